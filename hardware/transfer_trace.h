@@ -1,0 +1,14 @@
+#pragma once
+// Plain-text trace of channel A, one line per transfer ("W" or "R", then the bytes in
+// hex), into the file that VARKENDALE_TRACE_A names.
+
+#include <cstdint>
+#include <string>
+
+namespace hw {
+
+void traceChannelA(char direction, const uint8_t* bytes, uint32_t count);
+// Redirects the trace (empty: off); the environment variable is read at first use otherwise.
+void setChannelATraceFile(const std::string& path);
+
+}  // namespace hw

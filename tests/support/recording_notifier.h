@@ -1,0 +1,41 @@
+#pragma once
+#include "platform/notifier.h"
+
+#include <QStringList>
+#include <mutex>
+
+namespace testsupport {
+
+// Keeps the texts of the message boxes that would have been shown.
+class RecordingNotifier : public platform::Notifier {
+public:
+    void showMessage(const QString& text, platform::MessageIcon) override {
+        std::lock_guard lock(mutex_);
+        messages_ << text;
+    }
+    QStringList messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        messages_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    QStringList messages_;
+};
+
+// Installs a fresh recorder for the scope of a test.
+class ScopedNotifier {
+public:
+    ScopedNotifier() : previous_(platform::setNotifier(&recorder)) {}
+    ~ScopedNotifier() { platform::setNotifier(previous_); }
+    RecordingNotifier recorder;
+
+private:
+    platform::Notifier* previous_;
+};
+
+}  // namespace testsupport
