@@ -1,0 +1,19 @@
+#pragma once
+// The feed of the playback graph (Part 4.104): the reader thread (Part 4.101) hands the
+// transport-stream bytes to the graph through these two calls. Both are safe to call from
+// the reader thread while the GUI thread builds or frees the graph.
+//
+// Without a graph each call reports "... "No Graph"" through platform::showMessage
+// (never a blocking dialog off the GUI thread). A failing feed frees the graph and reports
+// "UniversalSourceSendData stop" / "UniversalSource Buffer issue => stop".
+
+#include <cstdint>
+
+namespace stream {
+
+// Tells the source how many bytes each following SendData carries (blocks of 188 bytes).
+void UniversalSourceSetBuffer(uint32_t byteCount);
+// Pushes byteCount transport-stream bytes (whole 188-byte packets) into the graph.
+void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount);
+
+}  // namespace stream
