@@ -1,0 +1,152 @@
+#include "emulator/box_description.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace emu {
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool parseNumber(const std::string& text, uint64_t& value) {
+    if (text.empty())
+        return false;
+    try {
+        size_t used = 0;
+        value = std::stoull(text, &used, 0);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool parseFlag(const std::string& text, bool& value) {
+    if (text == "1" || text == "yes" || text == "true") {
+        value = true;
+        return true;
+    }
+    if (text == "0" || text == "no" || text == "false") {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BoxDescription defaultBox() { return BoxDescription{}; }
+
+bool parseBoxDescription(const std::string& text, BoxDescription& box, std::string& error,
+                         const std::string& baseDir) {
+    box = BoxDescription{};
+    bool devicesGiven = false;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        line = trim(line);
+        if (line.empty())
+            continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            error = "line " + std::to_string(number) + ": expected key = value";
+            return false;
+        }
+        const std::string key = trim(line.substr(0, eq));
+        const std::string value = trim(line.substr(eq + 1));
+        uint64_t n = 0;
+        bool ok = true;
+        if (key == "board") {
+            ok = parseNumber(value, n) && n <= 7;
+            box.boardType = static_cast<int>(n);
+        } else if (key == "acbus") {
+            ok = parseNumber(value, n) && n <= 0xFF;
+            box.acbusInputs = static_cast<uint8_t>(n);
+        } else if (key == "adbus7") {
+            ok = parseFlag(value, box.adbus7);
+        } else if (key == "device") {
+            if (!devicesGiven)
+                box.devices.clear();
+            devicesGiven = true;
+            BridgeDevice d;
+            std::string name = value;
+            for (;;) {
+                const size_t comma = name.rfind(',');
+                if (comma == std::string::npos)
+                    break;
+                const std::string flag = trim(name.substr(comma + 1));
+                if (flag == "busy")
+                    d.busy = true;
+                else if (flag == "unreadable")
+                    d.unreadable = true;
+                else
+                    break;
+                name = trim(name.substr(0, comma));
+            }
+            d.description = name;
+            box.devices.push_back(d);
+        } else if (key == "devices") {
+            ok = value == "none";
+            box.devices.clear();
+            devicesGiven = true;
+        } else if (key == "driver_version") {
+            ok = parseNumber(value, n) && n <= 0xFFFFFFFF;
+            box.driverVersion = static_cast<uint32_t>(n);
+        } else if (key == "library_version") {
+            if (value == "none") {
+                box.libraryMissing = true;
+            } else {
+                ok = parseNumber(value, n) && n <= 0xFFFFFFFF;
+                box.libraryVersion = static_cast<uint32_t>(n);
+            }
+        } else if (key == "fault") {
+            if (value == "unresponsive")
+                box.unresponsive = true;
+            else
+                ok = false;
+        } else if (key == "ts_file") {
+            box.tsFile = (!value.empty() && value[0] != '/' && !baseDir.empty()) ? baseDir + "/" + value : value;
+        } else if (key == "ts_rate") {
+            ok = parseNumber(value, n);
+            box.tsRate = n;
+        } else {
+            box.extra[key] = value;
+        }
+        if (!ok) {
+            error = "line " + std::to_string(number) + ": bad value for " + key + ": " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool loadBoxDescription(const std::string& path, BoxDescription& box, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    if (!parseBoxDescription(text.str(), box, error, dir)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace emu

@@ -1,0 +1,176 @@
+#include "hardware/register_io.h"
+
+#include "hardware/i2c_master.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace hw {
+namespace {
+
+constexpr int DemodReadAttempts = 26;
+constexpr int DemodWriteAttempts = 13;
+constexpr int TunerAttempts = 11;
+constexpr int DisplayAttempts = 11;  // a byte gets 11 tries before the write gives up
+
+constexpr uint8_t GateOpen = I2cRepeaterBase | 0x80;  // 0xB8
+constexpr uint8_t GateClosed = I2cRepeaterBase;       // 0x38
+constexpr uint8_t GateOpenD0 = 0xC8;
+constexpr uint8_t GateClosedD0 = 0x48;
+
+// Runs a transaction built by `build` until every byte was acknowledged, at most `attempts` times.
+template <typename Build>
+bool runAttempts(int attempts, I2cTransaction& tx, Build build) {
+    for (int i = 0; i < attempts; ++i) {
+        tx = I2cTransaction{};
+        build(tx);
+        if (tx.run() && tx.allAcknowledged())
+            return true;
+    }
+    return false;
+}
+
+// Opens the repeater of `gateDevice`, waits, runs the tuner transaction under the lock,
+// closes the repeater of `closeDevice` (also after a failed transaction) and waits again.
+template <typename Body>
+bool throughRepeater(uint8_t gateDevice, uint8_t openValue, uint8_t closeDevice, uint8_t closeValue,
+                     uint64_t openWaitUs, Body body) {
+    MpsseQueueLength = 0;
+    if (!I2cWriteRegister16(gateDevice, I2CRPT, openValue))
+        return false;
+    if (!DelayMicroseconds(openWaitUs))
+        return false;
+    bool ok;
+    {
+        std::lock_guard lock(I2cLock);
+        ok = body();
+    }
+    if (!I2cWriteRegister16(closeDevice, I2CRPT, closeValue))
+        return false;
+    if (!DelayMicroseconds(100))
+        return false;
+    return ok;
+}
+
+bool tunerRead(uint8_t tuner, uint8_t reg, uint8_t& value) {
+    I2cTransaction tx;
+    const bool ok = runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) {
+        t.start();
+        t.sendByte(tuner);
+        t.sendByte(reg);
+        t.stop();  // a STOP, not a repeated START, between the two phases
+        t.start();
+        t.sendByte(static_cast<uint8_t>(tuner | 1));
+        t.receiveByte();
+        t.stop();
+    });
+    if (ok)
+        value = tx.received().at(0);
+    return ok;
+}
+
+}  // namespace
+
+bool I2cReadRegister16(uint8_t device, uint16_t reg, uint8_t& value) {
+    std::lock_guard lock(I2cLock);
+    MpsseQueueLength = 0;
+    I2cTransaction tx;
+    value = 0;
+    const bool ok = runAttempts(DemodReadAttempts, tx, [&](I2cTransaction& t) {
+        t.start();
+        t.sendByte(static_cast<uint8_t>(device & 0xFE));
+        t.sendByte(static_cast<uint8_t>(reg >> 8));
+        t.sendByte(static_cast<uint8_t>(reg & 0xFF));
+        t.start();
+        t.sendByte(static_cast<uint8_t>(device | 1));
+        t.receiveByte();
+        t.stop();
+    });
+    if (ok)
+        value = tx.received().at(0);
+    return ok;
+}
+
+bool I2cWriteRegister16(uint8_t device, uint16_t reg, uint8_t value) {
+    std::lock_guard lock(I2cLock);
+    MpsseQueueLength = 0;
+    I2cTransaction tx;
+    return runAttempts(DemodWriteAttempts, tx, [&](I2cTransaction& t) {
+        t.start();
+        t.sendByte(static_cast<uint8_t>(device & 0xFE));
+        t.sendByte(static_cast<uint8_t>(reg >> 8));
+        t.sendByte(static_cast<uint8_t>(reg & 0xFF));
+        t.sendByte(value);
+        t.stop();
+    });
+}
+
+bool WriteTunerRegister(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {
+    return throughRepeater(demod, GateOpen, demod, GateClosed, 1000, [&] {
+        I2cTransaction tx;
+        return runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) {
+            t.start();
+            t.sendByte(tuner);
+            t.sendByte(reg);
+            t.sendByte(value);
+            t.stop();
+        });
+    });
+}
+
+bool ReadTunerRegister(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value) {
+    return throughRepeater(demod, GateOpen, demod, GateClosed, 100, [&] { return tunerRead(tuner, reg, value); });
+}
+
+bool ReadTunerRegisterViaD2(uint8_t, uint8_t tuner, uint8_t reg, uint8_t& value) {
+    return throughRepeater(0xD2, GateOpen, 0xD2, GateClosed, 100, [&] { return tunerRead(tuner, reg, value); });
+}
+
+bool ReadTunerRegisterViaD0(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value) {
+    return throughRepeater(0xD0, GateOpenD0, demod, GateClosedD0, 100, [&] { return tunerRead(tuner, reg, value); });
+}
+
+bool ReadTunerRegisterBlock(uint8_t tuner, std::array<uint8_t, 12>& values) {
+    return throughRepeater(0xD4, GateOpenD0, 0xD4, GateClosedD0, 100, [&] {
+        I2cTransaction tx;
+        const bool ok = runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) {
+            t.start();
+            t.sendByte(static_cast<uint8_t>(tuner | 1));
+            for (int i = 0; i < 12; ++i) {
+                t.receiveByte();
+                t.ackBit();
+            }
+            t.stop();
+        });
+        if (ok)
+            std::copy_n(tx.received().begin(), 12, values.begin());
+        return ok;
+    });
+}
+
+bool I2cWriteByte(uint8_t device, uint8_t b) {
+    std::lock_guard lock(I2cLock);
+    MpsseQueueLength = 0;
+    I2cTransaction tx;
+    return runAttempts(DisplayAttempts, tx, [&](I2cTransaction& t) {
+        t.start();
+        t.sendByte(static_cast<uint8_t>(device & 0xFE));
+        t.sendByte(b);
+        t.stop();
+    });
+}
+
+bool I2cWriteRegister8(uint8_t device, uint8_t control, uint8_t value) {
+    std::lock_guard lock(I2cLock);
+    MpsseQueueLength = 0;
+    I2cTransaction tx;
+    return runAttempts(DisplayAttempts, tx, [&](I2cTransaction& t) {
+        t.start();
+        t.sendByte(static_cast<uint8_t>(device & 0xFE));
+        t.sendByte(control);
+        t.sendByte(value);
+        t.stop();
+    });
+}
+
+}  // namespace hw
