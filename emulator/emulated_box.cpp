@@ -49,6 +49,11 @@ void EmulatedBox::setShortWrite(uint32_t bytes) {
     shortWrite_ = bytes;
 }
 
+void EmulatedBox::delayReplies(uint64_t us) {
+    std::lock_guard lock(channelAMutex_);
+    repliesHeldUntil_ = platform::clock().nowMicroseconds() + us;
+}
+
 void EmulatedBox::setDeviceBusy(uint32_t index, bool busy) {
     std::lock_guard lock(tableMutex_);
     if (index < devices_.size())
@@ -116,7 +121,9 @@ FT_STATUS EmulatedBox::read(FT_HANDLE handle, uint8_t* buffer, uint32_t count, u
         for (;;) {
             {
                 std::lock_guard lock(channelAMutex_);
-                done += static_cast<uint32_t>(engine_.read(buffer + done, count - done, clock.nowMicroseconds()));
+                const uint64_t now = clock.nowMicroseconds();
+                if (now >= repliesHeldUntil_)
+                    done += static_cast<uint32_t>(engine_.read(buffer + done, count - done, now));
             }
             if (done == count || clock.nowMicroseconds() - start >= timeoutUs)
                 break;
@@ -220,7 +227,7 @@ FT_STATUS EmulatedBox::queueStatus(FT_HANDLE handle, uint32_t& bytes) {
     const uint64_t now = platform::clock().nowMicroseconds();
     if (d->channelA) {
         std::lock_guard lock(channelAMutex_);
-        bytes = static_cast<uint32_t>(engine_.available(now));
+        bytes = now >= repliesHeldUntil_ ? static_cast<uint32_t>(engine_.available(now)) : 0;
         return FT_OK;
     }
     std::lock_guard lock(channelBMutex_);

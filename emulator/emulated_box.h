@@ -41,6 +41,7 @@ public:
     // Faults.
     void setUnresponsive(bool on);           // writes to channel A vanish, no replies come
     void setShortWrite(uint32_t bytes);      // the next channel-A write moves only this many bytes
+    void delayReplies(uint64_t us);          // channel A's answers come this much later from now
     void setDeviceBusy(uint32_t index, bool busy);
 
     // Bridge interface.
@@ -91,6 +92,7 @@ private:
     uint64_t latencyUs_ = 0;
     bool unresponsive_ = false;
     uint32_t shortWrite_ = 0;
+    uint64_t repliesHeldUntil_ = 0;
 };
 
 }  // namespace emu

@@ -1,6 +1,7 @@
 #include "platform/notifier.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
 #include <atomic>
@@ -13,7 +14,10 @@ class MessageBoxNotifier : public Notifier {
 public:
     void showMessage(const QString& text, MessageIcon icon) override {
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-        if (!app || QThread::currentThread() != app->thread()) {
+        // Without a screen (offscreen runs) or off the GUI thread nobody could answer a dialog.
+        const QString platformName = QGuiApplication::platformName();
+        if (!app || QThread::currentThread() != app->thread() || platformName == QLatin1String("offscreen") ||
+            platformName == QLatin1String("minimal")) {
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
             return;
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/notifier.h"
+#include "support/qt_printers.h"
 
 #include <QStringList>
 #include <mutex>

@@ -1,0 +1,110 @@
+// The MPSSE set-up, synchronisation and GPIO lines of channel A.
+
+#include "box_fixture.h"
+#include "hardware/register_io.h"
+
+using namespace hw;
+
+using I2cMasterTest = EmulatedBoxTest;
+
+TEST_F(I2cMasterTest, SetUpProgramsTheEngineAndPins) {
+    auto& e = box->engine();
+    EXPECT_TRUE(e.mpsseOn());
+    EXPECT_EQ(e.clockDivisor(), 149);  // 60 MHz / ((1 + 149) * 2) = 200 kHz
+    EXPECT_FALSE(e.divideBy5());
+    EXPECT_FALSE(e.loopback());
+    EXPECT_EQ(e.adbusValue() & 0x0F, 0x03);
+    EXPECT_EQ(e.adbusDirection(), 0x33);
+    EXPECT_EQ(e.acbusValue(), 0x6F);
+    EXPECT_EQ(e.acbusDirection(), 0xF1);
+}
+
+TEST_F(I2cMasterTest, DelayWaitsOnTheClock) {
+    const uint64_t before = clock.nowMicroseconds();
+    EXPECT_TRUE(DelayMicroseconds(200000));
+    EXPECT_GE(clock.nowMicroseconds() - before, 200000u);
+}
+
+TEST_F(I2cMasterTest, IndicatorsAndSupplyChangeOnlyTheirBits) {
+    const struct {
+        uint8_t value;
+        bool indicators, supply;
+        uint8_t before, after;
+    } cases[] = {
+        // indicator 1 off (bit 5 = 1), indicator 2 lit (bit 6 = 0); others as read
+        {0x21, true, false, 0xFF, 0xBF},
+        {0x21, true, false, 0x11, 0x31},
+        // supply off: bits 4 and 7 cleared, bits 0, 5 and 6 kept
+        {0x01, false, true, 0xF1, 0x61},
+        {0x90, false, true, 0x61, 0xF1},
+    };
+    for (const auto& c : cases) {
+        MpsseQueueLength = 0;
+        for (uint8_t b : {uint8_t(0x82), c.before, uint8_t(0xF1)})
+            MpsseQueueByte(b);
+        MpsseFlush();
+        WriteGpioHigh(c.value, c.indicators, c.supply);
+        // bits 1..3 are inputs: what is read there is written back harmlessly
+        EXPECT_EQ(box->engine().acbusValue() & 0xF1, c.after & 0xF1) << int(c.value) << " from " << int(c.before);
+    }
+    SetIndicatorLeds(false, true);
+    EXPECT_EQ(box->engine().acbusValue() & 0x60, 0x20);
+}
+
+TEST_F(I2cMasterTest, ResetPulseLowersResetAndSwitchesSupplyAndIndicatorsOff) {
+    WriteGpioHigh(0x90, false, true);
+    SetIndicatorLeds(true, true);
+    const size_t before = box->engine().acbusHistory().size();
+    PulseNimReset();
+    const auto& h = box->engine().acbusHistory();
+    ASSERT_EQ(h.size(), before + 2);
+    EXPECT_EQ(h[before], 0x6E);
+    EXPECT_EQ(h[before + 1], 0x6F);
+}
+
+TEST_F(I2cMasterTest, SocketBSupplyBitsSurviveLaterBusConditions) {
+    WriteGpioLow(0x30);
+    EXPECT_EQ(box->engine().adbusValue() & 0x30, 0x30);
+    uint8_t v = 0;
+    ReadDemodRegister(demodAddress(), 0xF100, v);
+    EXPECT_EQ(box->engine().adbusValue() & 0x30, 0x30);
+    EXPECT_EQ(AdbusPinState & 0xF0, 0x30);
+}
+
+TEST_F(I2cMasterTest, ModelPinsAreRead) {
+    EXPECT_EQ(ReadGpioHigh() & 0x0C, 0x04);
+    EXPECT_EQ(ReadGpioLow() & 0x80, 0x80);
+}
+
+namespace {
+// A bridge whose engine answers 0xAB with the echo of 0xAA.
+class WrongSyncBox : public emu::EmulatedBox {
+public:
+    using EmulatedBox::EmulatedBox;
+    d2xx::FT_STATUS write(d2xx::FT_HANDLE h, const uint8_t* b, uint32_t n, uint32_t& done) override {
+        std::vector<uint8_t> bytes(b, b + n);
+        for (auto& x : bytes)
+            if (x == 0xAB)
+                x = 0xAA;
+        return EmulatedBox::write(h, bytes.data(), n, done);
+    }
+};
+}  // namespace
+
+TEST_F(I2cMasterTest, SyncNeedsTheBadCommandEchoOfAB) {
+    EXPECT_TRUE(MpsseSync());
+    d2xx::setBridge(std::make_unique<WrongSyncBox>());
+    DeviceIndexA = 0;
+    ChannelAOpen = 0;
+    OpenA();
+    FtSetBitModeA(0, 2);
+    FtSetLatencyTimerA(1);
+    EXPECT_FALSE(MpsseSync());
+}
+
+TEST_F(I2cMasterTest, SetUpFailsOnABridgeThatNeverAnswers) {
+    box->setUnresponsive(true);
+    const uint64_t before = clock.nowMicroseconds();
+    EXPECT_FALSE(InitI2cMaster());
+    EXPECT_LE(clock.nowMicroseconds() - before, 1100000u);  // bounded by the write time-out
+}
