@@ -1,0 +1,86 @@
+// USB traffic of register transactions on the emulated box: transfers, bytes each way and
+// the modelled bus time at 125 us per transfer; then the CPU time per transaction.
+
+#include "emulator/box_factory.h"
+#include "hardware/ftdi_link.h"
+#include "hardware/i2c_master.h"
+#include "hardware/register_io.h"
+#include "platform/clock.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr uint64_t TransferUs = 125;
+
+emu::EmulatedBox* bringUp(platform::VirtualClock&) {
+    hw::ResetFtdiLinkState();
+    hw::ResetI2cMasterState();
+    auto made = emu::makeEmulatedBox(emu::defaultBox());
+    emu::EmulatedBox* box = made.get();
+    d2xx::setBridge(std::move(made));
+    hw::ShowFtErrors = 0;
+    hw::DeviceIndexA = 0;
+    hw::OpenA();
+    hw::InitI2cMaster();
+    return box;
+}
+
+struct Operation {
+    const char* name;
+    std::function<bool()> run;
+};
+
+const Operation operations[] = {
+    {"demodulator register read", [] { uint8_t v; return hw::ReadDemodRegister(0xD2, 0xF11C, v); }},
+    {"demodulator register write", [] { return hw::WriteDemodRegister(0xD2, 0xF11C, 0x5A); }},
+    {"tuner register read (gate)", [] { uint8_t v; return hw::ReadTunerRegister(0xD2, 0xC0, 0x03, v); }},
+    {"tuner register write (gate)", [] { return hw::WriteTunerRegister(0xD2, 0xC0, 0x03, 0x9C); }},
+};
+
+void printTraffic() {
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock(clock);
+    emu::EmulatedBox* box = bringUp(clock);
+    std::printf("%-30s %10s %10s %10s %10s %14s %14s\n", "transaction", "usb writes", "usb reads", "bytes out",
+                "bytes in", "bus time (us)", "with waits (us)");
+    for (const Operation& op : operations) {
+        box->resetCounters();
+        const uint64_t before = clock.nowMicroseconds();
+        const bool ok = op.run();
+        const uint64_t waited = clock.nowMicroseconds() - before;
+        const emu::TransferCounters c = box->counters();
+        const uint64_t busUs = (c.writes + c.reads) * TransferUs;
+        std::printf("%-30s %10llu %10llu %10llu %10llu %14llu %14llu%s\n", op.name, (unsigned long long)c.writes,
+                    (unsigned long long)c.reads, (unsigned long long)c.bytesOut, (unsigned long long)c.bytesIn,
+                    (unsigned long long)busUs, (unsigned long long)(busUs + waited), ok ? "" : "  FAILED");
+    }
+    std::printf("target: one USB write and one USB read per transaction (a gated tuner access is three)\n\n");
+    hw::CloseChannelA();
+    d2xx::setBridge(nullptr);
+}
+
+void BM_Transaction(benchmark::State& state) {
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock(clock);
+    bringUp(clock);
+    const Operation& op = operations[state.range(0)];
+    state.SetLabel(op.name);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(op.run());
+    hw::CloseChannelA();
+    d2xx::setBridge(nullptr);
+}
+BENCHMARK(BM_Transaction)->DenseRange(0, 3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    printTraffic();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
