@@ -239,26 +239,18 @@ FT_STATUS EmulatedBox::queueStatus(FT_HANDLE handle, uint32_t& bytes) {
     return FT_OK;
 }
 
-FT_STATUS EmulatedBox::stopInTask(FT_HANDLE handle) {
-    Device* d = deviceOf(handle);
-    if (!d)
-        return FT_INVALID_HANDLE;
-    if (!d->channelA) {
-        std::lock_guard lock(channelBMutex_);
-        if (source_)
-            source_->setStopped(true, platform::clock().nowMicroseconds());
-    }
-    return FT_OK;
-}
+FT_STATUS EmulatedBox::stopInTask(FT_HANDLE handle) { return setReadingStopped(handle, true); }
 
-FT_STATUS EmulatedBox::restartInTask(FT_HANDLE handle) {
+FT_STATUS EmulatedBox::restartInTask(FT_HANDLE handle) { return setReadingStopped(handle, false); }
+
+FT_STATUS EmulatedBox::setReadingStopped(FT_HANDLE handle, bool stopped) {
     Device* d = deviceOf(handle);
     if (!d)
         return FT_INVALID_HANDLE;
     if (!d->channelA) {
         std::lock_guard lock(channelBMutex_);
         if (source_)
-            source_->setStopped(false, platform::clock().nowMicroseconds());
+            source_->setStopped(stopped, platform::clock().nowMicroseconds());
     }
     return FT_OK;
 }

@@ -77,6 +77,7 @@ private:
     static constexpr d2xx::FT_HANDLE HandleBase = 0x2A40;
 
     Device* deviceOf(d2xx::FT_HANDLE handle);
+    d2xx::FT_STATUS setReadingStopped(d2xx::FT_HANDLE handle, bool stopped);
     void modelLatency();
 
     BoxDescription description_;

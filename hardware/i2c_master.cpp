@@ -311,6 +311,13 @@ void I2cTransaction::ackBit() {
     commands_.insert(commands_.end(), {0x13, 0x00, 0x00});
 }
 
+void I2cTransaction::write(std::initializer_list<uint8_t> bytes) {
+    start();
+    for (uint8_t b : bytes)
+        sendByte(b);
+    stop();
+}
+
 bool I2cTransaction::allAcknowledged() const {
     return std::all_of(acks_.begin(), acks_.end(), [](bool a) { return a; });
 }

@@ -2,6 +2,7 @@
 // Channel A's MPSSE engine as a 200 kHz I2C master on ADBUS0..2 and a small GPIO port.
 
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     void sendByte(uint8_t b);
     void receiveByte();       // eight bits in; the next STOP or ackBit supplies the ninth clock
     void ackBit();            // one acknowledge bit of value 0, driven by the master
+    // START, the bytes, STOP.
+    void write(std::initializer_list<uint8_t> bytes);
     // Runs the transaction; false when channel A is closed or the reply did not come.
     bool run();
     // After run(): whether each sent byte was acknowledged, and the received bytes.

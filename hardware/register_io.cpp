@@ -55,10 +55,7 @@ bool throughRepeater(uint8_t gateDevice, uint8_t openValue, uint8_t closeDevice,
 bool tunerRead(uint8_t tuner, uint8_t reg, uint8_t& value) {
     I2cTransaction tx;
     const bool ok = runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) {
-        t.start();
-        t.sendByte(tuner);
-        t.sendByte(reg);
-        t.stop();  // a STOP, not a repeated START, between the two phases
+        t.write({tuner, reg});  // a STOP, not a repeated START, between the two phases
         t.start();
         t.sendByte(static_cast<uint8_t>(tuner | 1));
         t.receiveByte();
@@ -96,25 +93,15 @@ bool I2cWriteRegister16(uint8_t device, uint16_t reg, uint8_t value) {
     MpsseQueueLength = 0;
     I2cTransaction tx;
     return runAttempts(DemodWriteAttempts, tx, [&](I2cTransaction& t) {
-        t.start();
-        t.sendByte(static_cast<uint8_t>(device & 0xFE));
-        t.sendByte(static_cast<uint8_t>(reg >> 8));
-        t.sendByte(static_cast<uint8_t>(reg & 0xFF));
-        t.sendByte(value);
-        t.stop();
+        t.write({static_cast<uint8_t>(device & 0xFE), static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg & 0xFF),
+                 value});
     });
 }
 
 bool WriteTunerRegister(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {
     return throughRepeater(demod, GateOpen, demod, GateClosed, 1000, [&] {
         I2cTransaction tx;
-        return runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) {
-            t.start();
-            t.sendByte(tuner);
-            t.sendByte(reg);
-            t.sendByte(value);
-            t.stop();
-        });
+        return runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) { t.write({tuner, reg, value}); });
     });
 }
 
@@ -152,25 +139,16 @@ bool I2cWriteByte(uint8_t device, uint8_t b) {
     std::lock_guard lock(I2cLock);
     MpsseQueueLength = 0;
     I2cTransaction tx;
-    return runAttempts(DisplayAttempts, tx, [&](I2cTransaction& t) {
-        t.start();
-        t.sendByte(static_cast<uint8_t>(device & 0xFE));
-        t.sendByte(b);
-        t.stop();
-    });
+    return runAttempts(DisplayAttempts, tx,
+                       [&](I2cTransaction& t) { t.write({static_cast<uint8_t>(device & 0xFE), b}); });
 }
 
 bool I2cWriteRegister8(uint8_t device, uint8_t control, uint8_t value) {
     std::lock_guard lock(I2cLock);
     MpsseQueueLength = 0;
     I2cTransaction tx;
-    return runAttempts(DisplayAttempts, tx, [&](I2cTransaction& t) {
-        t.start();
-        t.sendByte(static_cast<uint8_t>(device & 0xFE));
-        t.sendByte(control);
-        t.sendByte(value);
-        t.stop();
-    });
+    return runAttempts(DisplayAttempts, tx,
+                       [&](I2cTransaction& t) { t.write({static_cast<uint8_t>(device & 0xFE), control, value}); });
 }
 
 }  // namespace hw
