@@ -124,7 +124,7 @@ void TzCompCanvas::StartPaint() {
     if (!TW)
         throw EzCompCanvasException("No component to draw on");
     DrawingSurface* surface = DrawingSurface::Of(TW);
-    surface->FitToControl();
+    surface->FitToControl();  // a hidden control gets its resize event only when shown
     TH = surface->fImage;
     TC->fSurface = surface;
     TC->begin(TH.get());

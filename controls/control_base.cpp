@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QtDebug>
 
 namespace ctl {

@@ -54,6 +54,14 @@ protected:
     virtual void Paint(QPainter& canvas) = 0;
     // A double click is reported as such (OnDblClick), or, when off, taken as a second press.
     void SetDoubleClicks(bool on) { fDoubleClicks = on; }
+    // Stores a property's new value and invalidates the control when the value changes.
+    template <class T>
+    void SetProperty(T& field, const T& value) {
+        if (field != value) {
+            field = value;
+            Invalidate();
+        }
+    }
     // Whether a left press that began on the control is still held.
     bool LeftPressHeld() const { return fClicked; }
 

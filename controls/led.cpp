@@ -48,18 +48,6 @@ TzLed::TzLed(QWidget* parent) : TzControl(parent) {
     resize(17, 17);
 }
 
-void TzLed::SetSteelLook(bool on) {
-    fSteel = on;
-    Invalidate();
-}
-
-void TzLed::SetLedStyle(LedStyleType style) {
-    if (style != fStyle) {
-        fStyle = style;
-        Invalidate();
-    }
-}
-
 void TzLed::SetLEDColor(LedColorType colour) {
     fLEDColor = colour;
     Refresh();

@@ -34,9 +34,9 @@ public:
     explicit TzLed(QWidget* parent = nullptr);
 
     bool SteelLook() const { return fSteel; }
-    void SetSteelLook(bool on);
+    void SetSteelLook(bool on) { SetProperty(fSteel, on); }
     LedStyleType LedStyle() const { return fStyle; }
-    void SetLedStyle(LedStyleType style);
+    void SetLedStyle(LedStyleType style) { SetProperty(fStyle, style); }
     // Stored and repainted at once, changed or not.
     LedColorType LEDColor() const { return fLEDColor; }
     void SetLEDColor(LedColorType colour);

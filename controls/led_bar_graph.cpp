@@ -36,35 +36,6 @@ TzcSpectrum::TzcSpectrum(QWidget* parent) : TzControl(parent) {
     resize(100, 100);
 }
 
-void TzcSpectrum::SetUseSep(bool on) {
-    if (on != fSplit) {
-        fSplit = on;
-        Invalidate();
-    }
-}
-
-void TzcSpectrum::SetUseLed(bool on) {
-    if (on != fLed) {
-        fLed = on;
-        Invalidate();
-    }
-}
-
-void TzcSpectrum::SetBarColor(const QColor& colour) {
-    fBarColor = colour;
-    Invalidate();
-}
-
-void TzcSpectrum::SetBarOffColor(const QColor& colour) {
-    fBarOff = colour;
-    Invalidate();
-}
-
-void TzcSpectrum::SetTopColor(const QColor& colour) {
-    fTopColor = colour;
-    Invalidate();
-}
-
 void TzcSpectrum::SetTopSize(int rows) {
     rows = std::clamp(rows, 0, 255);
     if (rows != fTop) {
@@ -77,11 +48,6 @@ void TzcSpectrum::SetNumberOfChannels(int channels) {
     if (channels < 1 || channels > SpectrumChannels || channels == fNum)
         return;
     fNum = channels;
-    Invalidate();
-}
-
-void TzcSpectrum::SetFaceColor(const QColor& colour) {
-    fFaceColor = colour;
     Invalidate();
 }
 
@@ -111,11 +77,6 @@ void TzcSpectrum::SetChannel(int channel, int value) {
 
 int TzcSpectrum::GetChannel(int channel) const {
     return channel >= 1 && channel <= SpectrumChannels ? fData[channel - 1] : 0;
-}
-
-void TzcSpectrum::SetAllChannel(const SpectrumArray& values) {
-    fData = values;
-    Invalidate();
 }
 
 void TzcSpectrum::Paint(QPainter& p) {

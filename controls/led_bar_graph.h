@@ -36,15 +36,15 @@ public:
     explicit TzcSpectrum(QWidget* parent = nullptr);
 
     bool UseSep() const { return fSplit; }
-    void SetUseSep(bool on);
+    void SetUseSep(bool on) { SetProperty(fSplit, on); }
     bool UseLed() const { return fLed; }
-    void SetUseLed(bool on);
+    void SetUseLed(bool on) { SetProperty(fLed, on); }
     QColor BarColor() const { return fBarColor; }
-    void SetBarColor(const QColor& colour);
+    void SetBarColor(const QColor& colour) { SetProperty(fBarColor, colour); }
     QColor BarOffColor() const { return fBarOff; }
-    void SetBarOffColor(const QColor& colour);
+    void SetBarOffColor(const QColor& colour) { SetProperty(fBarOff, colour); }
     QColor TopColor() const { return fTopColor; }
-    void SetTopColor(const QColor& colour);
+    void SetTopColor(const QColor& colour) { SetProperty(fTopColor, colour); }
     // Rows of the cap over each bar, 0..255 (0: no cap).
     int TopSize() const { return fTop; }
     void SetTopSize(int rows);
@@ -52,7 +52,7 @@ public:
     int NumberOfChannels() const { return fNum; }
     void SetNumberOfChannels(int channels);
     QColor FaceColor() const { return fFaceColor; }
-    void SetFaceColor(const QColor& colour);
+    void SetFaceColor(const QColor& colour) { SetProperty(fFaceColor, colour); }
     // Changing a bound clamps every stored value into the new range.
     int Min() const { return fMin; }
     void SetMin(int value);
@@ -64,7 +64,7 @@ public:
     void SetChannel(int channel, int value);
     int GetChannel(int channel) const;
     // Copies all 100 values as they are, without limiting them.
-    void SetAllChannel(const SpectrumArray& values);
+    void SetAllChannel(const SpectrumArray& values) { SetProperty(fData, values); }
 
 protected:
     void Paint(QPainter& canvas) override;

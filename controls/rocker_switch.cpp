@@ -145,34 +145,6 @@ void TzcCustomOnOff::SetCaption(const QString& caption) {
     Invalidate();
 }
 
-void TzcCustomOnOff::SetUseFocusBold(bool on) {
-    if (on != fBold) {
-        fBold = on;
-        Invalidate();
-    }
-}
-
-void TzcCustomOnOff::SetUseFocusFrame(bool on) {
-    if (on != fFrame) {
-        fFrame = on;
-        Invalidate();
-    }
-}
-
-void TzcCustomOnOff::SetShowTextPress(bool on) {
-    if (on != fShowPress) {
-        fShowPress = on;
-        Invalidate();
-    }
-}
-
-void TzcCustomOnOff::SetBackColor(const QColor& colour) {
-    if (colour != fBackColor) {
-        fBackColor = colour;
-        Invalidate();
-    }
-}
-
 void TzcCustomOnOff::SetSwitchOn(bool on) {
     if (on == fOn)
         return;
@@ -181,52 +153,6 @@ void TzcCustomOnOff::SetSwitchOn(bool on) {
     const TNotifyEvent& event = on ? OnOn : OnOff;
     if (event)
         event();
-}
-
-void TzcCustomOnOff::SetHorzAlign(zbHorzAlign placement) {
-    fHorzAlign = placement;
-    Invalidate();
-}
-
-void TzcCustomOnOff::SetMultipleLines(bool on) {
-    fMulti = on;
-    Invalidate();
-}
-
-void TzcCustomOnOff::SetWordWrap(bool on) {
-    fWordWrap = on;
-    Invalidate();
-}
-
-void TzcCustomOnOff::SetAlignment(TAlignment alignment) {
-    if (alignment != fAlign) {
-        fAlign = alignment;
-        Invalidate();
-    }
-}
-
-void TzcCustomOnOff::SetColor(const QColor& colour) {
-    fColor = colour;
-    Invalidate();
-}
-
-void TzcCustomOnOff::SetHighLightColor(const QColor& colour) {
-    if (colour != fHigh) {
-        fHigh = colour;
-        Invalidate();
-    }
-}
-
-void TzcCustomOnOff::SetShadowColor(const QColor& colour) {
-    if (colour != fShadow) {
-        fShadow = colour;
-        Invalidate();
-    }
-}
-
-void TzcCustomOnOff::SetSteelLook(bool on) {
-    fSteel = on;
-    Invalidate();
 }
 
 void TzcCustomOnOff::Click() {
@@ -427,27 +353,6 @@ void TzcLightOnOff::SetSize(int size) {
     fSize = size;
     setMinimumSize(RockerMinimumSize(size));  // enlarges the control when it is too small
     Invalidate();
-}
-
-void TzcLightOnOff::SetOnColor(const QColor& colour) {
-    if (colour != fOnCol) {
-        fOnCol = colour;
-        Invalidate();
-    }
-}
-
-void TzcLightOnOff::SetOffColor(const QColor& colour) {
-    if (colour != fOffCol) {
-        fOffCol = colour;
-        Invalidate();
-    }
-}
-
-void TzcLightOnOff::SetGlyphAlign(TzcOnOffGraphPlacement align) {
-    if (align != fGlyphAlign) {
-        fGlyphAlign = align;
-        Invalidate();
-    }
 }
 
 QRegion TzcLightOnOff::CreateOnRegion() const {

@@ -57,13 +57,13 @@ public:
     QString Caption() const { return fCaption; }
     void SetCaption(const QString& caption);
     bool UseFocusBold() const { return fBold; }
-    void SetUseFocusBold(bool on);
+    void SetUseFocusBold(bool on) { SetProperty(fBold, on); }
     bool UseFocusFrame() const { return fFrame; }
-    void SetUseFocusFrame(bool on);
+    void SetUseFocusFrame(bool on) { SetProperty(fFrame, on); }
     bool ShowTextPress() const { return fShowPress; }
-    void SetShowTextPress(bool on);
+    void SetShowTextPress(bool on) { SetProperty(fShowPress, on); }
     QColor BackColor() const { return fBackColor; }
-    void SetBackColor(const QColor& colour);
+    void SetBackColor(const QColor& colour) { SetProperty(fBackColor, colour); }
     // Takes the focus when the mouse enters.
     bool Autofocus() const { return fAutoFocus; }
     void SetAutofocus(bool on) { fAutoFocus = on; }
@@ -71,21 +71,21 @@ public:
     bool SwitchOn() const { return fOn; }
     void SetSwitchOn(bool on);
     zbHorzAlign HorzAlign() const { return fHorzAlign; }
-    void SetHorzAlign(zbHorzAlign placement);
+    void SetHorzAlign(zbHorzAlign placement) { SetProperty(fHorzAlign, placement); }
     bool MultipleLines() const { return fMulti; }
-    void SetMultipleLines(bool on);
+    void SetMultipleLines(bool on) { SetProperty(fMulti, on); }
     bool WordWrap() const { return fWordWrap; }
-    void SetWordWrap(bool on);
+    void SetWordWrap(bool on) { SetProperty(fWordWrap, on); }
     TAlignment Alignment() const { return fAlign; }
-    void SetAlignment(TAlignment alignment);
+    void SetAlignment(TAlignment alignment) { SetProperty(fAlign, alignment); }
     QColor Color() const { return fColor; }
-    void SetColor(const QColor& colour);
+    void SetColor(const QColor& colour) { SetProperty(fColor, colour); }
     QColor HighLightColor() const { return fHigh; }
-    void SetHighLightColor(const QColor& colour);
+    void SetHighLightColor(const QColor& colour) { SetProperty(fHigh, colour); }
     QColor ShadowColor() const { return fShadow; }
-    void SetShadowColor(const QColor& colour);
+    void SetShadowColor(const QColor& colour) { SetProperty(fShadow, colour); }
     bool SteelLook() const { return fSteel; }
-    void SetSteelLook(bool on);
+    void SetSteelLook(bool on) { SetProperty(fSteel, on); }
     bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
     void SetTabStop(bool on) { setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus); }
     // Pressed (by the mouse in a hit region, or by Space).
@@ -156,11 +156,11 @@ public:
     int Size() const { return fSize; }
     void SetSize(int size);
     QColor OnColor() const { return fOnCol; }
-    void SetOnColor(const QColor& colour);
+    void SetOnColor(const QColor& colour) { SetProperty(fOnCol, colour); }
     QColor OffColor() const { return fOffCol; }
-    void SetOffColor(const QColor& colour);
+    void SetOffColor(const QColor& colour) { SetProperty(fOffCol, colour); }
     TzcOnOffGraphPlacement GlyphAlign() const { return fGlyphAlign; }
-    void SetGlyphAlign(TzcOnOffGraphPlacement align);
+    void SetGlyphAlign(TzcOnOffGraphPlacement align) { SetProperty(fGlyphAlign, align); }
 
     RockerLayout Layout() const { return RockerLayoutFor(fSize, width(), height(), fGlyphAlign); }
 

@@ -97,53 +97,6 @@ void TzScope::SetGridXstep(int step) {
     }
 }
 
-void TzScope::SetGridYstep(int step) {
-    fGridY = step;
-    Invalidate();
-}
-
-void TzScope::SetShowGrid(bool on) {
-    if (on != fGrid) {
-        fGrid = on;
-        Invalidate();
-    }
-}
-
-void TzScope::SetGridColor(const QColor& colour) {
-    if (colour != fGridColor) {
-        fGridColor = colour;
-        Invalidate();
-    }
-}
-
-void TzScope::SetBeam1Color(const QColor& colour) {
-    if (colour != fBeamColor1) {
-        fBeamColor1 = colour;
-        Invalidate();
-    }
-}
-
-void TzScope::SetBeam2Color(const QColor& colour) {
-    if (colour != fBeamColor2) {
-        fBeamColor2 = colour;
-        Invalidate();
-    }
-}
-
-void TzScope::SetShowBeam1(bool on) {
-    if (on != fUseBeam1) {
-        fUseBeam1 = on;
-        Invalidate();
-    }
-}
-
-void TzScope::SetShowBeam2(bool on) {
-    if (on != fUseBeam2) {
-        fUseBeam2 = on;
-        Invalidate();
-    }
-}
-
 void TzScope::SetChannel1(int value) {
     fIn1 = value;
     if (fAutoPush)
@@ -168,11 +121,6 @@ void TzScope::SetAjust2(int value) {
         fAjust2 = value;
         Refresh();
     }
-}
-
-void TzScope::SetFaceColor(const QColor& colour) {
-    fFaceColor = colour;
-    Invalidate();
 }
 
 void TzScope::Push() {

@@ -51,19 +51,19 @@ public:
     int GridXstep() const { return fGridX; }
     void SetGridXstep(int step);
     int GridYstep() const { return fGridY; }
-    void SetGridYstep(int step);
+    void SetGridYstep(int step) { SetProperty(fGridY, step); }
     bool ShowGrid() const { return fGrid; }
-    void SetShowGrid(bool on);
+    void SetShowGrid(bool on) { SetProperty(fGrid, on); }
     QColor GridColor() const { return fGridColor; }
-    void SetGridColor(const QColor& colour);
+    void SetGridColor(const QColor& colour) { SetProperty(fGridColor, colour); }
     QColor Beam1Color() const { return fBeamColor1; }
-    void SetBeam1Color(const QColor& colour);
+    void SetBeam1Color(const QColor& colour) { SetProperty(fBeamColor1, colour); }
     QColor Beam2Color() const { return fBeamColor2; }
-    void SetBeam2Color(const QColor& colour);
+    void SetBeam2Color(const QColor& colour) { SetProperty(fBeamColor2, colour); }
     bool ShowBeam1() const { return fUseBeam1; }
-    void SetShowBeam1(bool on);
+    void SetShowBeam1(bool on) { SetProperty(fUseBeam1, on); }
     bool ShowBeam2() const { return fUseBeam2; }
-    void SetShowBeam2(bool on);
+    void SetShowBeam2(bool on) { SetProperty(fUseBeam2, on); }
     // The pending inputs; with AutoPush on, every write pushes.
     int Channel1() const { return fIn1; }
     void SetChannel1(int value);
@@ -75,7 +75,7 @@ public:
     int Ajust2() const { return fAjust2; }
     void SetAjust2(int value);
     QColor FaceColor() const { return fFaceColor; }
-    void SetFaceColor(const QColor& colour);
+    void SetFaceColor(const QColor& colour) { SetProperty(fFaceColor, colour); }
 
     TPushEvent OnBeforePush;
 
