@@ -132,8 +132,6 @@ TzcCustomOnOff::TzcCustomOnOff(QWidget* parent) : TzControl(parent) {
     resize(89, 33);
 }
 
-TzcCustomOnOff::~TzcCustomOnOff() = default;
-
 void TzcCustomOnOff::SetCaption(const QString& caption) {
     if (caption == fCaption)
         return;

@@ -52,7 +52,6 @@ class TzcCustomOnOff : public TzControl {
 
 public:
     explicit TzcCustomOnOff(QWidget* parent = nullptr);
-    ~TzcCustomOnOff() override;
 
     QString Caption() const { return fCaption; }
     void SetCaption(const QString& caption);
