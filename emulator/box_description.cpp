@@ -1,5 +1,7 @@
 #include "emulator/box_description.h"
 
+#include "emulator/ts_file_source.h"
+
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -119,7 +121,7 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
         } else if (key == "ts_file") {
             box.tsFile = (!value.empty() && value[0] != '/' && !baseDir.empty()) ? baseDir + "/" + value : value;
         } else if (key == "ts_rate") {
-            ok = parseNumber(value, n);
+            ok = parseNumber(value, n) && n >= 1 && n <= ChannelBMaxByteRate;
             box.tsRate = n;
         } else {
             box.extra[key] = value;

@@ -25,9 +25,13 @@ struct BoxDescription {
     bool libraryMissing = false;  // the library version cannot be read
     bool unresponsive = false;    // channel A takes commands but never answers
     std::string tsFile;           // played out on channel B, looped
-    uint64_t tsRate = 0;          // bytes per second
+    uint64_t tsRate = 0;          // bytes per second, 1 .. ChannelBMaxByteRate (0: DefaultTsRate)
     std::map<std::string, std::string> extra;  // keys the parser does not know, for the chip models
 };
+
+// Channel B's byte rate when a description names a transport-stream file but no rate:
+// 250,000 bytes/s (2 Mbit/s).
+constexpr uint64_t DefaultTsRate = 250'000;
 
 // The default emulated box: a board of type 5 (STV0910 and STV6120) on a "plus" bridge.
 BoxDescription defaultBox();

@@ -1,0 +1,128 @@
+#include "stream/psi_report.h"
+
+#include "stream/stream_state.h"
+#include "stream/ts_align.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace stream {
+namespace {
+
+// A file as channel B: every read returns what the file still holds, up to the request.
+class FileChannel : public TsByteChannel {
+public:
+    explicit FileChannel(std::ifstream& in) : in_(in) {}
+    uint32_t read(uint32_t count) override {
+        in_.read(reinterpret_cast<char*>(buffer_), std::min(count, TsBlockSize));
+        const auto n = static_cast<uint32_t>(in_.gcount());
+        bytes += n;
+        if (n == 0)
+            ended = true;
+        return n;
+    }
+    const uint8_t* buffer() const override { return buffer_; }
+    bool waitForQueue(uint32_t, uint32_t) override { return !ended; }
+    uint64_t bytes = 0;
+    bool ended = false;
+
+private:
+    std::ifstream& in_;
+    uint8_t buffer_[TsBlockSize];
+};
+
+}  // namespace
+
+std::vector<ProgramReport> ReportPrograms(const PsiParser& psi) {
+    std::vector<ProgramReport> programs;
+    for (uint32_t i = 0; i < psi.ProgramNumberCount; ++i) {
+        ProgramReport program;
+        program.programNumber = psi.ProgramNumbers[i];
+        program.pmtPid = psi.ProgramPmtPid[program.programNumber];
+        if (const PmtRecord* pmt = psi.CurrentPmt(program.pmtPid)) {
+            program.pcrPid = pmt->pcrPid;
+            program.pmtSectionBytes = static_cast<uint16_t>(pmt->sectionLength + 3);
+            for (const PmtStream& s : pmt->streams)
+                program.streams.push_back(
+                    StreamReport{s.elementaryPid, s.streamType, psi.PidRecords[s.elementaryPid].language});
+        }
+        if (const ServiceTexts* texts = psi.Service(program.programNumber)) {
+            program.serviceName = texts->name;
+            program.provider = texts->provider;
+            program.serviceType = texts->type;
+        }
+        programs.push_back(std::move(program));
+    }
+    return programs;
+}
+
+bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::string& error) {
+    report = ScanReport{};
+    auto psi = std::make_unique<PsiParser>();
+    psi->memo2 = [&report](std::string_view line) { report.notes.emplace_back(line); };
+    // The alignment keeps its counters and reading mode in the reader's state.
+    TsDirectRead = 1;
+    TsMisalignedCount = 0;
+    TsShortCount = 0;
+    TsVeryShortCount = 0;
+
+    for (int pass = 0; pass < 2; ++pass) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = "cannot read " + path;
+            return false;
+        }
+        FileChannel channel(in);
+        TsBlock block{};
+        while (!channel.ended) {
+            if (!ReadAlignedBlock(channel, block))
+                continue;
+            if (pass == 0)
+                ++report.alignedBlocks;
+            if (!AllPacketStartsSynced(block.data()))
+                continue;
+            if (pass == 0)
+                ++report.parsedBlocks;
+            for (uint32_t p = 0; p < TsPacketsPerBlock; ++p)
+                psi->DispatchTsPacket(block.data() + p * TsPacketSize);
+        }
+        if (pass == 0) {
+            report.bytes = channel.bytes;
+            report.misalignedCount = TsMisalignedCount;
+            report.shortCount = TsShortCount;
+            report.veryShortCount = TsVeryShortCount;
+        }
+    }
+    report.transportStreamId = psi->CurrentPat.transportStreamId;
+    report.patProgramCount = psi->PatProgramCount;
+    report.programs = ReportPrograms(*psi);
+    report.patCrcErrors = psi->PatCrcErrorCount;
+    report.pmtCrcErrors = psi->PmtCrcErrorCount;
+    report.sdtCrcErrors = psi->SdtCrcErrorCount;
+    report.syncErrors = psi->PsiSyncErrorCount;
+    report.badPackets = psi->PsiBadPacketCount;
+    report.sdtDone = psi->SdtDone != 0;
+    if (report.sdtDone)
+        report.sdtSectionBytes = static_cast<uint16_t>((((psi->SdtAssembly.bytes[1] & 0x0F) << 8) | psi->SdtAssembly.bytes[2]) + 3);
+    return true;
+}
+
+std::string DescribeStreamType(uint8_t streamType) {
+    switch (streamType) {
+    case 0x01: return "video Mpeg1";
+    case 0x02: return "video Mpeg2";
+    case 0x1B: return "video H264";
+    case 0x24: return "video H265";
+    case 0x03:
+    case 0x04: return "audio MPA";
+    case 0x0F:
+    case 0x11: return "audio AAC";
+    case 0x81:
+    case 0x87: return "audio AC3";
+    default: return "other";
+    }
+}
+
+}  // namespace stream

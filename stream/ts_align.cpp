@@ -1,0 +1,68 @@
+#include "stream/ts_align.h"
+
+#include "stream/stream_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace stream {
+namespace {
+
+// Below this symbol rate a very short direct read switches to the queued mode for good.
+constexpr int32_t QueuedModeBelowKs = 400;
+constexpr uint32_t QueuedModeMinimum = TsVeryShortRead + 1;  // 376
+constexpr uint32_t QueuedModeTimeoutMs = 1000;
+constexpr int LastSyncOffset = static_cast<int>(TsBlockSize - TsPacketSize) - 1;  // 1127
+
+bool alignStep(TsByteChannel& channel, TsBlock& block) {
+    const bool direct = TsDirectRead.load(std::memory_order_relaxed) != 0;
+    if (!direct)
+        channel.waitForQueue(QueuedModeMinimum, QueuedModeTimeoutMs);
+    const uint32_t n = std::min(channel.read(TsBlockSize), TsBlockSize);
+    TsLastRead.store(n, std::memory_order_relaxed);
+    if (n <= TsVeryShortRead) {
+        IncrementErrorCount(TsVeryShortCount);
+        if (direct && SymbolRateKs.load(std::memory_order_relaxed) < QueuedModeBelowKs)
+            TsDirectRead.store(0);
+        return false;
+    }
+    const int start = FindSyncPair(channel.buffer(), n);
+    if (start < 0)
+        return false;
+    uint32_t held = n - static_cast<uint32_t>(start);
+    std::memcpy(block.data(), channel.buffer() + start, held);
+    TsLastRead.store(held, std::memory_order_relaxed);
+    for (int attempt = 0; attempt < TsCompletionReads && held < TsBlockSize; ++attempt) {
+        if (channel.abandon())
+            return false;
+        const uint32_t wanted = TsBlockSize - held;
+        const uint32_t got = std::min(channel.read(wanted), wanted);
+        std::memcpy(block.data() + held, channel.buffer(), got);
+        held += got;
+        TsLastRead.store(held, std::memory_order_relaxed);
+    }
+    if (held == TsBlockSize)
+        return true;
+    IncrementErrorCount(TsShortCount);
+    return false;
+}
+
+}  // namespace
+
+int FindSyncPair(const uint8_t* bytes, uint32_t count) {
+    for (int i = 0; i <= LastSyncOffset && static_cast<uint32_t>(i) + TsPacketSize < count; ++i)
+        if (bytes[i] == TsSyncByte && bytes[i + TsPacketSize] == TsSyncByte)
+            return i;
+    return -1;
+}
+
+bool ReadAlignedBlock(TsByteChannel& channel, TsBlock& block) {
+    const bool good = alignStep(channel, block);
+    if (block[0] != TsSyncByte) {
+        IncrementErrorCount(TsMisalignedCount);
+        return false;
+    }
+    return good;
+}
+
+}  // namespace stream

@@ -1,0 +1,39 @@
+#pragma once
+// One step of the block alignment: read channel B and make one block of seven packets
+// that starts on a packet boundary. Shared by the reader thread (channel B of the box)
+// and the scan command (a file). Plain C++; it updates the reader's counters and
+// TsLastRead / TsDirectRead in stream_state.h.
+
+#include "stream/ts_block.h"
+
+#include <cstdint>
+
+namespace stream {
+
+// Reads of at most this many bytes are "very short"; the queued mode waits for one more.
+constexpr uint32_t TsVeryShortRead = 375;
+// Reads that may complete one aligned block.
+constexpr int TsCompletionReads = 200;
+
+// Where the alignment reads from.
+class TsByteChannel {
+public:
+    virtual ~TsByteChannel() = default;
+    // Reads up to `count` bytes (at most one block) into buffer(); returns how many came.
+    virtual uint32_t read(uint32_t count) = 0;
+    virtual const uint8_t* buffer() const = 0;
+    // Queued mode: waits until `minimum` bytes are queued or `timeoutMs` passed.
+    virtual bool waitForQueue(uint32_t minimum, uint32_t timeoutMs) = 0;
+    // Asked between the reads that complete a block: true gives the block up (stop or pause).
+    virtual bool abandon() { return false; }
+};
+
+// The first offset i in 0..1127 with the sync byte at i and at i + 188, both within the
+// `count` bytes; -1 when there is none.
+int FindSyncPair(const uint8_t* bytes, uint32_t count);
+
+// One step; true when `block` now holds 1316 bytes that begin with the sync byte.
+// Counts very short reads, incomplete alignments and blocks that do not begin with 0x47.
+bool ReadAlignedBlock(TsByteChannel& channel, TsBlock& block);
+
+}  // namespace stream

@@ -1,0 +1,116 @@
+// The parser against ffprobe -show_programs on the fixtures that tools/make-fixtures.sh
+// makes: the same programs, PMT and PCR PIDs, elementary PIDs, stream types, service and
+// provider names.
+#include "stream/psi_report.h"
+#include "test_data.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace stream;
+
+namespace {
+
+// ffprobe shows the stream type as the codec tag, except where a registration descriptor
+// gives a format identifier; the parser then types the stream from its descriptors.
+uint8_t expectedStreamType(const QJsonObject& stream) {
+    bool ok = false;
+    const uint32_t tag = stream["codec_tag"].toString().toUInt(&ok, 16);
+    if (ok && tag <= 0xFF)
+        return static_cast<uint8_t>(tag);
+    const QString codec = stream["codec_name"].toString();
+    if (codec == "ac3")
+        return 0x81;
+    if (codec == "eac3")
+        return 0x87;
+    if (codec == "hevc")
+        return 0x24;
+    return 0xFF;
+}
+
+void compareWithFfprobe(const std::string& name, ScanReport& report) {
+    const std::string path = testdata::fixture(name);
+    std::string error;
+    ASSERT_TRUE(ScanTransportStreamFile(path, report, error)) << error;
+    const QJsonDocument probe = testdata::ffprobe({"-show_programs", "-of", "json", QString::fromStdString(path)});
+    ASSERT_TRUE(probe.isObject()) << "ffprobe gave nothing for " << path;
+    const QJsonArray programs = probe["programs"].toArray();
+    ASSERT_FALSE(programs.isEmpty());
+    ASSERT_EQ(report.programs.size(), static_cast<size_t>(programs.size())) << name;
+
+    std::map<uint16_t, const ProgramReport*> ours;
+    for (const ProgramReport& p : report.programs)
+        ours[p.programNumber] = &p;
+    for (const QJsonValue& value : programs) {
+        const QJsonObject program = value.toObject();
+        const auto number = static_cast<uint16_t>(program["program_num"].toInt());
+        SCOPED_TRACE(name + " program " + std::to_string(number));
+        ASSERT_TRUE(ours.count(number));
+        const ProgramReport& p = *ours[number];
+        EXPECT_EQ(p.pmtPid, program["pmt_pid"].toInt());
+        EXPECT_EQ(p.pcrPid, program["pcr_pid"].toInt());
+        const QJsonObject tags = program["tags"].toObject();
+        EXPECT_EQ(p.serviceName, tags["service_name"].toString().toStdString());
+        EXPECT_EQ(p.provider, tags["service_provider"].toString().toStdString());
+        const QJsonArray streams = program["streams"].toArray();
+        ASSERT_EQ(p.streams.size(), static_cast<size_t>(streams.size()));
+        for (int i = 0; i < streams.size(); ++i) {
+            const QJsonObject s = streams[i].toObject();
+            bool ok = false;
+            const uint32_t pid = s["id"].toString().toUInt(&ok, 16);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(p.streams[i].pid, pid);
+            EXPECT_EQ(p.streams[i].streamType, expectedStreamType(s)) << "PID " << pid << " " << s["codec_name"].toString().toStdString();
+        }
+    }
+}
+
+TEST(PsiFixtures, TwoProgramsAgreeWithFfprobe) {
+    REQUIRE_FIXTURE("two_programs.ts");
+    ScanReport report;
+    compareWithFfprobe("two_programs.ts", report);
+    EXPECT_EQ(report.patCrcErrors, 0);
+    EXPECT_EQ(report.misalignedCount, 0);
+}
+
+TEST(PsiFixtures, ManyProgramsWithAnSdtOverSeveralPackets) {
+    REQUIRE_FIXTURE("many_programs.ts");
+    ScanReport report;
+    compareWithFfprobe("many_programs.ts", report);
+    EXPECT_EQ(report.programs.size(), 7u);
+    EXPECT_GT(report.sdtSectionBytes, 2 * 184) << "the SDT should span several packets";
+}
+
+TEST(PsiFixtures, LongPmtOverSeveralPackets) {
+    REQUIRE_FIXTURE("long_pmt.ts");
+    ScanReport report;
+    compareWithFfprobe("long_pmt.ts", report);
+    ASSERT_EQ(report.programs.size(), 1u);
+    EXPECT_EQ(report.programs[0].streams.size(), 37u);
+    EXPECT_GT(report.programs[0].pmtSectionBytes, 2 * 184) << "the PMT should span several packets";
+}
+
+TEST(PsiFixtures, PrivateAudioIsTypedFromItsDescriptors) {
+    REQUIRE_FIXTURE("private_audio.ts");
+    ScanReport report;
+    compareWithFfprobe("private_audio.ts", report);
+    ASSERT_EQ(report.programs.size(), 1u);
+    ASSERT_EQ(report.programs[0].streams.size(), 3u);
+    EXPECT_EQ(report.programs[0].streams[1].streamType, 0x81);
+    EXPECT_EQ(report.programs[0].streams[2].streamType, 0x87);
+}
+
+TEST(PsiFixtures, BadCrcIsCountedAndTheNextPatIsTaken) {
+    REQUIRE_FIXTURE("bad_crc.ts");
+    ScanReport report;
+    compareWithFfprobe("bad_crc.ts", report);
+    EXPECT_EQ(report.patCrcErrors, 1);
+    EXPECT_EQ(report.pmtCrcErrors, 0);
+    EXPECT_EQ(report.sdtCrcErrors, 0);
+}
+
+}  // namespace

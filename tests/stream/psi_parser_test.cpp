@@ -1,0 +1,454 @@
+#include "stream/psi_parser.h"
+
+#include "stream/crc32_mpeg2.h"
+#include "stream/stream_state.h"
+#include "stream/ts_capture.h"
+#include "ts_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace stream;
+
+namespace {
+
+class PsiParserTest : public ::testing::Test {
+protected:
+    std::unique_ptr<PsiParser> psi = std::make_unique<PsiParser>();
+    std::vector<std::string> memo;
+
+    void SetUp() override {
+        psi->memo2 = [this](std::string_view line) { memo.emplace_back(line); };
+    }
+    void feed(const std::vector<tsb::Packet>& packets) {
+        for (const tsb::Packet& p : packets)
+            psi->DispatchTsPacket(p.data());
+    }
+    void feed(uint16_t pid, const tsb::Bytes& section, size_t firstPayload = 183) {
+        feed(tsb::packets(pid, section, firstPayload));
+    }
+    // PAT: program 1 -> PMT PID 0x100.
+    void announce(uint16_t program = 1, uint16_t pmtPid = 0x100) { feed(0, tsb::pat({{program, pmtPid}})); }
+};
+
+TEST(Crc32Mpeg2, CheckValueAndTableStep) {
+    const char* check = "123456789";
+    EXPECT_EQ(Crc32Mpeg2(reinterpret_cast<const uint8_t*>(check), 9), 0x0376E6E7u);
+    uint32_t crc = Crc32Mpeg2Initial;
+    for (int i = 0; i < 9; ++i)
+        crc = Crc32Mpeg2Update(crc, static_cast<uint8_t>(check[i]));
+    EXPECT_EQ(crc, 0x0376E6E7u);
+}
+
+TEST(Crc32Mpeg2, SectionWithItsOwnCrcGivesZero) {
+    const tsb::Bytes s = tsb::pat({{1, 0x100}});
+    EXPECT_EQ(Crc32Mpeg2(s.data(), s.size()), 0u);
+}
+
+TEST_F(PsiParserTest, PatWithTwoPrograms) {
+    feed(0, tsb::pat({{1, 0x100}, {2, 0x200}}));
+    EXPECT_EQ(psi->PatProgramCount, 2);
+    EXPECT_EQ(psi->PidRecords[0x100].kind, PidPmt);
+    EXPECT_EQ(psi->PidRecords[0x200].kind, PidPmt);
+    EXPECT_EQ(psi->DefaultAudioPid, 0x200);
+    EXPECT_EQ(psi->PatDone, 1);
+    EXPECT_EQ(psi->PatSectionCount, 1);
+    EXPECT_EQ(psi->PatPacketCount, 1);
+}
+
+TEST_F(PsiParserTest, PatWithOneByteChangedIsNotDecoded) {
+    tsb::Bytes s = tsb::pat({{1, 0x100}, {2, 0x200}});
+    s[9] ^= 0x01;
+    feed(0, s);
+    EXPECT_EQ(psi->PatCrcErrorCount, 1);
+    EXPECT_EQ(psi->PatProgramCount, 0);
+    EXPECT_EQ(psi->PatDone, 0);
+    EXPECT_EQ(psi->PidRecords[0x100].kind, PidUnknown);
+    // The next start packet begins again.
+    feed(0, tsb::pat({{1, 0x100}, {2, 0x200}}));
+    EXPECT_EQ(psi->PatDone, 1);
+    EXPECT_EQ(psi->PatCrcErrorCount, 1);
+}
+
+TEST_F(PsiParserTest, PatSplitOverTwoPacketsIsAssembled) {
+    const auto packets = tsb::packets(0, tsb::pat({{1, 0x100}, {2, 0x200}}), 10);
+    ASSERT_EQ(packets.size(), 2u);
+    psi->DispatchTsPacket(packets[0].data());
+    EXPECT_EQ(psi->PatDone, 0);
+    psi->DispatchTsPacket(packets[1].data());
+    EXPECT_EQ(psi->PatDone, 1);
+    EXPECT_EQ(psi->PatProgramCount, 2);
+}
+
+TEST_F(PsiParserTest, ContinuationWithoutStartIsIgnored) {
+    const auto packets = tsb::packets(0, tsb::pat({{1, 0x100}}), 10);
+    psi->DispatchTsPacket(packets[1].data());
+    EXPECT_FALSE(psi->Pat.assembly.inProgress);
+    EXPECT_EQ(psi->PatDone, 0);
+}
+
+TEST_F(PsiParserTest, VersionIsBitsFiveToOneOfByteFive) {
+    tsb::Bytes body = tsb::header(1);
+    body[2] = 0xC9;  // version 4, current
+    tsb::put16(body, 1);
+    tsb::put16(body, 0xE100);
+    feed(0, tsb::section(0x00, body));
+    EXPECT_EQ(psi->CurrentPat.version, 4);
+    EXPECT_EQ(psi->CurrentPat.currentNext, 1);
+    EXPECT_EQ(psi->PatDone, 1);
+}
+
+TEST_F(PsiParserTest, NextPatIsNotTaken) {
+    tsb::Bytes body = tsb::header(1, 3, false);
+    tsb::put16(body, 1);
+    tsb::put16(body, 0xE100);
+    feed(0, tsb::section(0x00, body));
+    EXPECT_EQ(psi->PatDone, 0);
+    EXPECT_EQ(psi->PatProgramCount, 0);
+}
+
+TEST_F(PsiParserTest, SectionLengthOf1022OrMoreNeverCompletes) {
+    for (uint16_t length : {1022, 1023, 4095}) {
+        psi = std::make_unique<PsiParser>();
+        tsb::Bytes s(length + 3, 0x00);
+        s[1] = static_cast<uint8_t>(0xB0 | (length >> 8));
+        s[2] = static_cast<uint8_t>(length & 0xFF);
+        feed(0, s);
+        EXPECT_EQ(psi->PatDone, 0) << length;
+        EXPECT_EQ(psi->PatCrcErrorCount, 0) << length;
+        EXPECT_EQ(psi->Pat.assembly.assembled, MaxSectionBytes) << length;
+    }
+}
+
+TEST_F(PsiParserTest, PmtIsTakenWithItsStreams) {
+    announce(5, 0x100);
+    feed(0x100, tsb::pmt(5, 0x101, {{0x02, 0x101, {}}, {0x03, 0x102, {}}}));
+    EXPECT_EQ(psi->PmtDone[0x100], 1);
+    EXPECT_EQ(psi->PmtSectionCount, 1);
+    ASSERT_EQ(psi->ProgramNumberCount, 1);
+    EXPECT_EQ(psi->ProgramNumbers[0], 5);
+    EXPECT_EQ(psi->ProgramPmtPid[5], 0x100);
+    const PmtRecord* pmt = psi->CurrentPmt(0x100);
+    ASSERT_NE(pmt, nullptr);
+    EXPECT_EQ(pmt->pcrPid, 0x101);
+    ASSERT_EQ(pmt->streams.size(), 2u);
+    EXPECT_EQ(psi->PidRecords[0x101].kind, PidElementary);  // PCR PID and video PID: the stream wins
+    EXPECT_EQ(psi->PidRecords[0x102].streamType, 0x03);
+    EXPECT_EQ(psi->PidRecords[0x102].programNumber, 5);
+    EXPECT_EQ(psi->PidRecords[0x102].pmtPid, 0x100);
+}
+
+TEST_F(PsiParserTest, PcrPidOfItsOwnIsMarked) {
+    announce();
+    feed(0x100, tsb::pmt(1, 0x1F0, {{0x02, 0x101, {}}}));
+    EXPECT_EQ(psi->PidRecords[0x1F0].kind, PidPcr);
+}
+
+TEST_F(PsiParserTest, PmtOfAnUnannouncedPidIsNotParsed) {
+    feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}));
+    EXPECT_EQ(psi->ProgramNumberCount, 0);
+    EXPECT_EQ(psi->CurrentPmt(0x100), nullptr);
+}
+
+TEST_F(PsiParserTest, PrivateStreamWithAc3RegistrationBecomesAc3) {
+    announce();
+    feed(0x100, tsb::pmt(1, 0x101, {{0x06, 0x102, tsb::descriptor(0x05, tsb::text("AC-3"))}}));
+    EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x81);
+}
+
+TEST_F(PsiParserTest, PrivateStreamWithHevcRegistrationBecomesHevc) {
+    announce();
+    feed(0x100, tsb::pmt(1, 0x101, {{0x06, 0x102, tsb::descriptor(0x05, tsb::text("HEVC"))}}));
+    EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x24);
+}
+
+TEST_F(PsiParserTest, PrivateStreamWithEnhancedAc3DescriptorBecomes87) {
+    announce();
+    tsb::Bytes d = tsb::descriptor(0x0A, {'e', 'n', 'g', 0});
+    const tsb::Bytes e = tsb::descriptor(0x7A, {0x00});
+    d.insert(d.end(), e.begin(), e.end());
+    feed(0x100, tsb::pmt(1, 0x101, {{0x06, 0x102, d}}));
+    EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x87);
+    EXPECT_EQ(psi->PidRecords[0x102].language, "eng");
+}
+
+TEST_F(PsiParserTest, PrivateStreamWithSubtitlingBecomesTypeZero) {
+    announce();
+    feed(0x100, tsb::pmt(1, 0x101, {{0x06, 0x103, tsb::descriptor(0x59, {'f', 'r', 'a', 0x10, 0, 1, 0, 1})}}));
+    EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0);
+    EXPECT_EQ(psi->PidRecords[0x103].language, "fra");
+}
+
+TEST_F(PsiParserTest, UnknownDescriptorEndsTheWalk) {
+    announce();
+    tsb::Bytes d = tsb::descriptor(0x33, {1, 2});
+    const tsb::Bytes ac3 = tsb::descriptor(0x6A, {0});
+    d.insert(d.end(), ac3.begin(), ac3.end());
+    feed(0x100, tsb::pmt(1, 0x101, {{0x06, 0x102, d}}));
+    EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x06);
+}
+
+TEST_F(PsiParserTest, PmtWithBadCrcStaysStuckUntilReset) {
+    announce();
+    feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}, 0, false));
+    EXPECT_EQ(psi->PmtCrcErrorCount, 1);
+    feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}));
+    EXPECT_EQ(psi->PmtDone[0x100], 0);
+    EXPECT_EQ(psi->PmtCrcErrorCount, 1);
+    psi->ResetDvbTables();
+    psi->ResetAnalysisState();
+    announce();
+    feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}));
+    EXPECT_EQ(psi->PmtDone[0x100], 1);
+}
+
+TEST_F(PsiParserTest, PmtStartWhileAssemblingIsIgnored) {
+    announce();
+    const auto first = tsb::packets(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}), 5);
+    psi->DispatchTsPacket(first[0].data());
+    feed(0x100, tsb::pmt(1, 0x101, {{0x1B, 0x101, {}}}));  // another start: ignored
+    psi->DispatchTsPacket(first[1].data());
+    ASSERT_EQ(psi->PmtDone[0x100], 1);
+    EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x02);
+}
+
+TEST_F(PsiParserTest, PmtSpanningSeveralPackets) {
+    announce();
+    std::vector<tsb::Es> streams;
+    for (uint16_t i = 0; i < 40; ++i)
+        streams.push_back({0x04, static_cast<uint16_t>(0x200 + i), tsb::descriptor(0x0A, {'d', 'e', 'u', 0})});
+    const tsb::Bytes s = tsb::pmt(1, 0x200, streams);
+    ASSERT_GT(s.size(), 2 * 184u);
+    feed(0x100, s);
+    ASSERT_EQ(psi->PmtDone[0x100], 1);
+    EXPECT_EQ(psi->CurrentPmt(0x100)->streams.size(), 40u);
+}
+
+TEST_F(PsiParserTest, EsInfoLengthPastTheSectionIsNotTaken) {
+    announce();
+    tsb::Bytes s = tsb::pmt(1, 0x101, {{0x02, 0x101, {1, 2, 3, 4}}});
+    // ES info length 4 -> 0xFFF, then a good CRC again.
+    s[12 + 3] = 0xFF;
+    s[12 + 4] = 0xFF;
+    s.resize(s.size() - 4);
+    const uint32_t crc = Crc32Mpeg2(s.data(), s.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s.push_back(static_cast<uint8_t>(crc >> shift));
+    feed(0x100, s);
+    EXPECT_EQ(psi->PmtDone[0x100], 0);
+    EXPECT_EQ(psi->PmtCrcErrorCount, 0);
+    EXPECT_EQ(psi->ProgramNumberCount, 0);
+}
+
+TEST_F(PsiParserTest, ProgramInfoLengthPastTheSectionIsNotTaken) {
+    announce();
+    tsb::Bytes s = tsb::pmt(1, 0x101, {});
+    s[10] = 0xF3;
+    s[11] = 0xFF;
+    s.resize(s.size() - 4);
+    const uint32_t crc = Crc32Mpeg2(s.data(), s.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s.push_back(static_cast<uint8_t>(crc >> shift));
+    feed(0x100, s);
+    EXPECT_EQ(psi->PmtDone[0x100], 0);
+}
+
+TEST_F(PsiParserTest, SdtNamesProvidersAndTypes) {
+    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "Prov", "Name one")},
+                         {2, tsb::serviceDescriptor(0x1F, "Prov", "")},
+                         {3, tsb::serviceDescriptor(0x55, "", "Three")}}));
+    ASSERT_EQ(psi->SdtDone, 1);
+    EXPECT_EQ(psi->SdtWanted, 0);
+    EXPECT_EQ(psi->SdtSectionCount, 1);
+    EXPECT_EQ(psi->Service(1)->name, "Name one");
+    EXPECT_EQ(psi->Service(1)->provider, "Prov");
+    EXPECT_EQ(psi->Service(1)->type, "Digital Television Service");
+    EXPECT_EQ(psi->Service(2)->name, "not indicated");
+    EXPECT_EQ(psi->Service(2)->type, "HEVC Digital Television Service");
+    EXPECT_EQ(psi->Service(3)->type, "unknown Service");
+    EXPECT_EQ(psi->Service(4), nullptr);
+}
+
+TEST_F(PsiParserTest, SdtKeepsOnlyBytes20To7F) {
+    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "\x05" "ABC", "Caf\xE9\x0A" "1")}}));
+    EXPECT_EQ(psi->Service(1)->provider, "ABC");
+    EXPECT_EQ(psi->Service(1)->name, "Caf1");
+}
+
+TEST_F(PsiParserTest, SdtFirstOfTwoSectionsLeavesSdtWanted) {
+    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}, 0, 1));
+    EXPECT_EQ(psi->SdtDone, 1);
+    EXPECT_EQ(psi->SdtWanted, 1);
+    const uint16_t packets = psi->SdtPacketCount;
+    feed(0x11, tsb::sdt({{2, tsb::serviceDescriptor(0x01, "P", "Two")}}, 1, 1));
+    EXPECT_EQ(psi->Service(2), nullptr);
+    EXPECT_EQ(psi->SdtPacketCount, packets);
+    EXPECT_EQ(psi->SdtSectionCount, 1);
+}
+
+TEST_F(PsiParserTest, SdtOfAnotherStreamIsDropped) {
+    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "Other")}}, 0, 0, 0x46));
+    EXPECT_EQ(psi->SdtPacketCount, 0);
+    EXPECT_FALSE(psi->SdtAssembly.inProgress);
+    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "Actual")}}));
+    EXPECT_EQ(psi->Service(1)->name, "Actual");
+}
+
+TEST_F(PsiParserTest, SdtOtherFirstDescriptorsAreNoted) {
+    feed(0x11, tsb::sdt({{1, tsb::descriptor(0x4C, {0, 1})}, {2, tsb::descriptor(0x4D, {0})}}));
+    ASSERT_EQ(memo.size(), 2u);
+    EXPECT_EQ(memo[0], "Timeshift Service descriptor tag $4C trouvé dans SDT mais non décodé");
+    EXPECT_EQ(memo[1], "Service descriptor tag pas trouvé: 4D");
+    EXPECT_EQ(psi->Service(1)->name, "?");
+    EXPECT_EQ(psi->Service(2)->provider, "?");
+}
+
+TEST_F(PsiParserTest, SdtSpanningPacketsWithLargeServiceIds) {
+    std::vector<tsb::Service> services;
+    for (uint16_t i = 0; i < 8; ++i)
+        services.push_back({static_cast<uint16_t>(60000 + i),
+                            tsb::serviceDescriptor(0x19, "A provider name of forty characters ....",
+                                                   "Service " + std::to_string(i) + " with a long, long name")});
+    const tsb::Bytes s = tsb::sdt(services);
+    ASSERT_GT(s.size(), 3 * 184u);
+    feed(0x11, s);
+    ASSERT_EQ(psi->SdtDone, 1);
+    EXPECT_EQ(psi->Service(60007)->name, "Service 7 with a long, long name");
+    EXPECT_EQ(psi->Service(60000)->type, "Advanced codec HD Digital Television Service");
+}
+
+TEST_F(PsiParserTest, SdtNameLengthsPastTheDescriptorLeaveQuestionMarks) {
+    tsb::Bytes d = tsb::serviceDescriptor(0x01, "Prov", "Name");
+    d[1] = 4;  // descriptor length shorter than its names
+    feed(0x11, tsb::sdt({{9, d}}));
+    ASSERT_EQ(psi->SdtDone, 1);
+    EXPECT_EQ(psi->Service(9)->name, "?");
+}
+
+TEST_F(PsiParserTest, SdtLoopLengthPastTheSectionStopsTheServices) {
+    tsb::Bytes s = tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}, {2, tsb::serviceDescriptor(0x01, "P", "M")}});
+    s[11 + 3] = 0x8F;  // first service's loop length: 0xF.. far past the end
+    s.resize(s.size() - 4);
+    const uint32_t crc = Crc32Mpeg2(s.data(), s.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s.push_back(static_cast<uint8_t>(crc >> shift));
+    feed(0x11, s);
+    ASSERT_EQ(psi->SdtDone, 1);
+    EXPECT_EQ(psi->Service(2), nullptr);
+}
+
+TEST_F(PsiParserTest, SdtWithBadCrcIsCountedOnce) {
+    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}, 0, 0, 0x42, false));
+    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}));
+    EXPECT_EQ(psi->SdtCrcErrorCount, 1);
+    EXPECT_EQ(psi->SdtDone, 0);
+}
+
+TEST_F(PsiParserTest, PacketsWithoutPayloadAndBadAdaptationFields) {
+    psi->DispatchTsPacket(tsb::adaptationPacket(0x300, 2, 183).data());
+    EXPECT_EQ(psi->TsNoPayloadCount, 1);
+    EXPECT_EQ(psi->PsiBadPacketCount, 0);
+    psi->DispatchTsPacket(tsb::adaptationPacket(0x300, 2, 100).data());  // does not reach the end
+    EXPECT_EQ(psi->TsNoPayloadCount, 2);
+    EXPECT_EQ(psi->PsiBadPacketCount, 1);
+    psi->DispatchTsPacket(tsb::adaptationPacket(0x300, 3, 190).data());  // longer than the packet
+    EXPECT_EQ(psi->TsNoPayloadCount, 3);
+    EXPECT_EQ(psi->PsiBadPacketCount, 2);
+    tsb::Packet p = tsb::nullPacket();
+    p[0] = 0x46;
+    psi->DispatchTsPacket(p.data());
+    EXPECT_EQ(psi->PsiSyncErrorCount, 1);
+    EXPECT_EQ(psi->PsiBadPacketCount, 3);
+}
+
+TEST_F(PsiParserTest, PrivateDataPastThePacketEndsTheParse) {
+    tsb::Packet p = tsb::adaptationPacket(0x300, 3, 10);
+    p[5] = 0x02;   // transport private data
+    p[6] = 200;    // longer than the packet
+    psi->DispatchTsPacket(p.data());
+    EXPECT_EQ(psi->TsNoPayloadCount, 1);
+}
+
+TEST_F(PsiParserTest, PayloadAfterAdaptationFieldIsParsed) {
+    const auto packets = tsb::packets(0, tsb::pat({{1, 0x100}}));
+    tsb::Packet p = packets[0];
+    // Move the payload behind an adaptation field of 2 bytes.
+    tsb::Packet q;
+    q.fill(0xFF);
+    std::copy_n(p.begin(), 4, q.begin());
+    q[3] = static_cast<uint8_t>((q[3] & 0xCF) | 0x30);
+    q[4] = 2;
+    q[5] = 0;
+    q[6] = 0xFF;
+    std::copy_n(p.begin() + 4, 181, q.begin() + 7);
+    psi->DispatchTsPacket(q.data());
+    EXPECT_EQ(psi->PatDone, 1);
+}
+
+TEST_F(PsiParserTest, CountersWrap) {
+    psi->PatCrcErrorCount = 65534;
+    feed(0, tsb::pat({{1, 0x100}}, 1, 0, false));
+    EXPECT_EQ(psi->PatCrcErrorCount, 0);
+    psi->TsNoPayloadCount = 65535;
+    psi->DispatchTsPacket(tsb::adaptationPacket(0x300, 2, 183).data());
+    EXPECT_EQ(psi->TsNoPayloadCount, 0);
+}
+
+TEST_F(PsiParserTest, DistinctPidsAreCounted) {
+    psi->DispatchTsPacket(tsb::nullPacket().data());
+    psi->DispatchTsPacket(tsb::nullPacket().data());
+    announce();
+    EXPECT_EQ(psi->DistinctPidCount, 2);
+    EXPECT_EQ(psi->PidSeen[0x1FFF], 1);
+}
+
+TEST_F(PsiParserTest, ResetForgetsEverything) {
+    announce();
+    feed(0x100, tsb::pmt(1, 0x101, {{0x06, 0x102, tsb::descriptor(0x0A, {'e', 'n', 'g', 0})}}));
+    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}));
+    psi->ResetDvbTables();
+    psi->ResetAnalysisState();
+    EXPECT_EQ(psi->ProgramNumberCount, 0);
+    EXPECT_EQ(psi->ProgramPmtPid[1], NullPid);
+    EXPECT_EQ(psi->PidRecords[0x100].kind, PidUnknown);
+    EXPECT_EQ(psi->PidRecords[0x102].kind, PidUnknown);
+    EXPECT_TRUE(psi->PidRecords[0x102].language.empty());
+    EXPECT_EQ(psi->CurrentPmt(0x100), nullptr);
+    EXPECT_EQ(psi->Service(1), nullptr);
+    EXPECT_EQ(psi->PatDone, 0);
+    EXPECT_EQ(psi->SdtWanted, 1);
+    EXPECT_EQ(psi->CurrentPat.version, 0xFF);
+}
+
+TEST(FilterPrintableChars, KeepsAsciiAndCharactersAbove178) {
+    EXPECT_EQ(FilterPrintableChars("A\x01" "b~\x7F"), "Ab~");
+    EXPECT_EQ(FilterPrintableChars("caf\xC3\xA9"), "caf");           // U+00E9 dropped
+    EXPECT_EQ(FilterPrintableChars("\xC6\x80x"), "\xC6\x80x");        // U+0180 kept
+    EXPECT_EQ(FilterPrintableChars("\xC5\xB8" "y"), "y");             // U+0178 dropped
+    EXPECT_EQ(FilterPrintableChars("\xE2\x82\xAC"), "\xE2\x82\xAC");  // euro sign kept
+}
+
+TEST(AnalyseTS, ParsesTheCaptureBufferUpToItsCount) {
+    InitAnalyseTS();
+    std::vector<tsb::Packet> packets = tsb::packets(0, tsb::pat({{1, 0x100}}));
+    for (const auto& p : tsb::packets(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}})))
+        packets.push_back(p);
+    while (packets.size() < 7)
+        packets.push_back(tsb::nullPacket());
+    TsBlock block;
+    for (size_t i = 0; i < 7; ++i)
+        std::memcpy(block.data() + i * 188, packets[i].data(), 188);
+    AnalysisMax = 10;
+    AnalysisCaptureOn = 1;
+    EXPECT_EQ(CaptureBlock(block.data()), CaptureResult::First);
+    AnalyseTS();
+    EXPECT_EQ(Psi().ProgramNumberCount, 1);
+    InitAnalyseTS();
+    EXPECT_EQ(AnalysisCount.load(), 0);
+    EXPECT_EQ(Psi().ProgramNumberCount, 0);
+    EXPECT_EQ(AnalysisBuffer[0][0], 0);
+}
+
+}  // namespace

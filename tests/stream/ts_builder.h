@@ -1,0 +1,173 @@
+#pragma once
+// Builds PSI sections and transport packets for the stream tests.
+
+#include "stream/crc32_mpeg2.h"
+#include "stream/ts_block.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tsb {
+
+using Bytes = std::vector<uint8_t>;
+using Packet = std::array<uint8_t, stream::TsPacketSize>;
+
+// A long-form section: table id, the length field for `body` + CRC, the body, the CRC.
+// `body` begins with the byte after the length field (table id extension ...).
+inline Bytes section(uint8_t tableId, const Bytes& body, bool goodCrc = true) {
+    Bytes s{tableId, 0, 0};
+    const size_t length = body.size() + 4;
+    s[1] = static_cast<uint8_t>(0xB0 | ((length >> 8) & 0x0F));
+    s[2] = static_cast<uint8_t>(length & 0xFF);
+    s.insert(s.end(), body.begin(), body.end());
+    uint32_t crc = stream::Crc32Mpeg2(s.data(), s.size());
+    if (!goodCrc)
+        crc ^= 0x1;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s.push_back(static_cast<uint8_t>(crc >> shift));
+    return s;
+}
+
+inline void put16(Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+}
+
+// Table id extension, version byte (version, current), section number, last section number.
+inline Bytes header(uint16_t extension, uint8_t version = 0, bool current = true, uint8_t number = 0, uint8_t last = 0) {
+    Bytes b;
+    put16(b, extension);
+    b.push_back(static_cast<uint8_t>(0xC0 | ((version & 0x1F) << 1) | (current ? 1 : 0)));
+    b.push_back(number);
+    b.push_back(last);
+    return b;
+}
+
+inline Bytes pat(const std::vector<std::pair<uint16_t, uint16_t>>& programs, uint16_t tsid = 1, uint8_t version = 0,
+                 bool goodCrc = true) {
+    Bytes body = header(tsid, version);
+    for (const auto& [number, pid] : programs) {
+        put16(body, number);
+        put16(body, static_cast<uint16_t>(0xE000 | pid));
+    }
+    return section(0x00, body, goodCrc);
+}
+
+struct Es {
+    uint8_t type;
+    uint16_t pid;
+    Bytes descriptors;
+};
+
+inline Bytes pmt(uint16_t program, uint16_t pcrPid, const std::vector<Es>& streams, uint8_t version = 0,
+                 bool goodCrc = true, const Bytes& programInfo = {}) {
+    Bytes body = header(program, version);
+    put16(body, static_cast<uint16_t>(0xE000 | pcrPid));
+    put16(body, static_cast<uint16_t>(0xF000 | programInfo.size()));
+    body.insert(body.end(), programInfo.begin(), programInfo.end());
+    for (const Es& es : streams) {
+        body.push_back(es.type);
+        put16(body, static_cast<uint16_t>(0xE000 | es.pid));
+        put16(body, static_cast<uint16_t>(0xF000 | es.descriptors.size()));
+        body.insert(body.end(), es.descriptors.begin(), es.descriptors.end());
+    }
+    return section(0x02, body, goodCrc);
+}
+
+inline Bytes descriptor(uint8_t tag, const Bytes& body) {
+    Bytes d{tag, static_cast<uint8_t>(body.size())};
+    d.insert(d.end(), body.begin(), body.end());
+    return d;
+}
+
+inline Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+inline Bytes serviceDescriptor(uint8_t type, const std::string& provider, const std::string& name) {
+    Bytes b{type, static_cast<uint8_t>(provider.size())};
+    b.insert(b.end(), provider.begin(), provider.end());
+    b.push_back(static_cast<uint8_t>(name.size()));
+    b.insert(b.end(), name.begin(), name.end());
+    return descriptor(0x48, b);
+}
+
+struct Service {
+    uint16_t id;
+    Bytes descriptors;
+};
+
+inline Bytes sdt(const std::vector<Service>& services, uint8_t number = 0, uint8_t last = 0, uint8_t tableId = 0x42,
+                 bool goodCrc = true) {
+    Bytes body = header(1, 0, true, number, last);
+    put16(body, 0x0001);  // original network id
+    body.push_back(0xFF);
+    for (const Service& s : services) {
+        put16(body, s.id);
+        body.push_back(0xFC);
+        put16(body, static_cast<uint16_t>(0x8000 | s.descriptors.size()));  // running, loop length
+        body.insert(body.end(), s.descriptors.begin(), s.descriptors.end());
+    }
+    return section(tableId, body, goodCrc);
+}
+
+// The section cut into packets of `pid`; the first carries the pointer field 0 and at most
+// `firstPayload` section bytes. The rest of each packet is stuffing.
+inline std::vector<Packet> packets(uint16_t pid, const Bytes& s, size_t firstPayload = 183) {
+    std::vector<Packet> out;
+    size_t done = 0;
+    uint8_t cc = 0;
+    while (done < s.size() || out.empty()) {
+        Packet p;
+        p.fill(0xFF);
+        p[0] = 0x47;
+        p[1] = static_cast<uint8_t>((out.empty() ? 0x40 : 0) | (pid >> 8));
+        p[2] = static_cast<uint8_t>(pid & 0xFF);
+        p[3] = static_cast<uint8_t>(0x10 | (cc++ & 0x0F));
+        size_t at = 4, room = 184;
+        if (out.empty()) {
+            room = std::min<size_t>(firstPayload, 183);
+            if (room < 183) {
+                // A shorter first payload: an adaptation field of stuffing fills the rest.
+                p[3] = static_cast<uint8_t>(p[3] | 0x20);
+                p[4] = static_cast<uint8_t>(182 - room);
+                if (p[4] > 0)
+                    p[5] = 0x00;
+                at = 5 + p[4];
+            }
+            p[at++] = 0;  // pointer field
+        }
+        const size_t n = std::min(room, s.size() - done);
+        std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(done), n, p.begin() + static_cast<std::ptrdiff_t>(at));
+        done += n;
+        out.push_back(p);
+    }
+    return out;
+}
+
+// A packet with an adaptation field of `fieldLength` bytes (flags 0) and the rest payload.
+inline Packet adaptationPacket(uint16_t pid, uint8_t control, uint8_t fieldLength) {
+    Packet p;
+    p.fill(0xFF);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>(pid >> 8);
+    p[2] = static_cast<uint8_t>(pid & 0xFF);
+    p[3] = static_cast<uint8_t>(control << 4);
+    p[4] = fieldLength;
+    if (fieldLength > 0)
+        p[5] = 0x00;
+    return p;
+}
+
+inline Packet nullPacket() {
+    Packet p;
+    p.fill(0xFF);
+    p[0] = 0x47;
+    p[1] = 0x1F;
+    p[2] = 0xFF;
+    p[3] = 0x10;
+    return p;
+}
+
+}  // namespace tsb

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Makes the transport-stream fixtures of the tests in <outdir> (small, made in seconds
+# with ffmpeg from its test sources; nothing large is committed):
+#   two_programs.ts   two programs, MPEG-2 video and MPEG audio, service and provider names
+#   many_programs.ts  seven programs of mixed codecs with long names: the SDT spans packets
+#   long_pmt.ts       one program with 36 audio tracks in 36 languages: the PMT spans packets
+#   private_audio.ts  AC-3 and E-AC-3 carried as private data (stream type 6 + descriptors), HEVC video
+#   bad_crc.ts        two_programs.ts whose first PAT section has one byte changed (bad CRC)
+set -euo pipefail
+out=${1:?usage: make-fixtures.sh <outdir>}
+mkdir -p "$out"
+ff=(ffmpeg -hide_banner -loglevel error -y)
+video="testsrc=size=64x48:rate=10:duration=1"
+audio="sine=frequency=440:sample_rate=48000:duration=1"
+mux=(-f mpegts)
+
+"${ff[@]}" -f lavfi -i "$video" -f lavfi -i "$audio" \
+  -map 0:v -map 1:a -map 0:v -map 1:a -c:v mpeg2video -c:a mp2 \
+  -program title=Alpha:program_num=1:st=0:st=1 -program title=Bravo:program_num=2:st=2:st=3 \
+  -metadata:p:0 service_provider=ProviderA -metadata:p:1 service_provider=ProviderB \
+  -f mpegts -muxrate 1200k "$out/two_programs.ts"
+
+# Seven programs; names and providers of about 40 characters make an SDT section of
+# some 640 bytes, over four packets.
+args=(-f lavfi -i "$video" -f lavfi -i "$audio")
+codecs=(mpeg2video libx264 mpeg2video libx264 mpeg2video libx264 mpeg2video)
+acodecs=(mp2 aac ac3 mp2 aac mp2 ac3)
+for i in 0 1 2 3 4 5 6; do
+  n=$((i + 1))
+  args+=(-map 0:v -map 1:a "-c:v:$i" "${codecs[$i]}" "-c:a:$i" "${acodecs[$i]}")
+  args+=(-program "title=Programme number $n of the long-name test:program_num=$((100 + n)):st=$((2 * i)):st=$((2 * i + 1))")
+  args+=("-metadata:p:$i" "service_provider=Provider $n of the section-spanning test")
+done
+"${ff[@]}" "${args[@]}" -x264-params keyint=10 -preset ultrafast "${mux[@]}" "$out/many_programs.ts"
+
+# One program, one video and 36 audio tracks each with a language: a PMT of some 420
+# bytes, over three packets.
+args=(-f lavfi -i "$video" -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1" -map 0:v)
+langs=(eng fra deu spa ita nld por swe nor dan fin pol ces slk hun ron bul ell tur rus ukr hrv srp slv est lav lit isl gle cym eus cat glg ara heb hin)
+for i in "${!langs[@]}"; do
+  args+=(-map 1:a "-metadata:s:a:$i" "language=${langs[$i]}")
+done
+"${ff[@]}" "${args[@]}" -c:v mpeg2video -c:a mp2 -b:a 32k \
+  -metadata service_name="Many Languages" -metadata service_provider="Polyglot Broadcasting" \
+  -mpegts_service_id 7 "${mux[@]}" "$out/long_pmt.ts"
+
+# System B signalling: AC-3 and E-AC-3 as private data with their descriptors.
+"${ff[@]}" -f lavfi -i "$video" -f lavfi -i "$audio" \
+  -map 0:v -map 1:a -map 1:a -c:v libx265 -x265-params log-level=none -preset ultrafast \
+  -c:a:0 ac3 -c:a:1 eac3 -metadata service_name="Private Audio" -metadata service_provider="System B" \
+  -mpegts_flags system_b "${mux[@]}" "$out/private_audio.ts"
+
+# The first PAT section with its transport stream id changed: its CRC no longer holds.
+cp "$out/two_programs.ts" "$out/bad_crc.ts"
+packets=$(( $(stat -c %s "$out/bad_crc.ts") / 188 ))
+for ((p = 0; p < packets && p < 64; p++)); do
+  read -r b1 b2 b4 < <(od -An -tu1 -j $((p * 188 + 1)) -N4 "$out/bad_crc.ts" | awk '{print $1, $2, $4}')
+  if [ $(( (b1 & 0x1F) * 256 + b2 )) -eq 0 ] && [ $(( b1 & 0x40 )) -ne 0 ]; then
+    at=$((p * 188 + 4 + 1 + b4 + 4))  # packet header, pointer field, pointer, then byte 4 of the section
+    old=$(od -An -tu1 -j "$at" -N1 "$out/bad_crc.ts" | tr -d ' ')
+    printf "$(printf '\\%03o' $(( old ^ 0x5A )))" | dd of="$out/bad_crc.ts" bs=1 seek="$at" conv=notrunc status=none
+    break
+  fi
+done
