@@ -1,5 +1,5 @@
 #pragma once
-// The feed of the playback graph (Part 4.104): the reader thread (Part 4.101) hands the
+// The feed of the playback graph: the reader thread hands the
 // transport-stream bytes to the graph through these two calls. Both are safe to call from
 // the reader thread while the GUI thread builds or frees the graph.
 //

@@ -1,0 +1,136 @@
+#pragma once
+// The playback graph, on GStreamer.
+//
+// The DirectShow graph of the design becomes one GStreamer pipeline:
+//
+//   appsrc "Universal_Source" ! tsdemux "MPEG-2_Demultiplexer"
+//   demux video pad -> capsfilter "Video" (the video pin) ! queue ! parser ! decoder
+//                      ! videoconvert ! appsink "Video_Mixing_Renderer"
+//   demux audio pad -> capsfilter "Audio" (the audio pin) ! queue ! parser ! decoder
+//                      ! audioconvert ! audioresample ! volume "Volume" ! audiopanorama
+//                      ! autoaudiosink "Default_DirectSound_Device"
+//
+// The feed (UniversalSourceSendData, stream/playback_feed.h) passes every block through the
+// graph's PID selector (stream/pid_selector.h), which stands for the pins' PID maps: it lets
+// through only the mapped video and audio PIDs, behind a PAT and PMT of its own that
+// declare them with the chosen codecs. The appsink's frames are painted by the video panel
+// (stream/video_panel.h); snapshots read the same frames.
+//
+// Element names follow the design's filter and pin names with '_' for a space; a name is
+// matched upper-cased with '_' read as a space ("Universal_Source" is "UNIVERSAL SOURCE").
+//
+// Graph files ("decod " + video codec + " " + audio codec + ".grf", see graphFileName) hold a
+// pipeline description in gst-launch syntax. A template names its source "Universal_Source"
+// (an appsrc), its demultiplexer "MPEG-2_Demultiplexer" (a tsdemux) and the first element of
+// its video and audio branches "Video" (or "2") and "Audio" (or "3"); it leaves the
+// demultiplexer's outputs unlinked (the graph links each new stream to its pin by PID). A
+// branch may end open: rendering then adds the decoder the codec needs and our renderer,
+// as the DirectShow graph manager added the installed decoders. The saved graph ("New" +
+// the name) is a description of the built pipeline in the same form.
+//
+// Threads: UniversalSourceSendData / UniversalSourceSetBuffer run on the reader thread,
+// everything else on the GUI thread. The graph is freed on the GUI thread only, never while
+// a feed call is inside it.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+#include "stream/pid_selector.h"
+
+namespace stream {
+
+class VideoPanel;
+
+// "decod " + video codec + " " + audio codec + ".grf".
+QString graphFileName(const QString& videoCodec, const QString& audioCodec);
+
+// Where graph templates are looked for (by name without regard to letter case) and where a
+// built graph is saved. Defaults: the program's directory and the current directory. An
+// empty text restores the default.
+void setGraphTemplateDirectory(const QString& directory);
+void setGraphSaveDirectory(const QString& directory);
+QString graphTemplateDirectory();
+QString graphSaveDirectory();
+// The path of `name` in `directory` found without regard to letter case (the exact name
+// first); empty when there is none.
+QString findFileNoCase(const QString& directory, const QString& name);
+
+// CreateDirectShowGraph: builds the graph for the codec pair named by the file
+// name, by hand or from the template file, into the video panel `owner`. Returns false with
+// the graph freed on failure, its error text shown in a message box.
+bool CreateDirectShowGraph(VideoPanel* owner, bool useGraphFile, bool saveGraphFile, const QString& fileName,
+                           bool addToRot, QString& errorText);
+// Frees the graph, if any (GUI thread).
+void FreeDirectShowGraph();
+// PlaybackGraph <> nil.
+bool PlaybackGraphExists();
+// Stops, maps the new PIDs (-1 or any non-stream PID: none) and runs the graph.
+void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid);
+// Without a graph: returns at once with both untouched. Otherwise 720 x 540, replaced by the
+// native size of the picture when one has been decoded (windowless), or the panel's size.
+void ResizeVideoWindow(int& width, int& height, bool windowless);
+// The current frame at its native size (RGB32), or a null image.
+QImage GrabVideoFrame();
+
+// What the graph is doing, for the tools, the tests and the window.
+struct PlaybackStats {
+    bool graph = false;          // a graph exists
+    bool running = false;        // it has been run (PIDs mapped) and not stopped since
+    bool builtFromFile = false;  // built from a template file
+    QString fileName;            // the name it was built for
+    QString videoCodec, audioCodec;
+    int videoPid = -1, audioPid = -1;
+    PidSelector::Stats selector;
+    uint64_t videoFrames = 0;    // decoded frames handed to the video panel
+    uint64_t audioBuffers = 0;   // buffers that reached the audio sink
+    int videoWidth = 0, videoHeight = 0;  // of the last frame
+    QString notice;              // e.g. "No data on video PID 300 (0x012C)"
+    QString lastError;           // the last error GStreamer reported while playing
+    QString dotFile;             // the DOT dump for outside inspection, when registered
+};
+PlaybackStats playbackStats();
+
+// The saved-graph form: the gst-launch description of the graph now built (empty without).
+QString describePlaybackGraph();
+
+// The audio level of the program's sound output, low word left, high word right (0..65535
+// each), kept across graphs and applied to each new one. Returns false when a graph exists
+// whose audio branch has no `volume` element.
+bool setPlaybackAudioLevel(uint32_t level);
+uint32_t playbackAudioLevel();
+// Registers the playback's sound output as the wave mapper of ctl::TzcWaveVolume (Part
+// 2.112). Called by the graph itself too; idempotent.
+void installPlaybackWaveMapper();
+
+// The GStreamer element that decodes each codec, first found of these (for messages and
+// the tools).
+QStringList decoderCandidates(VideoCodecKind codec);
+QStringList decoderCandidates(AudioCodecKind codec);
+// The Debian package that brings a GStreamer element.
+QString debianPackageOf(const QString& element);
+
+// Device-independent bitmap sizes (header with colour table, row stride, image size).
+struct DibHeader {
+    uint32_t biSize = 40;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;
+    uint16_t biPlanes = 1;
+    uint16_t biBitCount = 32;
+    uint32_t biCompression = 0;
+    uint32_t biSizeImage = 0;
+    uint32_t biClrUsed = 0;
+};
+uint32_t DibHeaderSize(const DibHeader& header);
+uint32_t DibStride(int32_t width, uint16_t bitCount);
+// Stores the size back into the header for uncompressed and bit-field images.
+uint32_t DibImageSize(DibHeader& header);
+
+namespace playback_testing {
+// Makes CreateDirectShowGraph act as if these GStreamer elements were not installed.
+void hideElements(const QStringList& factories);
+}
+
+}  // namespace stream

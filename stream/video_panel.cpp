@@ -1,0 +1,163 @@
+#include "stream/video_panel.h"
+
+#include "controls/comp_canvas.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace stream {
+
+void VideoPanelLink::present(const QImage& frame) {
+    std::lock_guard lock(mutex_);
+    if (panel_)
+        panel_->presentFrame(frame);
+}
+
+void VideoPanelLink::setNotice(const QString& notice) {
+    std::lock_guard lock(mutex_);
+    if (panel_) {
+        VideoPanel* panel = panel_;
+        QMetaObject::invokeMethod(panel, [panel, notice] { panel->setNotice(notice); }, Qt::QueuedConnection);
+    }
+}
+
+bool VideoPanelLink::alive() {
+    std::lock_guard lock(mutex_);
+    return panel_ != nullptr;
+}
+
+VideoPanel::VideoPanel(QWidget* parent) : QWidget(parent), link_(std::make_shared<VideoPanelLink>()) {
+    link_->panel_ = this;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(16, 16);
+    resize(720, 540);
+}
+
+VideoPanel::~VideoPanel() {
+    std::lock_guard lock(link_->mutex_);
+    link_->panel_ = nullptr;
+}
+
+void VideoPanel::presentFrame(const QImage& frame) {
+    {
+        std::lock_guard lock(frameMutex_);
+        frame_ = frame;
+        pictureShown_ = !frame.isNull();
+    }
+    framesReceived_.fetch_add(1);
+    frameSerial_.fetch_add(1);
+    if (!repaintQueued_.exchange(true))
+        QMetaObject::invokeMethod(this, &VideoPanel::onFrameQueued, Qt::QueuedConnection);
+}
+
+void VideoPanel::onFrameQueued() {
+    repaintQueued_.store(false);
+    // A new picture shows through what was drawn over the panel (the grey fill of a PID
+    // change through its TzCompCanvas).
+    if (hasPicture()) {
+        if (ctl::DrawingSurface* surface = ctl::DrawingSurface::Find(this))
+            surface->Clear();
+    }
+    update();
+}
+
+void VideoPanel::fillColor(const QColor& colour) {
+    {
+        std::lock_guard lock(frameMutex_);
+        pictureShown_ = false;
+    }
+    fill_ = colour;
+    update();
+}
+
+void VideoPanel::setCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+}
+
+QString VideoPanel::caption() const { return caption_; }
+
+void VideoPanel::setNotice(const QString& notice) {
+    {
+        std::lock_guard lock(frameMutex_);
+        if (notice_ == notice)
+            return;
+        notice_ = notice;
+    }
+    update();
+}
+
+QString VideoPanel::notice() const {
+    std::lock_guard lock(frameMutex_);
+    return notice_;
+}
+
+QImage VideoPanel::currentFrame() const {
+    std::lock_guard lock(frameMutex_);
+    return pictureShown_ ? frame_ : QImage();
+}
+
+bool VideoPanel::hasPicture() const {
+    std::lock_guard lock(frameMutex_);
+    return pictureShown_;
+}
+
+void VideoPanel::paintEvent(QPaintEvent*) {
+    QImage frame;
+    QString notice;
+    uint64_t serial = 0;
+    {
+        std::lock_guard lock(frameMutex_);
+        if (pictureShown_)
+            frame = frame_;
+        notice = notice_;
+        serial = frameSerial_.load();
+    }
+    QPainter painter(this);
+    if (!frame.isNull()) {
+        // Aspect-ratio mode none: the whole source rectangle onto the whole client rectangle.
+        painter.drawImage(rect(), frame);
+        if (serial != lastPaintedSerial_) {
+            lastPaintedSerial_ = serial;
+            framesPainted_.fetch_add(1);
+            emit frameShown();
+        }
+        return;
+    }
+    painter.fillRect(rect(), fill_);
+    QString text = caption_;
+    if (!notice.isEmpty())
+        text = text.isEmpty() ? notice : text + QLatin1Char('\n') + notice;
+    if (!text.isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+    }
+}
+
+void VideoPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+int VideoPanel::pixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= width() || y >= height())
+        return -1;
+    // Render exactly what the panel paints at that place.
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::black);
+    const bool saved = signalsBlocked();
+    const uint64_t painted = lastPaintedSerial_;
+    const uint64_t paintedCount = framesPainted_.load();
+    blockSignals(true);
+    render(&one, QPoint(), QRegion(x, y, 1, 1), QWidget::DrawChildren);
+    blockSignals(saved);
+    // Rendering for the read-back does not count as showing a frame.
+    lastPaintedSerial_ = painted;
+    framesPainted_.store(paintedCount);
+    const QRgb c = one.pixel(0, 0);
+    return static_cast<int>((qBlue(c) << 16) | (qGreen(c) << 8) | qRed(c));
+}
+
+}  // namespace stream

@@ -1,0 +1,101 @@
+#pragma once
+// The video panel `pnlVideo`: the widget into which the
+// playback graph's video renderer draws. It paints the current decoded frame stretched over
+// its whole client rectangle (the renderer's aspect-ratio mode "none": the
+// window layout gives the panel the picture's shape), or, while it has no
+// picture, its fill colour (medium grey 0xA4A0A0 at first) with its caption centred.
+//
+// Frames arrive from GStreamer's streaming thread (presentFrame); they are handed to the
+// GUI thread without blocking it: the newest frame is kept under a small lock and one
+// repaint is queued at a time.
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace stream {
+
+class VideoPanel;
+
+// A link from the graph to a panel that stays safe to use from a streaming thread after the
+// panel is destroyed (the panel clears it in its destructor).
+class VideoPanelLink {
+public:
+    // Called on any thread: shows the frame on the panel, if the panel still exists.
+    void present(const QImage& frame);
+    // Called on any thread: the note shown under the caption while there is no picture.
+    void setNotice(const QString& notice);
+    bool alive();
+
+private:
+    friend class VideoPanel;
+    std::mutex mutex_;
+    VideoPanel* panel_ = nullptr;
+};
+
+class VideoPanel : public QWidget {
+    Q_OBJECT
+public:
+    // The medium grey of the panel while no picture is shown.
+    static constexpr uint32_t NoPictureTColor = 0xA4A0A0;
+
+    explicit VideoPanel(QWidget* parent = nullptr);
+    ~VideoPanel() override;
+
+    std::shared_ptr<VideoPanelLink> link() const { return link_; }
+
+    // Any thread: a new current frame (RGB32); the panel repaints once on the GUI thread.
+    void presentFrame(const QImage& frame);
+
+    // GUI thread. Drops the picture and fills the panel with this colour until the next
+    // frame (the grey fill of a PID change).
+    void fillColor(const QColor& colour);
+    // The caption drawn while no picture is shown (TPanel caption).
+    void setCaption(const QString& caption);
+    QString caption() const;
+    // A second line under the caption (for instance "No data on video PID 0x0100").
+    void setNotice(const QString& notice);
+    QString notice() const;
+
+    // The colour shown at (x, y) of the panel as a TColor (0x00BBGGRR), or -1 outside it:
+    // what the window's pixel checks read. GUI thread.
+    int pixel(int x, int y);
+
+    // Any thread.
+    QImage currentFrame() const;      // the frame shown (null when none)
+    bool hasPicture() const;          // a frame is shown (no fill since)
+    uint64_t framesReceived() const { return framesReceived_.load(); }
+    uint64_t framesPainted() const { return framesPainted_.load(); }
+
+signals:
+    void clicked();        // the operator clicked the panel
+    void frameShown();     // a new frame has been painted
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void onFrameQueued();
+
+    std::shared_ptr<VideoPanelLink> link_;
+    mutable std::mutex frameMutex_;
+    QImage frame_;             // guarded by frameMutex_
+    bool pictureShown_ = false;  // guarded by frameMutex_
+    QColor fill_{160, 160, 164};
+    QString caption_;
+    QString notice_;           // guarded by frameMutex_
+    std::atomic<bool> repaintQueued_{false};
+    std::atomic<uint64_t> framesReceived_{0};
+    std::atomic<uint64_t> framesPainted_{0};
+    uint64_t lastPaintedSerial_ = 0;
+    std::atomic<uint64_t> frameSerial_{0};
+};
+
+}  // namespace stream
