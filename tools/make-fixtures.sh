@@ -62,3 +62,6 @@ for ((p = 0; p < packets && p < 64; p++)); do
     break
   fi
 done
+
+# The playback tests' streams (one per codec pair) in <outdir>/playback.
+"$(dirname "$0")/make-playback-fixtures.sh" "$out"
