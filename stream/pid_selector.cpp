@@ -1,11 +1,15 @@
 #include "stream/pid_selector.h"
 
+#include "stream/crc32_mpeg2.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 namespace stream {
 namespace {
+
+constexpr size_t Packet = TsPacketSize;
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -29,15 +33,15 @@ const uint8_t* sectionIn(const uint8_t* p, size_t& size) {
         return nullptr;  // no payload
     if (afc & 0x02)
         pos += 1 + p[4];
-    if (pos >= TsPacketSize)
+    if (pos >= Packet)
         return nullptr;
     pos += 1 + p[pos];  // pointer field
-    if (pos + 3 > TsPacketSize)
+    if (pos + 3 > Packet)
         return nullptr;
     const size_t length = 3 + (((p[pos + 1] & 0x0F) << 8) | p[pos + 2]);
-    if (length < 12 || pos + length > TsPacketSize)
+    if (length < 12 || pos + length > Packet)
         return nullptr;
-    if (mpegCrc32(p + pos, length) != 0)
+    if (Crc32Mpeg2(p + pos, length) != 0)
         return nullptr;
     size = length;
     return p + pos;
@@ -102,22 +106,23 @@ uint8_t streamTypeOf(AudioCodecKind kind) {
     return 0;
 }
 
-uint32_t mpegCrc32(const uint8_t* data, size_t size) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i << 24;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : (c << 1);
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i)
-        crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xFF];
-    return crc;
+namespace {
+int pcrPidOf(int learnt, int video, int audio) {
+    if (isStreamPid(learnt))
+        return learnt;
+    if (video != NoPid)
+        return video;
+    if (audio != NoPid)
+        return audio;
+    return 0x1FFF;
 }
+uint16_t pmtPidOf(int video, int audio, int pcr) {
+    uint16_t pid = PidSelector::PreferredPmtPid;
+    while (pid == video || pid == audio || pid == pcr)
+        --pid;
+    return pid;
+}
+}  // namespace
 
 PidSelector::PidSelector() = default;
 
@@ -182,23 +187,6 @@ AudioCodecKind PidSelector::audioCodec() const {
     return audioCodec_;
 }
 
-namespace {
-int pcrPidOf(int learnt, int video, int audio) {
-    if (isStreamPid(learnt))
-        return learnt;
-    if (video != NoPid)
-        return video;
-    if (audio != NoPid)
-        return audio;
-    return 0x1FFF;
-}
-uint16_t pmtPidOf(int video, int audio, int pcr) {
-    uint16_t pid = PidSelector::PreferredPmtPid;
-    while (pid == video || pid == audio || pid == pcr)
-        --pid;
-    return pid;
-}
-}  // namespace
 
 int PidSelector::pcrPid() const {
     std::lock_guard lock(mutex_);
@@ -227,7 +215,7 @@ std::array<uint8_t, TsPacketSize> sectionPacket(uint16_t pid, uint8_t cc, std::v
     const size_t length = section.size() + 4;  // with the CRC
     section[1] = static_cast<uint8_t>(0xB0 | (((length - 3) >> 8) & 0x0F));
     section[2] = static_cast<uint8_t>((length - 3) & 0xFF);
-    const uint32_t crc = mpegCrc32(section.data(), section.size());
+    const uint32_t crc = Crc32Mpeg2(section.data(), section.size());
     section.push_back(static_cast<uint8_t>(crc >> 24));
     section.push_back(static_cast<uint8_t>(crc >> 16));
     section.push_back(static_cast<uint8_t>(crc >> 8));
@@ -321,8 +309,10 @@ void PidSelector::learnFromPmt(const uint8_t* s, size_t size) {
     }
     if (!holdsChosen || !isStreamPid(pcr) || pcr == learntPcrPid_)
         return;
+    const int before = pcrPidOf(learntPcrPid_, videoPid_, audioPid_);
     learntPcrPid_ = pcr;
-    changed();
+    if (pcrPidOf(learntPcrPid_, videoPid_, audioPid_) != before)
+        changed();
 }
 
 void PidSelector::processPacket(const uint8_t* p, std::vector<uint8_t>& out) {
@@ -357,7 +347,7 @@ void PidSelector::processPacket(const uint8_t* p, std::vector<uint8_t>& out) {
         pass = true;
     }
     if (pass) {
-        out.insert(out.end(), p, p + TsPacketSize);
+        out.insert(out.end(), p, p + Packet);
         ++stats_.outputPackets;
     }
 }
@@ -365,20 +355,20 @@ void PidSelector::processPacket(const uint8_t* p, std::vector<uint8_t>& out) {
 void PidSelector::process(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     std::lock_guard lock(mutex_);
     if (partialSize_ > 0) {
-        const size_t take = std::min(size, TsPacketSize - partialSize_);
+        const size_t take = std::min(size, Packet - partialSize_);
         std::memcpy(partial_.data() + partialSize_, data, take);
         partialSize_ += take;
         data += take;
         size -= take;
-        if (partialSize_ < TsPacketSize)
+        if (partialSize_ < Packet)
             return;
         processPacket(partial_.data(), out);
         partialSize_ = 0;
     }
-    while (size >= TsPacketSize) {
+    while (size >= Packet) {
         processPacket(data, out);
-        data += TsPacketSize;
-        size -= TsPacketSize;
+        data += Packet;
+        size -= Packet;
     }
     if (size > 0) {
         std::memcpy(partial_.data(), data, size);

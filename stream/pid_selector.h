@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stream/ts_block.h"
+
 namespace stream {
 
 enum class VideoCodecKind : uint8_t { None, Mpeg1, Mpeg2, H264, H265 };
@@ -32,10 +34,6 @@ const char* audioCodecName(AudioCodecKind kind);
 uint8_t streamTypeOf(VideoCodecKind kind);
 uint8_t streamTypeOf(AudioCodecKind kind);
 
-// CRC-32 of MPEG-2 sections (polynomial 0x04C11DB7, initial 0xFFFFFFFF, no reflection).
-uint32_t mpegCrc32(const uint8_t* data, size_t size);
-
-inline constexpr size_t TsPacketSize = 188;
 inline constexpr int NoPid = -1;
 
 // A PID that can carry an elementary stream: 0x0010..0x1FFE. Anything else means "none".

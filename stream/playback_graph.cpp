@@ -19,6 +19,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
+#include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -381,6 +382,20 @@ private:
     QString lastError_;
 };
 
+template <typename F>
+void forEachSink(GstElement* pipeline, F f) {
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (GST_IS_BASE_SINK(element))
+            f(element);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
 qint64 nowMs() {
     static QElapsedTimer timer = [] {
         QElapsedTimer t;
@@ -543,10 +558,7 @@ bool TDirectShowGraph::loadGraphFromFile(const QString& path, QString& detail) {
     }
     GError* err = nullptr;
     GstParseContext* context = gst_parse_context_new();
-    GstElement* parsed = gst_parse_launch_full(description.constData(), context,
-                                               static_cast<GstParseFlags>(GST_PARSE_FLAG_FATAL_ERRORS |
-                                                                          GST_PARSE_FLAG_PLACE_IN_BIN),
-                                               &err);
+    GstElement* parsed = gst_parse_launch_full(description.constData(), context, GST_PARSE_FLAG_FATAL_ERRORS, &err);
     if (gchar** missing = gst_parse_context_get_missing_elements(context)) {
         QStringList names;
         for (gchar** m = missing; *m; ++m)
@@ -564,11 +576,15 @@ bool TDirectShowGraph::loadGraphFromFile(const QString& path, QString& detail) {
             gst_object_unref(parsed);
         return false;
     }
-    if (!parsed || !GST_IS_PIPELINE(parsed)) {
-        detail = QStringLiteral("not a pipeline");
-        if (parsed)
-            gst_object_unref(parsed);
+    if (!parsed) {
+        detail = QStringLiteral("empty description");
         return false;
+    }
+    if (!GST_IS_PIPELINE(parsed)) {
+        // A description of one element: the graph holds it alone.
+        GstElement* single = parsed;
+        parsed = gst_pipeline_new(nullptr);
+        gst_bin_add(GST_BIN(parsed), single);
     }
     // The loaded graph takes the place of the empty one; the renderer made before moves in.
     GstElement* renderer = videoRenderer_;
@@ -1011,11 +1027,16 @@ void TDirectShowGraph::onPadAdded(GstElement*, GstPad* pad, gpointer selfPtr) {
     else if (padName.startsWith(QLatin1String("audio")))
         pin = self->audioPin_;
     if (pin) {
-        GstPad* sinkPad = gst_element_get_static_pad(pin, "sink");
-        if (sinkPad && !gst_pad_is_linked(sinkPad))
+        if (GstPad* sinkPad = gst_element_get_static_pad(pin, "sink")) {
+            // A new program (new tables) brings new pads before the old ones go: the pin
+            // follows the newest.
+            if (GstPad* old = gst_pad_get_peer(sinkPad)) {
+                gst_pad_unlink(old, sinkPad);
+                gst_object_unref(old);
+            }
             gst_pad_link_maybe_ghosting(pad, sinkPad);
-        if (sinkPad)
             gst_object_unref(sinkPad);
+        }
     }
     self->dotDirty_.store(true);
 }
@@ -1243,6 +1264,9 @@ bool TDirectShowGraph::build(bool useGraphFile, bool saveGraphFile, const QStrin
     // The graph is left stopped (ready); the first PID mapping runs it.
     if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
         throw std::runtime_error("the graph does not start");
+    // A live graph whose video or audio PID carries nothing must still run: no sink waits
+    // for a first buffer (sinks inside bins such as autoaudiosink exist from READY on).
+    forEachSink(pipeline_, [](GstElement* sink) { g_object_set(sink, "async", FALSE, nullptr); });
     applyAudioLevel(audioLevel.load());
 
     // 13. Save the graph.
@@ -1602,6 +1626,7 @@ QString TDirectShowGraph::describe() {
 
 std::shared_mutex graphMutex;       // guards `playbackGraph` (the pointer)
 TDirectShowGraph* playbackGraph = nullptr;
+std::atomic<uint64_t> graphBuilds{0};
 
 // Takes the graph out of the global (nobody can enter it from then on) and frees it on the
 // GUI thread, without waiting there.
@@ -1669,8 +1694,11 @@ bool CreateDirectShowGraph(VideoPanel* owner, bool useGraphFile, bool saveGraphF
         return false;
     std::unique_lock lock(graphMutex);
     playbackGraph = graph.release();
+    graphBuilds.fetch_add(1);
     return true;
 }
+
+uint64_t playbackGraphBuilds() { return graphBuilds.load(); }
 
 void FreeDirectShowGraph() { freeGraph(detach()); }
 

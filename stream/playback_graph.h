@@ -92,6 +92,8 @@ struct PlaybackStats {
     QString dotFile;             // the DOT dump for outside inspection, when registered
 };
 PlaybackStats playbackStats();
+// Graphs built successfully since the program started.
+uint64_t playbackGraphBuilds();
 
 // The saved-graph form: the gst-launch description of the graph now built (empty without).
 QString describePlaybackGraph();

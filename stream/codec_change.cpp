@@ -1,0 +1,122 @@
+#include "stream/codec_change.h"
+
+#include "controls/wave_volume.h"
+#include "stream/playback_graph.h"
+#include "stream/playback_state.h"
+#include "stream/stream_state.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace stream {
+
+namespace {
+
+const QString videoItems[] = {QStringLiteral("Mpeg2"), QStringLiteral("H264"), QStringLiteral("H265")};
+const QString audioItems[] = {QStringLiteral("MPA"), QStringLiteral("AAC"), QStringLiteral("AC3")};
+
+// Free the graph the reader feeds: feed off, let a feed call in progress end, free.
+void dropGraph(CodecChangeWindow& window) {
+    GraphFeedOn.store(0);
+    window.sleepMs(200);
+    FreeDirectShowGraph();
+    window.setGraphLed(false);
+}
+
+// Build the graph for the current pair; on success map the PIDs and feed it again.
+void buildGraph(CodecChangeWindow& window, int videoPid, int audioPid) {
+    QString error;
+    const bool built = CreateDirectShowGraph(window.videoPanel(), UseGrfFile != 0, SaveGrfFile != 0,
+                                             graphFileName(VideoCodec, AudioCodec), true, error);
+    if (built) {
+        window.setGraphLed(true);
+        window.sleepMs(200);
+        Mpeg2DemultiplexerSetNewPids(videoPid, audioPid);
+        GraphFeedOn.store(1);
+    } else {
+        window.logLine(QStringLiteral("DirectShow error:") + error);
+        window.setGraphLed(false);
+    }
+}
+
+}  // namespace
+
+void CodecChangeWindow::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+QString videoCodecOfItem(int item) { return item >= 0 && item < 3 ? videoItems[item] : QString(); }
+QString audioCodecOfItem(int item) { return item >= 0 && item < 3 ? audioItems[item] : QString(); }
+
+int itemOfVideoCodec(const QString& codec) {
+    const auto it = std::find(std::begin(videoItems), std::end(videoItems), codec);
+    return it == std::end(videoItems) ? -1 : static_cast<int>(it - std::begin(videoItems));
+}
+
+int itemOfAudioCodec(const QString& codec) {
+    const auto it = std::find(std::begin(audioItems), std::end(audioItems), codec);
+    return it == std::end(audioItems) ? -1 : static_cast<int>(it - std::begin(audioItems));
+}
+
+void ChangeVideoCodec(CodecChangeWindow& window) {
+    if (!window.graphLedOn() || AudioCodecChanging) {
+        if (!window.graphLedOn() && VideoCodec.isEmpty()) {
+            VideoCodec = QStringLiteral("Mpeg2");
+            AudioCodec = QStringLiteral("MPA");
+        }
+        AudioCodecChanging = 0;
+        return;
+    }
+    dropGraph(window);
+    if (const QString codec = videoCodecOfItem(window.videoCodecItem()); !codec.isEmpty())
+        VideoCodec = codec;
+    VideoCodecChanging = 1;
+    if (const int item = itemOfAudioCodec(AudioCodec); item >= 0)
+        window.setAudioCodecItem(item);
+    VideoCodecChanging = 0;
+    window.setCodecText(QStringLiteral("V") + VideoCodec + QStringLiteral(" + ") + AudioCodec);
+    buildGraph(window, VideoPid, AudioPid);
+    window.setFormatItem(3);
+}
+
+void ChangeAudioCodec(CodecChangeWindow& window) {
+    if (!window.graphLedOn() || VideoCodecChanging) {
+        if (!window.graphLedOn()) {
+            VideoCodec = QStringLiteral("Mpeg2");
+            AudioCodec = QStringLiteral("MPA");
+        }
+        VideoCodecChanging = 0;
+        return;
+    }
+    dropGraph(window);
+    AudioCodecChanging = 1;
+    bool videoFilled = false;
+    if (const int item = itemOfVideoCodec(VideoCodec); item >= 0) {
+        window.setVideoCodecItem(item);
+    } else if (VideoCodec.isEmpty()) {
+        VideoCodec = videoCodecOfItem(window.videoCodecItem());
+        videoFilled = true;
+    }
+    AudioCodecChanging = 0;
+    if (const QString codec = audioCodecOfItem(window.audioCodecItem()); !codec.isEmpty())
+        AudioCodec = codec;
+    window.setCodecText(VideoCodec + QStringLiteral(" + ") + AudioCodec);
+    // The PIDs last mapped, so the current program stays on screen.
+    buildGraph(window, AppliedVideoPid, AppliedAudioPid);
+    if (videoFilled)
+        VideoCodec.clear();
+    window.setFormatItem(3);
+}
+
+void ResetGraphBtnClick(CodecChangeWindow& window) { window.selectProgram1(); }
+
+void setAudioLevel(CodecChangeWindow& window) {
+    installPlaybackWaveMapper();
+    ctl::TzcWaveVolume& volume = window.waveVolume();
+    const auto position = static_cast<uint16_t>(std::clamp(window.audioLevelPosition(), 0, 65535));
+    volume.setLeftVolume(position);
+    volume.setRightVolume(position);
+    if (!volume.SetData())
+        window.logLine(QStringLiteral("audio level change error"));
+}
+
+}  // namespace stream

@@ -1,0 +1,410 @@
+// The playback graph on GStreamer: every codec pair plays fixtures made by ffmpeg into the
+// video panel and the audio sink; snapshots, templates, the saved graph, the DOT dump, the
+// feed and PID calls and their failure messages.
+
+#include "stream/playback_feed.h"
+#include "stream/playback_support.h"
+
+#include "controls/wave_volume.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using playtest::PlaybackTest;
+using playtest::pumpFor;
+using playtest::pumpUntil;
+
+namespace {
+
+struct Pair {
+    const char* fixture;
+    const char* video;
+    const char* audio;
+};
+
+std::string pairName(const ::testing::TestParamInfo<Pair>& info) {
+    return std::string(info.param.video) + "_" + info.param.audio + "_" +
+           QString::fromLatin1(info.param.fixture).section('.', 0, 0).replace('_', "").toStdString();
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+}  // namespace
+
+class PlaybackCodecPairs : public PlaybackTest, public ::testing::WithParamInterface<Pair> {};
+
+// Frames of the picture's size reach the panel and are painted, sound reaches the sink, and
+// the snapshot is the picture shown.
+TEST_P(PlaybackCodecPairs, PlaysIntoThePanelAndTheAudioSink) {
+    const Pair pair = GetParam();
+    REQUIRE_FIXTURE(playtest::playbackFixture(pair.fixture));
+    ASSERT_TRUE(build(pair.video, pair.audio)) << error.toStdString();
+    EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+    startFeeding(pair.fixture);
+    ASSERT_TRUE(waitForPicture()) << "frames painted " << panel->framesPainted() << ", audio buffers "
+                                  << stream::playbackStats().audioBuffers << ", notice "
+                                  << stream::playbackStats().notice.toStdString();
+    const auto stats = stream::playbackStats();
+    EXPECT_EQ(stats.videoWidth, 320);
+    EXPECT_EQ(stats.videoHeight, 240);
+    EXPECT_EQ(panel->currentFrame().size(), QSize(320, 240));
+    EXPECT_TRUE(stats.lastError.isEmpty()) << stats.lastError.toStdString();
+
+    // The snapshot is the frame the panel shows (both change with every frame: retry).
+    QImage snapshot, shown;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        snapshot = stream::GrabVideoFrame();
+        shown = panel->currentFrame();
+        if (!snapshot.isNull() && snapshot == shown.convertToFormat(snapshot.format()))
+            break;
+        QThread::msleep(7);
+    }
+    ASSERT_FALSE(snapshot.isNull());
+    EXPECT_EQ(snapshot, shown.convertToFormat(snapshot.format()));
+    // The red band on the left of the test picture, in the snapshot and in the panel's pixel
+    // check (the panel is the picture's size here).
+    EXPECT_TRUE(playtest::nearColour(snapshot.pixel(10, 120), qRgb(255, 0, 0)))
+        << std::hex << snapshot.pixel(10, 120);
+    const int tcolor = panel->pixel(10, 120);
+    EXPECT_TRUE(playtest::nearColour(qRgb(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF), qRgb(255, 0, 0)))
+        << std::hex << tcolor;
+
+    // The native size goes out through ResizeVideoWindow.
+    int width = 0, height = 0;
+    stream::ResizeVideoWindow(width, height, true);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPairs, PlaybackCodecPairs,
+                         ::testing::Values(Pair{"Mpeg2_MPA.ts", "Mpeg2", "MPA"}, Pair{"Mpeg2_AAC.ts", "Mpeg2", "AAC"},
+                                           Pair{"Mpeg2_AC3.ts", "Mpeg2", "AC3"}, Pair{"H264_MPA.ts", "H264", "MPA"},
+                                           Pair{"H264_AAC.ts", "H264", "AAC"}, Pair{"H264_AC3.ts", "H264", "AC3"},
+                                           Pair{"H265_MPA.ts", "H265", "MPA"}, Pair{"H265_AAC.ts", "H265", "AAC"},
+                                           Pair{"H265_AC3.ts", "H265", "AC3"},
+                                           // MPEG-1 video plays through the "Mpeg2" choice.
+                                           Pair{"Mpeg1_MPA.ts", "Mpeg2", "MPA"}),
+                         pairName);
+
+TEST_F(PlaybackTest, WithoutAGraphEveryCallSaysNoGraph) {
+    const uint8_t block[188] = {0x47};
+    stream::UniversalSourceSendData(block, sizeof block);
+    stream::UniversalSourceSetBuffer(1316);
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    EXPECT_EQ(messages.recorder.messages(),
+              (QStringList{"UniversalSourceSendData \"No Graph\"", "UniversalSourceSetBuffer \"No Graph\"",
+                           "SetNewPids \"No Graph\""}));
+    int width = 1, height = 2;
+    stream::ResizeVideoWindow(width, height, true);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 2);
+    EXPECT_TRUE(stream::GrabVideoFrame().isNull());
+}
+
+// Before a picture is decoded the native size is unknown: 720 x 540; not windowless, the
+// panel's size.
+TEST_F(PlaybackTest, ResizeBeforeAnyPicture) {
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    int width = 0, height = 0;
+    stream::ResizeVideoWindow(width, height, true);
+    EXPECT_EQ(QSize(width, height), QSize(720, 540));
+    panel->resize(400, 300);
+    stream::ResizeVideoWindow(width, height, false);
+    EXPECT_EQ(QSize(width, height), QSize(400, 300));
+    EXPECT_TRUE(stream::GrabVideoFrame().isNull());
+}
+
+// A PID that carries nothing plays nothing and says so, on the panel and in the graph's
+// notice; the audio of the same stream still plays.
+TEST_F(PlaybackTest, APidThatCarriesNothingSaysSo) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    panel->setCaption("No Video or bad codec/PID");
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    startFeeding("H264_AAC.ts", 0x300, 257, true);
+    const QString expected = "No data on video PID 768 (0x0300)";
+    EXPECT_TRUE(pumpUntil([&] { return panel->notice() == expected; }, 6000)) << panel->notice().toStdString();
+    EXPECT_EQ(stream::playbackStats().notice, expected);
+    EXPECT_EQ(panel->framesReceived(), 0u);
+    EXPECT_FALSE(panel->hasPicture());
+    EXPECT_GT(stream::playbackStats().audioBuffers, 0u);
+    EXPECT_EQ(panel->pixel(10, 10), static_cast<int>(stream::VideoPanel::NoPictureTColor));
+}
+
+// Audio PID -1 leaves the audio unmapped: the picture plays, no sound reaches the sink.
+TEST_F(PlaybackTest, AnUnmappedAudioPidPlaysPictureOnly) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("Mpeg2_MPA.ts"));
+    ASSERT_TRUE(build("Mpeg2", "MPA")) << error.toStdString();
+    startFeeding("Mpeg2_MPA.ts", 256, -1);
+    ASSERT_TRUE(waitForPicture(5, 0));
+    EXPECT_EQ(stream::playbackStats().audioPid, -1);
+    EXPECT_EQ(stream::playbackStats().audioBuffers, 0u);
+    EXPECT_EQ(stream::playbackStats().selector.audioPackets, 0u);
+}
+
+// Changing the PIDs stops the graph and runs it again on the new ones.
+TEST_F(PlaybackTest, NewPidsStopAndRunTheGraph) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    EXPECT_FALSE(stream::playbackStats().running);
+    startFeeding("H264_AAC.ts", 0x300, 0x301, true);
+    pumpFor(500);
+    EXPECT_TRUE(stream::playbackStats().running);
+    EXPECT_EQ(panel->framesReceived(), 0u);
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    EXPECT_TRUE(waitForPicture());
+    EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+}
+
+// MPEG-1 video has no pin of its own: built by hand it fails at once; a template for it plays.
+TEST_F(PlaybackTest, Mpeg1BuildsOnlyFromATemplate) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("Mpeg1_MPA.ts"));
+    EXPECT_FALSE(build("Mpeg1", "MPA"));
+    EXPECT_EQ(messages.recorder.messages(), QStringList{"Filter demultiplexer video pin not found."});
+    EXPECT_FALSE(stream::PlaybackGraphExists());
+
+    messages.recorder.clear();
+    // Found without regard to letter case; the branches end open and are rendered.
+    writeFile(QDir(templates.path()).filePath("DECOD MPEG1 mpa.GRF"),
+              "# MPEG-1 video and MPEG audio\n"
+              "appsrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer\n"
+              "queue name=Video ! mpegvideoparse\n"
+              "queue name=Audio\n");
+    ASSERT_TRUE(build("Mpeg1", "MPA", true)) << error.toStdString();
+    EXPECT_TRUE(stream::playbackStats().builtFromFile);
+    startFeeding("Mpeg1_MPA.ts");
+    EXPECT_TRUE(waitForPicture());
+    EXPECT_EQ(panel->currentFrame().size(), QSize(320, 240));
+}
+
+TEST_F(PlaybackTest, AMissingTemplateFileBuildsByHand) {
+    ASSERT_TRUE(build("H264", "AAC", true)) << error.toStdString();
+    EXPECT_FALSE(stream::playbackStats().builtFromFile);
+}
+
+// Templates that cannot make a graph fail with the texts of their faults.
+TEST_F(PlaybackTest, BadTemplatesFail) {
+    struct Row {
+        QByteArray description;
+        QString error;  // the first line of the error text
+    };
+    const QString name = "decod H264 AAC.grf";
+    const Row rows[] = {
+        {"appsrc name=Universal_Source ! ! tsdemux", name + " file not loaded (missing/invalid/incorrect)."},
+        {"appsrc name=Universal_Source ! nosuchelement_xyz name=MPEG-2_Demultiplexer",
+         name + " file not loaded (missing/invalid/incorrect)."},
+        {"", name + " file not loaded (missing/invalid/incorrect)."},
+        {"appsrc name=Universal_Source queue name=Video queue name=Audio", "Filter \"MPEG-2 Demultiplexer\" not found."},
+        {"tsdemux name=MPEG-2_Demultiplexer queue name=Video queue name=Audio", "Filter \"Universal Source\" not found."},
+        {"fakesrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer queue name=Video queue name=Audio",
+         "Filter \"Universal Source\" interface not found."},
+    };
+    for (const Row& row : rows) {
+        writeFile(QDir(templates.path()).filePath(name), row.description);
+        messages.recorder.clear();
+        EXPECT_FALSE(build("H264", "AAC", true)) << row.description.toStdString();
+        EXPECT_EQ(error.section('\n', 0, 0), row.error) << row.description.toStdString();
+        EXPECT_EQ(messages.recorder.messages(), QStringList{error}) << row.description.toStdString();
+        EXPECT_FALSE(stream::PlaybackGraphExists());
+    }
+    // Without the pins: shown at once, with no error text.
+    for (const auto& [description, text] :
+         {std::pair{QByteArray("appsrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer queue name=Audio"),
+                    QString("Filter demultiplexer video pin not found.")},
+          std::pair{QByteArray("appsrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer queue name=2"),
+                    QString("Filter demultiplexer audio pin not found.")}}) {
+        writeFile(QDir(templates.path()).filePath(name), description);
+        messages.recorder.clear();
+        EXPECT_FALSE(build("H264", "AAC", true));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(messages.recorder.messages(), QStringList{text});
+    }
+}
+
+// A missing decoder is named with its package; the graph is not built.
+TEST_F(PlaybackTest, AMissingDecoderIsNamed) {
+    stream::playback_testing::hideElements({"avdec_h265", "libde265dec"});
+    EXPECT_FALSE(build("H265", "AC3"));
+    EXPECT_TRUE(error.startsWith("Impossible to render Video. ")) << error.toStdString();
+    EXPECT_TRUE(error.contains("avdec_h265 (Debian package gstreamer1.0-libav)")) << error.toStdString();
+    EXPECT_EQ(messages.recorder.messages(), QStringList{error});
+
+    stream::playback_testing::hideElements({"avdec_ac3", "a52dec"});
+    messages.recorder.clear();
+    EXPECT_FALSE(build("H265", "AC3"));
+    EXPECT_TRUE(error.startsWith("Impossible to render Audio. ")) << error.toStdString();
+    EXPECT_TRUE(error.contains("avdec_ac3")) << error.toStdString();
+    EXPECT_FALSE(stream::PlaybackGraphExists());
+}
+
+// The saved graph ("New" + name) is a description that builds the same graph again.
+TEST_F(PlaybackTest, TheSavedGraphLoadsAndPlays) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AC3.ts"));
+    ASSERT_TRUE(build("H264", "AC3", false, true)) << error.toStdString();
+    const QString saved = QDir(saves.path()).filePath("Newdecod H264 AC3.grf");
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char* part : {"appsrc name=Universal_Source", "tsdemux name=MPEG-2_Demultiplexer", "capsfilter name=Video",
+                             "h264parse", "avdec_h264", "appsink name=Video_Mixing_Renderer", "capsfilter name=Audio",
+                             "ac3parse", "volume name=Volume"})
+        EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
+    stream::FreeDirectShowGraph();
+
+    // As the template of the pair.
+    ASSERT_TRUE(QFile::copy(saved, QDir(templates.path()).filePath("decod H264 AC3.grf")));
+    ASSERT_TRUE(build("H264", "AC3", true)) << error.toStdString();
+    EXPECT_TRUE(stream::playbackStats().builtFromFile);
+    startFeeding("H264_AC3.ts");
+    EXPECT_TRUE(waitForPicture());
+    EXPECT_EQ(panel->currentFrame().size(), QSize(320, 240));
+}
+
+TEST_F(PlaybackTest, AnUnwritableSavePlaceFailsTheBuild) {
+    stream::setGraphSaveDirectory("/proc/varkendale-no-such-dir");
+    EXPECT_FALSE(build("Mpeg2", "MPA", false, true));
+    EXPECT_TRUE(messages.recorder.messages().contains("impossible to save the graph."));
+    EXPECT_FALSE(stream::PlaybackGraphExists());
+}
+
+// Registering for outside inspection writes the DOT dump; freeing the graph removes it.
+TEST_F(PlaybackTest, TheDotDumpStandsForTheRunningObjectTable) {
+    ASSERT_TRUE(build("H264", "AAC", false, false, true)) << error.toStdString();
+    const QString dot = stream::playbackStats().dotFile;
+    ASSERT_FALSE(dot.isEmpty());
+    EXPECT_TRUE(dot.startsWith(dots.path()));
+    EXPECT_TRUE(QFileInfo(dot).fileName().startsWith("FilterGraph "));
+    QFile file(dot);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("digraph"));
+    EXPECT_TRUE(text.contains("Universal_Source"));
+    file.close();
+    stream::FreeDirectShowGraph();
+    EXPECT_FALSE(QFileInfo::exists(dot));
+
+    // An unwritable place: the build goes on and its text is shown.
+    qputenv("GST_DEBUG_DUMP_DOT_DIR", "/proc/varkendale-no-such-dir");
+    messages.recorder.clear();
+    EXPECT_TRUE(build("H264", "AAC", false, false, true));
+    EXPECT_EQ(error, "Filter graph could not be added to the ROT.");
+    EXPECT_EQ(messages.recorder.messages(), QStringList{error});
+}
+
+// A feed buffer that is no whole number of packets frees the graph.
+TEST_F(PlaybackTest, ABadFeedBufferStopsTheGraph) {
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    stream::UniversalSourceSetBuffer(13160);
+    EXPECT_TRUE(messages.recorder.messages().isEmpty());
+    stream::UniversalSourceSetBuffer(1000);
+    EXPECT_EQ(messages.recorder.messages(), QStringList{"UniversalSource Buffer issue => stop"});
+    EXPECT_FALSE(stream::PlaybackGraphExists());
+    pumpFor(50);  // the graph is freed on this thread
+}
+
+// Feeding from another thread while the graph is freed and rebuilt here.
+TEST_F(PlaybackTest, FeedingWhileTheGraphIsRebuiltIsSafe) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    stream::TsFileFeeder fast;
+    ASSERT_TRUE(fast.open(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts")))));
+    fast.setSpeed(0);
+    fast.setLoop(true);
+    fast.setFollowFeedFlag(false);
+    fast.setSink([](const uint8_t* data, uint32_t size) {
+        if (stream::PlaybackGraphExists())
+            stream::UniversalSourceSendData(data, size);
+    });
+    fast.start();
+    for (int i = 0; i < 8; ++i) {
+        stream::FreeDirectShowGraph();
+        ASSERT_TRUE(build(i % 2 ? "H264" : "Mpeg2", "AAC")) << error.toStdString();
+        stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+        pumpFor(30);
+    }
+    fast.stop();
+    EXPECT_GT(fast.bytesFed(), 0u);
+}
+
+// The audio level is kept across graphs and applied to each new one's volume element.
+TEST_F(PlaybackTest, TheAudioLevelIsReappliedOnEveryRebuild) {
+    stream::installPlaybackWaveMapper();
+    ctl::TzcWaveVolume volume;
+    volume.setLeftVolume(0);
+    volume.setRightVolume(0);
+    ASSERT_TRUE(volume.SetData());  // no graph yet: kept
+    ASSERT_TRUE(build("Mpeg2", "MPA")) << error.toStdString();
+    EXPECT_TRUE(stream::describePlaybackGraph().contains("volume name=Volume volume=0")) << stream::describePlaybackGraph().toStdString();
+
+    volume.setLeftVolume(65535);
+    volume.setRightVolume(32768);
+    ASSERT_TRUE(volume.SetData());
+    EXPECT_EQ(stream::playbackAudioLevel(), 0x8000FFFFu);
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    const QString described = stream::describePlaybackGraph();
+    EXPECT_FALSE(described.contains("volume name=Volume volume=")) << described.toStdString();  // full: the default
+    EXPECT_TRUE(described.contains("panorama=-0.49")) << described.toStdString();
+
+    ctl::TzcWaveVolume reader;
+    EXPECT_EQ(reader.LeftVolume(), 65535);
+    EXPECT_EQ(reader.RightVolume(), 32768);
+    volume.setLeftVolume(65535);
+    volume.setRightVolume(65535);
+    volume.SetData();
+}
+
+// A template whose audio branch ends in a sink without a volume element cannot take the level.
+TEST_F(PlaybackTest, ALevelWithoutAVolumeElementFails) {
+    writeFile(QDir(templates.path()).filePath("decod Mpeg2 MPA.grf"),
+              "appsrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer\n"
+              "queue name=Video\n"
+              "queue name=Audio ! fakesink\n");
+    ASSERT_TRUE(build("Mpeg2", "MPA", true)) << error.toStdString();
+    EXPECT_FALSE(stream::setPlaybackAudioLevel(0x80008000u));
+    stream::setPlaybackAudioLevel(0xFFFFFFFFu);
+}
+
+TEST(PlaybackNames, GraphFileNameAndCaseInsensitiveLookUp) {
+    EXPECT_EQ(stream::graphFileName("H264", "AAC"), "decod H264 AAC.grf");
+    QTemporaryDir dir;
+    QFile file(QDir(dir.path()).filePath("Decod H265 ac3.GRF"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(stream::findFileNoCase(dir.path(), "decod H265 AC3.grf"), QDir(dir.path()).filePath("Decod H265 ac3.GRF"));
+    EXPECT_TRUE(stream::findFileNoCase(dir.path(), "decod H264 AC3.grf").isEmpty());
+}
+
+TEST(PlaybackNames, DecodersAndTheirPackages) {
+    EXPECT_EQ(stream::decoderCandidates(stream::VideoCodecKind::H264).front(), "avdec_h264");
+    EXPECT_EQ(stream::debianPackageOf("avdec_h264"), "gstreamer1.0-libav");
+    EXPECT_EQ(stream::debianPackageOf("h265parse"), "gstreamer1.0-plugins-bad");
+    EXPECT_EQ(stream::debianPackageOf("mpg123audiodec"), "gstreamer1.0-plugins-good");
+}
+
+TEST(PlaybackDib, HeaderStrideAndImageSizes) {
+    stream::DibHeader h;
+    h.biWidth = 721;
+    h.biHeight = -576;
+    h.biBitCount = 24;
+    EXPECT_EQ(stream::DibStride(721, 24), 2164u);  // 2163 bytes rounded up to 4
+    EXPECT_EQ(stream::DibImageSize(h), 2164u * 576u);
+    EXPECT_EQ(h.biSizeImage, 2164u * 576u);
+    EXPECT_EQ(stream::DibHeaderSize(h), 40u);
+    h.biBitCount = 8;
+    EXPECT_EQ(stream::DibHeaderSize(h), 40u + 4u * 256u);
+    h.biClrUsed = 16;
+    EXPECT_EQ(stream::DibHeaderSize(h), 40u + 64u);
+    h.biBitCount = 32;
+    h.biClrUsed = 0;
+    h.biCompression = 3;  // bit fields: three masks
+    EXPECT_EQ(stream::DibHeaderSize(h), 52u);
+    h.biCompression = 1;  // run-length: the header's own size stands
+    h.biSizeImage = 1234;
+    EXPECT_EQ(stream::DibImageSize(h), 1234u);
+}
