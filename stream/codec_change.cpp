@@ -58,12 +58,17 @@ int itemOfAudioCodec(const QString& codec) {
 }
 
 void ChangeVideoCodec(CodecChangeWindow& window) {
-    if (!window.graphLedOn() || AudioCodecChanging) {
-        if (!window.graphLedOn() && VideoCodec.isEmpty()) {
+    // Set from code by the audio handler: abandon at once, touching nothing (the graph LED is
+    // off then, and the defaults below would overwrite the pair being built).
+    if (AudioCodecChanging) {
+        AudioCodecChanging = 0;
+        return;
+    }
+    if (!window.graphLedOn()) {
+        if (VideoCodec.isEmpty()) {
             VideoCodec = QStringLiteral("Mpeg2");
             AudioCodec = QStringLiteral("MPA");
         }
-        AudioCodecChanging = 0;
         return;
     }
     dropGraph(window);
@@ -79,12 +84,14 @@ void ChangeVideoCodec(CodecChangeWindow& window) {
 }
 
 void ChangeAudioCodec(CodecChangeWindow& window) {
-    if (!window.graphLedOn() || VideoCodecChanging) {
-        if (!window.graphLedOn()) {
-            VideoCodec = QStringLiteral("Mpeg2");
-            AudioCodec = QStringLiteral("MPA");
-        }
+    // Set from code by the video handler: abandon at once (see ChangeVideoCodec).
+    if (VideoCodecChanging) {
         VideoCodecChanging = 0;
+        return;
+    }
+    if (!window.graphLedOn()) {
+        VideoCodec = QStringLiteral("Mpeg2");
+        AudioCodec = QStringLiteral("MPA");
         return;
     }
     dropGraph(window);

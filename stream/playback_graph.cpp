@@ -264,7 +264,7 @@ PlaybackWaveMapper playbackWaveMapper;
 }  // namespace
 
 void installPlaybackWaveMapper() {
-    if (ctl::waveMapper() != &playbackWaveMapper)
+    if (!ctl::waveMapper())
         ctl::setWaveMapper(&playbackWaveMapper);
 }
 

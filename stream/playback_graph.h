@@ -103,8 +103,8 @@ QString describePlaybackGraph();
 // whose audio branch has no `volume` element.
 bool setPlaybackAudioLevel(uint32_t level);
 uint32_t playbackAudioLevel();
-// Registers the playback's sound output as the wave mapper of ctl::TzcWaveVolume (Part
-// 2.112). Called by the graph itself too; idempotent.
+// Registers the playback's sound output as the wave mapper of ctl::TzcWaveVolume, unless
+// another is in force. Called by the graph and the level slider too.
 void installPlaybackWaveMapper();
 
 // The GStreamer element that decodes each codec, first found of these (for messages and

@@ -49,11 +49,11 @@ done
 make_pair Mpeg1 MPA 2 "$dir/Mpeg1_MPA.ts" &
 pids+=($!)
 
-# A stream whose codecs change half-way: two seconds of MPEG-2 + MPA, then two seconds of
-# H.264 + AAC on the same PIDs, with the clock carried on (as an encoder switched live).
+# A stream whose codecs change on the way: two seconds of MPEG-2 + MPA, then five seconds
+# of H.264 + AAC on the same PIDs, with the clock carried on (as an encoder switched live).
 make_pair Mpeg2 MPA 2 "$dir/switch_a.ts" &
 pids+=($!)
-make_pair H264 AAC 2 "$dir/switch_b.ts" -output_ts_offset 2 &
+make_pair H264 AAC 5 "$dir/switch_b.ts" -output_ts_offset 2 &
 pids+=($!)
 
 for p in "${pids[@]}"; do wait "$p"; done
