@@ -1,8 +1,9 @@
 #pragma once
-// Where the stream tests find their fixtures (made by tools/make-fixtures.sh; ctest sets
-// VARKENDALE_TEST_DATA) and how they run ffprobe.
+// Where the stream tests find their fixtures (made by tools/make-fixtures.sh into
+// VARKENDALE_TEST_DATA, which is data/ beside the test programs) and how they run ffprobe.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -14,8 +15,10 @@
 namespace testdata {
 
 inline std::string dataDir() {
-    const char* dir = std::getenv("VARKENDALE_TEST_DATA");
-    return dir ? dir : "";
+    if (const char* dir = std::getenv("VARKENDALE_TEST_DATA"); dir && *dir)
+        return dir;
+    // The folder that variable names: data/ beside the test programs.
+    return (QCoreApplication::applicationDirPath() + QStringLiteral("/data")).toStdString();
 }
 
 inline std::string fixture(const std::string& name) { return dataDir() + "/" + name; }

@@ -1,0 +1,316 @@
+#include "stream/ts_reader.h"
+
+#include "hardware/ftdi_link.h"
+#include "hardware/i2c_master.h"
+#include "platform/clock.h"
+#include "platform/notifier.h"
+#include "stream/playback_feed.h"
+#include "stream/stream_state.h"
+#include "stream/stream_window.h"
+#include "stream/ts_align.h"
+#include "stream/ts_capture.h"
+#include "stream/ts_recording.h"
+#include "stream/ts_udp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace stream {
+
+static_assert(TsBlockSize == hw::TsBlockSize, "the bridge reads one block at most");
+
+namespace {
+
+constexpr uint32_t ChannelBTimeoutMs = 100;
+constexpr uint32_t EmptyReadWaitMs = 3000;
+constexpr uint64_t QueuePollUs = 8000;
+constexpr uint64_t StartStopWaitUs = 500'000;
+constexpr uint64_t StopSettleUs = 20'000;
+constexpr int32_t MinFeedBlocks = 2;
+constexpr int32_t MaxFeedBlocks = 30;
+
+class PlaybackGraphFeed : public GraphFeedSink {
+public:
+    void setBuffer(uint32_t byteCount) override { UniversalSourceSetBuffer(byteCount); }
+    void send(const uint8_t* buffer, uint32_t byteCount) override { UniversalSourceSendData(buffer, byteCount); }
+};
+
+PlaybackGraphFeed playbackGraphFeed;
+std::atomic<GraphFeedSink*> feedSink{&playbackGraphFeed};
+
+// A call of SyncAnalysisTimer queued for the GUI thread and not yet run.
+std::atomic<bool> analysisSyncPending{false};
+
+void postSyncAnalysisTimer() {
+    analysisSyncPending.store(true);
+    postToGui([] {
+        if (analysisSyncPending.exchange(false))
+            SyncAnalysisTimer();
+    });
+}
+
+uint64_t tickMs() { return platform::clock().nowMicroseconds() / 1000; }
+
+std::unique_ptr<TGetTSThread> FGetTSThread;
+
+}  // namespace
+
+GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink) { return feedSink.exchange(sink ? sink : &playbackGraphFeed); }
+
+void SyncAnalysisTimer() {
+    const bool enable = AnalysisTimerRequest.load() != 0;
+    if (StreamWindow* w = streamWindow())
+        w->setAnalysisTimerEnabled(enable);
+    AnalysisTimerRequest.store(0);
+}
+
+// ------------------------------------------------------------------ channel B as the alignment reads it
+
+class TGetTSThread::Channel : public TsByteChannel {
+public:
+    explicit Channel(TGetTSThread& thread) : thread_(thread) {}
+    uint32_t read(uint32_t count) override { return hw::FtReadB(count); }
+    const uint8_t* buffer() const override { return hw::TsReadBuffer.data(); }
+    bool waitForQueue(uint32_t minimum, uint32_t timeoutMs) override { return thread_.waitForQueueB(minimum, timeoutMs); }
+    bool abandon() override { return thread_.Terminated() || thread_.gateClosed(); }
+
+private:
+    TGetTSThread& thread_;
+};
+
+struct TGetTSThread::UdpState {
+    std::unique_ptr<QUdpSocket> socket;
+    TsUdpSender* openedFor = nullptr;
+};
+
+// ------------------------------------------------------------------ the thread
+
+TGetTSThread::TGetTSThread() {
+    setObjectName(QStringLiteral("TGetTSThread"));
+    start();
+}
+
+TGetTSThread::~TGetTSThread() {
+    Terminate();
+    WaitFor();
+}
+
+void TGetTSThread::Terminate() {
+    terminated_.store(true);
+    std::lock_guard lock(gateMutex_);
+    gateChanged_.notify_all();
+}
+
+void TGetTSThread::Resume() {
+    std::lock_guard lock(gateMutex_);
+    open_ = true;
+    gateChanged_.notify_all();
+}
+
+void TGetTSThread::Suspend() {
+    std::lock_guard lock(gateMutex_);
+    open_ = false;
+}
+
+bool TGetTSThread::Suspended() const { return gateClosed(); }
+
+bool TGetTSThread::gateClosed() const {
+    std::lock_guard lock(gateMutex_);
+    return !open_;
+}
+
+void TGetTSThread::WaitFor() {
+    wait();
+    // The thread may have left a call for the GUI thread behind: serve it now.
+    if (QThread::currentThread() != this && analysisSyncPending.exchange(false))
+        SyncAnalysisTimer();
+}
+
+bool TGetTSThread::gate() {
+    std::unique_lock lock(gateMutex_);
+    if (!open_ && !terminated_.load()) {
+        paused_.store(true);
+        gateChanged_.wait(lock, [this] { return open_ || terminated_.load(); });
+        paused_.store(false);
+    }
+    return !terminated_.load();
+}
+
+void TGetTSThread::restartChannelB() {
+    hw::FtStopInTaskB();
+    if (const uint32_t status = hw::FtPurgeRxB(); status != 0) {
+        platform::showMessage(QStringLiteral("no more USB device"));
+        stopOnUsbError(status);
+    }
+    if (hw::FtRestartInTaskB() != 0)
+        platform::showMessage(QStringLiteral("pb restart USB deviceB"));
+    if (hw::FtSetTimeoutsB(ChannelBTimeoutMs, ChannelBTimeoutMs) != 0)
+        platform::showMessage(QStringLiteral("pb DeviceB timeout"));
+}
+
+bool TGetTSThread::waitForQueueB(uint32_t minimum, uint32_t timeoutMs) {
+    const uint64_t start = tickMs();
+    uint64_t elapsed = 0;
+    do {
+        if (!gate())
+            return false;
+        if (const uint32_t status = hw::FtGetQueueStatusB(); status != 0)
+            stopOnUsbError(status);
+        elapsed = tickMs() - start;
+        hw::DelayMicroseconds(QueuePollUs);
+    } while (hw::QueueBytesB < minimum && elapsed <= timeoutMs);
+    return hw::QueueBytesB >= minimum;
+}
+
+void TGetTSThread::stopOnUsbError(uint32_t status) {
+    if (CloseRecordFile()) {
+        RecordArmed.store(0);
+        postToGui([] {
+            if (StreamWindow* w = streamWindow())
+                w->setRecordLed(false);
+        });
+    }
+    if (status == d2xx::FT_IO_ERROR) {
+        TsDataPresent.store(0);
+        postToGui([] {
+            if (StreamWindow* w = streamWindow())
+                w->showTsDataLost();
+        });
+    }
+    if (!usbErrorShown_) {
+        usbErrorShown_ = true;
+        postMemo1Line(QStringLiteral("Transport stream stopped: ") +
+                      hw::FtErrorText(QStringLiteral("channel B"), status));
+    }
+    TsThreadRunning.store(0);
+    postSyncAnalysisTimer();
+}
+
+void TGetTSThread::handOn(const TsBlock& block) {
+    // 1. Capture for the program analysis.
+    switch (CaptureBlock(block.data())) {
+    case CaptureResult::Misaligned: IncrementErrorCount(TsMisalignedCount); break;
+    case CaptureResult::First:
+        AnalysisTimerRequest.store(1);
+        postSyncAnalysisTimer();
+        break;
+    default: break;
+    }
+    if (Terminated())
+        return;
+
+    // 2. Recording.
+    RecordBlock(block.data());
+
+    // 3. UDP.
+    TsUdpSender* sender = TsUdpClient();
+    if (UdpForwardOn.load() && sender && sender->connected() &&
+        UdpRateAllowsSending(SymbolRateKs.load(), DetectedStandard.load())) {
+        if (udp_->openedFor != sender) {
+            udp_->socket = sender->openSendSocket();
+            udp_->openedFor = sender;
+        }
+        if (udp_->socket)
+            sender->send(*udp_->socket, block.data());  // a failed send is dropped
+    }
+
+    // 4. Playback graph, TotalBuffers blocks per call.
+    if (GraphFeedOn.load()) {
+        std::memcpy(feedBuffer_.data() + feedIndex_ * TsBlockSize, block.data(), TsBlockSize);
+        if (feedIndex_ + 1 >= feedBlocks_) {
+            if (GraphFeedOn.load())
+                feedSink.load()->send(feedBuffer_.data(), feedBlocks_ * TsBlockSize);
+            feedIndex_ = 0;
+        } else {
+            ++feedIndex_;
+        }
+    } else {
+        feedIndex_ = 0;
+    }
+}
+
+void TGetTSThread::run() {
+    UdpState udp;
+    udp_ = &udp;
+    if (gate()) {
+        TsThreadRunning.store(1);
+        feedBlocks_ = static_cast<uint32_t>(std::clamp(TotalBuffers.load(), MinFeedBlocks, MaxFeedBlocks));
+        if (GraphFeedOn.load())
+            feedSink.load()->setBuffer(feedBlocks_ * TsBlockSize);
+        hw::ShowFtErrors.store(0);
+        uint32_t total = 0;
+        restartChannelB();
+
+        Channel channel(*this);
+        TsBlock block{};
+        while (!Terminated()) {
+            feedIndex_ = 0;  // a partly filled feed buffer is dropped
+            if (!gate())
+                break;
+            if (ReadAlignedBlock(channel, block)) {
+                usbErrorShown_ = false;
+                total += TsLastRead.load();
+                TsTotalBytes.store(total);
+                while (!Terminated()) {
+                    handOn(block);
+                    if (Terminated() || !gate())
+                        break;
+                    if (!ReadAlignedBlock(channel, block))
+                        break;
+                    total += TsLastRead.load();
+                    TsTotalBytes.store(total);
+                }
+            }
+            if (TsLastRead.load() == 0 && !Terminated())
+                waitForQueueB(TsBlockSize, EmptyReadWaitMs);
+        }
+    }
+    AnalysisTimerRequest.store(0);
+    TsThreadRunning.store(0);
+    postSyncAnalysisTimer();
+    udp.socket.reset();  // closed in the thread that opened it
+    udp_ = nullptr;
+}
+
+// ------------------------------------------------------------------ the reader of the program
+
+TGetTSThread* TsReader() { return FGetTSThread.get(); }
+
+bool StartGetTSThread() {
+    if (FGetTSThread) {
+        FGetTSThread->Terminate();
+        if (!hw::DelayMicroseconds(StartStopWaitUs))
+            return false;
+        if (FGetTSThread->Suspended())
+            FGetTSThread->Resume();
+        if (!hw::DelayMicroseconds(StartStopWaitUs))
+            return false;
+        FGetTSThread->WaitFor();
+        FGetTSThread.reset();
+    }
+    if (!hw::DelayMicroseconds(StartStopWaitUs))
+        return false;
+    FGetTSThread = std::make_unique<TGetTSThread>();  // paused at its gate
+    TsLastRead.store(0);
+    TsDataPresent.store(0);
+    TsThreadRunning.store(0);
+    return true;
+}
+
+bool StopGetTSThread() {
+    if (!FGetTSThread)
+        return true;
+    FGetTSThread->Terminate();
+    if (!hw::DelayMicroseconds(StartStopWaitUs))
+        return false;
+    if (FGetTSThread->Suspended())
+        FGetTSThread->Resume();
+    if (!hw::DelayMicroseconds(StopSettleUs))
+        return false;
+    FGetTSThread->WaitFor();
+    FGetTSThread.reset();
+    return true;
+}
+
+}  // namespace stream

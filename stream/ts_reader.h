@@ -1,0 +1,90 @@
+#pragma once
+// The transport-stream reader thread: takes the stream from channel B of the bridge, cuts it
+// into aligned blocks of seven packets and hands every good block, in this order, to the
+// capture buffer, the recording, the UDP sender and the playback graph.
+//
+// It pauses only at its own safe points: the measurement pass closes and opens its gate
+// (Suspend / Resume) as the demodulator's TS lock goes and comes. Calls into the GUI
+// thread are queued, never waited for.
+
+#include "stream/ts_block.h"
+
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace stream {
+
+// Where the reader feeds the playback graph (the graph's push source unless replaced).
+class GraphFeedSink {
+public:
+    virtual ~GraphFeedSink() = default;
+    virtual void setBuffer(uint32_t byteCount) = 0;
+    virtual void send(const uint8_t* buffer, uint32_t byteCount) = 0;
+};
+// Replaces the sink (null restores the playback graph's); returns the previous one.
+GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink);
+
+class TGetTSThread : public QThread {
+public:
+    // Starts the thread, which waits at its gate until the first Resume.
+    TGetTSThread();
+    // Terminates the thread and waits for its end.
+    ~TGetTSThread() override;
+
+    void Terminate();
+    bool Terminated() const { return terminated_.load(); }
+    // Opens the gate: the thread goes on.
+    void Resume();
+    // Closes the gate: the thread pauses at its next safe point (between blocks, in a queue wait).
+    void Suspend();
+    bool Suspended() const;
+    // The thread is paused at its gate now.
+    bool Paused() const { return paused_.load(); }
+    // Waits for the end of the thread, then serves a call into the GUI thread it left pending.
+    void WaitFor();
+
+protected:
+    void run() override;
+
+private:
+    class Channel;
+    // Waits while the gate is closed; false once the thread is terminated.
+    bool gate();
+    bool gateClosed() const;
+    void restartChannelB();
+    bool waitForQueueB(uint32_t minimum, uint32_t timeoutMs);
+    void stopOnUsbError(uint32_t status);
+    void handOn(const TsBlock& block);
+
+    mutable std::mutex gateMutex_;
+    std::condition_variable gateChanged_;
+    bool open_ = false;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> paused_{false};
+
+    // Graph feed, for the life of the thread.
+    std::array<uint8_t, TsBlockSize * 30> feedBuffer_{};
+    uint32_t feedIndex_ = 0;
+    uint32_t feedBlocks_ = 10;
+    // The reader's own UDP socket and whether a USB error was already reported.
+    struct UdpState;
+    UdpState* udp_ = nullptr;
+    bool usbErrorShown_ = false;
+};
+
+// On the GUI thread: TmrAnalyseDVB follows AnalysisTimerRequest, which is then cleared.
+void SyncAnalysisTimer();
+
+// The reader of the program (null when none).
+TGetTSThread* TsReader();
+// Replaces any reader by a new one, paused at its gate; false when a wait failed (the
+// routine then ends there).
+bool StartGetTSThread();
+// Stops and frees the reader (terminate, wait, resume when suspended, wait, wait for its end);
+// false when a wait failed.
+bool StopGetTSThread();
+
+}  // namespace stream

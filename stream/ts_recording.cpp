@@ -1,0 +1,134 @@
+#include "stream/ts_recording.h"
+
+#include "stream/stream_state.h"
+#include "stream/stream_window.h"
+#include "stream/ts_block.h"
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+#include <mutex>
+
+namespace stream {
+namespace {
+
+// Held around each open, write and close of the file, whichever thread does it.
+std::mutex recordLock;
+std::unique_ptr<QFile> RecordFile;
+qint64 recordedBytes = 0;
+QString callsign = QStringLiteral("NO CALL");
+
+void postRecordLed(bool on) {
+    postToGui([on] {
+        if (StreamWindow* w = streamWindow())
+            w->setRecordLed(on);
+    });
+}
+
+// With the lock held.
+void closeLocked() {
+    std::unique_ptr<QFile> file = std::move(RecordFile);  // cleared first
+    if (file)
+        file->close();
+    recordedBytes = 0;
+}
+
+// A recording that cannot go on: the request goes, the operator is told.
+void abandonLocked(const QString& line) {
+    closeLocked();
+    RecordArmed.store(0);
+    postMemo1Line(line);
+    postRecordLed(false);
+}
+
+}  // namespace
+
+void SetRecordCallsign(const QString& text) {
+    std::lock_guard lock(recordLock);
+    callsign = text;
+}
+
+QString RecordCallsign() {
+    std::lock_guard lock(recordLock);
+    return callsign;
+}
+
+QString RecordFileName(const QString& call, const QDateTime& when) {
+    return call + QStringLiteral("_") + when.toString(QStringLiteral("dd_MM_yyyy_HH'h'mm_ss")) + QStringLiteral(".TS");
+}
+
+bool CallsignFitsFileName(const QString& call) {
+    if (call.isEmpty() || call == QStringLiteral(".") || call == QStringLiteral(".."))
+        return false;
+    for (const QChar c : call)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            return false;
+    return true;
+}
+
+void imgRecordClick(bool on) {
+    if (on) {
+        RecordArmed.store(1);
+        postMemo1Line(QStringLiteral("Recording ready to start  "));
+        postRecordLed(true);
+        return;
+    }
+    RecordArmed.store(0);
+    CloseRecordFile();
+    postMemo1Line(QStringLiteral("Recording stopped."));
+    postRecordLed(false);
+}
+
+void RecordBlock(const uint8_t* block) {
+    std::lock_guard lock(recordLock);
+    const bool armed = RecordArmed.load() != 0;
+    if (!armed) {
+        if (RecordFile)
+            closeLocked();
+        return;
+    }
+    if (!RecordFile) {
+        const QString name = RecordFileName(callsign, QDateTime::currentDateTime());
+        if (!CallsignFitsFileName(callsign)) {
+            abandonLocked(QStringLiteral("Recording impossible: the callsign \"%1\" cannot be part of a file name").arg(callsign));
+            return;
+        }
+        auto file = std::make_unique<QFile>(name);
+        // Unbuffered: each block reaches the file at once, and a failing write is seen at once.
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            abandonLocked(QStringLiteral("Recording impossible: %1 (%2)").arg(QDir::current().absoluteFilePath(name), file->errorString()));
+            return;
+        }
+        RecordFile = std::move(file);
+        recordedBytes = 0;
+    }
+    const qint64 written = RecordFile->write(reinterpret_cast<const char*>(block), TsBlockSize);
+    if (written != static_cast<qint64>(TsBlockSize)) {
+        // Keep the whole blocks written before; drop a part of this one.
+        const QString path = QDir::current().absoluteFilePath(RecordFile->fileName());
+        const QString reason = RecordFile->errorString();
+        RecordFile->resize(recordedBytes);
+        abandonLocked(QStringLiteral("Recording stopped: cannot write %1 (%2)").arg(path, reason));
+        return;
+    }
+    recordedBytes += written;
+}
+
+bool CloseRecordFile() {
+    std::lock_guard lock(recordLock);
+    const bool wasOpen = RecordFile != nullptr;
+    closeLocked();
+    return wasOpen;
+}
+
+bool RecordFileOpen() {
+    std::lock_guard lock(recordLock);
+    return RecordFile != nullptr;
+}
+
+QString RecordFilePath() {
+    std::lock_guard lock(recordLock);
+    return RecordFile ? QDir::current().absoluteFilePath(RecordFile->fileName()) : QString();
+}
+
+}  // namespace stream

@@ -1,0 +1,38 @@
+#pragma once
+// The recording of the transport stream: the raw blocks, in a file named by the callsign
+// and the local time ("F6XYZ_07_03_2021_21h05_09.TS") in the current directory. The
+// operator arms it; the reader thread opens the file at its next good block, writes every
+// block and closes it when the request goes. Open, write and close never overlap.
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace stream {
+
+// The callsign that names recordings (the OM_ID setting; "NO CALL" until the settings say).
+void SetRecordCallsign(const QString& callsign);
+QString RecordCallsign();
+
+// "<callsign>_dd_MM_yyyy_HHhmm_ss.TS".
+QString RecordFileName(const QString& callsign, const QDateTime& when);
+// Whether a callsign can be part of a file name here and on the system the files go to.
+bool CallsignFitsFileName(const QString& callsign);
+
+// The record switch (GUI thread): on arms the recording ("Recording ready to start  "),
+// off disarms it and closes an open file ("Recording stopped.").
+void imgRecordClick(bool on);
+
+// Reader thread, for each good block: closes the file when the request went, opens it when
+// armed and none is open, writes the block. A file that cannot be created or written ends
+// the recording with a Memo1 line; blocks already written stay in the file.
+void RecordBlock(const uint8_t* block);
+
+// Closes an open recording (reader error path, shut-down). True when one was open.
+bool CloseRecordFile();
+
+// Whether a recording file is open now, and its path.
+bool RecordFileOpen();
+QString RecordFilePath();
+
+}  // namespace stream

@@ -1,0 +1,217 @@
+#pragma once
+// The reader thread on the emulated box's channel B: a TS file source, a window that keeps
+// what it is told, a graph feed that keeps what it gets, and a check that the blocks handed
+// on are the stream's own bytes.
+
+#include "emulator/box_factory.h"
+#include "emulator/ts_file_source.h"
+#include "hardware/ftdi_link.h"
+#include "platform/clock.h"
+#include "platform/d2xx.h"
+#include "stream/stream_state.h"
+#include "stream/stream_window.h"
+#include "stream/ts_capture.h"
+#include "stream/ts_reader.h"
+#include "stream/ts_recording.h"
+#include "stream/ts_udp.h"
+#include "support/recording_notifier.h"
+#include "test_data.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rig {
+
+class Window : public stream::StreamWindow {
+public:
+    void memo1Line(const QString& line) override { memo << line; }
+    void setAnalysisTimerEnabled(bool enabled) override { timer << enabled; }
+    void showTsDataLost() override { ++dataLost; }
+    void setRecordLed(bool on) override { recordLed = on; }
+    void setUdpLed(bool on) override { udpLed = on; }
+    QStringList memo;
+    QList<bool> timer;
+    int dataLost = 0;
+    bool recordLed = false;
+    bool udpLed = false;
+};
+
+class Feed : public stream::GraphFeedSink {
+public:
+    void setBuffer(uint32_t byteCount) override {
+        std::lock_guard lock(mutex);
+        buffers.push_back(byteCount);
+    }
+    void send(const uint8_t* buffer, uint32_t byteCount) override {
+        std::lock_guard lock(mutex);
+        sends.push_back(byteCount);
+        bytes.insert(bytes.end(), buffer, buffer + byteCount);
+    }
+    std::mutex mutex;
+    std::vector<uint32_t> buffers, sends;
+    std::vector<uint8_t> bytes;
+};
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// How the handed-on blocks sit in the stream the source handed out.
+struct Coverage {
+    size_t blocks = 0;      // blocks found in the stream, in order
+    size_t foreign = 0;     // blocks that are not the stream's bytes
+    uint64_t firstAt = 0;   // where the first block begins
+    uint64_t skipped = 0;   // stream bytes between the first and the last block that no block holds
+    uint64_t end = 0;       // where the last block ends
+};
+
+inline Coverage cover(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& blocks) {
+    Coverage c;
+    size_t pos = 0;
+    for (size_t b = 0; b + stream::TsBlockSize <= blocks.size(); b += stream::TsBlockSize) {
+        const auto first = blocks.begin() + static_cast<std::ptrdiff_t>(b);
+        const auto at = std::search(stream.begin() + static_cast<std::ptrdiff_t>(pos), stream.end(), first,
+                                    first + stream::TsBlockSize);
+        if (at == stream.end()) {
+            ++c.foreign;
+            continue;
+        }
+        const size_t found = static_cast<size_t>(at - stream.begin());
+        if (c.blocks == 0)
+            c.firstAt = found;
+        else
+            c.skipped += found - pos;
+        pos = found + stream::TsBlockSize;
+        ++c.blocks;
+    }
+    c.end = pos;
+    return c;
+}
+
+// Waits in real time until `done` holds or `seconds` pass, serving the GUI thread's queue.
+inline bool waitUntil(const std::function<bool()>& done, double seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+inline void resetStreamState() {
+    using namespace stream;
+    GraphFeedOn = 0;
+    TotalBuffers = 10;
+    TsThreadRunning = 0;
+    TsDataPresent = 0;
+    DetectedStandard = 0;
+    SymbolRateKs = 1000;
+    AnalysisMax = 0;
+    AnalysisCount = 0;
+    AnalysisCaptureOn = 0;
+    ProgramListShown = 0;
+    AnalysisTimerRequest = 0;
+    TsDirectRead = 1;
+    TsLastRead = 0;
+    TsTotalBytes = 0;
+    TsMisalignedCount = 0;
+    TsShortCount = 0;
+    TsVeryShortCount = 0;
+    RecordArmed = 0;
+    UdpForwardOn = 0;
+}
+
+// The emulated box with `file` on channel B at `rate` bytes/s, channel B opened, in the
+// virtual time of `clock` (or real time when it is null), and a reader ready to resume.
+class ReaderRig {
+public:
+    explicit ReaderRig(const std::vector<uint8_t>& file, uint64_t rate, platform::VirtualClock* clock) {
+        if (clock)
+            scopedClock_ = std::make_unique<platform::ScopedClock>(*clock);
+        resetStreamState();
+        stream::setStreamWindow(&window);
+        previousFeed_ = stream::setGraphFeedSink(&feed);
+        previousNotifier_ = platform::setNotifier(&notifier);
+        QDir::setCurrent(dir.path());
+
+        auto box = emu::makeEmulatedBox(emu::defaultBox());
+        auto s = std::make_unique<emu::TsFileSource>(file, rate, platform::clock().nowMicroseconds());
+        source = s.get();
+        source->setReadTap([this](const uint8_t* b, uint32_t n) {
+            std::lock_guard lock(tapMutex_);
+            tapped_.insert(tapped_.end(), b, b + n);
+        });
+        box->setChannelBSource(std::move(s));
+        this->box = box.get();
+        d2xx::setBridge(std::move(box));
+        hw::ResetFtdiLinkState();
+        hw::ShowFtErrors = 0;
+        hw::DeviceIndexB = 1;
+        hw::OpenB();
+    }
+    ~ReaderRig() {
+        stream::StopGetTSThread();
+        stream::CloseRecordFile();
+        stream::FreeTS_UDP();
+        QCoreApplication::processEvents();
+        hw::CloseChannelB();
+        d2xx::setBridge(nullptr);
+        hw::ResetFtdiLinkState();
+        stream::setGraphFeedSink(previousFeed_);
+        stream::setStreamWindow(nullptr);
+        platform::setNotifier(previousNotifier_);
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+    }
+    bool start() {
+        if (!stream::StartGetTSThread())
+            return false;
+        stream::TsReader()->Resume();
+        return true;
+    }
+    std::vector<uint8_t> tapped() {
+        std::lock_guard lock(tapMutex_);
+        return tapped_;
+    }
+    // Waits until the reader took `bytes` more from channel B.
+    bool readMore(uint64_t bytes, double seconds = 30) {
+        const uint64_t target = source->readBytes() + bytes;
+        return waitUntil([&] { return source->readBytes() >= target; }, seconds);
+    }
+    std::vector<uint8_t> recording() {
+        const QString path = stream::RecordFilePath();
+        return readFile((path.isEmpty() ? lastRecording() : path).toStdString());
+    }
+    QString lastRecording() const {
+        const QStringList files = QDir(dir.path()).entryList({"*.TS"}, QDir::Files, QDir::Time);
+        return files.isEmpty() ? QString() : dir.filePath(files.first());
+    }
+
+    QTemporaryDir dir;
+    Window window;
+    Feed feed;
+    testsupport::RecordingNotifier notifier;
+    emu::EmulatedBox* box = nullptr;
+    emu::TsFileSource* source = nullptr;
+
+private:
+    std::unique_ptr<platform::ScopedClock> scopedClock_;
+    stream::GraphFeedSink* previousFeed_ = nullptr;
+    platform::Notifier* previousNotifier_ = nullptr;
+    std::mutex tapMutex_;
+    std::vector<uint8_t> tapped_;
+};
+
+}  // namespace rig

@@ -1,0 +1,375 @@
+// The reader thread on the emulated box: every aligned block reaches the recording, the
+// capture, the UDP sender and the graph feed; faults of channel B are counted and survived;
+// the gate pauses it between blocks.
+#include "reader_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QUdpSocket>
+#include <sys/resource.h>
+
+#include <csignal>
+
+using namespace stream;
+
+namespace {
+
+std::vector<uint8_t> fixtureBytes(const std::string& name) { return rig::readFile(testdata::fixture(name)); }
+
+class ReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testdata::fixtureExists("two_programs.ts"))
+            GTEST_FAIL() << "fixtures missing in VARKENDALE_TEST_DATA: run tools/make-fixtures.sh";
+        file = fixtureBytes("two_programs.ts");
+    }
+    std::vector<uint8_t> file;
+    platform::VirtualClock clock;
+};
+
+TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    RecordArmed = 1;
+    GraphFeedOn = 1;
+    TotalBuffers = 2;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.readMore(400 * TsBlockSize));
+    ASSERT_TRUE(StopGetTSThread());
+    CloseRecordFile();
+
+    const auto stream = r.tapped();
+    const auto recorded = r.recording();
+    ASSERT_EQ(recorded.size() % TsBlockSize, 0u);
+    const rig::Coverage c = rig::cover(stream, recorded);
+    EXPECT_GE(c.blocks, 399u);
+    EXPECT_EQ(c.foreign, 0u);
+    EXPECT_EQ(c.skipped, 0u) << "aligned blocks were lost";
+    EXPECT_LT(c.firstAt, TsBlockSize + 188u);
+    EXPECT_GE(c.end + TsBlockSize, stream.size()) << "the reader stopped taking blocks before the end";
+    // The graph gets the same blocks, two per call.
+    {
+        std::lock_guard lock(r.feed.mutex);
+        EXPECT_EQ(r.feed.buffers, std::vector<uint32_t>{2 * TsBlockSize});
+        EXPECT_FALSE(r.feed.sends.empty());
+        for (uint32_t n : r.feed.sends)
+            EXPECT_EQ(n, 2 * TsBlockSize);
+        EXPECT_EQ(rig::cover(stream, r.feed.bytes).skipped, 0u);
+    }
+    EXPECT_EQ(TsMisalignedCount.load(), 0);
+    EXPECT_EQ(TsShortCount.load(), 0);
+    EXPECT_EQ(TsThreadRunning.load(), 0);
+    EXPECT_EQ(TsTotalBytes.load() % TsBlockSize, 0u);
+    EXPECT_GE(TsTotalBytes.load(), recorded.size());
+}
+
+// Rates from a slow DVB-S carrier to the fastest the box delivers.
+TEST_F(ReaderTest, AnyRateTheBoxDeliversLosesNoBlock) {
+    struct Case {
+        uint64_t rate;
+        int32_t symbolRateKs;
+    };
+    for (const Case c : {Case{2'000, 100}, Case{12'000, 150}, Case{250'000, 2000}, Case{emu::ChannelBMaxByteRate, 45000}}) {
+        SCOPED_TRACE(c.rate);
+        rig::ReaderRig r(file, c.rate, &clock);
+        RecordArmed = 1;
+        SymbolRateKs = c.symbolRateKs;
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.readMore(1));
+        const uint64_t purgedAtStart = r.source->lostBytes();
+        ASSERT_TRUE(r.readMore(60 * TsBlockSize, 60));
+        ASSERT_TRUE(StopGetTSThread());
+        CloseRecordFile();
+        const rig::Coverage cov = rig::cover(r.tapped(), r.recording());
+        EXPECT_GE(cov.blocks, 55u);
+        EXPECT_EQ(cov.foreign, 0u);
+        EXPECT_EQ(cov.skipped, 0u);
+        EXPECT_EQ(r.source->lostBytes(), purgedAtStart) << "bytes lost while reading";
+    }
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void(emu::TsFileSource&, uint64_t startUs, uint64_t startByte)> inject;
+    int32_t symbolRateKs;
+    uint64_t maxSkipped;  // stream bytes the fault may cost
+    std::function<void()> counters;
+};
+
+TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
+    const uint64_t rate = 250'000;
+    const std::vector<FaultCase> cases = {
+        {"bytes that break the alignment (inside the fourth block)",
+         [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.insertBytes(at + 3 * TsBlockSize + 500, 77); }, 2000,
+         2 * TsBlockSize,
+         [] { EXPECT_GE(TsMisalignedCount.load(), 1); }},
+        {"lost sync for 40 packets (from the third packet of the fourth block)",
+         [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.loseSync(at + 3 * TsBlockSize + 2 * 188, 40 * 188); }, 2000,
+         40 * 188 + 3 * TsBlockSize,
+         [] { EXPECT_GE(TsMisalignedCount.load(), 1); }},
+        {"short reads of 800 bytes",
+         [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.shortReads(t + 200'000, t + 2'200'000, 800, 150'000); },
+         2000, 4 * TsBlockSize, [] { EXPECT_EQ(TsShortCount.load(), 0); }},
+        {"very short reads of 300 bytes at 2000 kS/s",
+         [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.shortReads(t + 200'000, t + 2'200'000, 300, 150'000); },
+         2000, 14 * 300 + 2 * TsBlockSize,
+         [] {
+             EXPECT_GE(TsVeryShortCount.load(), 5);
+             EXPECT_EQ(TsDirectRead.load(), 1);
+         }},
+        {"very short reads of 300 bytes at 300 kS/s (queued mode)",
+         [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.shortReads(t + 200'000, t + 2'200'000, 300, 150'000); },
+         300, 2 * 300 + 2 * TsBlockSize,
+         [] {
+             EXPECT_GE(TsVeryShortCount.load(), 1);
+             EXPECT_EQ(TsDirectRead.load(), 0);
+         }},
+        {"a stall of four seconds",
+         [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.stall(t + 200'000, t + 4'200'000); }, 2000,
+         2 * TsBlockSize, [] {}},
+    };
+    for (const FaultCase& fault : cases) {
+        SCOPED_TRACE(fault.name);
+        rig::ReaderRig r(file, rate, &clock);
+        RecordArmed = 1;
+        InitAnalyseBuffer();  // misaligned blocks are counted where the capture looks at them
+        AnalysisCaptureOn = 1;
+        AnalysisMax = AnalysisMaxLimit;
+        SymbolRateKs = fault.symbolRateKs;
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.readMore(1));
+        // Paused between two blocks: the next read begins a block at a known stream position.
+        TsReader()->Suspend();
+        ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
+        fault.inject(*r.source, clock.nowMicroseconds(), r.source->readBytes() + r.source->lostBytes());
+        TsReader()->Resume();
+        ASSERT_TRUE(r.readMore(2'000'000, 60));
+        EXPECT_EQ(TsThreadRunning.load(), 1);
+        ASSERT_TRUE(StopGetTSThread());
+        CloseRecordFile();
+        const rig::Coverage c = rig::cover(r.tapped(), r.recording());
+        EXPECT_EQ(c.foreign, 0u);
+        EXPECT_LE(c.skipped, fault.maxSkipped);
+        EXPECT_GE(c.end + 2 * TsBlockSize, r.tapped().size()) << "no block taken after the fault";
+        fault.counters();
+        AnalysisCaptureOn = 0;
+    }
+}
+
+TEST_F(ReaderTest, UnpluggedBoxStopsTheStreamAndKeepsTheRecording) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    RecordArmed = 1;
+    r.source->unplugAt(clock.nowMicroseconds() + 1'000'000);
+    TsDataPresent = 1;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(rig::waitUntil([] { return TsThreadRunning.load() == 0 && TsDataPresent.load() == 0; }));
+    ASSERT_TRUE(rig::waitUntil([&] { return r.window.dataLost > 0 && !r.window.memo.isEmpty(); }));
+    EXPECT_TRUE(r.window.memo.last().startsWith("Transport stream stopped: ")) << r.window.memo.last().toStdString();
+    EXPECT_EQ(RecordArmed.load(), 0);
+    EXPECT_FALSE(RecordFileOpen());
+    // The reader goes on waiting for the box and stops cleanly.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StopGetTSThread());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    const auto recorded = rig::readFile(r.lastRecording().toStdString());
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_EQ(recorded.size() % TsBlockSize, 0u);
+    const rig::Coverage c = rig::cover(r.tapped(), recorded);
+    EXPECT_EQ(c.foreign, 0u);
+    EXPECT_EQ(c.skipped, 0u);
+    EXPECT_EQ(r.window.memo.filter("Transport stream stopped").size(), 1);
+}
+
+TEST_F(ReaderTest, GatePausesBetweenBlocksAndLosesNothing) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    RecordArmed = 1;
+    ASSERT_TRUE(StartGetTSThread());
+    TGetTSThread* reader = TsReader();
+    ASSERT_TRUE(rig::waitUntil([&] { return reader->Paused(); }));
+    EXPECT_EQ(r.source->readBytes(), 0u) << "a new reader waits for its first resume";
+    reader->Resume();
+    ASSERT_TRUE(r.readMore(50 * TsBlockSize));
+    const uint64_t purgedAtStart = r.source->lostBytes();
+    reader->Suspend();
+    ASSERT_TRUE(rig::waitUntil([&] { return reader->Paused(); }));
+    const uint64_t readAtPause = r.source->readBytes();
+    const auto recordedAtPause = r.recording().size();
+    clock.advance(2'000'000);  // the stream goes on arriving meanwhile
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(r.source->readBytes(), readAtPause);
+    EXPECT_EQ(r.recording().size(), recordedAtPause);
+    reader->Resume();
+    ASSERT_TRUE(r.readMore(600'000));
+    ASSERT_TRUE(StopGetTSThread());
+    CloseRecordFile();
+    const rig::Coverage c = rig::cover(r.tapped(), r.recording());
+    EXPECT_EQ(c.skipped, 0u);
+    EXPECT_EQ(r.source->lostBytes(), purgedAtStart);
+}
+
+TEST_F(ReaderTest, TerminateReachesAPausedReader) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    ASSERT_TRUE(StartGetTSThread());
+    ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
+    const auto t0 = std::chrono::steady_clock::now();
+    TsReader()->Terminate();
+    TsReader()->WaitFor();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(r.source->readBytes(), 0u);
+}
+
+TEST_F(ReaderTest, CaptureTakesAnalysisMaxPlusOneBlocksAndEnablesTheTimerOnce) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    InitAnalyseBuffer();
+    AnalysisMax = 5;
+    AnalysisCaptureOn = 1;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.readMore(40 * TsBlockSize));
+    ASSERT_TRUE(rig::waitUntil([&] { return !r.window.timer.isEmpty(); }));
+    EXPECT_EQ(AnalysisCount.load(), 6);
+    EXPECT_EQ(r.window.timer, QList<bool>{true});
+    for (uint32_t b = 0; b < 6; ++b)
+        EXPECT_TRUE(AllPacketStartsSynced(AnalysisBuffer[b].data()));
+    ASSERT_TRUE(StopGetTSThread());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.window.timer, (QList<bool>{true, false})) << "the loop's end disables the timer";
+    AnalysisCaptureOn = 0;
+}
+
+TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButRecorded) {
+    // A stream whose fourth packet of every seventh has a wrong sync byte.
+    std::vector<uint8_t> damaged(file.begin(), file.begin() + 100 * TsBlockSize);
+    for (size_t b = 0; b < 100; ++b)
+        damaged[b * TsBlockSize + 3 * 188] = 0x00;
+    rig::ReaderRig r(damaged, 250'000, &clock);
+    InitAnalyseBuffer();
+    AnalysisMax = 100;
+    AnalysisCaptureOn = 1;
+    RecordArmed = 1;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.readMore(30 * TsBlockSize));
+    ASSERT_TRUE(StopGetTSThread());
+    CloseRecordFile();
+    EXPECT_EQ(AnalysisCount.load(), 0);
+    EXPECT_GE(TsMisalignedCount.load(), 25);
+    EXPECT_GE(r.recording().size(), 25 * TsBlockSize);
+    AnalysisCaptureOn = 0;
+}
+
+TEST_F(ReaderTest, GraphFeedGetsTotalBuffersBlocksPerCall) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    GraphFeedOn = 1;
+    TotalBuffers = 10;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.readMore(35 * TsBlockSize));
+    GraphFeedOn = 0;  // a rebuild of the graph: no further calls
+    ASSERT_TRUE(rig::waitUntil([&] {
+        std::lock_guard lock(r.feed.mutex);
+        return !r.feed.sends.empty();
+    }));
+    size_t calls = 0;
+    {
+        std::lock_guard lock(r.feed.mutex);
+        calls = r.feed.sends.size();
+        EXPECT_EQ(r.feed.buffers, std::vector<uint32_t>{13'160});
+        for (uint32_t n : r.feed.sends)
+            EXPECT_EQ(n, 13'160u);
+    }
+    ASSERT_TRUE(r.readMore(30 * TsBlockSize));
+    std::lock_guard lock(r.feed.mutex);
+    EXPECT_LE(r.feed.sends.size(), calls + 1);
+}
+
+TEST_F(ReaderTest, RecordingSwitchOpensAtTheNextBlockAndClosesWithAMessage) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    SetRecordCallsign("F6XYZ");
+    imgRecordClick(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.window.memo.last(), "Recording ready to start  ");
+    EXPECT_TRUE(r.window.recordLed);
+    EXPECT_FALSE(RecordFileOpen()) << "no file before the stream flows";
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(rig::waitUntil([] { return RecordFileOpen(); }));
+    const QString path = RecordFilePath();
+    EXPECT_TRUE(QFileInfo(path).fileName().contains(
+        QRegularExpression("^F6XYZ_\\d\\d_\\d\\d_\\d{4}_\\d\\dh\\d\\d_\\d\\d\\.TS$")))
+        << path.toStdString();
+    ASSERT_TRUE(r.readMore(20 * TsBlockSize));
+    imgRecordClick(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(RecordFileOpen());
+    EXPECT_EQ(r.window.memo.last(), "Recording stopped.");
+    EXPECT_FALSE(r.window.recordLed);
+    const auto recorded = rig::readFile(path.toStdString());
+    ASSERT_GE(recorded.size(), 19 * TsBlockSize);
+    EXPECT_EQ(rig::cover(r.tapped(), recorded).foreign, 0u);
+    SetRecordCallsign("NO CALL");
+}
+
+TEST_F(ReaderTest, CallsignThatCannotNameAFileStopsTheRecordingOnly) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    SetRecordCallsign("F6XYZ/P");
+    RecordArmed = 1;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.readMore(20 * TsBlockSize));
+    ASSERT_TRUE(rig::waitUntil([&] { return r.window.memo.size() > 0; }));
+    EXPECT_TRUE(r.window.memo.last().startsWith("Recording impossible: the callsign \"F6XYZ/P\""));
+    EXPECT_EQ(RecordArmed.load(), 0);
+    EXPECT_TRUE(QDir(r.dir.path()).entryList({"*.TS"}, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(TsThreadRunning.load(), 1) << "the reader goes on";
+    SetRecordCallsign("NO CALL");
+}
+
+TEST_F(ReaderTest, FailingRecordingWriteKeepsTheBlocksWritten) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    // Files of this process may not grow past 30.5 blocks.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = 30 * TsBlockSize + 600;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    RecordArmed = 1;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(rig::waitUntil([] { return RecordArmed.load() == 0; }));
+    ASSERT_TRUE(r.readMore(20 * TsBlockSize));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    ASSERT_TRUE(StopGetTSThread());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(r.window.memo.isEmpty());
+    EXPECT_TRUE(r.window.memo.last().startsWith("Recording stopped: cannot write ")) << r.window.memo.last().toStdString();
+    const auto recorded = rig::readFile(r.lastRecording().toStdString());
+    EXPECT_EQ(recorded.size(), 30 * TsBlockSize);
+    const rig::Coverage c = rig::cover(r.tapped(), recorded);
+    EXPECT_EQ(c.blocks, 30u);
+    EXPECT_EQ(c.skipped, 0u);
+}
+
+TEST(ReaderRestart, MissingChannelBIsReportedAndTheReaderStopsCleanly) {
+    platform::VirtualClock clock;
+    rig::ReaderRig r({}, 1000, &clock);
+    hw::CloseChannelB();
+    hw::FtHandleB = 0;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(rig::waitUntil([&] { return r.notifier.messages().size() >= 3; }));
+    const QStringList messages = r.notifier.messages();
+    EXPECT_TRUE(messages.contains("no more USB device"));
+    EXPECT_TRUE(messages.contains("pb restart USB deviceB"));
+    EXPECT_TRUE(messages.contains("pb DeviceB timeout"));
+    ASSERT_TRUE(StopGetTSThread());
+    EXPECT_EQ(TsThreadRunning.load(), 0);
+}
+
+TEST(ReaderRestart, StartReplacesTheReader) {
+    platform::VirtualClock clock;
+    rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.readMore(10 * TsBlockSize));
+    ASSERT_TRUE(StartGetTSThread());
+    EXPECT_TRUE(TsReader()->Suspended()) << "a new reader, paused until resumed";
+    EXPECT_EQ(TsThreadRunning.load(), 0);
+    EXPECT_EQ(TsLastRead.load(), 0u);
+    TsReader()->Resume();
+    ASSERT_TRUE(r.readMore(10 * TsBlockSize));
+}
+
+}  // namespace
