@@ -1,6 +1,114 @@
 #include "emulator/boards.h"
 
+#include <sstream>
+
 namespace emu {
+namespace {
+
+std::string trimmed(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    const size_t e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+bool parseHex(const std::string& text, uint32_t max, uint32_t& value) {
+    const std::string t = trimmed(text);
+    if (t.empty())
+        return false;
+    try {
+        size_t used = 0;
+        const unsigned long v = std::stoul(t, &used, 16);
+        if (used != t.size() || v > max)
+            return false;
+        value = static_cast<uint32_t>(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<std::string> items(const std::string& list) {
+    std::vector<std::string> out;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ','))
+        out.push_back(trimmed(item));
+    return out;
+}
+
+struct ChipKeys {
+    std::optional<uint8_t> mid, did;
+    std::vector<std::pair<uint16_t, uint8_t>> stuck;
+    bool tuner = true;
+    std::vector<uint8_t> lnas;
+    int calibrationReads = 2;
+};
+
+bool readChipKeys(const BoxDescription& d, ChipKeys& keys, std::string& error) {
+    if (d.boardType == 6)
+        keys.lnas = {0xC8, 0xCE};
+    for (const auto& [key, value] : d.extra) {
+        uint32_t v = 0;
+        bool ok = true;
+        if (key == "demod_mid" || key == "demod_did") {
+            ok = parseHex(value, 0xFF, v);
+            (key == "demod_mid" ? keys.mid : keys.did) = static_cast<uint8_t>(v);
+        } else if (key == "demod_stuck") {
+            for (const std::string& item : items(value)) {
+                const size_t colon = item.find(':');
+                uint32_t reg = 0, byte = 0;
+                ok = ok && colon != std::string::npos && parseHex(item.substr(0, colon), 0xFFFF, reg) &&
+                     parseHex(item.substr(colon + 1), 0xFF, byte);
+                keys.stuck.emplace_back(static_cast<uint16_t>(reg), static_cast<uint8_t>(byte));
+            }
+        } else if (key == "tuner") {
+            ok = value == "none";
+            keys.tuner = false;
+        } else if (key == "lnas") {
+            keys.lnas.clear();
+            if (value != "none") {
+                for (const std::string& item : items(value)) {
+                    ok = ok && parseHex(item, 0xFF, v) && (v == 0xC8 || v == 0xCE);
+                    keys.lnas.push_back(static_cast<uint8_t>(v));
+                }
+            }
+        } else if (key == "calibration_reads") {
+            try {
+                size_t used = 0;
+                keys.calibrationReads = std::stoi(value, &used);
+                ok = used == value.size() && keys.calibrationReads >= 0;
+            } catch (...) {
+                ok = false;
+            }
+        } else {
+            continue;  // a key for some other part of the box
+        }
+        if (!ok) {
+            error = "bad value for " + key + ": " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+DemodChip chipOf(int board) {
+    switch (board) {
+    case 2: return DemodChip::Stv0913;
+    case 5:
+    case 6:
+    case 7: return DemodChip::Stv0910;
+    default: return DemodChip::Stv0903;
+    }
+}
+
+template <typename Model>
+std::shared_ptr<Model> tuner(int calibrationReads) {
+    auto t = std::make_shared<Model>();
+    t->setCalibrationReads(calibrationReads);
+    return t;
+}
+
+}  // namespace
 
 uint8_t demodulatorAddress(int boardType) {
     switch (boardType) {
@@ -20,22 +128,57 @@ uint8_t demodulatorAddress(int boardType) {
     }
 }
 
+bool checkChipKeys(const BoxDescription& description, std::string& error) {
+    ChipKeys keys;
+    return readChipKeys(description, keys, error);
+}
+
 void populateBoard(EmulatedBox& box) {
     const int board = box.description().boardType;
     const uint8_t demodAddress = demodulatorAddress(board);
     if (demodAddress == 0)
         return;
-    auto demod = std::make_shared<RegisterDevice16>();
+    ChipKeys keys;
+    std::string error;
+    if (!readChipKeys(box.description(), keys, error))
+        keys = ChipKeys{};  // a description that was not checked: plain chips
+
+    const DemodChip chip = chipOf(board);
+    auto demod = std::make_shared<DemodulatorModel>(chip, &box.engine());
+    demod->setIdentity(keys.mid.value_or(defaultMid(chip)), keys.did.value_or(defaultDid(chip)));
+    for (const auto& [reg, value] : keys.stuck)
+        demod->setStuck(reg, value);
     box.bus().attach(demodAddress, demod);
+
     // The repeater (I2CRPT bit 7) opens the secondary bus of the tuners and LNAs.
-    auto gate = [d = demod.get()] { return (d->reg(0xF12A) & 0x80) != 0; };
-    box.bus().attach(0xC0, std::make_shared<RegisterDevice8>(), gate);
-    if (board == 7)
-        box.bus().attach(0xC6, std::make_shared<RegisterDevice8>(), gate);
-    if (board == 6) {
-        box.bus().attach(0xC8, std::make_shared<RegisterDevice8>(), gate);
-        box.bus().attach(0xCE, std::make_shared<RegisterDevice8>(), gate);
+    auto gate = [d = demod.get()] { return d->repeaterOpen(); };
+    if (keys.tuner) {
+        switch (board) {
+        case 2:
+            box.bus().attach(0xC0, tuner<Stv6111Model>(keys.calibrationReads), gate);
+            break;
+        case 3:
+            box.bus().attach(0xC0, tuner<Stb6100Model>(keys.calibrationReads), gate);
+            break;
+        case 5:
+        case 6:
+            box.bus().attach(0xC0, tuner<Stv6120Model>(keys.calibrationReads), gate);
+            break;
+        case 7:
+            box.bus().attach(0xC0, tuner<Stv6111Model>(keys.calibrationReads), gate);
+            box.bus().attach(0xC6, tuner<Stv6111Model>(keys.calibrationReads), gate);
+            break;
+        default:
+            box.bus().attach(0xC0, tuner<Stv6110Model>(keys.calibrationReads), gate);
+            break;
+        }
     }
+    for (uint8_t address : keys.lnas)
+        box.bus().attach(address, std::make_shared<LnaModel>(), gate);
+}
+
+DemodulatorModel* demodulatorOf(EmulatedBox& box) {
+    return chipAt<DemodulatorModel>(box, demodulatorAddress(box.description().boardType));
 }
 
 }  // namespace emu

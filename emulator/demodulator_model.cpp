@@ -1,0 +1,67 @@
+#include "emulator/demodulator_model.h"
+
+#include "emulator/mpsse_engine.h"
+
+namespace emu {
+
+uint8_t defaultMid(DemodChip chip) { return chip == DemodChip::Stv0903 ? 0x20 : 0x51; }
+
+uint8_t defaultDid(DemodChip chip) {
+    switch (chip) {
+    case DemodChip::Stv0903: return 0x03;
+    case DemodChip::Stv0913: return 0x13;
+    case DemodChip::Stv0910: return 0x10;
+    }
+    return 0;
+}
+
+DemodulatorModel::DemodulatorModel(DemodChip chip, const MpsseEngine* engine)
+    : chip_(chip), engine_(engine), mid_(defaultMid(chip)), did_(defaultDid(chip)) {
+    if (engine_)
+        acbusSeen_ = engine_->acbusHistory().size();
+    powerOn();
+}
+
+void DemodulatorModel::setIdentity(uint8_t mid, uint8_t did) {
+    mid_ = mid;
+    did_ = did;
+    regs_[RegMID] = mid;
+    regs_[RegDID] = did;
+}
+
+void DemodulatorModel::powerOn() {
+    regs_.fill(0);
+    regs_[RegMID] = mid_;
+    regs_[RegDID] = did_;
+}
+
+void DemodulatorModel::followResetLine() {
+    if (!engine_)
+        return;
+    const auto& history = engine_->acbusHistory();
+    bool pulsed = false;
+    for (; acbusSeen_ < history.size(); ++acbusSeen_)
+        pulsed = pulsed || (history[acbusSeen_] & 0x01) == 0;
+    if (pulsed) {
+        powerOn();
+        ++resets_;
+    }
+}
+
+bool DemodulatorModel::select(bool read) {
+    followResetLine();
+    return RegisterDevice16::select(read);
+}
+
+void DemodulatorModel::onWrite(uint16_t address, uint8_t value) {
+    if (address == RegMID || address == RegDID)
+        return;
+    regs_[address] = value;
+}
+
+uint8_t DemodulatorModel::onRead(uint16_t address) {
+    const auto it = stuck_.find(address);
+    return it != stuck_.end() ? it->second : regs_[address];
+}
+
+}  // namespace emu

@@ -1,0 +1,60 @@
+#pragma once
+// The demodulators of the emulated box: STV0903, STV0913 and the dual STV0910 as register
+// files at 16-bit addresses, with their identities, the I2C repeater that opens the tuner
+// bus, and the module reset line (ACBUS0) that returns them to their power-on state.
+
+#include "emulator/i2c_device.h"
+
+#include <map>
+
+namespace emu {
+
+class MpsseEngine;
+
+enum class DemodChip { Stv0903, Stv0913, Stv0910 };
+
+constexpr uint16_t RegMID = 0xF100;
+constexpr uint16_t RegDID = 0xF101;
+constexpr uint16_t RegI2CRPT = 0xF12A;
+
+class DemodulatorModel : public RegisterDevice16 {
+public:
+    // With an engine, a low level on its ACBUS0 (the module reset) resets the chip.
+    explicit DemodulatorModel(DemodChip chip, const MpsseEngine* engine = nullptr);
+
+    DemodChip chip() const { return chip_; }
+    // Identity registers (read-only on the bus).
+    void setIdentity(uint8_t mid, uint8_t did);
+    uint8_t mid() const { return mid_; }
+    // A register that reads this value whatever is written to it (a faulty chip).
+    void setStuck(uint16_t reg, uint8_t value) { stuck_[reg] = value; }
+    // The repeater to the tuner bus is open while I2CRPT bit 7 is set.
+    bool repeaterOpen() const { return (regs_[RegI2CRPT] & 0x80) != 0; }
+
+    // Power-on state: every register 0 but the identity.
+    void powerOn();
+    int resetCount() const { return resets_; }
+
+    bool select(bool read) override;
+
+protected:
+    void onWrite(uint16_t address, uint8_t value) override;
+    uint8_t onRead(uint16_t address) override;
+
+private:
+    void followResetLine();
+
+    DemodChip chip_;
+    const MpsseEngine* engine_;
+    size_t acbusSeen_ = 0;
+    uint8_t mid_ = 0;
+    uint8_t did_ = 0;
+    std::map<uint16_t, uint8_t> stuck_;
+    int resets_ = 0;
+};
+
+// Power-on identity of each chip (MID, DID).
+uint8_t defaultMid(DemodChip chip);
+uint8_t defaultDid(DemodChip chip);
+
+}  // namespace emu
