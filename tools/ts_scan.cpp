@@ -1,8 +1,8 @@
-// varkendale-ts_scan: runs the receiver's block alignment and PSI parser over a
+// varkendale-ts-scan: runs the receiver's block alignment and PSI parser over a
 // transport-stream file and prints the programs, PIDs, stream types, service and provider
 // names the parser finds, to hold against another tool's (ffprobe -show_programs, say).
 //
-//   varkendale-ts_scan [--json] FILE...
+//   varkendale-ts-scan [--json] FILE...
 #include "stream/psi_report.h"
 
 #include <cstdio>
