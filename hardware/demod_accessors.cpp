@@ -1,0 +1,320 @@
+#include "hardware/demod_accessors.h"
+
+#include "hardware/chip_state.h"
+#include "hardware/i2c_master.h"
+#include "hardware/register_io.h"
+#include "platform/delphi.h"
+
+#include <algorithm>
+
+namespace hw {
+namespace {
+
+// Path-1 register addresses.
+constexpr uint16_t IQCONST = 0xF400, NOSCFG = 0xF401, ISYMB = 0xF402, QSYMB = 0xF403, AGC1CFG = 0xF404,
+                   AGC1CN = 0xF406, IDCCOMP = 0xF408, QDCCOMP = 0xF409, POWERI = 0xF40A, POWERQ = 0xF40B,
+                   AGC1AMM = 0xF40C, AGC1QUAD = 0xF40D, DSTATUS = 0xF412, DMDISTATE = 0xF416, DMDSTATE = 0xF41B,
+                   AGC2O = 0xF42C, AGC2REF = 0xF42D, CFRUP1 = 0xF442, CFRLOW1 = 0xF446, CFR2 = 0xF44C, LDI = 0xF44F,
+                   TMGLOCK1 = 0xF46B, EQUAI1 = 0xF470, MODCODLST0 = 0xF4B0, TNRRF1 = 0xF4E9, TNRRF0 = 0xF4EA,
+                   TNRBW = 0xF4EB, VITCURPUN = 0xF53A, PRVIT = 0xF53C, VSTATUSVIT = 0xF53E, PDELSTATUS1 = 0xF569,
+                   PDELSTATUS2 = 0xF56A, TSDIVN = 0xF579, TSSPEED = 0xF580, TSSTATUS = 0xF581, TSBITRATE1 = 0xF583;
+// Global registers and fixed paths.
+constexpr uint16_t AGCRF1CFG = 0xF152, TSGENERAL = 0xF630, P1_DMDISTATE = 0xF416, P2_DMDISTATE = 0xF216;
+
+bool readPath(uint16_t path1, uint8_t& v) { return ReadDemodRegister(DemodAddress, pathRegister(path1), v); }
+bool writePath(uint16_t path1, uint8_t v) { return WriteDemodRegister(DemodAddress, pathRegister(path1), v); }
+
+// Reads consecutive path registers from `first`, one transaction each.
+template <size_t N>
+bool readPathBlock(uint16_t first, std::array<uint8_t, N>& out) {
+    for (size_t k = 0; k < N; ++k)
+        if (!readPath(static_cast<uint16_t>(first + k), out[k]))
+            return false;
+    return true;
+}
+
+// Read, replace the bits of `mask` with `bits`, write back.
+bool replaceBits(uint16_t reg, uint8_t mask, uint8_t bits, bool onlyWhenChanged = false) {
+    uint8_t v = 0;
+    if (!readPath(reg, v))
+        return false;
+    const uint8_t next = static_cast<uint8_t>((v & ~mask) | (bits & mask));
+    if (onlyWhenChanged && next == v)
+        return true;
+    return writePath(reg, next);
+}
+
+bool writeDemodModeAt(uint16_t reg, uint8_t mode) {
+    return WriteDemodRegister(DemodAddress, reg, 0x1F) &&
+           WriteDemodRegister(DemodAddress, reg, static_cast<uint8_t>(mode & 0x1F));
+}
+
+}  // namespace
+
+const std::array<const char*, 32> ModcodNames{
+    "DummyPL",    "1/4 QPSK",   "1/3 QPSK",   "2/5 QPSK",   "1/2 QPSK",   "3/5 QPSK",   "2/3 QPSK",   "3/4 QPSK",
+    "4/5 QPSK",   "5/6 QPSK",   "8/9 QPSK",   "9/10 QPSK",  "3/5 8PSK",   "2/3 8PSK",   "3/4 8PSK",   "5/6 8PSK",
+    "8/9 8PSK",   "9/10 8PSK",  "2/3 16APSK", "3/4 16APSK", "4/5 16APSK", "5/6 16APSK", "8/9 16APSK", "9/10 16APSK",
+    "3/4 32APSK", "4/5 32APSK", "5/6 32APSK", "8/9 32APSK", "9/10 32APSK", "",          "",           ""};
+
+int dcOffsetFromRegister(uint8_t reg) {
+    const int c = reg >> 1;
+    return c > 63 ? 128 - c : -c;
+}
+
+uint8_t punctureCode(uint8_t vitcurpun) {
+    switch (vitcurpun & 0x1F) {
+    case 13: return 0x12;
+    case 18: return 0x23;
+    case 21: return 0x34;
+    case 24: return 0x56;
+    case 25: return 0x67;
+    case 26: return 0x78;
+    default: return 0;
+    }
+}
+
+int32_t carrierOffsetKhz(uint8_t cfr2, uint8_t cfr1, uint8_t cfr0, uint32_t clock) {
+    int32_t c = (cfr2 << 16) | (cfr1 << 8) | cfr0;
+    if (c & 0x800000)
+        c -= 0x1000000;
+    const int64_t k = clock / 8000;
+    return static_cast<int32_t>(-((int64_t(c) * k) >> 21));
+}
+
+bool tsOutputClock(uint8_t tsspeed, uint8_t tsdivn, uint32_t& clockHz) {
+    if (tsspeed == 0)
+        return false;
+    switch (tsdivn >> 6) {
+    case 0:
+        clockHz = 540'000'000u / tsspeed;
+        return true;
+    case 1: {
+        const uint32_t divisor = tsspeed & 0x1F;
+        if (divisor == 0)
+            return false;
+        clockHz = 540'000'000u / divisor / (1u << (2 * (tsspeed >> 5)));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+uint32_t tsBitrate(uint32_t clock, uint8_t bitrate1, uint8_t bitrate0) {
+    return static_cast<uint32_t>(delphi::Round(double(clock) / 16384.0 * (bitrate1 * 256 + bitrate0)));
+}
+
+bool ReadIQPower(uint8_t& powerI, uint8_t& powerQ) { return readPath(POWERI, powerI) && readPath(POWERQ, powerQ); }
+
+bool ReadConstellationSample(int8_t& i, int8_t& q) {
+    uint8_t a = 0, b = 0;
+    if (!readPath(ISYMB, a))
+        return false;
+    i = static_cast<int8_t>(a);
+    if (!readPath(QSYMB, b))
+        return false;
+    q = static_cast<int8_t>(b);
+    return true;
+}
+
+bool ReadIQAmplitudeImbalance(uint8_t& value) { return readPath(AGC1AMM, value); }
+bool ReadIQQuadratureImbalance(uint8_t& value) { return readPath(AGC1QUAD, value); }
+
+bool ReadDcOffsets(int& i, int& q) {
+    uint8_t v = 0;
+    if (!readPath(IDCCOMP, v))
+        return false;
+    i = dcOffsetFromRegister(v);
+    if (!readPath(QDCCOMP, v))
+        return false;
+    q = dcOffsetFromRegister(v);
+    return true;
+}
+
+bool ReadEqualizerTaps(std::array<int, 8>& taps) {
+    std::array<uint8_t, 16> regs{};
+    if (!readPathBlock(EQUAI1, regs))
+        return false;
+    // EQUAI1, EQUAQ1, EQUAI2, EQUAQ2, ... EQUAI8, EQUAQ8
+    for (size_t k = 0; k < 8; ++k)
+        taps[k] = static_cast<int8_t>(regs[2 * k]) + static_cast<int8_t>(regs[2 * k + 1]);
+    return true;
+}
+
+bool WriteAgc1PushPull(bool pushPull) {
+    uint8_t v = 0;
+    if (!ReadDemodRegister(DemodAddress, AGCRF1CFG, v))
+        return false;
+    v = static_cast<uint8_t>(pushPull ? (v & 0x7F) : (v | 0x80));
+    return WriteDemodRegister(DemodAddress, AGCRF1CFG, v);
+}
+
+bool ReadAgc1BetaAndPwm(uint8_t& beta, bool& pwm) {
+    uint8_t v = 0;
+    if (!readPath(AGC1CN, v))
+        return false;
+    beta = v & 7;
+    pwm = (v & 0x08) != 0;
+    return true;
+}
+
+bool WriteAgc1BetaAndPwm(uint8_t beta, bool pwm) {
+    // A failed read would write the upper bits back as 0: stop instead.
+    return replaceBits(AGC1CN, 0x0F, static_cast<uint8_t>((pwm ? 0x08 : 0) | (beta & 7)));
+}
+
+bool WriteConstellModeAndPoint(uint8_t mode, uint8_t point) {
+    return writePath(IQCONST, static_cast<uint8_t>(((mode << 5) & 0x7F) | (point & 0x1F)));
+}
+
+bool ReadConstellModeAndPoint(uint8_t& mode, uint8_t& point) {
+    uint8_t v = 0;
+    if (!readPath(IQCONST, v))
+        return false;
+    mode = (v >> 5) & 3;
+    point = std::min<uint8_t>(v & 0x1F, 8);
+    return true;
+}
+
+bool ReadConstellSpeed(uint8_t& value) { return readPath(NOSCFG, value); }
+bool WriteConstellSpeed(uint8_t speed) { return replaceBits(NOSCFG, 0x07, speed); }
+bool ReadCarrierLockIndicator(uint8_t& value) { return readPath(LDI, value); }
+
+bool ReadDemodMode(uint8_t& mode) {
+    uint8_t v = 0;
+    if (!readPath(DMDISTATE, v))
+        return false;
+    mode = v & 0x1F;
+    return true;
+}
+
+bool WriteDemodMode(uint8_t mode) { return writeDemodModeAt(pathRegister(DMDISTATE), mode); }
+bool WriteDemodModePath1(uint8_t mode) { return writeDemodModeAt(P1_DMDISTATE, mode); }
+bool WriteDemodModePath2(uint8_t mode) { return writeDemodModeAt(P2_DMDISTATE, mode); }
+
+bool ReadDemodStatus(DemodStatus& s) {
+    return readPath(DMDSTATE, s.dmdState) && readPath(DSTATUS, s.dstatus) && readPath(VSTATUSVIT, s.vstatusVit) &&
+           readPath(PDELSTATUS1, s.pdelStatus1) && readPath(TSSTATUS, s.tsStatus);
+}
+
+bool WriteTsCrossing(bool crossed) {
+    // Only the STV0910 has two TS outputs to cross; it is the demodulator of this board.
+    return WriteDemodRegister(DemodAddress, TSGENERAL, crossed ? 10 : 8);
+}
+
+bool ReadViterbiPuncture(uint8_t& code) {
+    uint8_t v = 0;
+    if (!readPath(VITCURPUN, v))
+        return false;
+    code = punctureCode(v);
+    return true;
+}
+
+bool ReadModcod(uint8_t& modcod, const char*& name, uint8_t& framePilot) {
+    uint8_t v = 0;
+    if (!readPath(PDELSTATUS2, v))
+        return false;
+    modcod = (v >> 2) & 0x1F;
+    name = ModcodNames[modcod];
+    framePilot = v & 3;
+    return true;
+}
+
+bool ReadAgc2Coef(uint8_t& coef) {
+    uint8_t v = 0;
+    if (!readPath(AGC2O, v))
+        return false;
+    coef = v & 7;
+    return true;
+}
+
+bool WriteAgc2Coef(uint8_t coef) { return replaceBits(AGC2O, 0x07, coef); }
+bool ReadAgc2Ref(uint8_t& ref) { return readPath(AGC2REF, ref); }
+bool WriteAgc2Ref(uint8_t ref) { return writePath(AGC2REF, ref); }
+
+bool ReadTsBitrate(uint32_t& bitsPerSecond) {
+    std::array<uint8_t, 2> b{};
+    if (!readPathBlock(TSBITRATE1, b))
+        return false;
+    bitsPerSecond = tsBitrate(conversionClock(), b[0], b[1]);
+    return true;
+}
+
+bool ReadTsSpeed(uint8_t& tsspeed, uint32_t& clockHz) {
+    uint8_t divn = 0;
+    if (!readPath(TSSPEED, tsspeed) || !readPath(TSDIVN, divn))
+        return false;
+    tsOutputClock(tsspeed, divn, clockHz);
+    return true;
+}
+
+bool ReadCarrierOffset(int32_t& kHz) {
+    std::array<uint8_t, 3> b{};
+    if (!readPathBlock(CFR2, b))
+        return false;
+    kHz = carrierOffsetKhz(b[0], b[1], b[2], conversionClock());
+    return true;
+}
+
+bool ReadCarrierLimits(int16_t& up, int16_t& low) {
+    std::array<uint8_t, 2> u{}, l{};
+    if (!readPathBlock(CFRUP1, u))
+        return false;
+    up = static_cast<int16_t>((u[0] << 8) | u[1]);
+    if (!readPathBlock(CFRLOW1, l))
+        return false;
+    low = static_cast<int16_t>((l[0] << 8) | l[1]);
+    return true;
+}
+
+bool WriteDemodTunerControl(uint16_t value, uint8_t bandwidth) {
+    const std::pair<uint16_t, uint8_t> writes[] = {{TNRRF1, static_cast<uint8_t>(value >> 4)},
+                                                   {TNRRF0, static_cast<uint8_t>((value << 4) & 0xFF)},
+                                                   {TNRBW, bandwidth}};
+    for (const auto& [reg, v] : writes)
+        if (!writePath(reg, v) || !DelayMicroseconds(10'000))
+            return false;
+    return true;
+}
+
+bool ReadTimingLock(int16_t& value) {
+    std::array<uint8_t, 2> b{};
+    if (!readPathBlock(TMGLOCK1, b))
+        return false;
+    value = static_cast<int16_t>((b[0] << 8) | b[1]);
+    return true;
+}
+
+bool WriteModcodList(const std::array<uint8_t, 16>& list) {
+    for (size_t k = 0; k < list.size(); ++k)
+        if (!writePath(static_cast<uint16_t>(MODCODLST0 + k), list[k]))
+            return false;
+    return true;
+}
+
+bool ReadModcodList(std::array<uint8_t, 16>& list) { return readPathBlock(MODCODLST0, list); }
+bool WriteViterbiRates(uint8_t rates) { return writePath(PRVIT, rates); }
+bool ReadViterbiRates(uint8_t& rates) { return readPath(PRVIT, rates); }
+
+bool ReadIQCompensation(IqCompensation& modes) {
+    uint8_t v = 0;
+    if (!readPath(AGC1CFG, v))
+        return false;
+    modes.dcOffset = (v >> 6) & 3;
+    modes.amplitude = (v >> 4) & 3;
+    modes.quadrature = (v >> 2) & 3;
+    return true;
+}
+
+bool WriteIQAmplitudeCompensation(uint8_t mode) {
+    return replaceBits(AGC1CFG, 0x30, static_cast<uint8_t>((mode & 3) << 4), true);
+}
+bool WriteIQQuadratureCompensation(uint8_t mode) {
+    return replaceBits(AGC1CFG, 0x0C, static_cast<uint8_t>((mode & 3) << 2), true);
+}
+bool WriteDcOffsetCompensation(uint8_t mode) {
+    return replaceBits(AGC1CFG, 0xC0, static_cast<uint8_t>((mode & 3) << 6), true);
+}
+
+}  // namespace hw

@@ -1,0 +1,80 @@
+#pragma once
+// Typed operations over the demodulator's registers at DemodAddress. Per-demodulator
+// registers are named by their path-1 address and reached minus DemodPathOffset. Each
+// returns true when every register access succeeded and stops at the first failure,
+// keeping the outputs already delivered.
+
+#include <array>
+#include <cstdint>
+
+namespace hw {
+
+// DVB-S2 MODCOD names by index (PDELSTATUS2 bits 2-6); 29 to 31 have none.
+extern const std::array<const char*, 32> ModcodNames;
+
+// Conversions of register fields.
+int dcOffsetFromRegister(uint8_t reg);                  // IDCCOMP / QDCCOMP
+uint8_t punctureCode(uint8_t vitcurpun);                // 0x12 for 1/2 ... 0x78 for 7/8, 0 otherwise
+int32_t carrierOffsetKhz(uint8_t cfr2, uint8_t cfr1, uint8_t cfr0, uint32_t clock);
+// TS output clock of TSSPEED and TSDIVN; false where none is computed.
+bool tsOutputClock(uint8_t tsspeed, uint8_t tsdivn, uint32_t& clockHz);
+uint32_t tsBitrate(uint32_t clock, uint8_t bitrate1, uint8_t bitrate0);
+
+bool ReadIQPower(uint8_t& powerI, uint8_t& powerQ);
+bool ReadConstellationSample(int8_t& i, int8_t& q);
+bool ReadIQAmplitudeImbalance(uint8_t& value);
+bool ReadIQQuadratureImbalance(uint8_t& value);
+bool ReadDcOffsets(int& i, int& q);
+bool ReadEqualizerTaps(std::array<int, 8>& taps);
+bool WriteAgc1PushPull(bool pushPull);
+bool ReadAgc1BetaAndPwm(uint8_t& beta, bool& pwm);
+bool WriteAgc1BetaAndPwm(uint8_t beta, bool pwm);
+bool WriteConstellModeAndPoint(uint8_t mode, uint8_t point);
+bool ReadConstellModeAndPoint(uint8_t& mode, uint8_t& point);
+bool ReadConstellSpeed(uint8_t& value);
+bool WriteConstellSpeed(uint8_t speed);
+bool ReadCarrierLockIndicator(uint8_t& value);
+bool ReadDemodMode(uint8_t& mode);
+bool WriteDemodMode(uint8_t mode);
+bool WriteDemodModePath1(uint8_t mode);
+bool WriteDemodModePath2(uint8_t mode);
+
+struct DemodStatus {
+    uint8_t dmdState = 0;     // DMDSTATE
+    uint8_t dstatus = 0;      // DSTATUS
+    uint8_t vstatusVit = 0;   // VSTATUSVIT
+    uint8_t pdelStatus1 = 0;  // PDELSTATUS1
+    uint8_t tsStatus = 0;     // TSSTATUS
+};
+bool ReadDemodStatus(DemodStatus& status);
+
+bool WriteTsCrossing(bool crossed);
+bool ReadViterbiPuncture(uint8_t& code);
+bool ReadModcod(uint8_t& modcod, const char*& name, uint8_t& framePilot);
+bool ReadAgc2Coef(uint8_t& coef);
+bool WriteAgc2Coef(uint8_t coef);
+bool ReadAgc2Ref(uint8_t& ref);
+bool WriteAgc2Ref(uint8_t ref);
+bool ReadTsBitrate(uint32_t& bitsPerSecond);
+bool ReadTsSpeed(uint8_t& tsspeed, uint32_t& clockHz);
+bool ReadCarrierOffset(int32_t& kHz);
+bool ReadCarrierLimits(int16_t& up, int16_t& low);
+// The built-in tuner control of the STV0903: 12-bit frequency value and bandwidth byte.
+bool WriteDemodTunerControl(uint16_t value, uint8_t bandwidth);
+bool ReadTimingLock(int16_t& value);
+bool WriteModcodList(const std::array<uint8_t, 16>& list);
+bool ReadModcodList(std::array<uint8_t, 16>& list);
+bool WriteViterbiRates(uint8_t rates);
+bool ReadViterbiRates(uint8_t& rates);
+
+struct IqCompensation {
+    uint8_t dcOffset = 0;    // AGC1CFG bits 6-7
+    uint8_t amplitude = 0;   // bits 4-5
+    uint8_t quadrature = 0;  // bits 2-3
+};
+bool ReadIQCompensation(IqCompensation& modes);
+bool WriteIQAmplitudeCompensation(uint8_t mode);
+bool WriteIQQuadratureCompensation(uint8_t mode);
+bool WriteDcOffsetCompensation(uint8_t mode);
+
+}  // namespace hw

@@ -1,0 +1,170 @@
+#include "hardware/symbol_rate.h"
+
+#include "hardware/chip_state.h"
+#include "hardware/demod_accessors.h"
+#include "hardware/register_io.h"
+#include "platform/delphi.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace hw {
+namespace {
+
+constexpr uint16_t NCOARSE = 0xF1B3, NCOARSE1 = 0xF1B4, NCOARSE2 = 0xF1B5, SYNTCTRL = 0xF1B6;
+constexpr uint16_t P1_DEMOD = 0xF410, P2_DEMOD = 0xF210;
+constexpr uint16_t SFRINIT1 = 0xF45E, SFR3 = 0xF464, TMGREG2 = 0xF468;  // path 1
+constexpr uint32_t MaxSymbolRateKs = 45'000;
+
+bool writeAll(uint8_t device, std::initializer_list<std::pair<uint16_t, uint8_t>> writes) {
+    for (const auto& [reg, v] : writes)
+        if (!WriteDemodRegister(device, reg, v))
+            return false;
+    return true;
+}
+
+// DEMOD bit 3: cleared for the low symbol-rate clock, set for the normal one (or only set).
+bool setDemodBit3(uint8_t device, uint16_t reg, bool set) {
+    uint8_t v = 0;
+    if (!ReadDemodRegister(device, reg, v))
+        return false;
+    return WriteDemodRegister(device, reg, static_cast<uint8_t>(set ? (v | 0x08) : (v & ~0x08)));
+}
+
+// A limit's register pair, capped at 0x7FFF.
+bool writeLimit(uint16_t reg, uint32_t value) {
+    const uint8_t high = value >= 0x7FFF ? 0x7F : static_cast<uint8_t>((value >> 8) & 0x7F);
+    const uint8_t low = value >= 0x7FFF ? 0xFF : static_cast<uint8_t>(value & 0xFF);
+    return WriteDemodRegister(DemodAddress, reg, high) && WriteDemodRegister(DemodAddress, static_cast<uint16_t>(reg + 1), low);
+}
+
+// SFRINIT1 .. SFRLOW0 of one path (given by its SFRINIT1 address).
+bool writeSymbolRateAt(uint16_t sfrinit1, uint32_t clock, uint32_t lowestWide, uint32_t rateKs, bool wide,
+                       int32_t& initial) {
+    if (rateKs > MaxSymbolRateKs)  // tested before the multiplication, which could wrap
+        return false;
+    const uint32_t r = rateKs * 1000;
+    const uint32_t v = symbolRateRegisterValue(r, clock);
+    if (!WriteDemodRegister(DemodAddress, sfrinit1, static_cast<uint8_t>((v >> 8) & 0x7F)) ||
+        !WriteDemodRegister(DemodAddress, static_cast<uint16_t>(sfrinit1 + 1), static_cast<uint8_t>(v & 0xFF)))
+        return false;
+    initial = static_cast<int32_t>(v);
+    const uint32_t up = wide ? std::min<uint32_t>((r / 100) * 150, 45'000'000) : (r / 100) * 102;
+    if (!writeLimit(static_cast<uint16_t>(sfrinit1 + 2), symbolRateRegisterValue(up, clock)))
+        return false;
+    const uint32_t low = wide ? std::max<uint32_t>((r / 100) * 50, lowestWide) : (r / 100) * 98;
+    return writeLimit(static_cast<uint16_t>(sfrinit1 + 4), symbolRateRegisterValue(low, clock));
+}
+
+bool readSymbolRateAt(uint16_t sfr3, uint16_t tmgreg2, uint32_t clock, SymbolRateReading& out) {
+    for (size_t k = 0; k < 4; ++k)
+        if (!ReadDemodRegister(DemodAddress, static_cast<uint16_t>(sfr3 + k), out.sfr[k]))
+            return false;
+    const uint32_t s = (uint32_t(out.sfr[0]) << 24) | (uint32_t(out.sfr[1]) << 16) | (uint32_t(out.sfr[2]) << 8) | out.sfr[3];
+    out.rate = measuredSymbolRate(s, clock);
+    uint8_t t[3] = {};
+    for (size_t k = 0; k < 3; ++k)
+        if (!ReadDemodRegister(DemodAddress, static_cast<uint16_t>(tmgreg2 + k), t[k]))
+            return false;
+    int32_t tmg = (t[0] << 16) | (t[1] << 8) | t[2];
+    if (tmg & 0x800000)
+        tmg -= 0x1000000;
+    out.timingOffset = timingOffset(out.rate, tmg);
+    return true;
+}
+
+}  // namespace
+
+uint32_t symbolRateRegisterValue(uint32_t rate, uint32_t clock) {
+    if (rate <= 6'000'000)
+        return (rate * 512) / (clock / 128);
+    return (rate * 64) / (clock / 1024);
+}
+
+uint32_t measuredSymbolRate(uint32_t s, uint32_t m) {
+    const uint32_t mHi = m >> 16, mLo = m & 0xFFFF, sHi = s >> 16, sLo = s & 0xFFFF;
+    return ((mHi * sLo) >> 16) + mHi * sHi + ((sHi * mLo) >> 16);
+}
+
+int32_t timingOffset(uint32_t rate, int32_t tmgreg) {
+    if (tmgreg == 0)
+        tmgreg = 1;
+    const int32_t step = 16'777'216 / tmgreg;
+    return static_cast<int32_t>(delphi::Round(double(static_cast<int32_t>(rate) / step) / 32.0));
+}
+
+bool SetMasterClock(uint8_t board, bool low) {
+    switch (board) {
+    case 1:
+    case 4:
+        Quartz0903 = 16'000'000;
+        if (!writeAll(0xD0, {{SYNTCTRL, 0x22}, {NCOARSE, static_cast<uint8_t>(low ? 14 : 29)}}))
+            return false;
+        MasterClock0903 = (low ? 15 : 30) * Quartz0903 / 4;
+        return setDemodBit3(0xD0, P1_DEMOD, !low);
+    case 2:
+        Quartz0903 = 16'000'000;
+        if (!writeAll(0xD0, {{SYNTCTRL, 0x02}, {NCOARSE, 0x39}, {NCOARSE1, static_cast<uint8_t>(low ? 15 : 30)},
+                             {NCOARSE2, 4}}))
+            return false;
+        MasterClock0903 = low ? 60'000'000 : 120'000'000;
+        return setDemodBit3(0xD0, P1_DEMOD, !low);
+    case 3:
+        Quartz0903 = 27'000'000;
+        if (low) {
+            if (!writeAll(0xD4, {{SYNTCTRL, 0x02}, {NCOARSE, 11}}))
+                return false;
+            MasterClock0903 = 12 * Quartz0903 / 6;
+        } else {
+            if (!WriteDemodRegister(0xD4, SYNTCTRL, 0x22))
+                return false;
+            MasterClock0903 = 20 * Quartz0903 / 4;
+            if (!WriteDemodRegister(0xD4, NCOARSE, 19))
+                return false;
+        }
+        return setDemodBit3(0xD4, P1_DEMOD, !low);
+    default:
+        return false;
+    }
+}
+
+bool SetMasterClockSTV0910(uint8_t board, bool low) {
+    if (!isStv0910Board(board))
+        return false;
+    const uint8_t device = board == 7 ? 0xD6 : 0xD2;
+    Quartz0910 = 30'000'000;
+    if (!WriteDemodRegister(device, SYNTCTRL, 0xC2))
+        return false;
+    const uint8_t ncoarse1 = low ? 9 : 18;
+    MasterClock0910 = 2 * Quartz0910 * ncoarse1 / 8;
+    // Both demodulators stopped while the PLL changes (not tested).
+    WriteDemodModePath1(0x1C);
+    WriteDemodModePath2(0x1C);
+    if (!writeAll(device, {{NCOARSE, 0x39}, {NCOARSE1, ncoarse1}, {NCOARSE2, 4}}))
+        return false;
+    if (low && !(setDemodBit3(device, P2_DEMOD, true) && setDemodBit3(device, P1_DEMOD, true)))
+        return false;
+    if (!writeAll(device, {{SYNTCTRL, 0x42}, {SYNTCTRL, 0x02}}))
+        return false;
+    if (low)
+        WriteDemodModePath1(0x15);
+    WriteDemodModePath2(0x15);
+    return true;
+}
+
+bool WriteSymbolRate(uint32_t rateKs, bool wide, int32_t& initial) {
+    return writeSymbolRateAt(SFRINIT1, MasterClock0903, 65'000, rateKs, wide, initial);
+}
+
+bool WriteSymbolRateSTV0910(uint32_t rateKs, bool wide, int32_t& initial) {
+    const uint32_t lowest = MasterClock0910 > 100'000'000 ? 65'000 : 32'000;
+    return writeSymbolRateAt(SFRINIT1 - 0x200, MasterClock0910, lowest, rateKs, wide, initial);
+}
+
+bool ReadSymbolRate(SymbolRateReading& reading) { return readSymbolRateAt(SFR3, TMGREG2, MasterClock0903, reading); }
+
+bool ReadSymbolRateSTV0910(SymbolRateReading& reading) {
+    return readSymbolRateAt(SFR3 - 0x200, TMGREG2 - 0x200, MasterClock0910, reading);
+}
+
+}  // namespace hw

@@ -1,0 +1,37 @@
+#pragma once
+// The demodulator's master clock (PLL from the module's quartz) at its normal and low
+// symbol-rate speeds, and the symbol-rate registers: the initial rate and search limits
+// written, the measured rate and timing offset read back.
+
+#include <array>
+#include <cstdint>
+
+namespace hw {
+
+// Register value (about rate x 2^16 / clock) of a rate in S/s at a master clock in Hz.
+uint32_t symbolRateRegisterValue(uint32_t rate, uint32_t clock);
+
+// Boards 1 to 4 (STV0903, STV0913); false for any other type without a write.
+bool SetMasterClock(uint8_t board, bool lowSymbolRate);
+// Boards 5 to 7 (STV0910); false for any other type without a write.
+bool SetMasterClockSTV0910(uint8_t board, bool lowSymbolRate);
+
+// The symbol rate in kS/s and its search window (wide or narrow), at DemodAddress;
+// `initial` receives the SFRINIT value written. Rates above 45,000 kS/s are refused.
+bool WriteSymbolRate(uint32_t rateKs, bool wide, int32_t& initial);
+bool WriteSymbolRateSTV0910(uint32_t rateKs, bool wide, int32_t& initial);
+
+struct SymbolRateReading {
+    uint32_t rate = 0;          // S/s
+    int32_t timingOffset = 0;
+    std::array<uint8_t, 4> sfr{};  // SFR3, SFR2, SFR1, SFR0
+};
+// The measured rate; the outputs read before a failure stay.
+bool ReadSymbolRate(SymbolRateReading& reading);
+bool ReadSymbolRateSTV0910(SymbolRateReading& reading);
+
+// Rate of the SFR registers at a clock, and the timing offset of a TMGREG value (pure parts).
+uint32_t measuredSymbolRate(uint32_t sfr, uint32_t clock);
+int32_t timingOffset(uint32_t rate, int32_t tmgreg);
+
+}  // namespace hw

@@ -1,0 +1,173 @@
+// Master clock programming and the symbol-rate registers.
+
+#include "chip_fixture.h"
+#include "hardware/symbol_rate.h"
+
+using namespace hw;
+
+namespace {
+
+uint16_t pair(emu::DemodulatorModel& d, uint16_t high) {
+    return static_cast<uint16_t>((d.reg(high) << 8) | d.reg(static_cast<uint16_t>(high + 1)));
+}
+
+}  // namespace
+
+using SymbolRate = ChipTest;
+
+TEST_F(SymbolRate, RegistersOfARate) {
+    const struct {
+        int board;
+        uint32_t clock;
+        uint32_t rateKs;
+        bool wide;
+        uint16_t init, up, low;
+    } cases[] = {
+        {1, 120'000'000, 27'500, false, 0x3AAA, 0x3BD7, 0x397E},
+        {1, 120'000'000, 27'500, true, 0x3AAA, 0x5800, 0x1D55},
+        {5, 135'000'000, 27'500, false, 0x3426, 0x3531, 0x331B},
+        {5, 135'000'000, 45'000, true, 0x5555, 0x5555, 0x2AAA},  // the upper limit capped at 45 MS/s
+        {1, 60'000'000, 100, true, 0x006D, 0x00A3, 0x0046},      // the lower limit raised to 65 kS/s
+        {5, 67'500'000, 33, true, 0x0020, 0x0030, 0x001F},        // 32 kS/s at the low clock
+        {5, 135'000'000, 33, true, 0x0010, 0x0018, 0x001F},       // 65 kS/s at the normal clock
+        {3, 54'000'000, 26'470, false, 0x7D7D, 0x7FFF, 0x7AFA},   // a limit of 0x7FFF or more
+        {3, 54'000'000, 26'469, false, 0x7D7B, 0x7FFE, 0x7AF9},
+        {3, 54'000'000, 18'000, true, 0x5555, 0x7FFF, 0x2AAA},
+        {3, 54'000'000, 17'999, true, 0x5554, 0x7FFE, 0x2AAA},
+        {1, 60'000'000, 29'411, false, 0x7D7D, 0x7FFF, 0x7AFA},
+        {1, 60'000'000, 29'410, false, 0x7D7B, 0x7FFE, 0x7AF9},
+    };
+    for (const auto& c : cases) {
+        installBoard(c.board);
+        auto& d = demodModel();
+        int32_t init = 0;
+        const uint16_t base = c.board >= 5 ? 0xF25E : 0xF45E;
+        if (c.board >= 5) {
+            MasterClock0910 = c.clock;
+            ASSERT_TRUE(WriteSymbolRateSTV0910(c.rateKs, c.wide, init));
+        } else {
+            MasterClock0903 = c.clock;
+            ASSERT_TRUE(WriteSymbolRate(c.rateKs, c.wide, init));
+        }
+        SCOPED_TRACE(testing::Message() << c.rateKs << " kS/s at " << c.clock << (c.wide ? " wide" : " narrow"));
+        EXPECT_EQ(init, c.init & 0x7FFF);
+        EXPECT_EQ(pair(d, base), c.init & 0x7FFF);
+        EXPECT_EQ(pair(d, base + 2), c.up);
+        EXPECT_EQ(pair(d, base + 4), c.low);
+    }
+}
+
+TEST_F(SymbolRate, RatesAbove45000KsAreRefusedUntouched) {
+    installBoard(1);
+    for (uint32_t ks : {45'001u, 4'294'968u /* x 1000 would wrap to a small rate */, 0xFFFFFFFFu}) {
+        demodWrites().clear();
+        int32_t init = -1;
+        EXPECT_FALSE(WriteSymbolRate(ks, false, init)) << ks;
+        EXPECT_FALSE(WriteSymbolRateSTV0910(ks, true, init)) << ks;
+        EXPECT_EQ(init, -1);
+        EXPECT_TRUE(demodWrites().empty()) << ks;
+    }
+}
+
+TEST_F(SymbolRate, MasterClockOfEachBoard) {
+    const struct {
+        int board;
+        bool low;
+        uint32_t clock;
+        uint32_t quartz;
+        std::vector<std::pair<uint16_t, uint8_t>> writes;  // without the DEMOD read-modify-write
+        bool demodBit3;
+    } cases[] = {
+        {1, true, 60'000'000, 16'000'000, {{0xF1B6, 0x22}, {0xF1B3, 14}}, false},
+        {1, false, 120'000'000, 16'000'000, {{0xF1B6, 0x22}, {0xF1B3, 29}}, true},
+        {2, true, 60'000'000, 16'000'000, {{0xF1B6, 0x02}, {0xF1B3, 0x39}, {0xF1B4, 15}, {0xF1B5, 4}}, false},
+        {2, false, 120'000'000, 16'000'000, {{0xF1B6, 0x02}, {0xF1B3, 0x39}, {0xF1B4, 30}, {0xF1B5, 4}}, true},
+        {3, true, 54'000'000, 27'000'000, {{0xF1B6, 0x02}, {0xF1B3, 11}}, false},
+        {3, false, 135'000'000, 27'000'000, {{0xF1B6, 0x22}, {0xF1B3, 19}}, true},
+    };
+    for (const auto& c : cases) {
+        installBoard(c.board);
+        demodModel().setReg(0xF410, c.demodBit3 ? 0x00 : 0xFF);
+        demodWrites().clear();
+        ASSERT_TRUE(SetMasterClock(static_cast<uint8_t>(c.board), c.low)) << c.board;
+        EXPECT_EQ(MasterClock0903, c.clock) << c.board << c.low;
+        EXPECT_EQ(Quartz0903, c.quartz);
+        auto writes = demodWrites();
+        ASSERT_EQ(writes.size(), c.writes.size() + 1);
+        EXPECT_EQ(writes.back(), std::make_pair(uint16_t(0xF410), uint8_t(c.demodBit3 ? 0x08 : 0xF7)));
+        writes.pop_back();
+        EXPECT_EQ(writes, c.writes);
+    }
+}
+
+TEST_F(SymbolRate, Stv0910ClockSequence) {
+    for (bool low : {true, false}) {
+        installBoard(7);
+        demodWrites().clear();
+        ASSERT_TRUE(SetMasterClockSTV0910(7, low));
+        EXPECT_EQ(MasterClock0910, low ? 67'500'000u : 135'000'000u);
+        std::vector<std::pair<uint16_t, uint8_t>> expected{
+            {0xF1B6, 0xC2}, {0xF416, 0x1F}, {0xF416, 0x1C}, {0xF216, 0x1F}, {0xF216, 0x1C},
+            {0xF1B3, 0x39}, {0xF1B4, uint8_t(low ? 9 : 18)}, {0xF1B5, 4}};
+        if (low)
+            expected.insert(expected.end(), {{0xF210, 0x08}, {0xF410, 0x08}});
+        expected.insert(expected.end(), {{0xF1B6, 0x42}, {0xF1B6, 0x02}});
+        if (low)
+            expected.insert(expected.end(), {{0xF416, 0x1F}, {0xF416, 0x15}});
+        expected.insert(expected.end(), {{0xF216, 0x1F}, {0xF216, 0x15}});
+        EXPECT_EQ(demodWrites(), expected) << low;
+    }
+}
+
+TEST_F(SymbolRate, ClockOperationsRefuseOtherBoardsWithoutTraffic) {
+    box->resetCounters();
+    for (uint8_t board : {0, 5, 6, 7})
+        EXPECT_FALSE(SetMasterClock(board, false)) << int(board);
+    for (uint8_t board : {0, 1, 2, 3, 4})
+        EXPECT_FALSE(SetMasterClockSTV0910(board, false)) << int(board);
+    EXPECT_EQ(box->counters().writes, 0u);
+}
+
+TEST_F(SymbolRate, FailureKeepsWhatWasWritten) {
+    // Board 3 at normal speed: the clock is updated before NCOARSE is written.
+    installBoard(3);
+    MasterClock0903 = 1;
+    box->bus().setSilenced(0xD4, true);
+    EXPECT_FALSE(SetMasterClock(3, false));
+    EXPECT_EQ(MasterClock0903, 1u);  // the first write failed: no clock yet
+}
+
+TEST(SymbolRateReadBack, Table) {
+    const struct {
+        uint32_t sfr;
+        uint32_t clock;
+        uint32_t rate;
+    } rates[] = {{0x3AAA0000, 120'000'000, 27'498'779}, {0, 135'000'000, 0}, {0x10000000, 135'000'000, 8'437'500}};
+    for (const auto& r : rates)
+        EXPECT_EQ(measuredSymbolRate(r.sfr, r.clock), r.rate) << std::hex << r.sfr;
+
+    const struct {
+        uint32_t rate;
+        int32_t tmg;
+        int32_t offset;
+    } offsets[] = {{27'500'000, 0, 0}, {27'500'000, 0x1000, 210}, {27'500'000, -0x1000, -210}, {27'500'000, 0x100000, 53'711}};
+    for (const auto& o : offsets)
+        EXPECT_EQ(timingOffset(o.rate, o.tmg), o.offset) << o.tmg;
+}
+
+TEST_F(SymbolRate, ReadBackOfThePath) {
+    installBoard(5);
+    MasterClock0910 = 135'000'000;
+    auto& d = demodModel();
+    const uint8_t sfr[] = {0x34, 0x26, 0x00, 0x00};
+    for (int k = 0; k < 4; ++k)
+        d.setReg(static_cast<uint16_t>(0xF264 + k), sfr[k]);
+    d.setReg(0xF268, 0xFF);  // a negative timing register
+    d.setReg(0xF269, 0xF0);
+    d.setReg(0xF26A, 0x00);
+    SymbolRateReading r;
+    ASSERT_TRUE(ReadSymbolRateSTV0910(r));
+    EXPECT_EQ(r.sfr, (std::array<uint8_t, 4>{0x34, 0x26, 0x00, 0x00}));
+    EXPECT_EQ(r.rate, 27'500'152u);
+    EXPECT_EQ(r.timingOffset, -210);
+}
