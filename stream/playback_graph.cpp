@@ -368,7 +368,7 @@ private:
     std::atomic<bool> dotDirty_{false};
 
     std::mutex imageMutex_;
-    QImage image_;
+    std::shared_ptr<const VideoFrame> image_;
     std::atomic<uint64_t> videoFrames_{0};
     std::atomic<uint64_t> audioBuffers_{0};
 
@@ -671,7 +671,7 @@ bool TDirectShowGraph::attachVideoRenderer(GstAppSink* sink) {
     gst_app_sink_set_callbacks(sink, &callbacks, this, nullptr);
     GstCaps* caps = gst_app_sink_get_caps(sink);
     if (!caps) {
-        caps = gst_caps_from_string("video/x-raw, format=(string)BGRx");
+        caps = gst_caps_from_string("video/x-raw, format=(string){ I420, YV12 }");
         gst_app_sink_set_caps(sink, caps);
     }
     gst_caps_unref(caps);
@@ -963,14 +963,6 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad*, GstPadProbeInfo*, gpo
     return GST_PAD_PROBE_OK;
 }
 
-namespace {
-void unmapFrame(void* info) {
-    auto* frame = static_cast<GstVideoFrame*>(info);
-    gst_video_frame_unmap(frame);
-    delete frame;
-}
-}  // namespace
-
 GstFlowReturn TDirectShowGraph::onNewSample(GstAppSink* sink, gpointer selfPtr) {
     auto* self = static_cast<TDirectShowGraph*>(selfPtr);
     GstSample* sample = gst_app_sink_pull_sample(sink);
@@ -979,31 +971,50 @@ GstFlowReturn TDirectShowGraph::onNewSample(GstAppSink* sink, gpointer selfPtr) 
     GstVideoInfo info;
     GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
+    std::shared_ptr<const VideoFrame> picture;
     if (caps && buffer && gst_video_info_from_caps(&info, caps)) {
-        QImage::Format format = QImage::Format_Invalid;
-        switch (GST_VIDEO_INFO_FORMAT(&info)) {
-        case GST_VIDEO_FORMAT_BGRx: format = QImage::Format_RGB32; break;
-        case GST_VIDEO_FORMAT_BGRA: format = QImage::Format_ARGB32; break;
-        case GST_VIDEO_FORMAT_RGBx: format = QImage::Format_RGBX8888; break;
-        case GST_VIDEO_FORMAT_RGBA: format = QImage::Format_RGBA8888; break;
-        case GST_VIDEO_FORMAT_RGB: format = QImage::Format_RGB888; break;
-        default: break;
-        }
-        auto* frame = new GstVideoFrame;
-        if (format != QImage::Format_Invalid && gst_video_frame_map(frame, &info, buffer, GST_MAP_READ)) {
-            QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)), GST_VIDEO_FRAME_WIDTH(frame),
-                         GST_VIDEO_FRAME_HEIGHT(frame), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), format, &unmapFrame,
-                         frame);
-            {
-                std::lock_guard lock(self->imageMutex_);
-                self->image_ = image;
-            }
-            self->videoFrames_.fetch_add(1, std::memory_order_relaxed);
-            if (self->panelLink)
-                self->panelLink->present(image);
+        const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&info);
+        // The mapping lives as long as the picture does.
+        std::shared_ptr<GstVideoFrame> mapped;
+        auto* raw = new GstVideoFrame;
+        if (gst_video_frame_map(raw, &info, buffer, GST_MAP_READ)) {
+            mapped.reset(raw, [](GstVideoFrame* f) {
+                gst_video_frame_unmap(f);
+                delete f;
+            });
         } else {
-            delete frame;
+            delete raw;
         }
+        if (!mapped) {
+        } else if (format == GST_VIDEO_FORMAT_I420 || format == GST_VIDEO_FORMAT_YV12) {
+            GstVideoFrame* f = mapped.get();
+            VideoFrame::Planes planes;
+            planes.y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(f, 0));
+            planes.u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(f, 1));
+            planes.v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(f, 2));
+            planes.yStride = GST_VIDEO_FRAME_COMP_STRIDE(f, 0);
+            planes.uStride = GST_VIDEO_FRAME_COMP_STRIDE(f, 1);
+            planes.vStride = GST_VIDEO_FRAME_COMP_STRIDE(f, 2);
+            const bool bt709 = info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT709 ||
+                               (info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_UNKNOWN && info.height > 576);
+            picture = VideoFrame::fromI420(GST_VIDEO_FRAME_WIDTH(f), GST_VIDEO_FRAME_HEIGHT(f), planes,
+                                           bt709 ? VideoFrame::Matrix::Bt709 : VideoFrame::Matrix::Bt601,
+                                           info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255, mapped);
+        } else if (format == GST_VIDEO_FORMAT_BGRx || format == GST_VIDEO_FORMAT_BGRA) {
+            GstVideoFrame* f = mapped.get();
+            const QImage wrapped(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(f, 0)), GST_VIDEO_FRAME_WIDTH(f),
+                                 GST_VIDEO_FRAME_HEIGHT(f), GST_VIDEO_FRAME_PLANE_STRIDE(f, 0), QImage::Format_RGB32);
+            picture = VideoFrame::fromImage(wrapped);  // a copy: the mapping can go
+        }
+    }
+    if (picture) {
+        {
+            std::lock_guard lock(self->imageMutex_);
+            self->image_ = picture;
+        }
+        self->videoFrames_.fetch_add(1, std::memory_order_relaxed);
+        if (self->panelLink)
+            self->panelLink->present(picture);
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
@@ -1354,13 +1365,17 @@ bool TDirectShowGraph::applyAudioLevel(uint32_t level) {
 }
 
 QImage TDirectShowGraph::currentImage() {
-    std::lock_guard lock(imageMutex_);
-    return image_;
+    std::shared_ptr<const VideoFrame> frame;
+    {
+        std::lock_guard lock(imageMutex_);
+        frame = image_;
+    }
+    return frame ? frame->image() : QImage();
 }
 
 QSize TDirectShowGraph::nativeSize() {
     std::lock_guard lock(imageMutex_);
-    return image_.isNull() ? QSize() : image_.size();
+    return image_ ? image_->size() : QSize();
 }
 
 PlaybackStats TDirectShowGraph::stats() {
@@ -1757,8 +1772,7 @@ QImage GrabVideoFrame() {
     std::shared_lock lock(graphMutex);
     if (!playbackGraph)
         return {};
-    const QImage image = playbackGraph->currentImage();
-    return image.isNull() ? QImage() : image.copy();
+    return playbackGraph->currentImage();
 }
 
 PlaybackStats playbackStats() {

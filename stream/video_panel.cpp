@@ -8,7 +8,7 @@
 
 namespace stream {
 
-void VideoPanelLink::present(const QImage& frame) {
+void VideoPanelLink::present(const std::shared_ptr<const VideoFrame>& frame) {
     std::lock_guard lock(mutex_);
     if (panel_)
         panel_->presentFrame(frame);
@@ -39,11 +39,11 @@ VideoPanel::~VideoPanel() {
     link_->panel_ = nullptr;
 }
 
-void VideoPanel::presentFrame(const QImage& frame) {
+void VideoPanel::presentFrame(const std::shared_ptr<const VideoFrame>& frame) {
     {
         std::lock_guard lock(frameMutex_);
         frame_ = frame;
-        pictureShown_ = !frame.isNull();
+        pictureShown_ = frame && !frame->size().isEmpty();
     }
     framesReceived_.fetch_add(1);
     frameSerial_.fetch_add(1);
@@ -94,8 +94,18 @@ QString VideoPanel::notice() const {
 }
 
 QImage VideoPanel::currentFrame() const {
+    std::shared_ptr<const VideoFrame> frame;
+    {
+        std::lock_guard lock(frameMutex_);
+        if (pictureShown_)
+            frame = frame_;
+    }
+    return frame ? frame->image() : QImage();
+}
+
+QSize VideoPanel::frameSize() const {
     std::lock_guard lock(frameMutex_);
-    return pictureShown_ ? frame_ : QImage();
+    return pictureShown_ && frame_ ? frame_->size() : QSize();
 }
 
 bool VideoPanel::hasPicture() const {
@@ -104,7 +114,7 @@ bool VideoPanel::hasPicture() const {
 }
 
 void VideoPanel::paintEvent(QPaintEvent*) {
-    QImage frame;
+    std::shared_ptr<const VideoFrame> frame;
     QString notice;
     uint64_t serial = 0;
     {
@@ -115,9 +125,9 @@ void VideoPanel::paintEvent(QPaintEvent*) {
         serial = frameSerial_.load();
     }
     QPainter painter(this);
-    if (!frame.isNull()) {
-        // Aspect-ratio mode none: the whole source rectangle onto the whole client rectangle.
-        painter.drawImage(rect(), frame);
+    if (frame) {
+        // Aspect-ratio mode none: the whole picture over the whole client rectangle.
+        painter.drawImage(0, 0, frame->scaled(size()));
         if (serial != lastPaintedSerial_) {
             lastPaintedSerial_ = serial;
             framesPainted_.fetch_add(1);

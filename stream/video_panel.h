@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "stream/video_frame.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -28,7 +30,7 @@ class VideoPanel;
 class VideoPanelLink {
 public:
     // Called on any thread: shows the frame on the panel, if the panel still exists.
-    void present(const QImage& frame);
+    void present(const std::shared_ptr<const VideoFrame>& frame);
     // Called on any thread: the note shown under the caption while there is no picture.
     void setNotice(const QString& notice);
     bool alive();
@@ -50,8 +52,9 @@ public:
 
     std::shared_ptr<VideoPanelLink> link() const { return link_; }
 
-    // Any thread: a new current frame (RGB32); the panel repaints once on the GUI thread.
-    void presentFrame(const QImage& frame);
+    // Any thread: a new current frame; the panel repaints once on the GUI thread.
+    void presentFrame(const std::shared_ptr<const VideoFrame>& frame);
+    void presentFrame(const QImage& frame) { presentFrame(VideoFrame::fromImage(frame)); }
 
     // GUI thread. Drops the picture and fills the panel with this colour until the next
     // frame (the grey fill of a PID change).
@@ -68,7 +71,8 @@ public:
     int pixel(int x, int y);
 
     // Any thread.
-    QImage currentFrame() const;      // the frame shown (null when none)
+    QImage currentFrame() const;      // the frame shown, whole (null when none)
+    QSize frameSize() const;          // its size (empty when none)
     bool hasPicture() const;          // a frame is shown (no fill since)
     uint64_t framesReceived() const { return framesReceived_.load(); }
     uint64_t framesPainted() const { return framesPainted_.load(); }
@@ -86,7 +90,7 @@ private:
 
     std::shared_ptr<VideoPanelLink> link_;
     mutable std::mutex frameMutex_;
-    QImage frame_;             // guarded by frameMutex_
+    std::shared_ptr<const VideoFrame> frame_;  // guarded by frameMutex_
     bool pictureShown_ = false;  // guarded by frameMutex_
     QColor fill_{160, 160, 164};
     QString caption_;

@@ -1,0 +1,89 @@
+// Decoded pictures: YUV 4:2:0 to RGB for both matrices and ranges, and nearest-sample
+// scaling to the panel's size.
+
+#include "stream/video_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Yuv420 {
+    int width, height;
+    std::vector<uint8_t> y, u, v;
+    Yuv420(int w, int h, uint8_t Y, uint8_t U, uint8_t V)
+        : width(w), height(h), y(static_cast<size_t>(w * h), Y), u(static_cast<size_t>((w / 2) * (h / 2)), U),
+          v(static_cast<size_t>((w / 2) * (h / 2)), V) {}
+    std::shared_ptr<const stream::VideoFrame> frame(stream::VideoFrame::Matrix m, bool full = false) const {
+        stream::VideoFrame::Planes p;
+        p.y = y.data();
+        p.u = u.data();
+        p.v = v.data();
+        p.yStride = width;
+        p.uStride = p.vStride = width / 2;
+        return stream::VideoFrame::fromI420(width, height, p, m, full, nullptr);
+    }
+};
+
+bool near(QRgb c, int r, int g, int b, int tolerance = 3) {
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance && std::abs(qBlue(c) - b) <= tolerance;
+}
+
+}  // namespace
+
+TEST(PlaybackVideoFrame, ConvertsKnownColours) {
+    using M = stream::VideoFrame::Matrix;
+    struct Row {
+        uint8_t y, u, v;
+        M matrix;
+        bool full;
+        int r, g, b;
+    };
+    const Row rows[] = {
+        {16, 128, 128, M::Bt601, false, 0, 0, 0},        // black
+        {235, 128, 128, M::Bt709, false, 255, 255, 255},  // white
+        {81, 90, 240, M::Bt601, false, 255, 0, 0},        // red, BT.601 limited range
+        {63, 102, 240, M::Bt709, false, 255, 0, 0},       // red, BT.709 limited range
+        {145, 54, 34, M::Bt601, false, 0, 255, 0},        // green
+        {41, 240, 110, M::Bt601, false, 0, 0, 255},       // blue
+        {76, 85, 255, M::Bt601, true, 254, 0, 0},         // red, full range
+    };
+    for (const Row& r : rows) {
+        const QImage image = Yuv420(4, 4, r.y, r.u, r.v).frame(r.matrix, r.full)->image();
+        ASSERT_EQ(image.size(), QSize(4, 4));
+        EXPECT_TRUE(near(image.pixel(1, 1), r.r, r.g, r.b))
+            << int(r.y) << "," << int(r.u) << "," << int(r.v) << " gave " << std::hex << image.pixel(1, 1);
+    }
+}
+
+TEST(PlaybackVideoFrame, ScalesByNearestSample) {
+    // Four quadrants of different luma in a 4 x 4 picture, shown at 8 x 2 and 2 x 2.
+    Yuv420 picture(4, 4, 16, 128, 128);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            picture.y[static_cast<size_t>(row * 4 + col)] = static_cast<uint8_t>(16 + 50 * (row / 2 * 2 + col / 2));
+    const auto frame = picture.frame(stream::VideoFrame::Matrix::Bt601);
+    const QImage wide = frame->scaled(QSize(8, 2));
+    ASSERT_EQ(wide.size(), QSize(8, 2));
+    EXPECT_EQ(wide.pixel(0, 0), frame->image().pixel(0, 0));
+    EXPECT_EQ(wide.pixel(7, 0), frame->image().pixel(3, 0));
+    EXPECT_EQ(wide.pixel(0, 1), frame->image().pixel(0, 2));
+    EXPECT_EQ(wide.pixel(7, 1), frame->image().pixel(3, 3));
+    const QImage small = frame->scaled(QSize(2, 2));
+    EXPECT_EQ(small.pixel(1, 1), frame->image().pixel(2, 2));
+    EXPECT_NE(small.pixel(0, 0), small.pixel(1, 1));
+    // At its own size the picture is the whole image.
+    EXPECT_EQ(frame->scaled(QSize(4, 4)), frame->image());
+    EXPECT_TRUE(frame->scaled(QSize()).isNull());
+}
+
+TEST(PlaybackVideoFrame, AnRgbPictureScalesToo) {
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 0, 255));
+    const auto frame = stream::VideoFrame::fromImage(image);
+    const QImage scaled = frame->scaled(QSize(4, 2));
+    EXPECT_EQ(scaled.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(scaled.pixel(2, 0), qRgb(0, 0, 255));
+}
