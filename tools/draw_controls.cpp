@@ -236,6 +236,9 @@ void drawCompCanvas(const QDir& folder) {
 
 }  // namespace
 
+// Buttons, bitmaps, panels, check boxes and memos.
+#include "draw_buttons_bitmaps_panels.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -255,5 +258,11 @@ int main(int argc, char** argv) {
     drawBarGraphs(folder);
     drawRockerSwitches(folder);
     drawCompCanvas(folder);
+    drawGradientButtons(folder);
+    drawBitmapControls(folder);
+    drawFastBitmaps(folder);
+    drawMovablePanels(folder);
+    drawCheckBoxes(folder);
+    drawFramedMemos(folder);
     return 0;
 }

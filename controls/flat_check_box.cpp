@@ -1,0 +1,525 @@
+#include "controls/flat_check_box.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace ctl {
+
+// ---- Geometry and glyphs ----
+
+namespace {
+
+using GlyphRows = std::array<const char*, 7>;
+
+constexpr GlyphRows GlyphNormal = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
+constexpr GlyphRows GlyphCross = {"XX...XX", ".XX.XX.", "..XXX..", "...X...", "..XXX..", ".XX.XX.", "XX...XX"};
+constexpr GlyphRows GlyphSlash = {".....XX", "....XX.", "...XX..", "..XX...", ".XX....", "XX.....", "X......"};
+
+// The pattern as the unit builds it from a character grid: "1" grey, space white.
+constexpr std::array<const char*, 12> GrayedGrid = {
+    " 1 1 1 1 1 1", "            ", " 1 1 1 1 1 1", "            ", " 1 1 1 1 1 1", "            ",
+    " 1 1 1 1 1 1", "            ", " 1 1 1 1 1 1", "            ", " 1 1 1 1 1 1", "            ",
+};
+
+QImage buildGrayedPattern() {
+    QImage image(12, 12, QImage::Format_RGB32);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            image.setPixel(x, y, GrayedGrid[y][x] == '1' ? qRgb(128, 128, 128) : qRgb(255, 255, 255));
+    return image;
+}
+
+}  // namespace
+
+bool CheckGlyphCell(TzcBtnGlyphType glyph, int row, int column) {
+    if (row < 0 || row > 6 || column < 0 || column > 6)
+        return false;
+    const GlyphRows& rows = glyph == zcbgType1 ? GlyphCross : glyph == zcbgType2 ? GlyphSlash : GlyphNormal;
+    return rows[row][column] == 'X';
+}
+
+const QImage& GrayedPattern() {
+    static const QImage pattern = buildGrayedPattern();
+    return pattern;
+}
+
+CheckBoxGeometry CheckBoxLayout(int width, int height, TAlignment alignment, zbHorzAlign placement) {
+    CheckBoxGeometry g;
+    int top = 0;
+    switch (placement) {
+    case zbha_Center: top = (height - CheckBoxSize) / 2; break;  // C++ division truncates toward zero
+    case zbha_Top: top = 0; break;
+    case zbha_Bottom: top = height - CheckBoxSize; break;
+    }
+    if (alignment == taRightJustify) {
+        g.box = {width - CheckBoxSize, top, width, top + CheckBoxSize};
+        g.text = {0, 0, width - 17, height};
+    } else {
+        g.box = {0, top, CheckBoxSize, top + CheckBoxSize};
+        g.text = {17, 0, width, height};
+    }
+    g.focus = g.text;
+    if (alignment == taRightJustify)
+        g.focus.Right += 1;
+    g.text.Inflate(-2, -2);
+    return g;
+}
+
+std::vector<QPoint> CheckGlyphPixels(TzcBtnGlyphType glyph, const GdiRect& box) {
+    std::vector<QPoint> pixels;
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 7; ++j)
+            if (CheckGlyphCell(glyph, i, j))
+                pixels.emplace_back(box.Left + j + 3, box.Top + i + 3);
+    return pixels;
+}
+
+std::vector<QPoint> GrayedPixels(const GdiRect& box) {
+    GdiRect target = box;
+    target.Inflate(-2, -2);
+    std::vector<QPoint> pixels;
+    if (target.IsEmpty())
+        return pixels;
+    const QImage& pattern = GrayedPattern();
+    const int w = target.Width();
+    const int h = target.Height();
+    for (int y = 0; y < h; ++y) {
+        const int sy = y * 10 / h;  // the 10 x 10 part fitted to the target, nearest pixel
+        for (int x = 0; x < w; ++x) {
+            const int sx = x * 10 / w;
+            if (pattern.pixel(sx, sy) != qRgb(255, 255, 255))
+                pixels.emplace_back(target.Left + x, target.Top + y);
+        }
+    }
+    return pixels;
+}
+
+void PaintCheckBoxFrame(QPainter& painter, GdiRect& b, const CheckBoxLook& look) {
+    const bool hovered = look.mouseIn || look.focused;
+    const TzcBtnType s = look.frameStyle;
+    if (s == zcbtNormal || (s == zcbtFlat && hovered)) {
+        GdiDrawEdge(painter, b, EdgeKind::SunkenOuter, bfRect, true);
+        GdiDrawEdge(painter, b, EdgeKind::SunkenInner, bfRight | bfBottom, true);
+        GdiPolyline(painter, {{b.Left, b.Bottom - 1}, {b.Left, b.Top}, {b.Right, b.Top}}, QColor(clBlack));
+    } else if ((s == zcbtFlatRaised && hovered) || s == zcbtAlwaysFlatRaised) {
+        GdiDrawEdge(painter, b, EdgeKind::RaisedOuter, bfRect, true);
+        GdiDrawEdge(painter, b, EdgeKind::RaisedInner, bfRight | bfBottom, true);
+    } else if (s == zcbtFlatShadow || s == zcbtAlwaysFlatShadow) {
+        const QColor ns = look.nonShadowColor;
+        GdiFillRect(painter, {b.Left, b.Bottom - 3, b.Left + 3, b.Bottom}, ns);
+        GdiFillRect(painter, {b.Right - 3, b.Top, b.Right, b.Top + 3}, ns);
+        GdiFillRect(painter, {b.Right - 3, b.Top, b.Right, b.Bottom}, ns);
+        GdiFillRect(painter, {b.Left, b.Bottom - 3, b.Right, b.Bottom}, ns);
+        if (hovered || s == zcbtAlwaysFlatShadow) {
+            GdiFillRect(painter, {b.Left + 2, b.Bottom - 2, b.Right, b.Bottom}, look.shadowColor);
+            GdiFillRect(painter, {b.Right - 2, b.Top + 2, b.Right, b.Bottom}, look.shadowColor);
+        }
+    }
+    if ((s == zcbtFlatFocusFrame && hovered) || s == zcbtAlwaysFlatFocusFrame) {
+        GdiFrameRect(painter, b, look.frameColor);
+    } else if ((s == zcbtFlatThickFrame && hovered) || s == zcbtAlwaysFlatThickFrame) {
+        GdiFrameRect(painter, b, look.frameColor);
+        GdiRect inner = b;
+        inner.Inflate(-1, -1);
+        GdiFrameRect(painter, inner, look.frameColor);
+    }
+}
+
+void PaintCheckBox(QPainter& painter, const CheckBoxLook& look) {
+    // 1. Layout.
+    const CheckBoxGeometry g = CheckBoxLayout(look.width, look.height, look.alignment, look.horzAlign);
+    GdiRect b = g.box;
+
+    // 2. Background and box.
+    painter.fillRect(QRect(0, 0, look.width, look.height), look.color);
+    const QColor boxColour = look.enabled ? look.glyphBkColor : look.color;
+    GdiFillRect(painter, b, boxColour);
+
+    // 3. The state.
+    if (look.state == cbChecked) {
+        const QColor c = look.enabled ? look.glyphColor : QColor(clGray);
+        for (const QPoint& p : CheckGlyphPixels(look.glyphType, b))
+            painter.fillRect(QRect(p, QSize(1, 1)), c);
+    } else if (look.state == cbGrayed) {
+        // White is transparent: the box colour (the brush) shows through.
+        for (const QPoint& p : GrayedPixels(b))
+            painter.fillRect(QRect(p, QSize(1, 1)), QColor(clGray));
+    }
+
+    // 4. The frame.
+    PaintCheckBoxFrame(painter, b, look);
+
+    // 5. The caption.
+    QFont font = look.font;
+    if (look.defaultLook == dlfBold)
+        font.setBold(look.focused);
+    painter.setFont(font);
+    TextLayout layout;
+    layout.vertical = look.horzAlign == zbha_Top      ? VAlign::Top
+                      : look.horzAlign == zbha_Bottom ? VAlign::Bottom
+                                                      : VAlign::Center;
+    layout.horizontal = look.alignment == taRightJustify ? HAlign::Right
+                        : look.alignment == taCenter     ? HAlign::Center
+                                                         : HAlign::Left;
+    layout.singleLine = !look.multipleLines;
+    layout.wordBreak = look.wordWrap;
+    DrawCaption(painter, g.text, LimitCaption(look.caption), layout, look.enabled, look.fontColour);
+
+    // 6. The focus rectangle.
+    if (look.focusFrame && look.focused)
+        GdiDrawFocusRect(painter, g.focus);
+}
+
+// ---- TzcFlatCustomBtn ----
+
+TzcFlatCustomBtn::TzcFlatCustomBtn(QWidget* parent) : TzControl(parent) {
+    resize(97, 20);
+    setMouseTracking(true);
+    UpdateHitTest();
+}
+
+void TzcFlatCustomBtn::paintEvent(QPaintEvent*) {
+    const QImage picture = PaintToImage();
+    QPainter(this).drawImage(0, 0, picture);
+}
+
+void TzcFlatCustomBtn::SetAlignment(TAlignment value) {
+    if (value == fAlign)
+        return;
+    fAlign = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetMultipleLines(bool value) {
+    fMulti = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetWordWrap(bool value) {
+    fWordWrap = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetHorzAlign(zbHorzAlign value) {
+    fHorzAlign = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetDefaultLook(TzcFanceDefLook value) {
+    if (value == fDeflook)
+        return;
+    fDeflook = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetGlyphBkColor(const QColor& value) {
+    if (value == fGlyphBkColor)
+        return;
+    fGlyphBkColor = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetGlyphColor(const QColor& value) {
+    if (value == fGlyphColor)
+        return;
+    fGlyphColor = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetFrameStyle(TzcBtnType value) {
+    if (value == fLook)
+        return;
+    fLook = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetFrameColor(const QColor& value) {
+    if (value == fFrameColor)
+        return;
+    fFrameColor = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetShadowColor(const QColor& value) {
+    if (value == fShadowColor)
+        return;
+    fShadowColor = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetNonShadowColor(const QColor& value) {
+    if (value == fNonShadowColor)
+        return;
+    fNonShadowColor = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetFocusFrame(bool value) {
+    if (value == fFocusFrame)
+        return;
+    fFocusFrame = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetGlyphType(TzcBtnGlyphType value) {
+    if (value == fGlyphType)
+        return;
+    fGlyphType = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetColor(const QColor& value) {
+    if (value == fColor)
+        return;
+    fColor = value;
+    update();
+}
+
+void TzcFlatCustomBtn::SetCaption(const QString& value) {
+    const QString limited = LimitCaption(value);
+    if (limited == fCaption)
+        return;
+    fCaption = limited;
+    update();
+}
+
+QColor TzcFlatCustomBtn::FontColor() const {
+    return palette().color(QPalette::WindowText);
+}
+
+void TzcFlatCustomBtn::SetFontColor(const QColor& value) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, value);
+    setPalette(p);
+    update();
+}
+
+void TzcFlatCustomBtn::enterEvent(QEnterEvent*) {
+    fMouseIn = CanFocus(this);
+    if (fLook != zcbtNormal)
+        update();
+    if (OnMouseEnter)
+        OnMouseEnter();
+}
+
+void TzcFlatCustomBtn::leaveEvent(QEvent*) {
+    fMouseIn = false;
+    if (fLook != zcbtNormal)
+        update();
+    if (OnMouseLeave)
+        OnMouseLeave();
+}
+
+void TzcFlatCustomBtn::focusInEvent(QFocusEvent*) {
+    update();
+    if (OnEnter)
+        OnEnter();
+}
+
+void TzcFlatCustomBtn::focusOutEvent(QFocusEvent*) {
+    update();
+    if (OnExit)
+        OnExit();
+}
+
+void TzcFlatCustomBtn::UpdateHitTest() {
+    setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
+}
+
+void TzcFlatCustomBtn::changeEvent(QEvent* e) {
+    TzControl::changeEvent(e);
+    switch (e->type()) {
+    case QEvent::EnabledChange:
+        UpdateHitTest();
+        if (!isEnabled())
+            fMouseIn = false;
+        update();
+        break;
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+        update();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- TzcFlatCustomCheckBox ----
+
+TzcFlatCustomCheckBox::TzcFlatCustomCheckBox(QWidget* parent) : TzcFlatCustomBtn(parent) {
+    setFocusPolicy(Qt::StrongFocus);  // tab stop on
+    fAlign = taLeftJustify;
+    EnsureDialogKeyDispatch();
+}
+
+void TzcFlatCustomCheckBox::SetAllowGrayed(bool value) {
+    if (value == FAllowGrayed)
+        return;
+    FAllowGrayed = value;
+    update();
+}
+
+void TzcFlatCustomCheckBox::SetState(TCheckBoxState value) {
+    if (value == FState)
+        return;
+    FState = value;
+    Click();
+}
+
+void TzcFlatCustomCheckBox::Click() {
+    fModified = true;
+    QPointer<TzcFlatCustomCheckBox> self(this);
+    TzControl::Click();  // OnClick
+    if (self)
+        update();
+}
+
+void TzcFlatCustomCheckBox::ToggleState() {
+    if (!CanFocus(this))
+        return;
+    switch (FState) {
+    case cbUnchecked: SetState(FAllowGrayed ? cbGrayed : cbChecked); break;
+    case cbChecked: SetState(cbUnchecked); break;
+    case cbGrayed: SetState(cbChecked); break;
+    }
+}
+
+bool TzcFlatCustomCheckBox::DialogChar(QChar character) {
+    if (!IsAccel(character, fCaption) || !CanFocus(this))
+        return false;
+    setFocus(Qt::ShortcutFocusReason);
+    if (hasFocus())
+        ToggleState();
+    return true;
+}
+
+CheckBoxLook TzcFlatCustomCheckBox::Look() const {
+    CheckBoxLook look;
+    look.width = width();
+    look.height = height();
+    look.color = fColor;
+    look.glyphBkColor = fGlyphBkColor;
+    look.glyphColor = fGlyphColor;
+    look.frameColor = fFrameColor;
+    look.shadowColor = fShadowColor;
+    look.nonShadowColor = fNonShadowColor;
+    look.frameStyle = fLook;
+    look.glyphType = fGlyphType;
+    look.state = FState;
+    look.enabled = isEnabled();
+    look.focused = hasFocus();
+    look.mouseIn = fMouseIn;
+    look.focusFrame = fFocusFrame;
+    look.defaultLook = fDeflook;
+    look.alignment = fAlign;
+    look.horzAlign = fHorzAlign;
+    look.multipleLines = fMulti;
+    look.wordWrap = fWordWrap;
+    look.caption = fCaption;
+    look.font = font();
+    look.fontColour = FontColor();
+    return look;
+}
+
+void TzcFlatCustomCheckBox::DrawControl(QPainter& canvas) {
+    PaintCheckBox(canvas, Look());
+}
+
+void TzcFlatCustomCheckBox::press(QMouseEvent* e) {
+    // The platform's button takes the focus and holds the press; the standard handling
+    // then fires OnMouseDown.
+    if (e->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        fPressed = true;
+    }
+    if (OnMouseDown) {
+        const QPoint p = e->position().toPoint();
+        OnMouseDown(e->button(), e->modifiers(), p.x(), p.y());
+    }
+}
+
+void TzcFlatCustomCheckBox::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+    press(e);
+}
+
+void TzcFlatCustomCheckBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    e->accept();
+    QPointer<TzcFlatCustomCheckBox> self(this);
+    if (e->button() == Qt::LeftButton && OnDblClick)
+        OnDblClick();
+    if (self)
+        press(e);  // the platform's button takes the second press as a press
+}
+
+void TzcFlatCustomCheckBox::mouseMoveEvent(QMouseEvent* e) {
+    e->accept();
+    if (OnMouseMove) {
+        const QPoint p = e->position().toPoint();
+        OnMouseMove(Qt::NoButton, e->modifiers(), p.x(), p.y());
+    }
+}
+
+void TzcFlatCustomCheckBox::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+    QPointer<TzcFlatCustomCheckBox> self(this);
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && fPressed) {
+        fPressed = false;
+        if (rect().contains(p))
+            ToggleState();  // the button's click notification
+    }
+    if (self && OnMouseUp)
+        OnMouseUp(e->button(), e->modifiers(), p.x(), p.y());
+}
+
+void TzcFlatCustomCheckBox::keyPressEvent(QKeyEvent* e) {
+    int key = e->key();
+    if (OnKeyDown)
+        OnKeyDown(key, e->modifiers());
+    if (key == 0) {
+        e->accept();
+        return;
+    }
+    if (key == Qt::Key_Space) {
+        e->accept();
+        if (!e->isAutoRepeat())
+            fSpaceDown = true;
+        return;
+    }
+    const QString text = e->text();
+    if (OnKeyPress && text.size() == 1 && text.at(0).isPrint()) {
+        QChar c = text.at(0);
+        OnKeyPress(c);
+        if (c.isNull()) {
+            e->accept();
+            return;
+        }
+    }
+    e->ignore();  // on to the window: dialog keys and accelerators
+}
+
+void TzcFlatCustomCheckBox::keyReleaseEvent(QKeyEvent* e) {
+    int key = e->key();
+    if (OnKeyUp)
+        OnKeyUp(key, e->modifiers());
+    if (e->key() == Qt::Key_Space) {
+        e->accept();
+        if (!e->isAutoRepeat() && fSpaceDown) {
+            fSpaceDown = false;
+            ToggleState();
+        }
+        return;
+    }
+    e->ignore();
+}
+
+void TzcFlatCustomCheckBox::focusOutEvent(QFocusEvent* e) {
+    fSpaceDown = false;
+    fPressed = false;
+    TzcFlatCustomBtn::focusOutEvent(e);
+}
+
+}  // namespace ctl
