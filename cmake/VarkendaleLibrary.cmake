@@ -32,5 +32,5 @@ function(vk_test dir)
   target_link_libraries(test_${dir} PRIVATE ${VK_DEPS} GTest::gtest GTest::gmock test_support)
   gtest_discover_tests(test_${dir}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VARKENDALE_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}/data;VARKENDALE_SOURCE=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

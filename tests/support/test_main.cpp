@@ -8,6 +8,10 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VARKENDALE_TEST_DATA"))
+        qputenv("VARKENDALE_TEST_DATA", VK_TEST_DATA);
+    if (qEnvironmentVariableIsEmpty("VARKENDALE_SOURCE"))
+        qputenv("VARKENDALE_SOURCE", VK_SOURCE_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::RecordingNotifier notifier;
