@@ -136,29 +136,23 @@ void report(benchmark::State& state, const ReaderRun& run) {
     state.counters["lost_bytes"] = double(run.lost);
 }
 
-void ReaderAtBoxHighestRate(benchmark::State& state) {
+template <typename ClockType>
+void readerBenchmark(benchmark::State& state) {
     const auto file = fixture("many_programs.ts");
     if (file.empty()) {
         state.SkipWithError("fixtures missing: run tools/make-fixtures.sh");
         return;
     }
     for (auto _ : state) {
-        SleepingPollClock clock;
+        ClockType clock;
         report(state, runReader(file, emu::ChannelBMaxByteRate, &clock, 3.0));
     }
 }
 
-void ReaderUnthrottled(benchmark::State& state) {
-    const auto file = fixture("many_programs.ts");
-    if (file.empty()) {
-        state.SkipWithError("fixtures missing: run tools/make-fixtures.sh");
-        return;
-    }
-    for (auto _ : state) {
-        platform::VirtualClock clock;  // time moves only as the reader waits: the CPU sets the pace
-        report(state, runReader(file, emu::ChannelBMaxByteRate, &clock, 3.0));
-    }
-}
+void ReaderAtBoxHighestRate(benchmark::State& state) { readerBenchmark<SleepingPollClock>(state); }
+
+// Virtual time moves only as the reader waits: the CPU sets the pace.
+void ReaderUnthrottled(benchmark::State& state) { readerBenchmark<platform::VirtualClock>(state); }
 
 void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
     using namespace stream;

@@ -122,9 +122,12 @@ bool TGetTSThread::gateClosed() const {
 
 void TGetTSThread::WaitFor() {
     wait();
-    // The thread may have left a call for the GUI thread behind: serve it now.
-    if (QThread::currentThread() != this && analysisSyncPending.exchange(false))
-        SyncAnalysisTimer();
+    // The thread may have left a call for the GUI thread behind: serve it now (on the GUI thread).
+    if (analysisSyncPending.load())
+        postToGui([] {
+            if (analysisSyncPending.exchange(false))
+                SyncAnalysisTimer();
+        });
 }
 
 bool TGetTSThread::gate() {
@@ -277,18 +280,29 @@ void TGetTSThread::run() {
 
 TGetTSThread* TsReader() { return FGetTSThread.get(); }
 
+namespace {
+
+// Terminate, wait, resume when suspended, wait `afterResumeUs`, wait for the end, free.
+bool endReader(uint64_t afterResumeUs) {
+    if (!FGetTSThread)
+        return true;
+    FGetTSThread->Terminate();
+    if (!hw::DelayMicroseconds(StartStopWaitUs))
+        return false;
+    if (FGetTSThread->Suspended())
+        FGetTSThread->Resume();
+    if (!hw::DelayMicroseconds(afterResumeUs))
+        return false;
+    FGetTSThread->WaitFor();
+    FGetTSThread.reset();
+    return true;
+}
+
+}  // namespace
+
 bool StartGetTSThread() {
-    if (FGetTSThread) {
-        FGetTSThread->Terminate();
-        if (!hw::DelayMicroseconds(StartStopWaitUs))
-            return false;
-        if (FGetTSThread->Suspended())
-            FGetTSThread->Resume();
-        if (!hw::DelayMicroseconds(StartStopWaitUs))
-            return false;
-        FGetTSThread->WaitFor();
-        FGetTSThread.reset();
-    }
+    if (!endReader(StartStopWaitUs))
+        return false;
     if (!hw::DelayMicroseconds(StartStopWaitUs))
         return false;
     FGetTSThread = std::make_unique<TGetTSThread>();  // paused at its gate
@@ -298,19 +312,6 @@ bool StartGetTSThread() {
     return true;
 }
 
-bool StopGetTSThread() {
-    if (!FGetTSThread)
-        return true;
-    FGetTSThread->Terminate();
-    if (!hw::DelayMicroseconds(StartStopWaitUs))
-        return false;
-    if (FGetTSThread->Suspended())
-        FGetTSThread->Resume();
-    if (!hw::DelayMicroseconds(StopSettleUs))
-        return false;
-    FGetTSThread->WaitFor();
-    FGetTSThread.reset();
-    return true;
-}
+bool StopGetTSThread() { return endReader(StopSettleUs); }
 
 }  // namespace stream

@@ -2,51 +2,16 @@
 // CRC check see arbitrary PAT, PMT and SDT bodies. The first input byte chooses the table
 // and how the section is cut into packets; the rest is the section from its table id on.
 #include "psi_fuzz_support.h"
+#include "tests/stream/ts_builder.h"
 
 #include "stream/crc32_mpeg2.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <vector>
 
 namespace {
 
-using Packet = std::array<uint8_t, stream::TsPacketSize>;
-
-// The section cut into packets of `pid`; `firstPayload` (1..183) bytes go into the first one.
-std::vector<Packet> packetize(const std::vector<uint8_t>& section, uint16_t pid, size_t firstPayload) {
-    std::vector<Packet> packets;
-    size_t done = 0;
-    uint8_t continuity = 0;
-    while (done < section.size() || packets.empty()) {
-        Packet p;
-        p.fill(0xFF);
-        p[0] = stream::TsSyncByte;
-        p[1] = static_cast<uint8_t>((packets.empty() ? 0x40 : 0x00) | (pid >> 8));
-        p[2] = static_cast<uint8_t>(pid & 0xFF);
-        p[3] = static_cast<uint8_t>(0x10 | (continuity++ & 0x0F));
-        size_t at = 4;
-        size_t room = 184;
-        if (packets.empty()) {
-            room = std::min<size_t>(firstPayload, 183);
-            if (room < 183) {
-                // A shorter first payload: an adaptation field of stuffing fills the rest.
-                p[3] = static_cast<uint8_t>(p[3] | 0x20);
-                p[4] = static_cast<uint8_t>(182 - room);
-                if (p[4] > 0)
-                    p[5] = 0x00;
-                at = 5 + p[4];
-            }
-            p[at++] = 0;  // pointer field
-        }
-        const size_t count = std::min(room, section.size() - done);
-        std::memcpy(p.data() + at, section.data() + done, count);
-        done += count;
-        packets.push_back(p);
-    }
-    return packets;
-}
+using tsb::Packet;
 
 std::vector<uint8_t> withLengthAndCrc(const uint8_t* body, size_t size) {
     std::vector<uint8_t> section(body, body + std::min<size_t>(size, 1019));
@@ -78,22 +43,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     switch (choice & 0x03) {
     case 0:  // PAT
-        feed(psi, packetize(section, stream::PatPid, firstPayload));
+        feed(psi, tsb::packets(stream::PatPid, section, firstPayload));
         break;
     case 1: {  // PMT of program 1 on PID 0x100, announced by a good PAT first
         const uint8_t pat[] = {0x00, 0xB0, 0x00, 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x01, 0xE1, 0x00};
-        feed(psi, packetize(withLengthAndCrc(pat, sizeof pat), stream::PatPid, 183));
-        feed(psi, packetize(section, 0x100, firstPayload));
+        feed(psi, tsb::packets(stream::PatPid, withLengthAndCrc(pat, sizeof pat), 183));
+        feed(psi, tsb::packets(0x100, section, firstPayload));
         break;
     }
     case 2:  // SDT
-        feed(psi, packetize(section, stream::SdtPid, firstPayload));
+        feed(psi, tsb::packets(stream::SdtPid, section, firstPayload));
         break;
     default: {  // a PAT made from the body, then the same body as the PMT of every program it names
-        feed(psi, packetize(section, stream::PatPid, firstPayload));
+        feed(psi, tsb::packets(stream::PatPid, section, firstPayload));
         for (int i = 0; i < psi.CurrentPat.entryCount; ++i)
             if (psi.CurrentPat.entries[i].programNumber != 0)
-                feed(psi, packetize(section, psi.CurrentPat.entries[i].pid, firstPayload));
+                feed(psi, tsb::packets(psi.CurrentPat.entries[i].pid, section, firstPayload));
         break;
     }
     }

@@ -232,10 +232,7 @@ TEST_F(PsiParserTest, EsInfoLengthPastTheSectionIsNotTaken) {
     // ES info length 4 -> 0xFFF, then a good CRC again.
     s[12 + 3] = 0xFF;
     s[12 + 4] = 0xFF;
-    s.resize(s.size() - 4);
-    const uint32_t crc = Crc32Mpeg2(s.data(), s.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s.push_back(static_cast<uint8_t>(crc >> shift));
+    s = tsb::withFreshCrc(s);
     feed(0x100, s);
     EXPECT_EQ(psi->PmtDone[0x100], 0);
     EXPECT_EQ(psi->PmtCrcErrorCount, 0);
@@ -247,10 +244,7 @@ TEST_F(PsiParserTest, ProgramInfoLengthPastTheSectionIsNotTaken) {
     tsb::Bytes s = tsb::pmt(1, 0x101, {});
     s[10] = 0xF3;
     s[11] = 0xFF;
-    s.resize(s.size() - 4);
-    const uint32_t crc = Crc32Mpeg2(s.data(), s.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s.push_back(static_cast<uint8_t>(crc >> shift));
+    s = tsb::withFreshCrc(s);
     feed(0x100, s);
     EXPECT_EQ(psi->PmtDone[0x100], 0);
 }
@@ -330,10 +324,7 @@ TEST_F(PsiParserTest, SdtNameLengthsPastTheDescriptorLeaveQuestionMarks) {
 TEST_F(PsiParserTest, SdtLoopLengthPastTheSectionStopsTheServices) {
     tsb::Bytes s = tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}, {2, tsb::serviceDescriptor(0x01, "P", "M")}});
     s[11 + 3] = 0x8F;  // first service's loop length: 0xF.. far past the end
-    s.resize(s.size() - 4);
-    const uint32_t crc = Crc32Mpeg2(s.data(), s.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s.push_back(static_cast<uint8_t>(crc >> shift));
+    s = tsb::withFreshCrc(s);
     feed(0x11, s);
     ASSERT_EQ(psi->SdtDone, 1);
     EXPECT_EQ(psi->Service(2), nullptr);

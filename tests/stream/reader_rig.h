@@ -190,6 +190,13 @@ public:
         const uint64_t target = source->readBytes() + bytes;
         return waitUntil([&] { return source->readBytes() >= target; }, seconds);
     }
+    // Resumes a new reader, lets it take `bytes` from channel B, stops it and closes the recording.
+    bool run(uint64_t bytes, double seconds = 30) {
+        const bool ok = start() && readMore(bytes, seconds);
+        const bool stopped = stream::StopGetTSThread();
+        stream::CloseRecordFile();
+        return ok && stopped;
+    }
     std::vector<uint8_t> recording() {
         const QString path = stream::RecordFilePath();
         return readFile((path.isEmpty() ? lastRecording() : path).toStdString());

@@ -31,6 +31,15 @@ inline Bytes section(uint8_t tableId, const Bytes& body, bool goodCrc = true) {
     return s;
 }
 
+// A section whose bytes were changed after it was made: its CRC made right again.
+inline Bytes withFreshCrc(Bytes s) {
+    s.resize(s.size() - 4);
+    const uint32_t crc = stream::Crc32Mpeg2(s.data(), s.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s.push_back(static_cast<uint8_t>(crc >> shift));
+    return s;
+}
+
 inline void put16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));
     b.push_back(static_cast<uint8_t>(v & 0xFF));

@@ -32,10 +32,7 @@ TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
     RecordArmed = 1;
     GraphFeedOn = 1;
     TotalBuffers = 2;
-    ASSERT_TRUE(r.start());
-    ASSERT_TRUE(r.readMore(400 * TsBlockSize));
-    ASSERT_TRUE(StopGetTSThread());
-    CloseRecordFile();
+    ASSERT_TRUE(r.run(400 * TsBlockSize));
 
     const auto stream = r.tapped();
     const auto recorded = r.recording();
@@ -245,10 +242,7 @@ TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButRecorded) {
     AnalysisMax = 100;
     AnalysisCaptureOn = 1;
     RecordArmed = 1;
-    ASSERT_TRUE(r.start());
-    ASSERT_TRUE(r.readMore(30 * TsBlockSize));
-    ASSERT_TRUE(StopGetTSThread());
-    CloseRecordFile();
+    ASSERT_TRUE(r.run(30 * TsBlockSize));
     EXPECT_EQ(AnalysisCount.load(), 0);
     EXPECT_GE(TsMisalignedCount.load(), 25);
     EXPECT_GE(r.recording().size(), 25 * TsBlockSize);
