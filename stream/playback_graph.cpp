@@ -1517,7 +1517,11 @@ QString describeElement(GstElement* element) {
         g_value_init(&value, param->value_type);
         g_object_get_property(G_OBJECT(element), param->name, &value);
         if (!g_param_value_defaults(param, &value)) {
-            if (gchar* s = gst_value_serialize(&value)) {
+            // Caps as gst-launch writes them; other values in their serialised form.
+            gchar* s = G_VALUE_HOLDS(&value, GST_TYPE_CAPS) && gst_value_get_caps(&value)
+                           ? gst_caps_to_string(gst_value_get_caps(&value))
+                           : gst_value_serialize(&value);
+            if (s) {
                 text += QLatin1Char(' ') + QString::fromUtf8(param->name) + QLatin1Char('=') +
                         quoteValue(QString::fromUtf8(s));
                 g_free(s);

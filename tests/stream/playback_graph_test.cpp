@@ -23,6 +23,8 @@ struct Pair {
     const char* audio;
 };
 
+void PrintTo(const Pair& pair, std::ostream* os) { *os << pair.fixture << " as " << pair.video << " + " << pair.audio; }
+
 std::string pairName(const ::testing::TestParamInfo<Pair>& info) {
     return std::string(info.param.video) + "_" + info.param.audio + "_" +
            QString::fromLatin1(info.param.fixture).section('.', 0, 0).replace('_', "").toStdString();
