@@ -42,8 +42,10 @@ std::atomic<GraphFeedSink*> feedSink{&playbackGraphFeed};
 // A call of SyncAnalysisTimer queued for the GUI thread and not yet run.
 std::atomic<bool> analysisSyncPending{false};
 
+// One queued call at a time: it reads AnalysisTimerRequest when it runs.
 void postSyncAnalysisTimer() {
-    analysisSyncPending.store(true);
+    if (analysisSyncPending.exchange(true))
+        return;
     postToGui([] {
         if (analysisSyncPending.exchange(false))
             SyncAnalysisTimer();
