@@ -1,0 +1,45 @@
+#pragma once
+// The steps that bring up the receiver module: demodulator detection and write test, the
+// set-up list, the transport-stream output, the tuner and LNA probes and initialisation,
+// the master clock. Each logs its progress lines through the sink.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace receiver {
+
+using LogSink = std::function<void(const QString&)>;
+
+// Probes 0xD0, 0xD2, 0xD4 and 0xD6, sets the module variables, pulses the module reset and
+// checks that the demodulator takes a register write. True when a demodulator answered
+// and the write test did not fail.
+bool DetectDemodulateur(const LogSink& log);
+// Probes the tuner at 0xC0 (and the second one at 0xC6 on board 7).
+void detectsynthetiseur(const LogSink& log);
+// The demodulator's set-up list with its additions.
+void InitDemod(const LogSink& log);
+// TS output set-up and FIFO reset pulse; `firstErrorBitItem` is the TS error-bit choice.
+void InitSTV0903TS(bool firstErrorBitItem);
+bool ResetSTV0903Hardware();
+// 1255 MHz and 10 MHz into the STV0903's built-in tuner control.
+bool EcritSTV0903TunerFreq1255MhzBW10Mhz();
+
+// Initialises the board's tuner(s), logging each success.
+void initialiseTuners(const LogSink& log);
+// Probes the LNAs; the first one found turns board type 5 into 6.
+void detectLNA(const LogSink& log);
+// Writes the LNA initialisation table to both LNAs.
+void InitLnas(const LogSink& log);
+// Gain of the LNA in front of the chosen RF socket (none when it cannot be read).
+std::optional<double> readActiveLnaGain(bool socketB);
+// "%.1f dB", or "?? dB" when the gain could not be read.
+QString lnaGainText(std::optional<double> gain);
+
+// The master clock for the low symbol-rate switch, and the lowest rate it allows.
+bool applyLowSymbolRateClock(bool lowSymbolRate);
+
+QString separatorLine();  // 70 "x"
+
+}  // namespace receiver

@@ -1,0 +1,78 @@
+#pragma once
+// The module's part of the program start-up (detection to the demodulator settings) and
+// the "Reset NIM" re-bring-up. The window takes part through the host: its controls,
+// threads and the handlers that other parts of the receiver provide.
+
+#include "receiver/module_texts.h"
+#include "receiver/tuner_controls.h"
+
+#include <optional>
+
+namespace receiver {
+
+class ModuleHost {
+public:
+    virtual ~ModuleHost() = default;
+    virtual void log(const QString& line) = 0;
+    // Shrinks and hides the window before a message that ends the program.
+    virtual void hideWindow() {}
+
+    // Module names in the window and the LNB and 22 kHz groups (start-up).
+    virtual void showModuleTexts(const ModuleTexts&) {}
+    // The splash hint; the window releases it at the end of its start-up.
+    virtual void showSplash(const QString&) {}
+    // Gain slider range and position, PushPull; at start-up also AGC1RefBar and CBoxOscilloScale.
+    virtual void prepareFrontEnd(const FrontEndLayout&, bool startup) {}
+    // NimNameTxt once the LNAs told board 5 from 6.
+    virtual void setNimName(const QString&) {}
+    // Board 6: the "read lna" button enabled and the gain of the active socket's LNA shown.
+    virtual void showLnaReading(std::optional<double> gain) {}
+    virtual bool socketBChosen() { return false; }
+    virtual void enableSocketChoice() {}  // FplugChoiceRg
+
+    virtual void initLeds() {}
+    // RgLNB on item 0 and its handler: the LNB supply off.
+    virtual void switchLnbSupplyOff() {}
+    // The low symbol-rate switch's handler (LowSRonoff); by default the clock for the unchecked box.
+    virtual void lowSymbolRateSwitch() { applyLowSymbolRateClock(false); }
+    // AlgoDeRecherche on item 2 and its handler.
+    virtual void chooseSearchAlgorithm() {}
+    // The tuner sliders and switches as the window holds them (by default as `layout`
+    // prepared them); shown again after the sets.
+    virtual TunerControls tunerControls(const FrontEndLayout& layout) {
+        TunerControls c;
+        c.gainPosition = layout.gainPosition;
+        return c;
+    }
+    virtual void showTunerControls(const TunerControls&) {}
+    // The demodulator settings around the TS output set-up, and its TS error-bit choice.
+    virtual void demodulatorSettingsBeforeTs() {}
+    virtual bool tsErrorBitFirstItem() { return true; }
+    virtual void demodulatorSettingsAfterTs() {}
+
+    // Reset NIM only.
+    virtual void stopConstellationThread() {}
+    // Stops the reader thread (with its 500 ms wait); false when the wait failed.
+    virtual bool stopReaderThread() { return true; }
+    virtual void enableUpdateTimer() {}
+    // The LNB supply as the window shows it, after the reset pulse switched it off.
+    virtual void restoreLnbSupply() {}
+    virtual void showDemodMode() {}
+    // FullInitialisation and the presets SR3, Freq3, SR1, Freq1 (tuning and search).
+    virtual void applySettingsAndPresets() {}
+    // A new constellation thread when its switch is on, the audio level, tmrUpdate enabled.
+    virtual void resumeDisplays() {}
+    // Expert mode on, SetAffichage, repaint.
+    virtual void showExpertLayout() {}
+    // The reader thread again, suspended until the measurement pass sees a stream.
+    virtual void startReaderThread() {}
+};
+
+// Start-up from the module detection to the demodulator settings. False (after its message)
+// when no module was detected or the bridge cannot drive the one found.
+bool runModuleStartup(ModuleHost& host);
+
+// The "Reset NIM" button: the whole bring-up again, then the settings and presets.
+void ResetNIMClick(ModuleHost& host);
+
+}  // namespace receiver

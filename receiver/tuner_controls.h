@@ -1,0 +1,43 @@
+#pragma once
+// The tuner's baseband-gain and bandwidth controls and the STV6120's path and LNA
+// switches, dispatched by board type: each set writes the chip and reads the value back
+// into the controls, as the window's slider handlers do.
+
+#include "receiver/module_bringup.h"
+
+#include <QString>
+
+namespace receiver {
+
+// The STV6120 panel's switches (boards 5 and 6). The defaults are those of RF socket A.
+struct Stv6120Paths {
+    bool path1 = true;
+    bool path2 = false;
+    bool lnaA = false;  // "LNB A"
+    bool lnaB = true;   // "A=LNB B"
+    bool lnaC = false;  // "B=LNB C"
+    bool lnaD = false;  // "LNB D"
+    bool syn1 = false, syn2 = false, sd1off = false, sd2off = false;
+    int rfInput1 = 0;  // RFinputPath1Rg item
+    int rfInput2 = 1;  // RFinputPath2Rg item
+};
+
+struct TunerControls {
+    int gainPosition = 0;       // TbarBaseBandGain
+    QString gainText;           // BaseBandGainTxt
+    bool pushPull = false;      // PushPull
+    int bandwidthPosition = 0;  // TBarBandWidth
+    QString bandwidthText;      // BandWidthTxt
+    Stv6120Paths paths;
+};
+
+void setBaseBandGain(TunerControls& controls, const LogSink& log);
+void getBaseBandGain(TunerControls& controls, const LogSink& log);
+void setBandWidth(TunerControls& controls, const LogSink& log);
+void getBandWidth(TunerControls& controls, const LogSink& log);
+
+void setSTV6120RFinputPath(TunerControls& controls);
+void setSTV6120LNAandBandPath(TunerControls& controls, const LogSink& log);
+void getSTV6120LNAbandPath(TunerControls& controls);
+
+}  // namespace receiver

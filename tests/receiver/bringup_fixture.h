@@ -1,0 +1,122 @@
+#pragma once
+// An emulated box of a board (a box file or a description), the model flags read from it as
+// the start-up reads them, and a host that records what the window would be asked to do.
+
+#include "hardware/box_fixture.h"
+#include "hardware/chip_state.h"
+#include "hardware/model_flags.h"
+#include "receiver/module_startup.h"
+#include "receiver/receiver_state.h"
+
+#include <filesystem>
+
+struct RecordingHost : receiver::ModuleHost {
+    QStringList memo;
+    std::vector<std::string> calls;
+    std::function<void(const std::string&)> onCall;
+    bool readerStops = true;
+
+    void call(const std::string& name) {
+        calls.push_back(name);
+        if (onCall)
+            onCall(name);
+    }
+    void log(const QString& line) override { memo << line; }
+    void hideWindow() override { call("hideWindow"); }
+    void showModuleTexts(const receiver::ModuleTexts& t) override {
+        call("showModuleTexts");
+        texts = t;
+    }
+    void prepareFrontEnd(const receiver::FrontEndLayout&, bool) override { call("prepareFrontEnd"); }
+    void setNimName(const QString& name) override {
+        call("setNimName");
+        nimName = name;
+    }
+    void showLnaReading(std::optional<double> gain) override {
+        call("showLnaReading");
+        lnaGain = gain;
+    }
+    void initLeds() override { call("initLeds"); }
+    void switchLnbSupplyOff() override { call("switchLnbSupplyOff"); }
+    void lowSymbolRateSwitch() override {
+        call("lowSymbolRateSwitch");
+        ModuleHost::lowSymbolRateSwitch();
+    }
+    void chooseSearchAlgorithm() override { call("chooseSearchAlgorithm"); }
+    void showTunerControls(const receiver::TunerControls& c) override {
+        call("showTunerControls");
+        controls = c;
+    }
+    void demodulatorSettingsBeforeTs() override { call("demodulatorSettingsBeforeTs"); }
+    void demodulatorSettingsAfterTs() override { call("demodulatorSettingsAfterTs"); }
+    void stopConstellationThread() override { call("stopConstellationThread"); }
+    bool stopReaderThread() override {
+        call("stopReaderThread");
+        return readerStops;
+    }
+    void enableUpdateTimer() override { call("enableUpdateTimer"); }
+    void restoreLnbSupply() override { call("restoreLnbSupply"); }
+    void showDemodMode() override { call("showDemodMode"); }
+    void applySettingsAndPresets() override { call("applySettingsAndPresets"); }
+    void resumeDisplays() override { call("resumeDisplays"); }
+    void showExpertLayout() override { call("showExpertLayout"); }
+    void startReaderThread() override { call("startReaderThread"); }
+
+    receiver::ModuleTexts texts;
+    QString nimName;
+    std::optional<double> lnaGain;
+    receiver::TunerControls controls;
+};
+
+class BringUpTest : public EmulatedBoxTest {
+protected:
+    void SetUp() override {
+        resetState();
+        install(emu::defaultBox());
+    }
+    void TearDown() override {
+        resetState();
+        EmulatedBoxTest::TearDown();
+    }
+
+    static void resetState() {
+        hw::ResetChipState();
+        hw::ModelPlus = hw::ModelNamed = hw::ModelPro = hw::ModelPro2 = 0;
+        receiver::TunerFreqMin = receiver::TunerFreqMax = 0;
+        receiver::SymbolRateMin = 65'000;
+        receiver::TunerBandwidthMax = 31;
+        receiver::BandWidthMiseMhz = 0;
+    }
+
+    static std::string boxFile(const std::string& name) {
+        const char* source = std::getenv("VARKENDALE_SOURCE");
+        const std::filesystem::path root = source ? std::filesystem::path(source)
+                                                  : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+        return (root / "emulator" / "boxes" / name).string();
+    }
+
+    // Installs the box of a file or a description text, with the model flags it gives.
+    void installBox(const std::string& fileOrText) {
+        resetState();
+        emu::BoxDescription d;
+        std::string error;
+        const bool ok = fileOrText.find('=') == std::string::npos ? emu::loadBoxDescription(boxFile(fileOrText), d, error)
+                                                                  : emu::parseBoxDescription(fileOrText, d, error);
+        ASSERT_TRUE(ok) << error;
+        install(d);
+        hw::FtDescription = d.devices.empty() ? std::string() : d.devices.back().description;
+        const hw::ModelFlags f = hw::recogniseModel(hw::ReadGpioHigh(), hw::FtDescription, [] { return hw::ReadGpioLow(); });
+        hw::ModelPlus = f.plus;
+        hw::ModelNamed = f.named;
+        hw::ModelPro = f.pro;
+        hw::ModelPro2 = f.pro2;
+    }
+
+    emu::DemodulatorModel& demodModel() { return *emu::demodulatorOf(*box); }
+    template <typename Model>
+    Model& chip(uint8_t address) {
+        return *emu::chipAt<Model>(*box, address);
+    }
+
+    RecordingHost host;
+};

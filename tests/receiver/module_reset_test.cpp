@@ -1,0 +1,101 @@
+// "Reset NIM": the module brought up again without leaving the stream dead or the LNB
+// supply off behind the window's back.
+
+#include "bringup_fixture.h"
+#include "hardware/i2c_master.h"
+#include "stream/stream_state.h"
+
+using namespace receiver;
+
+namespace {
+
+const std::vector<std::string> ResetSteps{
+    "stopConstellationThread", "stopReaderThread",   "enableUpdateTimer",          "restoreLnbSupply",
+    "prepareFrontEnd",         "lowSymbolRateSwitch", "chooseSearchAlgorithm",      "showTunerControls",
+    "demodulatorSettingsBeforeTs", "demodulatorSettingsAfterTs", "showDemodMode", "applySettingsAndPresets",
+    "resumeDisplays",          "showExpertLayout",    "startReaderThread"};
+
+}  // namespace
+
+class ModuleReset : public BringUpTest {
+protected:
+    void startBoard(const std::string& file) {
+        installBox(file);
+        ASSERT_TRUE(runModuleStartup(host));
+        host = RecordingHost{};
+    }
+};
+
+TEST_F(ModuleReset, RunsTheWholeChainAndRestartsTheReader) {
+    startBoard("board5.box");
+    ResetNIMClick(host);
+    EXPECT_EQ(host.calls, ResetSteps);
+    EXPECT_EQ(hw::BoardType, 5);
+    EXPECT_EQ(SymbolRate, 4'000'000u);
+    EXPECT_TRUE(host.memo.contains("STV0910 init OK"));
+    EXPECT_TRUE(host.memo.contains("STV6120 init OK"));
+    EXPECT_EQ(host.memo.count(QString(70, QLatin1Char('x'))), 2);  // before the tuner probe and the LNA probe
+}
+
+TEST_F(ModuleReset, TheLnbSupplyIsRestoredAfterTheLastResetPulse) {
+    startBoard("board6.box");
+    auto& d = demodModel();
+    const int resetsBefore = d.resetCount();
+    int resetsAtRestore = -1;
+    host.onCall = [&](const std::string& name) {
+        if (name == "restoreLnbSupply") {
+            resetsAtRestore = d.resetCount();
+            hw::WriteGpioHigh(0x90, false, true);  // 18 V, as the window shows it
+        }
+    };
+    ResetNIMClick(host);
+    d.select(false);  // let the chip see the last ACBUS writes
+    EXPECT_EQ(d.resetCount(), resetsBefore + 2);  // the button's pulse and the detection's
+    EXPECT_EQ(resetsAtRestore, d.resetCount());
+    EXPECT_EQ(box->engine().acbusValue() & 0x91, 0x91);  // supply on, 18 V, module out of reset
+}
+
+TEST_F(ModuleReset, ReloadsTheModuleAfterItsReset) {
+    startBoard("board6.box");
+    auto& d = demodModel();
+    d.setReg(0xF370, 0x55);
+    d.setReg(0xF2B4, 0x00);
+    ResetNIMClick(host);
+    EXPECT_EQ(d.reg(0xF370), 0xB0);  // TS output set up again
+    EXPECT_EQ(d.reg(0xF2B4), 0xFF);  // from the list
+    EXPECT_EQ(hw::BoardType, 6);     // the LNAs found again
+    EXPECT_TRUE(host.memo.contains("LNA found by reading in register0 the value : 32"));  // as initialised
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "setNimName"), 0);
+}
+
+TEST_F(ModuleReset, StopsOnlyWhenTheReaderCannotBeStopped) {
+    startBoard("board1.box");
+    host.readerStops = false;
+    box->resetCounters();
+    ResetNIMClick(host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"stopConstellationThread", "stopReaderThread"}));
+    EXPECT_EQ(box->counters().writes, 0u);
+
+    // A module gone silent: every step fails, the chain still runs to its end.
+    host = RecordingHost{};
+    box->bus().setSilenced(0xD0, true);
+    ResetNIMClick(host);
+    EXPECT_EQ(host.calls, ResetSteps);
+    EXPECT_TRUE(host.memo.contains(" problem writing freq in STV0903"));
+    EXPECT_FALSE(host.memo.contains("STV0903 init OK"));
+}
+
+TEST_F(ModuleReset, CaptureLimitFollowsTheSymbolRate) {
+    startBoard("board5.box");
+    const struct {
+        int32_t ks;
+        uint16_t max;
+    } cases[] = {{45'000, 9360}, {27'500, 6875}, {1'000, 250}, {3, 0}};
+    for (const auto& c : cases) {
+        stream::SymbolRateKs = c.ks;
+        ResetNIMClick(host);
+        EXPECT_EQ(stream::AnalysisMax.load(), c.max) << c.ks;
+    }
+    stream::SymbolRateKs = 0;
+    stream::AnalysisMax = 0;
+}
