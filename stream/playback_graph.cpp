@@ -326,6 +326,8 @@ private:
     bool loadGraphFromFile(const QString& path, QString& detail);
     bool renderVideo(QString& detail);
     bool renderAudio(QString& detail);
+    bool connectBranch(GstElement* end, GstPad* open, const std::vector<GstElement*>& chain, GstElement* renderer);
+    void countAudioAt(GstElement* sink);
     GstElement* findByName(const QStringList& names);
     GstElement* findByFactory(const char* factory);
     bool attachVideoRenderer(GstAppSink* sink);
@@ -679,115 +681,148 @@ bool TDirectShowGraph::attachVideoRenderer(GstAppSink* sink) {
     return true;
 }
 
-bool TDirectShowGraph::renderVideo(QString& detail) {
-    GstPad* open = nullptr;
-    bool sometimes = false;
-    GstElement* end = branchEnd(videoPin_, &open, sometimes);
-    struct Unref {
-        GstElement* e;
-        ~Unref() { gst_object_unref(e); }
-    } endRef{end};
-    GstBin* bin = GST_BIN(pipeline_);
+namespace {
 
-    if (!open && !sometimes) {
-        // The branch ends in a sink of its own: an appsink there becomes the renderer.
-        if (GST_IS_APP_SINK(end)) {
-            if (end != videoRenderer_) {
-                if (videoRenderer_) {
-                    gst_element_set_state(videoRenderer_, GST_STATE_NULL);
-                    gst_bin_remove(bin, videoRenderer_);
-                    gst_object_unref(videoRenderer_);
-                }
-                videoRenderer_ = GST_ELEMENT(gst_object_ref(end));
-            }
-            attachVideoRenderer(GST_APP_SINK(videoRenderer_));
-            videoRendererConnected_ = true;
-        }
-        return true;  // rendered by the file's own sink
-    }
-    if (!videoRenderer_) {
-        detail = QStringLiteral("no video renderer");
-        return false;
-    }
-    // Decide whether the open end already gives decoded pictures.
-    bool raw = false;
-    if (open) {
-        GstCaps* caps = gst_pad_query_caps(open, nullptr);
-        GstCaps* rawCaps = gst_caps_from_string("video/x-raw(ANY)");
-        raw = caps && !gst_caps_is_any(caps) && gst_caps_is_subset(caps, rawCaps);
-        gst_caps_unref(rawCaps);
-        if (caps)
-            gst_caps_unref(caps);
-    } else {
-        raw = true;  // sometimes pads (decodebin and its kin) give decoded pictures
-    }
-    std::vector<GstElement*> chain;
-    if (!raw) {
-        const char* parser = parserOf(videoCodec_);
-        const QStringList decoders = decoderCandidates(videoCodec_);
-        if (!parser) {
-            detail = QStringLiteral("No decoder for the video codec named by the file name.");
-            return false;
-        }
-        GstElement* q = makeElement("queue");
-        GstElement* p = makeElement(parser);
-        GstElement* d = nullptr;
-        for (const QString& name : decoders)
-            if ((d = makeElement(name.toLatin1().constData())))
-                break;
-        if (!q || !p || !d) {
-            for (GstElement* e : {q, p, d})
-                if (e)
-                    gst_object_unref(gst_object_ref_sink(e));
-            if (!p)
-                detail = missingElementText(QStringLiteral("%1 parser").arg(videoCodecName(videoCodec_)),
-                                            {QString::fromLatin1(parser)});
-            else if (!d)
-                detail = missingElementText(QStringLiteral("%1 decoder").arg(videoCodecName(videoCodec_)), decoders);
-            else
-                detail = missingElementText(QStringLiteral("queue"), {QStringLiteral("queue")});
-            return false;
-        }
-        g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
-                     static_cast<guint64>(3 * GST_SECOND), nullptr);
-        chain = {q, p, d};
-    }
-    GstElement* convert = makeElement("videoconvert");
-    if (!convert) {
-        for (GstElement* e : chain)
+// Releases elements made but never added to a bin.
+void dropElements(const std::vector<GstElement*>& elements) {
+    for (GstElement* e : elements)
+        if (e)
             gst_object_unref(gst_object_ref_sink(e));
-        detail = missingElementText(QStringLiteral("video converter"), {QStringLiteral("videoconvert")});
+}
+
+// The open end gives decoded data already (caps within `rawCaps`, not ANY).
+bool givesDecoded(GstPad* open, const char* rawCaps) {
+    GstCaps* caps = gst_pad_query_caps(open, nullptr);
+    GstCaps* raw = gst_caps_from_string(rawCaps);
+    const bool decoded = caps && !gst_caps_is_any(caps) && gst_caps_is_subset(caps, raw);
+    gst_caps_unref(raw);
+    if (caps)
+        gst_caps_unref(caps);
+    return decoded;
+}
+
+// queue ! parser ! decoder for one codec, appended to `chain`; false with the missing
+// element named in `detail`.
+bool addDecoder(const char* parser, const QStringList& decoders, const QString& codec, std::vector<GstElement*>& chain,
+                QString& detail) {
+    if (!parser) {
+        detail = QStringLiteral("No decoder for the codec named by the file name.");
         return false;
     }
-    chain.push_back(convert);
+    GstElement* q = makeElement("queue");
+    GstElement* p = makeElement(parser);
+    GstElement* d = nullptr;
+    for (const QString& name : decoders)
+        if ((d = makeElement(name.toLatin1().constData())))
+            break;
+    if (!q || !p || !d) {
+        dropElements({q, p, d});
+        detail = !q   ? missingElementText(QStringLiteral("queue"), {QStringLiteral("queue")})
+                 : !p ? missingElementText(codec + QStringLiteral(" parser"), {QString::fromLatin1(parser)})
+                      : missingElementText(codec + QStringLiteral(" decoder"), decoders);
+        return false;
+    }
+    g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", static_cast<guint64>(3 * GST_SECOND),
+                 nullptr);
+    chain.insert(chain.end(), {q, p, d});
+    return true;
+}
+
+// Moves `element` into `target` (out of the bin it is in, if another).
+void moveInto(GstElement* element, GstBin* target) {
+    GstObject* parent = gst_object_get_parent(GST_OBJECT(element));
+    if (parent == GST_OBJECT(target)) {
+        gst_object_unref(parent);
+        return;
+    }
+    gst_object_ref(element);
+    if (parent) {
+        gst_bin_remove(GST_BIN(parent), element);
+        gst_object_unref(parent);
+    }
+    gst_bin_add(target, element);
+    gst_object_unref(element);
+}
+
+// Takes the sink a branch ends in as the renderer, dropping the one made before.
+void adoptRenderer(GstElement*& renderer, GstElement* end) {
+    if (end == renderer)
+        return;
+    if (renderer) {
+        if (GstObject* parent = gst_object_get_parent(GST_OBJECT(renderer))) {
+            gst_element_set_state(renderer, GST_STATE_NULL);
+            gst_bin_remove(GST_BIN(parent), renderer);
+            gst_object_unref(parent);
+        }
+        gst_object_unref(renderer);
+    }
+    renderer = GST_ELEMENT(gst_object_ref(end));
+}
+
+}  // namespace
+
+bool TDirectShowGraph::connectBranch(GstElement* end, GstPad* open, const std::vector<GstElement*>& chain,
+                                     GstElement* renderer) {
     // Everything goes where the branch ends (the same bin), the renderer last.
-    GstElement* parent = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(end)));
-    GstBin* target = parent && GST_IS_BIN(parent) ? GST_BIN(parent) : bin;
+    GstObject* parent = gst_object_get_parent(GST_OBJECT(end));
+    GstBin* target = parent && GST_IS_BIN(parent) ? GST_BIN(parent) : GST_BIN(pipeline_);
     for (GstElement* e : chain)
         gst_bin_add(target, e);
-    if (GST_ELEMENT(target) != pipeline_) {
-        gst_object_ref(videoRenderer_);
-        gst_bin_remove(bin, videoRenderer_);
-        gst_bin_add(target, videoRenderer_);
-        gst_object_unref(videoRenderer_);
-    }
+    moveInto(renderer, target);
     if (parent)
         gst_object_unref(parent);
     bool ok = true;
     for (size_t i = 0; i + 1 < chain.size(); ++i)
         ok = ok && gst_element_link(chain[i], chain[i + 1]);
-    ok = ok && gst_element_link(convert, videoRenderer_);
+    ok = ok && gst_element_link(chain.back(), renderer);
     if (ok && open) {
         GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
         ok = GST_PAD_LINK_SUCCESSFUL(gst_pad_link(open, sinkPad));
         gst_object_unref(sinkPad);
     } else if (ok) {
-        g_object_set_data(G_OBJECT(end), "varkendale-render-head", chain.front());
+        // Decodebin and its kin: link their streams when they come.
         g_signal_connect(end, "pad-added", G_CALLBACK(&TDirectShowGraph::onEndPadAdded), chain.front());
     }
-    if (open)
-        gst_object_unref(open);
-    if (!ok) {
+    return ok;
+}
+
+void TDirectShowGraph::countAudioAt(GstElement* sink) {
+    if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+        gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          &TDirectShowGraph::onAudioBuffer, this, nullptr);
+        gst_object_unref(pad);
+    }
+}
+
+bool TDirectShowGraph::renderVideo(QString& detail) {
+    GstPad* open = nullptr;
+    bool sometimes = false;
+    GstElement* end = branchEnd(videoPin_, &open, sometimes);
+    const std::unique_ptr<GstElement, decltype(&gst_object_unref)> endRef(end, &gst_object_unref);
+    const std::unique_ptr<GstPad, decltype(&gst_object_unref)> openRef(open, &gst_object_unref);
+    if (!open && !sometimes) {
+        // The branch ends in a sink of its own: an appsink there becomes the renderer.
+        if (GST_IS_APP_SINK(end)) {
+            adoptRenderer(videoRenderer_, end);
+            attachVideoRenderer(GST_APP_SINK(videoRenderer_));
+            videoRendererConnected_ = true;
+        }
+        return true;
+    }
+    std::vector<GstElement*> chain;
+    // Sometimes pads (decodebin and its kin) are taken to give decoded pictures.
+    if (open && !givesDecoded(open, "video/x-raw(ANY)") &&
+        !addDecoder(parserOf(videoCodec_), decoderCandidates(videoCodec_), QString::fromLatin1(videoCodecName(videoCodec_)),
+                    chain, detail))
+        return false;
+    GstElement* convert = makeElement("videoconvert");
+    if (!convert) {
+        dropElements(chain);
+        detail = missingElementText(QStringLiteral("video converter"), {QStringLiteral("videoconvert")});
+        return false;
+    }
+    chain.push_back(convert);
+    if (!connectBranch(end, open, chain, videoRenderer_)) {
         detail = QStringLiteral("The decoded pictures cannot be linked to the renderer.");
         return false;
     }
@@ -823,86 +858,32 @@ bool TDirectShowGraph::renderAudio(QString& detail) {
     GstPad* open = nullptr;
     bool sometimes = false;
     GstElement* end = branchEnd(audioPin_, &open, sometimes);
-    struct Unref {
-        GstElement* e;
-        ~Unref() { gst_object_unref(e); }
-    } endRef{end};
+    const std::unique_ptr<GstElement, decltype(&gst_object_unref)> endRef(end, &gst_object_unref);
+    const std::unique_ptr<GstPad, decltype(&gst_object_unref)> openRef(open, &gst_object_unref);
     if (!open && !sometimes) {
-        // Ends in a sink of its own: that is the audio renderer; count what reaches it.
-        if (end != audioRenderer_) {
-            if (audioRenderer_) {
-                if (GstObject* p = gst_object_get_parent(GST_OBJECT(audioRenderer_))) {
-                    gst_element_set_state(audioRenderer_, GST_STATE_NULL);
-                    gst_bin_remove(GST_BIN(p), audioRenderer_);
-                    gst_object_unref(p);
-                }
-                gst_object_unref(audioRenderer_);
-            }
-            audioRenderer_ = GST_ELEMENT(gst_object_ref(end));
-        }
-        if (GstPad* pad = gst_element_get_static_pad(end, "sink")) {
-            gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                              &TDirectShowGraph::onAudioBuffer, this, nullptr);
-            gst_object_unref(pad);
-        }
+        // Ends in a sink of its own: that is the audio renderer.
+        adoptRenderer(audioRenderer_, end);
+        countAudioAt(end);
         return true;
     }
-    bool raw = sometimes && !open;
-    if (open) {
-        GstCaps* caps = gst_pad_query_caps(open, nullptr);
-        GstCaps* rawCaps = gst_caps_from_string("audio/x-raw(ANY)");
-        raw = caps && !gst_caps_is_any(caps) && gst_caps_is_subset(caps, rawCaps);
-        gst_caps_unref(rawCaps);
-        if (caps)
-            gst_caps_unref(caps);
-    }
     std::vector<GstElement*> chain;
-    auto dropChain = [&chain] {
-        for (GstElement* e : chain)
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        chain.clear();
-    };
-    if (!raw) {
-        const char* parser = parserOf(audioCodec_);
-        const QStringList decoders = decoderCandidates(audioCodec_);
-        if (!parser) {
-            detail = QStringLiteral("No decoder for the audio codec named by the file name.");
-            return false;
-        }
-        GstElement* q = makeElement("queue");
-        GstElement* p = makeElement(parser);
-        GstElement* d = nullptr;
-        for (const QString& name : decoders)
-            if ((d = makeElement(name.toLatin1().constData())))
-                break;
-        chain = {q, p, d};
-        if (!q || !p || !d) {
-            dropChain();
-            detail = !p ? missingElementText(QStringLiteral("%1 parser").arg(audioCodecName(audioCodec_)),
-                                             {QString::fromLatin1(parser)})
-                        : missingElementText(QStringLiteral("%1 decoder").arg(audioCodecName(audioCodec_)), decoders);
-            return false;
-        }
-        g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
-                     static_cast<guint64>(3 * GST_SECOND), nullptr);
-    }
+    if (open && !givesDecoded(open, "audio/x-raw(ANY)") &&
+        !addDecoder(parserOf(audioCodec_), decoderCandidates(audioCodec_), QString::fromLatin1(audioCodecName(audioCodec_)),
+                    chain, detail))
+        return false;
+    // Conversion, the level and the balance of the two channels.
     GstElement* convert = makeElement("audioconvert");
     GstElement* resample = makeElement("audioresample");
     GstElement* volume = makeElement("volume", "Volume");
     GstElement* panorama = makeElement("audiopanorama", "Balance");
     if (!convert || !resample || !volume) {
-        for (GstElement* e : {convert, resample, volume, panorama})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        dropChain();
+        dropElements({convert, resample, volume, panorama});
+        dropElements(chain);
         detail = missingElementText(QStringLiteral("audio output element"),
                                     {QString::fromLatin1(!convert ? "audioconvert" : !resample ? "audioresample" : "volume")});
         return false;
     }
-    chain.push_back(convert);
-    chain.push_back(resample);
-    chain.push_back(volume);
+    chain.insert(chain.end(), {convert, resample, volume});
     if (panorama) {
         g_object_set(panorama, "method", 1 /* simple */, nullptr);
         chain.push_back(panorama);
@@ -910,51 +891,17 @@ bool TDirectShowGraph::renderAudio(QString& detail) {
     if (!audioRenderer_) {
         audioRenderer_ = makeAudioSink();
         if (!audioRenderer_) {
-            dropChain();
+            dropElements(chain);
             detail = missingElementText(QStringLiteral("audio sink"), {QStringLiteral("autoaudiosink")});
             return false;
         }
         gst_object_ref_sink(audioRenderer_);
     }
-    GstElement* parent = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(end)));
-    GstBin* target = parent && GST_IS_BIN(parent) ? GST_BIN(parent) : GST_BIN(pipeline_);
-    for (GstElement* e : chain)
-        gst_bin_add(target, e);
-    if (GstObject* rendererParent = gst_object_get_parent(GST_OBJECT(audioRenderer_))) {
-        if (rendererParent != GST_OBJECT(target)) {
-            gst_object_ref(audioRenderer_);
-            gst_bin_remove(GST_BIN(rendererParent), audioRenderer_);
-            gst_bin_add(target, audioRenderer_);
-            gst_object_unref(audioRenderer_);
-        }
-        gst_object_unref(rendererParent);
-    } else {
-        gst_bin_add(target, audioRenderer_);
-    }
-    if (parent)
-        gst_object_unref(parent);
-    bool ok = true;
-    for (size_t i = 0; i + 1 < chain.size(); ++i)
-        ok = ok && gst_element_link(chain[i], chain[i + 1]);
-    ok = ok && gst_element_link(chain.back(), audioRenderer_);
-    if (ok && open) {
-        GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
-        ok = GST_PAD_LINK_SUCCESSFUL(gst_pad_link(open, sinkPad));
-        gst_object_unref(sinkPad);
-    } else if (ok) {
-        g_signal_connect(end, "pad-added", G_CALLBACK(&TDirectShowGraph::onEndPadAdded), chain.front());
-    }
-    if (open)
-        gst_object_unref(open);
-    if (!ok) {
+    if (!connectBranch(end, open, chain, audioRenderer_)) {
         detail = QStringLiteral("The decoded sound cannot be linked to the audio renderer.");
         return false;
     }
-    if (GstPad* pad = gst_element_get_static_pad(audioRenderer_, "sink")) {
-        gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                          &TDirectShowGraph::onAudioBuffer, this, nullptr);
-        gst_object_unref(pad);
-    }
+    countAudioAt(audioRenderer_);
     return true;
 }
 
@@ -1162,37 +1109,33 @@ bool TDirectShowGraph::build(bool useGraphFile, bool saveGraphFile, const QStrin
             error = QStringLiteral("Could not add \"MPEG-2 Demultiplexer\" filter.");
             return false;
         }
-        // 6.4 The audio output pin, with the media type of the audio name.
-        if (const char* caps = pinCapsOf(pinAudio)) {
-            audioPin_ = makeElement("capsfilter", "Audio");
-            if (!audioPin_) {
-                return failAtOnce(pinAudio == AudioCodecKind::Mpa
-                                      ? QStringLiteral("Could not create the audio output pin for the MPEG-2 Demultiplexer.")
-                                  : pinAudio == AudioCodecKind::Aac
-                                      ? QStringLiteral("Could not create the AAC audio output pin for the MPEG-2 Demultiplexer.")
-                                      : QStringLiteral("Could not create the AC3 audio output pin for the MPEG-2 Demultiplexer."));
-            }
-            gst_object_ref_sink(audioPin_);
+        // 6.4 The audio output pin, with the media type of the audio name (none for a name
+        // that matches no codec).
+        auto makePin = [this](const char* name, const char* caps) -> GstElement* {
+            GstElement* pin = makeElement("capsfilter", name);
+            if (!pin)
+                return nullptr;
+            gst_object_ref_sink(pin);
             GstCaps* c = gst_caps_from_string(caps);
-            g_object_set(audioPin_, "caps", c, nullptr);
+            g_object_set(pin, "caps", c, nullptr);
             gst_caps_unref(c);
-            gst_bin_add(GST_BIN(pipeline_), audioPin_);
+            gst_bin_add(GST_BIN(pipeline_), pin);
+            return pin;
+        };
+        if (const char* caps = pinCapsOf(pinAudio); caps && !(audioPin_ = makePin("Audio", caps))) {
+            return failAtOnce(pinAudio == AudioCodecKind::Mpa
+                                  ? QStringLiteral("Could not create the audio output pin for the MPEG-2 Demultiplexer.")
+                              : pinAudio == AudioCodecKind::Aac
+                                  ? QStringLiteral("Could not create the AAC audio output pin for the MPEG-2 Demultiplexer.")
+                                  : QStringLiteral("Could not create the AC3 audio output pin for the MPEG-2 Demultiplexer."));
         }
         // 6.5 The video output pin.
-        if (const char* caps = pinCapsOf(pinVideo)) {
-            videoPin_ = makeElement("capsfilter", "Video");
-            if (!videoPin_) {
-                return failAtOnce(pinVideo == VideoCodecKind::Mpeg2
-                                      ? QStringLiteral("Could not create the Mpeg2 video output pin for the MPEG-2 Demultiplexer.")
-                                  : pinVideo == VideoCodecKind::H264
-                                      ? QStringLiteral("Could not create the H264 video output pin for the MPEG-2 Demultiplexer.")
-                                      : QStringLiteral("Could not create the H265 video output pin for the MPEG-2 Demultiplexer."));
-            }
-            gst_object_ref_sink(videoPin_);
-            GstCaps* c = gst_caps_from_string(caps);
-            g_object_set(videoPin_, "caps", c, nullptr);
-            gst_caps_unref(c);
-            gst_bin_add(GST_BIN(pipeline_), videoPin_);
+        if (const char* caps = pinCapsOf(pinVideo); caps && !(videoPin_ = makePin("Video", caps))) {
+            return failAtOnce(pinVideo == VideoCodecKind::Mpeg2
+                                  ? QStringLiteral("Could not create the Mpeg2 video output pin for the MPEG-2 Demultiplexer.")
+                              : pinVideo == VideoCodecKind::H264
+                                  ? QStringLiteral("Could not create the H264 video output pin for the MPEG-2 Demultiplexer.")
+                                  : QStringLiteral("Could not create the H265 video output pin for the MPEG-2 Demultiplexer."));
         }
         // 6.6 Source "Output" to demultiplexer "MPEG-2 Stream".
         GstPad* out = gst_element_get_static_pad(source_, "src");
