@@ -19,6 +19,8 @@ void SystemClock::sleepMicroseconds(uint64_t us) {
     }
 }
 
+void SystemClock::yieldPoll() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
+
 namespace {
 SystemClock systemClock;
 std::atomic<Clock*> current{&systemClock};

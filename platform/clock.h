@@ -23,6 +23,8 @@ class SystemClock : public Clock {
 public:
     uint64_t nowMicroseconds() override;
     void sleepMicroseconds(uint64_t us) override;
+    // A poll sleeps rather than spins: nothing depends on its exact length.
+    void yieldPoll() override;
 };
 
 // Time that moves only when somebody waits or advances it.
