@@ -56,5 +56,7 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     if (!app::setUpI2cMaster(*this))
         return false;
     app::recogniseModelFlags(*this);
+    if (!receiver::runModuleStartup(*this))
+        return false;
     return true;
 }

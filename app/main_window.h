@@ -2,13 +2,14 @@
 // The main window. Its methods are spread over the subsystem folders, one file per concern.
 
 #include "app/startup.h"
+#include "receiver/module_startup.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 class QPlainTextEdit;
 
-class TfrmMain : public QMainWindow, public app::StartupHost {
+class TfrmMain : public QMainWindow, public app::StartupHost, public receiver::ModuleHost {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -21,7 +22,7 @@ public:
 
     QPlainTextEdit* Memo1 = nullptr;
 
-    // StartupHost
+    // StartupHost, ModuleHost
     void log(const QString& line) override;
     void hideWindow() override;
     void repaintWindow() override;

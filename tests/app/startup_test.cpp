@@ -122,6 +122,19 @@ TEST(Startup, LogOfTheDefaultBox) {
         QString(70, 'x'),
         "                        Varkendaler+ detected",
         QString(70, 'x'),
+        "             ------ NIM and Demodulator detection  ------",
+        "STV0910 Identification correct : chip_ident($5), release($1).",
+        "writing test OK:255",
+        "Serit FTS-43xx NIM detected",
+        "initializing STV0903STV/0913/0910",
+        "STV0910 init OK",
+        QString(70, 'x'),
+        "                 ------ Synthesizer detection ------",
+        "Synthesizer found by reading in  a register 0",
+        "STV6120 init OK",
+        QString(70, 'x'),
+        "           ------ LNA booster detection ------",
+        "LNA not found ",
     };
     EXPECT_EQ(run.memo, expected);
 }

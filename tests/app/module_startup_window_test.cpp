@@ -1,0 +1,67 @@
+// The window's start-up on each emulated board: the module's detection texts in Memo1, and
+// the end of the program when no module answers.
+
+#include "app/main_window.h"
+#include "emulator/box_factory.h"
+#include "hardware/chip_state.h"
+#include "hardware/ftdi_link.h"
+#include "hardware/i2c_master.h"
+#include "hardware/model_flags.h"
+#include "platform/clock.h"
+#include "support/recording_notifier.h"
+
+#include <QPlainTextEdit>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string boxFile(const std::string& name) {
+    const char* source = std::getenv("VARKENDALE_SOURCE");
+    const std::filesystem::path root =
+        source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return (root / "emulator" / "boxes" / name).string();
+}
+
+}  // namespace
+
+TEST(WindowModuleStartup, EachBoxFile) {
+    const struct {
+        const char* file;
+        bool ok;
+        const char* memoLine;  // the module's line in Memo1
+        const char* message;
+    } cases[] = {
+        {"board1.box", true, "Sharp or Samsung NIM detected", nullptr},
+        {"board2.box", true, "Serit NIM detected", nullptr},
+        {"board3.box", true, "Eardatek NIM detected", nullptr},
+        {"board5.box", true, "Serit FTS-43xx NIM detected", nullptr},
+        {"board6.box", true, "2nd LNA found by reading in register0 the value: 0", nullptr},
+        {"board7.box", true, "STV6111B init OK", nullptr},
+        {"no_module.box", false, "             ------ NIM and Demodulator detection  ------", "NIM not detected, we quit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        platform::VirtualClock clock;
+        platform::ScopedClock useClock(clock);
+        testsupport::ScopedNotifier notifier;
+        hw::ResetFtdiLinkState();
+        hw::ResetI2cMasterState();
+        hw::ResetChipState();
+        hw::ModelPro2 = 0;
+        std::string error;
+        auto box = emu::makeEmulatedBoxFromSetting(boxFile(c.file), error);
+        ASSERT_TRUE(box) << error;
+        d2xx::setBridge(std::move(box));
+        {
+            TfrmMain window;
+            EXPECT_EQ(window.FormCreate({}), c.ok);
+            EXPECT_TRUE(window.Memo1->toPlainText().split('\n').contains(c.memoLine));
+        }
+        EXPECT_EQ(notifier.recorder.messages(), c.message ? QStringList{c.message} : QStringList{});
+        hw::CloseChannelA();
+        hw::CloseChannelB();
+        d2xx::setBridge(nullptr);
+    }
+    hw::ResetChipState();
+}
