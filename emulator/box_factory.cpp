@@ -24,6 +24,10 @@ std::unique_ptr<EmulatedBox> makeEmulatedBoxFromSetting(const std::string& setti
     BoxDescription description;
     if (!loadBoxDescription(setting, description, error))
         return nullptr;
+    if (!checkChipKeys(description, error)) {
+        error = setting + ": " + error;
+        return nullptr;
+    }
     if (!description.tsFile.empty() && !TsFileSource::fromFile(description.tsFile, 1, 0, error))
         return nullptr;
     return makeEmulatedBox(description);

@@ -121,6 +121,20 @@ uint8_t readRegister(RegisterDevice16& d, uint16_t reg) {
 
 }  // namespace
 
+TEST(ChipKeys, ABadKeyRefusesTheBoxFile) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "varkendale_bad_chip_key.box";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("board = 6\nlnas = C8, C4\n", f);
+        std::fclose(f);
+    }
+    std::string error;
+    EXPECT_FALSE(makeEmulatedBoxFromSetting(path.string(), error));
+    EXPECT_NE(error.find("lnas"), std::string::npos) << error;
+    std::filesystem::remove(path);
+}
+
 TEST(DemodulatorModel, IdentityIsReadOnlyAndStuckRegistersIgnoreWrites) {
     DemodulatorModel d(DemodChip::Stv0913);
     writeRegister(d, RegMID, 0x99);
