@@ -65,38 +65,18 @@ bool ReadSTV6110Frequency(uint8_t tuner, uint32_t& kHz) {
 }
 
 bool WriteSTV6110Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
-    const TunerPort t = port(tuner);
     const uint8_t code = bandwidthCode(mhz);
-    if (!t.update(4, 0xA0, code) || !t.setBits(5, 0x02) || !t.pollUntilClear(5, 0x02, Ms) ||
-        !DelayMicroseconds(10 * Ms) || !t.setBits(4, 0x40))
+    if (!port(tuner).calibrateBandwidth(4, 0xA0, code, 5, 0x02, 0x40))
         return false;
     mhzSet = static_cast<uint8_t>(code * 2 + 10);
     return true;
 }
 
-bool ReadSTV6110Bandwidth(uint8_t tuner, uint8_t& mhz) {
-    uint8_t v = 0;
-    if (!port(tuner).read(4, v))
-        return false;
-    mhz = static_cast<uint8_t>((v & 0x1F) * 2 + 10);
-    return true;
-}
+bool ReadSTV6110Bandwidth(uint8_t tuner, uint8_t& mhz) { return port(tuner).readBandwidth(4, mhz); }
 
-bool ReadSTV6110BasebandGain(uint8_t tuner, int& db) {
-    uint8_t v = 0;
-    if (!port(tuner).read(1, v))
-        return false;
-    db = (v & 0x0F) * 2;
-    return true;
-}
+bool ReadSTV6110BasebandGain(uint8_t tuner, int& db) { return port(tuner).readBasebandGain(db); }
 
-bool WriteSTV6110BasebandGain(uint8_t tuner, int db, int& dbSet) {
-    const uint8_t code = static_cast<uint8_t>(std::clamp(db, 0, 16) / 2);
-    if (!port(tuner).update(1, 0xF0, code))
-        return false;
-    dbSet = code * 2;
-    return true;
-}
+bool WriteSTV6110BasebandGain(uint8_t tuner, int db, int& dbSet) { return port(tuner).writeBasebandGain(db, dbSet); }
 
 bool ReadSTV6110Registers(uint8_t tuner, std::array<uint8_t, 8>& registers) {
     bool ok = true;

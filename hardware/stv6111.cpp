@@ -95,11 +95,9 @@ bool ReadSTV6111Frequency(uint8_t tuner, uint32_t& kHz) {
 }
 
 bool WriteSTV6111Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
-    const TunerPort t = port(tuner);
     const int bw = std::clamp<int>(mhz, 12, 100);
     const uint8_t code = static_cast<uint8_t>(delphi::Round(bw / 2.0) - 6);
-    if (!t.update(8, 0x03, static_cast<uint8_t>(code << 2)) || !t.setBits(9, 0x08) ||
-        !t.pollUntilClear(9, 0x08, Ms) || !DelayMicroseconds(10 * Ms))
+    if (!port(tuner).calibrateBandwidth(8, 0x03, static_cast<uint8_t>(code << 2), 9, 0x08, 0))
         return false;
     mhzSet = static_cast<uint8_t>((code + 6) * 2);
     return true;

@@ -121,39 +121,19 @@ bool WriteSTV6120SynthControl(uint8_t tuner, bool t1b5, bool t1b6, bool t2b6, bo
            t.update(11, 0x9F, static_cast<uint8_t>((t2b6 ? 0x40 : 0) | (t2b5 ? 0x20 : 0)));
 }
 
-bool ReadSTV6120Bandwidth(uint8_t tuner, uint8_t& mhz) {
-    uint8_t v = 0;
-    if (!port(tuner).read(6, v))
-        return false;
-    mhz = static_cast<uint8_t>((v & 0x1F) * 2 + 10);
-    return true;
-}
+bool ReadSTV6120Bandwidth(uint8_t tuner, uint8_t& mhz) { return port(tuner).readBandwidth(6, mhz); }
 
 bool WriteSTV6120Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
-    const TunerPort t = port(tuner);
     const uint8_t code = bandwidthCode(mhz);
-    if (!t.update(6, 0xE0, code) || !t.setBits(8, 0x02) || !t.pollUntilClear(8, 0x02, Ms) ||
-        !DelayMicroseconds(10 * Ms) || !t.setBits(6, 0x80))
+    if (!port(tuner).calibrateBandwidth(6, 0xE0, code, 8, 0x02, 0x80))
         return false;
     mhzSet = static_cast<uint8_t>(code * 2 + 10);
     return true;
 }
 
-bool ReadSTV6120BasebandGain(uint8_t tuner, int& db) {
-    uint8_t v = 0;
-    if (!port(tuner).read(1, v))
-        return false;
-    db = (v & 0x0F) * 2;
-    return true;
-}
+bool ReadSTV6120BasebandGain(uint8_t tuner, int& db) { return port(tuner).readBasebandGain(db); }
 
-bool WriteSTV6120BasebandGain(uint8_t tuner, int db, int& dbSet) {
-    const uint8_t code = static_cast<uint8_t>(std::clamp(db, 0, 16) / 2);
-    if (!port(tuner).update(1, 0xF0, code))
-        return false;
-    dbSet = (code & 0x0F) * 2;
-    return true;
-}
+bool WriteSTV6120BasebandGain(uint8_t tuner, int db, int& dbSet) { return port(tuner).writeBasebandGain(db, dbSet); }
 
 bool ReadSTV6120Registers(std::array<uint8_t, 25>& registers) {
     const TunerPort t = tuningPort(0xC0);

@@ -4,6 +4,8 @@
 #include "hardware/register_io.h"
 #include "platform/delphi.h"
 
+#include <algorithm>
+
 namespace hw {
 
 uint8_t bandwidthCode(unsigned mhz) {
@@ -42,6 +44,36 @@ bool TunerPort::writeTable(uint8_t first, std::span<const uint8_t> bytes, uint64
             return false;
     }
     return lastUs == 0 || DelayMicroseconds(lastUs);
+}
+
+bool TunerPort::calibrateBandwidth(uint8_t reg, uint8_t keep, uint8_t code, uint8_t calReg, uint8_t calBit,
+                                   uint8_t doneBits) const {
+    return update(reg, keep, code) && setBits(calReg, calBit) && pollUntilClear(calReg, calBit, 1000) &&
+           DelayMicroseconds(10'000) && (doneBits == 0 || setBits(reg, doneBits));
+}
+
+bool TunerPort::readBasebandGain(int& db) const {
+    uint8_t v = 0;
+    if (!read(1, v))
+        return false;
+    db = (v & 0x0F) * 2;
+    return true;
+}
+
+bool TunerPort::writeBasebandGain(int db, int& dbSet) const {
+    const uint8_t code = static_cast<uint8_t>(std::clamp(db, 0, 16) / 2);
+    if (!update(1, 0xF0, code))
+        return false;
+    dbSet = code * 2;
+    return true;
+}
+
+bool TunerPort::readBandwidth(uint8_t reg, uint8_t& mhz) const {
+    uint8_t v = 0;
+    if (!read(reg, v))
+        return false;
+    mhz = static_cast<uint8_t>((v & 0x1F) * 2 + 10);
+    return true;
 }
 
 uint8_t probeRegisters(const TunerPort& port) {

@@ -31,6 +31,16 @@ public:
     bool pollUntilClear(uint8_t reg, uint8_t mask, uint64_t waitUs, int attempts = 10) const;
     // Writes the bytes from `first` on, waiting `eachUs` after each write and `lastUs` after the last.
     bool writeTable(uint8_t first, std::span<const uint8_t> bytes, uint64_t eachUs, uint64_t lastUs) const;
+    // A low-pass bandwidth code into `reg` (keeping the bits of `keep`), then the filter
+    // calibration: `calBit` of `calReg` set and polled 1 ms apart until it clears, 10 ms,
+    // and `doneBits` set in `reg` (none when 0).
+    bool calibrateBandwidth(uint8_t reg, uint8_t keep, uint8_t code, uint8_t calReg, uint8_t calBit,
+                            uint8_t doneBits) const;
+    // Baseband gain in register 1 bits 0-3, 2 dB a step, 0 to 16 dB (STV6110, STV6120).
+    bool readBasebandGain(int& db) const;
+    bool writeBasebandGain(int db, int& dbSet) const;
+    // Bandwidth of a code in bits 0-4 of `reg` (STV6110, STV6120): code x 2 + 10 MHz.
+    bool readBandwidth(uint8_t reg, uint8_t& mhz) const;
 
     uint8_t tuner() const { return tuner_; }
 

@@ -28,35 +28,67 @@ struct ModuleRow {
     uint32_t freqMin, freqMax;
     uint16_t pathOffset;
 };
-constexpr ModuleRow RowD0{0xD0, 16'000'000, 650'000, 2'600'000, 0};
-constexpr ModuleRow RowD2{0xD2, 30'000'000, 144'000, 2'450'000, 0x200};
-constexpr ModuleRow RowD4{0xD4, 27'000'000, 950'000, 2'150'000, 0};
-constexpr ModuleRow RowD6{0xD6, 30'000'000, 650'000, 2'600'000, 0x200};
 
-void setRow(const ModuleRow& row) {
-    hw::DemodAddress = row.address;
-    hw::Quartz0903 = row.quartz;
-    TunerFreqMin = row.freqMin;
-    TunerFreqMax = row.freqMax;
-    hw::DemodPathOffset = row.pathOffset;
-    SymbolRateMin = 65'000;
-}
+// One address of the detection: its row, its texts, the board type it identifies (0: by MID).
+struct Probe {
+    ModuleRow row;
+    const char* identified;
+    const char* notFound;
+    uint8_t board;
+    int bandwidthMax;
+};
+
+constexpr Probe ProbeD0{{0xD0, 16'000'000, 650'000, 2'600'000, 0},
+                        "Demodulator Identification : chip_ident($%x), release($%x).",
+                        "Demodulator chip not found, we got value :", 0, 0};
+constexpr Probe ProbeD2{{0xD2, 30'000'000, 144'000, 2'450'000, 0x200},
+                        "STV0910 Identification correct : chip_ident($%x), release($%x).",
+                        "STV0910 not found, we got value :", 5, 31};
+constexpr Probe ProbeD4{{0xD4, 27'000'000, 950'000, 2'150'000, 0},
+                        "STV0903 Identification correct : chip_ident($%x), release($%x).",
+                        "STV0903 not found, we got value :", 3, 31};
+constexpr Probe ProbeD6{{0xD6, 30'000'000, 650'000, 2'600'000, 0x200},
+                        "STV0910 Identification correct : chip_ident($%x), release($%x).",
+                        "STV0910 not found, we got value :", 7, 44};
 
 void setBoard(uint8_t board, int bandwidthMax) {
     hw::BoardType = board;
     TunerBandwidthMax = bandwidthMax;
 }
 
-QString identity(const char* text, uint8_t mid) {
-    return QString::asprintf(text, mid >> 4, mid & 0x0F);
+// The chip found at 0xD0 by its identity: STV0903 or STV0913; any other leaves the board type.
+void identifyAtD0(uint8_t mid, const LogSink& log) {
+    if (mid == 0x20) {
+        log(QStringLiteral("Demodulator found: STV0903"));
+        setBoard(1, 31);
+    } else if (mid == 0x51) {
+        log(QStringLiteral("Demodulator found: STV0913"));
+        setBoard(2, 44);
+    }
 }
 
-// Reads MID at `address`: the value when the read succeeded.
-std::optional<uint8_t> readMid(uint8_t address) {
-    uint8_t v = 0;
-    if (!hw::ReadDemodRegister(address, MID, v))
-        return std::nullopt;
-    return v;
+// Reads MID at the probe's address (a failed read logs nothing); true when a chip answered
+// with a non-zero identity, whose variables are then set.
+bool probe(const Probe& p, const LogSink& log) {
+    uint8_t mid = 0;
+    if (!hw::ReadDemodRegister(p.row.address, MID, mid))
+        return false;
+    if (mid == 0) {
+        log(QString::fromLatin1(p.notFound));
+        return false;
+    }
+    log(QString::asprintf(p.identified, mid >> 4, mid & 0x0F));
+    if (p.board != 0)
+        setBoard(p.board, p.bandwidthMax);
+    else
+        identifyAtD0(mid, log);
+    hw::DemodAddress = p.row.address;
+    hw::Quartz0903 = p.row.quartz;
+    TunerFreqMin = p.row.freqMin;
+    TunerFreqMax = p.row.freqMax;
+    hw::DemodPathOffset = p.row.pathOffset;
+    SymbolRateMin = 65'000;
+    return true;
 }
 
 void logInit(const LogSink& log, bool ok, const char* line) {
@@ -70,67 +102,18 @@ QString separatorLine() { return QString(70, QLatin1Char('x')); }
 
 bool DetectDemodulateur(const LogSink& log) {
     log(QStringLiteral("             ------ NIM and Demodulator detection  ------"));
-    bool result = false;
-
-    if (const auto mid = readMid(0xD0)) {
-        if (*mid != 0) {
-            log(identity("Demodulator Identification : chip_ident($%x), release($%x).", *mid));
-            if (*mid == 0x20) {
-                log(QStringLiteral("Demodulator found: STV0903"));
-                setBoard(1, 31);
-            } else if (*mid == 0x51) {
-                log(QStringLiteral("Demodulator found: STV0913"));
-                setBoard(2, 44);
-            }
-            setRow(RowD0);
-            result = true;
-        } else {
-            log(QStringLiteral("Demodulator chip not found, we got value :"));
-        }
-    }
+    bool result = probe(ProbeD0, log);
     if (!hw::DelayMicroseconds(5000))
         return result;
-
-    if (const auto mid = readMid(0xD2)) {
-        if (*mid != 0) {
-            log(identity("STV0910 Identification correct : chip_ident($%x), release($%x).", *mid));
-            setBoard(5, 31);
-            setRow(RowD2);
-            result = true;
-        } else {
-            log(QStringLiteral("STV0910 not found, we got value :"));
-        }
-    }
+    result = probe(ProbeD2, log) || result;  // the 0xD2 probe always runs, and wins
     if (!hw::DelayMicroseconds(5000))
         return result;
-
-    if (!result) {
-        if (const auto mid = readMid(0xD4)) {
-            if (*mid != 0) {
-                log(identity("STV0903 Identification correct : chip_ident($%x), release($%x).", *mid));
-                setBoard(3, 31);
-                setRow(RowD4);
-                result = true;
-            } else {
-                log(QStringLiteral("STV0903 not found, we got value :"));
-            }
-        }
-    }
+    if (!result)
+        result = probe(ProbeD4, log);
     if (!hw::DelayMicroseconds(5000))
         return result;
-
-    if (!result) {
-        if (const auto mid = readMid(0xD6)) {
-            if (*mid != 0) {
-                log(identity("STV0910 Identification correct : chip_ident($%x), release($%x).", *mid));
-                setBoard(7, 44);
-                setRow(RowD6);
-                result = true;
-            } else {
-                log(QStringLiteral("STV0910 not found, we got value :"));
-            }
-        }
-    }
+    if (!result)
+        result = probe(ProbeD6, log);
     if (!hw::DelayMicroseconds(5000))
         return result;
     hw::ResetNim();

@@ -2,6 +2,7 @@
 // the end of the program when no module answers.
 
 #include "app/main_window.h"
+#include "emulator/box_files.h"
 #include "emulator/box_factory.h"
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
@@ -11,19 +12,7 @@
 #include "support/recording_notifier.h"
 
 #include <QPlainTextEdit>
-#include <filesystem>
 #include <gtest/gtest.h>
-
-namespace {
-
-std::string boxFile(const std::string& name) {
-    const char* source = std::getenv("VARKENDALE_SOURCE");
-    const std::filesystem::path root =
-        source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return (root / "emulator" / "boxes" / name).string();
-}
-
-}  // namespace
 
 TEST(WindowModuleStartup, EachBoxFile) {
     const struct {
@@ -50,7 +39,7 @@ TEST(WindowModuleStartup, EachBoxFile) {
         hw::ResetChipState();
         hw::ModelPro2 = 0;
         std::string error;
-        auto box = emu::makeEmulatedBoxFromSetting(boxFile(c.file), error);
+        auto box = emu::makeEmulatedBoxFromSetting(boxFilePath(c.file), error);
         ASSERT_TRUE(box) << error;
         d2xx::setBridge(std::move(box));
         {

@@ -1,22 +1,15 @@
 // The emulated chips of each board: the box files, the chips they place, the module reset
 // line, calibrations that end by themselves and the STB6100's block read.
 
+#include "box_files.h"
 #include "emulator/boards.h"
 #include "emulator/box_factory.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace emu;
 
 namespace {
-
-std::string boxFile(const std::string& name) {
-    const char* source = std::getenv("VARKENDALE_SOURCE");
-    const std::filesystem::path root =
-        source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return (root / "emulator" / "boxes" / name).string();
-}
 
 // The box of a description text.
 std::unique_ptr<EmulatedBox> boxOf(const std::string& text) {
@@ -50,7 +43,7 @@ TEST(BoxFiles, EachBoardPlacesItsChips) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::string error;
-        auto box = makeEmulatedBoxFromSetting(boxFile(c.file), error);
+        auto box = makeEmulatedBoxFromSetting(boxFilePath(c.file), error);
         ASSERT_TRUE(box) << error;
         EXPECT_TRUE(checkChipKeys(box->description(), error)) << error;
         EXPECT_EQ(box->description().boardType, c.board);
@@ -72,7 +65,7 @@ TEST(BoxFiles, EachBoardPlacesItsChips) {
         EXPECT_EQ(devices, 1 + int(c.tuners.size() + c.lnas.size()));
     }
     std::string error;
-    auto none = makeEmulatedBoxFromSetting(boxFile("no_module.box"), error);
+    auto none = makeEmulatedBoxFromSetting(boxFilePath("no_module.box"), error);
     ASSERT_TRUE(none) << error;
     EXPECT_EQ(demodulatorOf(*none), nullptr);
 }

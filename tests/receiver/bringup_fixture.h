@@ -2,13 +2,13 @@
 // An emulated box of a board (a box file or a description), the model flags read from it as
 // the start-up reads them, and a host that records what the window would be asked to do.
 
+#include "emulator/box_files.h"
 #include "hardware/box_fixture.h"
 #include "hardware/chip_state.h"
 #include "hardware/model_flags.h"
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
 
-#include <filesystem>
 
 struct RecordingHost : receiver::ModuleHost {
     QStringList memo;
@@ -88,19 +88,12 @@ protected:
         receiver::BandWidthMiseMhz = 0;
     }
 
-    static std::string boxFile(const std::string& name) {
-        const char* source = std::getenv("VARKENDALE_SOURCE");
-        const std::filesystem::path root = source ? std::filesystem::path(source)
-                                                  : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-        return (root / "emulator" / "boxes" / name).string();
-    }
-
     // Installs the box of a file or a description text, with the model flags it gives.
     void installBox(const std::string& fileOrText) {
         resetState();
         emu::BoxDescription d;
         std::string error;
-        const bool ok = fileOrText.find('=') == std::string::npos ? emu::loadBoxDescription(boxFile(fileOrText), d, error)
+        const bool ok = fileOrText.find('=') == std::string::npos ? emu::loadBoxDescription(boxFilePath(fileOrText), d, error)
                                                                   : emu::parseBoxDescription(fileOrText, d, error);
         ASSERT_TRUE(ok) << error;
         install(d);
