@@ -44,9 +44,15 @@ struct ChipKeys {
     int calibrationReads = 2;
 };
 
-bool readChipKeys(const BoxDescription& d, ChipKeys& keys, std::string& error) {
-    if (d.boardType == 6)
+ChipKeys defaultKeys(int board) {
+    ChipKeys keys;
+    if (board == 6)
         keys.lnas = {0xC8, 0xCE};
+    return keys;
+}
+
+bool readChipKeys(const BoxDescription& d, ChipKeys& keys, std::string& error) {
+    keys = defaultKeys(d.boardType);
     for (const auto& [key, value] : d.extra) {
         uint32_t v = 0;
         bool ok = true;
@@ -141,7 +147,7 @@ void populateBoard(EmulatedBox& box) {
     ChipKeys keys;
     std::string error;
     if (!readChipKeys(box.description(), keys, error))
-        keys = ChipKeys{};  // a description that was not checked: plain chips
+        keys = defaultKeys(board);  // a description that was not checked: the board's plain chips
 
     const DemodChip chip = chipOf(board);
     auto demod = std::make_shared<DemodulatorModel>(chip, &box.engine());
