@@ -9,7 +9,7 @@
 
 #include "controls/bitmap_effects.h"
 #include "controls/control_base.h"
-#include "controls/system_colors.h"
+#include "controls/standard_colors.h"
 
 #include <QColor>
 #include <QImage>

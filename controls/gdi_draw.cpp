@@ -1,6 +1,6 @@
 #include "controls/gdi_draw.h"
 
-#include "controls/system_colors.h"
+#include "controls/standard_colors.h"
 
 #include <QPainter>
 #include <cstdlib>

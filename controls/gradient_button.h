@@ -16,8 +16,8 @@
 #include "controls/control_base.h"
 #include "controls/dialog_keys.h"
 #include "controls/gdi_draw.h"
-#include "controls/system_colors.h"
 #include "controls/modal_result.h"
+#include "controls/standard_colors.h"
 
 #include <QColor>
 #include <QFont>

@@ -11,7 +11,7 @@
 #include "controls/caption.h"
 #include "controls/control_base.h"
 #include "controls/gdi_draw.h"
-#include "controls/system_colors.h"
+#include "controls/standard_colors.h"
 
 #include <QColor>
 #include <QPointer>
