@@ -156,16 +156,9 @@ void PaintCheckBox(QPainter& painter, const CheckBoxLook& look) {
     if (look.defaultLook == dlfBold)
         font.setBold(look.focused);
     painter.setFont(font);
-    TextLayout layout;
-    layout.vertical = look.horzAlign == zbha_Top      ? VAlign::Top
-                      : look.horzAlign == zbha_Bottom ? VAlign::Bottom
-                                                      : VAlign::Center;
-    layout.horizontal = look.alignment == taRightJustify ? HAlign::Right
-                        : look.alignment == taCenter     ? HAlign::Center
-                                                         : HAlign::Left;
-    layout.singleLine = !look.multipleLines;
-    layout.wordBreak = look.wordWrap;
-    DrawCaption(painter, g.text, LimitCaption(look.caption), layout, look.enabled, look.fontColour);
+    DrawCaption(painter, g.text, look.caption,
+                CaptionLayout(look.horzAlign, look.alignment, look.multipleLines, look.wordWrap), look.enabled,
+                look.fontColour);
 
     // 6. The focus rectangle.
     if (look.focusFrame && look.focused)

@@ -188,18 +188,6 @@ void GdiDrawText(QPainter& painter, const GdiRect& r, const QString& text, const
     painter.restore();
 }
 
-void DrawCaption(QPainter& painter, const GdiRect& r, const QString& text, const TextLayout& layout, bool enabled,
-                 const QColor& fontColour) {
-    if (enabled) {
-        GdiDrawText(painter, r, text, layout, fontColour);
-        return;
-    }
-    GdiRect moved = r;
-    moved.Offset(1, 1);
-    GdiDrawText(painter, moved, text, layout, QColor(clWhite));
-    GdiDrawText(painter, r, text, layout, QColor(clGray));
-}
-
 void Frame3D(QPainter& painter, GdiRect& r, const QColor& top, const QColor& bottom, int width) {
     r.Bottom -= 1;
     r.Right -= 1;

@@ -1,8 +1,8 @@
 #pragma once
-// Drawing as the platform's drawing calls did it, pixel for pixel where the Parts give
-// coordinates: rectangles that exclude their right and bottom edges, polylines whose last
-// point is not drawn, 3-D edges, inverting dotted focus rectangles, aligned text and
-// engraved (disabled) captions. Used by the buttons, panels, check boxes and memos.
+// Drawing as the platform's drawing calls did it, pixel for pixel where coordinates are
+// given: rectangles that exclude their right and bottom edges, polylines whose last point is
+// not drawn, 3-D edges, inverting dotted focus rectangles and aligned text. Used by the
+// buttons, panels, check boxes, memos and switches.
 
 #include <QColor>
 #include <QPoint>
@@ -79,10 +79,6 @@ struct TextLayout {
 int QtTextFlags(const TextLayout& layout);
 void GdiDrawText(QPainter& painter, const GdiRect& r, const QString& text, const TextLayout& layout,
                  const QColor& colour);
-// A caption (LimitCaption of caption.h cuts it to 255 characters first): enabled, in the font colour; disabled, engraved: white moved by (1, 1), then
-// grey (RGB 128, 128, 128) in place.
-void DrawCaption(QPainter& painter, const GdiRect& r, const QString& text, const TextLayout& layout, bool enabled,
-                 const QColor& fontColour);
 
 // The VCL's Frame3D: width rings, each a top-left polyline in top and a bottom-right one
 // in bottom; r moves in by width.

@@ -64,17 +64,6 @@ GdiRect ColorBtnFocusRect(int width, int height, int d) {
     return r;
 }
 
-TextLayout ColorBtnTextLayout(zbHorzAlign vertical, TAlignment horizontal, bool multipleLines, bool wordWrap) {
-    TextLayout layout;
-    layout.vertical = vertical == zbha_Top ? VAlign::Top : vertical == zbha_Bottom ? VAlign::Bottom : VAlign::Center;
-    layout.horizontal = horizontal == taLeftJustify    ? HAlign::Left
-                        : horizontal == taRightJustify ? HAlign::Right
-                                                       : HAlign::Center;
-    layout.singleLine = !multipleLines;
-    layout.wordBreak = wordWrap;
-    return layout;
-}
-
 GradientSteps ComputeColorSteps(const QColor& color, const QColor& endColor) {
     GradientSteps steps;
     const int top[3] = {color.red(), color.green(), color.blue()};
@@ -187,8 +176,8 @@ void PaintColorBtn(QPainter& painter, const ColorBtnLook& look) {
         font.setBold(look.focused || look.isDefault);
     painter.setFont(font);
     const GdiRect textRect = ColorBtnCaptionRect(w, h, look.enabled && look.down);
-    DrawCaption(painter, textRect, LimitCaption(look.caption),
-                ColorBtnTextLayout(look.horzAlign, look.alignment, look.multipleLines, look.wordWrap), look.enabled,
+    DrawCaption(painter, textRect, look.caption,
+                CaptionLayout(look.horzAlign, look.alignment, look.multipleLines, look.wordWrap), look.enabled,
                 look.fontColour);
 
     // 5. The focus mark.

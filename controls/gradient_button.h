@@ -59,7 +59,6 @@ std::array<FrameLine, 4> ColorBtnFrameLines(int width, int height, int d, bool p
 GdiRect ColorBtnCaptionRect(int width, int height, bool movedPressed);
 // The focus mark: the client rectangle shrunk by d + 3 on every side.
 GdiRect ColorBtnFocusRect(int width, int height, int d);
-TextLayout ColorBtnTextLayout(zbHorzAlign vertical, TAlignment horizontal, bool multipleLines, bool wordWrap);
 
 // TopRGB and DRGB: the red, green and blue of Color, and EndColor minus Color per channel.
 struct GradientSteps {

@@ -110,12 +110,7 @@ void PaintPanel(QPainter& painter, const PanelLook& look) {
     const int fontHeight = QFontMetrics(look.font).height();
     r.Top = (r.Bottom + r.Top - fontHeight) / 2;
     r.Bottom = r.Top + fontHeight;
-    TextLayout layout;
-    layout.vertical = VAlign::Center;
-    layout.horizontal = look.alignment == taLeftJustify    ? HAlign::Left
-                        : look.alignment == taRightJustify ? HAlign::Right
-                                                           : HAlign::Center;
-    GdiDrawText(painter, r, look.caption, layout, look.fontColour);
+    GdiDrawText(painter, r, look.caption, CaptionLayout(zbha_Center, look.alignment, false, false), look.fontColour);
 }
 
 // ---- TzMovePanel ----

@@ -236,12 +236,12 @@ TEST(ColorBtnPaint, DisabledCaptionIsEngravedWhiteUnderGrey) {
 }
 
 TEST(ColorBtnPaint, TextLayoutFollowsThePlatformsRules) {
-    const TextLayout single = ColorBtnTextLayout(zbha_Bottom, taRightJustify, false, true);
+    const TextLayout single = CaptionLayout(zbha_Bottom, taRightJustify, false, true);
     EXPECT_TRUE(single.singleLine);
     EXPECT_EQ(QtTextFlags(single) & Qt::AlignBottom, Qt::AlignBottom);
     EXPECT_EQ(QtTextFlags(single) & Qt::AlignRight, Qt::AlignRight);
     EXPECT_EQ(QtTextFlags(single) & Qt::TextWordWrap, 0);  // word breaks need several lines
-    const TextLayout multi = ColorBtnTextLayout(zbha_Bottom, taCenter, true, true);
+    const TextLayout multi = CaptionLayout(zbha_Bottom, taCenter, true, true);
     EXPECT_EQ(QtTextFlags(multi) & Qt::AlignTop, Qt::AlignTop);  // several lines start at the top
     EXPECT_EQ(QtTextFlags(multi) & Qt::TextWordWrap, Qt::TextWordWrap);
 }
