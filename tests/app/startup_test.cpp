@@ -73,6 +73,11 @@ TEST(Startup, OutcomesOfEmulatedBoxes) {
          "Device N° 2 is not available"},
         {"express bridge", "device = Varkendaler-Express A\ndevice = Varkendaler-Express B", true, nullptr,
          "For TS, we can use this device"},
+        {"no module", "board = 0", false, "NIM not detected, we quit", "                        Varkendaler+ detected"},
+        {"dual module on a basic bridge", "board = 5\nacbus = 0x00", false, "Hardware incompatible, we quit",
+         "Serit FTS-43xx NIM detected"},
+        {"dual module on a Pro bridge", "board = 5\nacbus = 0x00\ndevice = Varkendaler_Pro_TS2 A\n"
+         "device = Varkendaler_Pro_TS2 B", true, nullptr, "                     VarkendalerPro detected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
