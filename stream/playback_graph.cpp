@@ -441,51 +441,24 @@ TDirectShowGraph::~TDirectShowGraph() {
 }
 
 GstElement* TDirectShowGraph::findByName(const QStringList& names) {
+    // The first element of the graph under the first of the names that occurs.
     GstElement* found = nullptr;
+    qsizetype rank = names.size();
     GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline_));
     GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done && !found) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK: {
-            auto* element = GST_ELEMENT(g_value_get_object(&item));
-            gchar* name = gst_element_get_name(element);
-            if (names.contains(normalisedName(name)))
-                found = GST_ELEMENT(gst_object_ref(element));
-            g_free(name);
-            g_value_reset(&item);
-            break;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        const qsizetype index = names.indexOf(normalisedName(GST_OBJECT_NAME(element)));
+        if (index >= 0 && index < rank) {
+            if (found)
+                gst_object_unref(found);
+            found = GST_ELEMENT(gst_object_ref(element));
+            rank = index;
         }
-        case GST_ITERATOR_RESYNC: gst_iterator_resync(it); break;
-        default: done = true; break;
-        }
+        g_value_reset(&item);
     }
     g_value_unset(&item);
     gst_iterator_free(it);
-    // The design takes the first match in the order the graph lists its filters; prefer the
-    // names in the order given when several are present.
-    if (found && names.size() > 1) {
-        for (const QString& n : names) {
-            if (normalisedName(GST_OBJECT_NAME(found)) == n)
-                break;
-            GstElement* better = nullptr;
-            GstIterator* it2 = gst_bin_iterate_recurse(GST_BIN(pipeline_));
-            GValue v = G_VALUE_INIT;
-            while (gst_iterator_next(it2, &v) == GST_ITERATOR_OK) {
-                auto* element = GST_ELEMENT(g_value_get_object(&v));
-                if (!better && normalisedName(GST_OBJECT_NAME(element)) == n)
-                    better = GST_ELEMENT(gst_object_ref(element));
-                g_value_reset(&v);
-            }
-            g_value_unset(&v);
-            gst_iterator_free(it2);
-            if (better) {
-                gst_object_unref(found);
-                found = better;
-                break;
-            }
-        }
-    }
     return found;
 }
 

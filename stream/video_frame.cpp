@@ -43,7 +43,17 @@ const YuvTables& tablesFor(VideoFrame::Matrix matrix, bool fullRange) {
     return fullRange ? t601f : t601;
 }
 
-inline uint32_t clampByte(int v) { return static_cast<uint32_t>(std::clamp(v >> 8, 0, 255)); }
+// 0..255 for any sum of the tables (x 256, shifted): -ClipOffset .. 1023 - ClipOffset.
+constexpr int ClipOffset = 384;
+const uint8_t* clipTable() {
+    static const auto table = [] {
+        std::array<uint8_t, 1024> c{};
+        for (int i = 0; i < 1024; ++i)
+            c[static_cast<size_t>(i)] = static_cast<uint8_t>(std::clamp(i - ClipOffset, 0, 255));
+        return c;
+    }();
+    return table.data();
+}
 
 }  // namespace
 
@@ -79,21 +89,26 @@ void VideoFrame::convert(QImage& out) const {
         return;
     }
     const YuvTables& t = tablesFor(matrix_, fullRange_);
-    std::vector<int> xs(static_cast<size_t>(ow));
-    for (int ox = 0; ox < ow; ++ox)
-        xs[static_cast<size_t>(ox)] = static_cast<int>(int64_t(ox) * sw / ow);
+    // Source columns of luma and chroma for each output column.
+    std::vector<int> xs(static_cast<size_t>(ow) * 2);
+    for (int ox = 0; ox < ow; ++ox) {
+        const int sx = static_cast<int>(int64_t(ox) * sw / ow);
+        xs[2 * static_cast<size_t>(ox)] = sx;
+        xs[2 * static_cast<size_t>(ox) + 1] = sx / 2;
+    }
+    const uint8_t* clip = clipTable() + ClipOffset;
     for (int oy = 0; oy < oh; ++oy) {
         const int sy = static_cast<int>(int64_t(oy) * sh / oh);
         const uint8_t* yRow = planes_.y + static_cast<ptrdiff_t>(sy) * planes_.yStride;
         const uint8_t* uRow = planes_.u + static_cast<ptrdiff_t>(sy / 2) * planes_.uStride;
         const uint8_t* vRow = planes_.v + static_cast<ptrdiff_t>(sy / 2) * planes_.vStride;
         auto* dst = reinterpret_cast<uint32_t*>(out.scanLine(oy));
-        for (int ox = 0; ox < ow; ++ox) {
-            const int sx = xs[static_cast<size_t>(ox)];
-            const int y = t.y[yRow[sx]];
-            const uint8_t u = uRow[sx / 2], v = vRow[sx / 2];
-            dst[ox] = 0xFF000000u | (clampByte(y + t.rv[v]) << 16) | (clampByte(y + t.gu[u] + t.gv[v]) << 8) |
-                      clampByte(y + t.bu[u]);
+        const int* x = xs.data();
+        for (int ox = 0; ox < ow; ++ox, x += 2) {
+            const int y = t.y[yRow[x[0]]];
+            const uint8_t u = uRow[x[1]], v = vRow[x[1]];
+            dst[ox] = 0xFF000000u | (uint32_t(clip[(y + t.rv[v]) >> 8]) << 16) |
+                      (uint32_t(clip[(y + t.gu[u] + t.gv[v]) >> 8]) << 8) | clip[(y + t.bu[u]) >> 8];
         }
     }
 }
