@@ -23,7 +23,8 @@ void DrawArc(QPainter& p, int left, int top, int right, int bottom, QPoint start
 // A rectangle in the box with corners rounded by an ellipse of cornerWidth x cornerHeight.
 void DrawRoundRect(QPainter& p, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
 
-// Joins the points in order, leaving out the last point.
+// Joins the points in order with the painter's pen, of any width, pulling the last point back
+// by one pixel. One-pixel lines in a colour are GdiPolyline's (gdi_draw.h), exact to the pixel.
 void DrawPolyline(QPainter& p, QPolygon points);
 
 // A pen of the given width; wider than one pixel it has round ends and joins.

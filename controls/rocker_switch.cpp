@@ -1,5 +1,6 @@
 #include "controls/rocker_switch.h"
 
+#include "controls/gdi_draw.h"
 #include "controls/gdi_shapes.h"
 #include "controls/steel_brush.h"
 
@@ -395,10 +396,8 @@ void TzcLightOnOff::DrawDisabled(QPainter& p) {
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Color());
     p.drawPolygon(QPolygon({{gl, gt}, {gl, gt + gh}, {gl + gw, gt + gh}, {gl + gw, gt}}));
-    p.setPen(QPen(HighLightColor(), 1));
-    DrawPolyline(p, QPolygon({{gl, gt + gh}, {gl, gt}, {gl + gw + 1, gt}}));
-    p.setPen(QPen(ShadowColor(), 1));
-    DrawPolyline(p, QPolygon({{gl + gw, gt + 1}, {gl + gw, gt + gh - 1}, {gl + 1, gt + gh - 1}}));
+    GdiPolyline(p, {{gl, gt + gh}, {gl, gt}, {gl + gw + 1, gt}}, HighLightColor());
+    GdiPolyline(p, {{gl + gw, gt + 1}, {gl + gw, gt + gh - 1}, {gl + 1, gt + gh - 1}}, ShadowColor());
     DrawCaption(l.caption, p);
 }
 
