@@ -1,3 +1,18 @@
+# vk_existing(<out> <names...>): the names that are targets, and any that are not ours.
+# A subsystem library that has no sources yet is left out.
+function(vk_existing out)
+  set(kept)
+  foreach(name ${ARGN})
+    if(TARGET ${name} OR NOT name MATCHES "^vk_")
+      list(APPEND kept ${name})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# Every subsystem library, most dependent first.
+set(VK_ALL_LIBRARIES vk_app vk_reports vk_receiver vk_stream vk_controls vk_emulator vk_hardware vk_platform)
+
 # vk_library(NAME <target> [DEPS <targets...>])
 # A static library of every .cpp in the calling folder (main.cpp excluded).
 function(vk_library)
@@ -11,12 +26,7 @@ function(vk_library)
   endif()
   add_library(${VK_NAME} STATIC ${sources})
   target_include_directories(${VK_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  set(deps)
-  foreach(dep ${VK_DEPS})
-    if(TARGET ${dep} OR NOT dep MATCHES "^vk_")
-      list(APPEND deps ${dep})
-    endif()
-  endforeach()
+  vk_existing(deps ${VK_DEPS})
   target_link_libraries(${VK_NAME} PUBLIC ${deps})
 endfunction()
 
@@ -29,8 +39,26 @@ function(vk_test dir)
   endif()
   add_executable(test_${dir} ${sources})
   target_include_directories(test_${dir} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_${dir} PRIVATE ${VK_DEPS} GTest::gtest GTest::gmock test_support)
+  vk_existing(deps ${VK_DEPS})
+  target_link_libraries(test_${dir} PRIVATE ${deps} GTest::gtest GTest::gmock test_support)
   gtest_discover_tests(test_${dir}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# vk_programs(<prefix> <glob> [DASHES] [LIBS <targets...>]): one program per source file,
+# named <prefix> + the file's name (with "-" for "_" under DASHES), linked with every
+# subsystem library.
+function(vk_programs prefix pattern)
+  cmake_parse_arguments(VK "DASHES" "" "LIBS" ${ARGN})
+  vk_existing(libs ${VK_ALL_LIBRARIES})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+  foreach(src ${sources})
+    get_filename_component(name ${src} NAME_WE)
+    if(VK_DASHES)
+      string(REPLACE "_" "-" name ${name})
+    endif()
+    add_executable(${prefix}${name} ${src})
+    target_link_libraries(${prefix}${name} PRIVATE ${libs} ${VK_LIBS})
+  endforeach()
 endfunction()
