@@ -96,37 +96,6 @@ std::vector<QPoint> GrayedPixels(const GdiRect& box) {
     return pixels;
 }
 
-void PaintCheckBoxFrame(QPainter& painter, GdiRect& b, const CheckBoxLook& look) {
-    const bool hovered = look.mouseIn || look.focused;
-    const TzcBtnType s = look.frameStyle;
-    if (s == zcbtNormal || (s == zcbtFlat && hovered)) {
-        GdiDrawEdge(painter, b, EdgeKind::SunkenOuter, bfRect, true);
-        GdiDrawEdge(painter, b, EdgeKind::SunkenInner, bfRight | bfBottom, true);
-        GdiPolyline(painter, {{b.Left, b.Bottom - 1}, {b.Left, b.Top}, {b.Right, b.Top}}, QColor(clBlack));
-    } else if ((s == zcbtFlatRaised && hovered) || s == zcbtAlwaysFlatRaised) {
-        GdiDrawEdge(painter, b, EdgeKind::RaisedOuter, bfRect, true);
-        GdiDrawEdge(painter, b, EdgeKind::RaisedInner, bfRight | bfBottom, true);
-    } else if (s == zcbtFlatShadow || s == zcbtAlwaysFlatShadow) {
-        const QColor ns = look.nonShadowColor;
-        GdiFillRect(painter, {b.Left, b.Bottom - 3, b.Left + 3, b.Bottom}, ns);
-        GdiFillRect(painter, {b.Right - 3, b.Top, b.Right, b.Top + 3}, ns);
-        GdiFillRect(painter, {b.Right - 3, b.Top, b.Right, b.Bottom}, ns);
-        GdiFillRect(painter, {b.Left, b.Bottom - 3, b.Right, b.Bottom}, ns);
-        if (hovered || s == zcbtAlwaysFlatShadow) {
-            GdiFillRect(painter, {b.Left + 2, b.Bottom - 2, b.Right, b.Bottom}, look.shadowColor);
-            GdiFillRect(painter, {b.Right - 2, b.Top + 2, b.Right, b.Bottom}, look.shadowColor);
-        }
-    }
-    if ((s == zcbtFlatFocusFrame && hovered) || s == zcbtAlwaysFlatFocusFrame) {
-        GdiFrameRect(painter, b, look.frameColor);
-    } else if ((s == zcbtFlatThickFrame && hovered) || s == zcbtAlwaysFlatThickFrame) {
-        GdiFrameRect(painter, b, look.frameColor);
-        GdiRect inner = b;
-        inner.Inflate(-1, -1);
-        GdiFrameRect(painter, inner, look.frameColor);
-    }
-}
-
 void PaintCheckBox(QPainter& painter, const CheckBoxLook& look) {
     // 1. Layout.
     const CheckBoxGeometry g = CheckBoxLayout(look.width, look.height, look.alignment, look.horzAlign);
@@ -148,8 +117,9 @@ void PaintCheckBox(QPainter& painter, const CheckBoxLook& look) {
             painter.fillRect(QRect(p, QSize(1, 1)), QColor(clGray));
     }
 
-    // 4. The frame.
-    PaintCheckBoxFrame(painter, b, look);
+    // 4. The frame; hovered: the mouse is over the control or it has the focus.
+    PaintFlatFrame(painter, b, look.frameStyle, look.mouseIn || look.focused,
+                   {look.frameColor, look.shadowColor, look.nonShadowColor}, false);
 
     // 5. The caption.
     QFont font = look.font;

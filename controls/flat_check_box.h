@@ -10,6 +10,7 @@
 #include "controls/caption.h"
 #include "controls/control_base.h"
 #include "controls/dialog_keys.h"
+#include "controls/flat_frame.h"
 #include "controls/gdi_draw.h"
 #include "controls/standard_colors.h"
 
@@ -22,19 +23,6 @@
 
 namespace ctl {
 
-enum TzcBtnType {
-    zcbtNormal,
-    zcbtFlat,
-    zcbtAlwaysFlat,
-    zcbtFlatFocusFrame,
-    zcbtAlwaysFlatFocusFrame,
-    zcbtFlatThickFrame,
-    zcbtAlwaysFlatThickFrame,
-    zcbtFlatRaised,
-    zcbtAlwaysFlatRaised,
-    zcbtFlatShadow,
-    zcbtAlwaysFlatShadow
-};
 enum TzcBtnGlyphType { zcbgNormal, zcbgType1, zcbgType2 };
 enum TzcFanceDefLook { dlfBold, dlfNone };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -42,7 +30,7 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 // ---- Geometry and glyphs (no display needed) ----
 
 constexpr int CheckBoxSize = 13;
-// The 7 x 7 glyph: row i, column j is drawn ('X' in the Part's table).
+// The 7 x 7 glyph: row i, column j is drawn.
 bool CheckGlyphCell(TzcBtnGlyphType glyph, int row, int column);
 // The 12 x 12 grayed pattern: white with grey (RGB 128, 128, 128) pixels at the odd columns
 // of the even rows.
@@ -62,7 +50,7 @@ std::vector<QPoint> CheckGlyphPixels(TzcBtnGlyphType glyph, const GdiRect& box);
 // fitted into the box shrunk by 2 (9 x 9 pixels, so its last row and column drop out).
 std::vector<QPoint> GrayedPixels(const GdiRect& box);
 
-// Whether the frame style counts as hovered: the mouse is over the control or it has the focus.
+// Everything the painting of a check box depends on.
 struct CheckBoxLook {
     int width = 97;
     int height = 20;
@@ -90,8 +78,6 @@ struct CheckBoxLook {
 };
 // Steps 1 to 6 of DrawControl, with the painter's origin at the control's top-left corner.
 void PaintCheckBox(QPainter& painter, const CheckBoxLook& look);
-// Step 4 alone: the frame of box b by style (b moves in as the edges are drawn).
-void PaintCheckBoxFrame(QPainter& painter, GdiRect& b, const CheckBoxLook& look);
 
 // ---- The controls ----
 

@@ -1,5 +1,7 @@
 #include "controls/framed_memo.h"
 
+#include "controls/flat_frame.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -13,6 +15,10 @@
 #include <climits>
 
 namespace ctl {
+
+static_assert(int(zcetNormal) == int(zcbtNormal) && int(zcetFlatRaised) == int(zcbtFlatRaised) &&
+                  int(zcetAlwaysFlatShadow) == int(zcbtAlwaysFlatShadow),
+              "the memo's first styles are the check box's frame styles");
 
 // ---- Geometry ----
 
@@ -29,7 +35,6 @@ void PaintMemoFrame(QPainter& painter, const MemoFrameLook& look) {
     GdiRect r{0, 0, look.width, look.height};
     const TzcEditType s = look.style;
     const bool hovered = look.hovered;
-    const QColor face(clBtnFace);
 
     // 1. The corner square between both scroll bars.
     if (look.bothScrollBars)
@@ -38,36 +43,18 @@ void PaintMemoFrame(QPainter& painter, const MemoFrameLook& look) {
                      r.Bottom},
                     look.color);
 
-    // 2. The border by style; every style starts with the strips in the memo's colour.
+    // 2. The border by style; every style starts with the strips in the memo's colour. The
+    // styles up to zcetAlwaysFlatShadow are the check box's frame styles, drawn with the
+    // button face between the edges.
     for (const GdiRect& strip : MemoBorderStrips(r))
         GdiFillRect(painter, strip, look.color);
-    auto nonShadowFills = [&] {
-        const QColor ns = look.nonShadowColor;
-        GdiFillRect(painter, {r.Left, r.Bottom - 3, r.Left + 3, r.Bottom}, ns);
-        GdiFillRect(painter, {r.Right - 3, r.Top, r.Right, r.Top + 3}, ns);
-        GdiFillRect(painter, {r.Right - 3, r.Top, r.Right, r.Bottom}, ns);
-        GdiFillRect(painter, {r.Left, r.Bottom - 3, r.Right, r.Bottom}, ns);
-    };
-    if (s == zcetNormal || (s == zcetFlat && hovered)) {
-        GdiDrawEdge(painter, r, EdgeKind::SunkenOuter, bfRect, true);
-        GdiFillRect(painter, {r.Left, r.Top, r.Left + 1, r.Bottom - 1}, face);
-        GdiFillRect(painter, {r.Left, r.Top, r.Right - 1, r.Top + 1}, face);
-        GdiDrawEdge(painter, r, EdgeKind::SunkenInner, bfRight | bfBottom, true);
-        GdiPolyline(painter, {{r.Left, r.Bottom - 1}, {r.Left, r.Top}, {r.Right, r.Top}}, QColor(clBlack));
-    } else if ((s == zcetFlatRaised && hovered) || s == zcetAlwaysFlatRaised) {
-        GdiDrawEdge(painter, r, EdgeKind::RaisedOuter, bfRect, true);
-        GdiFillRect(painter, {r.Left, r.Top, r.Left + 1, r.Bottom - 1}, face);
-        GdiFillRect(painter, {r.Left, r.Top, r.Right - 1, r.Top + 1}, face);
-        GdiDrawEdge(painter, r, EdgeKind::RaisedInner, bfRight | bfBottom, true);
-    } else if ((s == zcetFlatShadow && hovered) || s == zcetAlwaysFlatShadow) {
-        nonShadowFills();
-        GdiFillRect(painter, {r.Left + 2, r.Bottom - 2, r.Right, r.Bottom}, look.shadowColor);
-        GdiFillRect(painter, {r.Right - 2, r.Top + 2, r.Right, r.Bottom}, look.shadowColor);
-    } else if (s == zcetFlatShadow) {
-        nonShadowFills();
+    if (s <= zcetAlwaysFlatShadow) {
+        PaintFlatFrame(painter, r, static_cast<TzcBtnType>(s), hovered,
+                       {look.frameColor, look.shadowColor, look.nonShadowColor}, true);
+        return;
     }
 
-    // 3. Frame lines.
+    // 3. The frame lines of the advanced styles.
     const QColor fc = look.frameColor;
     auto sideLines = [&](int inset) {
         if (look.where & zcefLeft)
@@ -84,13 +71,6 @@ void PaintMemoFrame(QPainter& painter, const MemoFrameLook& look) {
     } else if ((s == zcetAdvThickFrame && hovered) || s == zcetAlwaysAdvThickFrame) {
         sideLines(0);
         sideLines(1);
-    } else if ((s == zcetFlatFocusFrame && hovered) || s == zcetAlwaysFlatFocusFrame) {
-        GdiFrameRect(painter, r, fc);
-    } else if ((s == zcetFlatThickFrame && hovered) || s == zcetAlwaysFlatThickFrame) {
-        GdiFrameRect(painter, r, fc);
-        GdiRect inner = r;
-        inner.Inflate(-1, -1);
-        GdiFrameRect(painter, inner, fc);
     }
 }
 
