@@ -53,6 +53,17 @@ void TzControl::Click() {
     fire(OnClick);
 }
 
+QColor TzControl::FontColor() const {
+    return palette().color(QPalette::WindowText);
+}
+
+void TzControl::SetFontColor(const QColor& value) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, value);
+    setPalette(p);
+    update();
+}
+
 QImage TzControl::PaintToImage() {
     QImage picture(qMax(width(), 1), qMax(height(), 1), QImage::Format_RGB32);
     picture.fill(Qt::black);

@@ -49,18 +49,25 @@ public:
     // The control's picture as its next paint would show it.
     QImage PaintToImage();
 
+    // The font is the widget's font (inherited from the parent unless set); its colour is the
+    // palette's window-text colour.
+    QColor FontColor() const;
+    void SetFontColor(const QColor& value);
+
 protected:
     // Paints the whole control into a picture of width() x height().
     virtual void Paint(QPainter& canvas) = 0;
     // A double click is reported as such (OnDblClick), or, when off, taken as a second press.
     void SetDoubleClicks(bool on) { fDoubleClicks = on; }
-    // Stores a property's new value and invalidates the control when the value changes.
+    // Stores a property's new value and invalidates the control when the value changes;
+    // true when it changed.
     template <class T>
-    void SetProperty(T& field, const T& value) {
-        if (field != value) {
-            field = value;
-            Invalidate();
-        }
+    bool SetProperty(T& field, const T& value) {
+        if (field == value)
+            return false;
+        field = value;
+        Invalidate();
+        return true;
     }
     // Whether a left press that began on the control is still held.
     bool LeftPressHeld() const { return fClicked; }

@@ -148,117 +148,6 @@ void TzcFlatCustomBtn::paintEvent(QPaintEvent*) {
     QPainter(this).drawImage(0, 0, picture);
 }
 
-void TzcFlatCustomBtn::SetAlignment(TAlignment value) {
-    if (value == fAlign)
-        return;
-    fAlign = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetMultipleLines(bool value) {
-    fMulti = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetWordWrap(bool value) {
-    fWordWrap = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetHorzAlign(zbHorzAlign value) {
-    fHorzAlign = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetDefaultLook(TzcFanceDefLook value) {
-    if (value == fDeflook)
-        return;
-    fDeflook = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetGlyphBkColor(const QColor& value) {
-    if (value == fGlyphBkColor)
-        return;
-    fGlyphBkColor = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetGlyphColor(const QColor& value) {
-    if (value == fGlyphColor)
-        return;
-    fGlyphColor = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetFrameStyle(TzcBtnType value) {
-    if (value == fLook)
-        return;
-    fLook = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetFrameColor(const QColor& value) {
-    if (value == fFrameColor)
-        return;
-    fFrameColor = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetShadowColor(const QColor& value) {
-    if (value == fShadowColor)
-        return;
-    fShadowColor = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetNonShadowColor(const QColor& value) {
-    if (value == fNonShadowColor)
-        return;
-    fNonShadowColor = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetFocusFrame(bool value) {
-    if (value == fFocusFrame)
-        return;
-    fFocusFrame = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetGlyphType(TzcBtnGlyphType value) {
-    if (value == fGlyphType)
-        return;
-    fGlyphType = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetColor(const QColor& value) {
-    if (value == fColor)
-        return;
-    fColor = value;
-    update();
-}
-
-void TzcFlatCustomBtn::SetCaption(const QString& value) {
-    const QString limited = LimitCaption(value);
-    if (limited == fCaption)
-        return;
-    fCaption = limited;
-    update();
-}
-
-QColor TzcFlatCustomBtn::FontColor() const {
-    return palette().color(QPalette::WindowText);
-}
-
-void TzcFlatCustomBtn::SetFontColor(const QColor& value) {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, value);
-    setPalette(p);
-    update();
-}
-
 void TzcFlatCustomBtn::enterEvent(QEnterEvent*) {
     fMouseIn = CanFocus(this);
     if (fLook != zcbtNormal)
@@ -315,13 +204,6 @@ TzcFlatCustomCheckBox::TzcFlatCustomCheckBox(QWidget* parent) : TzcFlatCustomBtn
     setFocusPolicy(Qt::StrongFocus);  // tab stop on
     fAlign = taLeftJustify;
     EnsureDialogKeyDispatch();
-}
-
-void TzcFlatCustomCheckBox::SetAllowGrayed(bool value) {
-    if (value == FAllowGrayed)
-        return;
-    FAllowGrayed = value;
-    update();
 }
 
 void TzcFlatCustomCheckBox::SetState(TCheckBoxState value) {

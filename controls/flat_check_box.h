@@ -87,39 +87,48 @@ class TzcFlatCustomBtn : public TzControl {
 public:
     explicit TzcFlatCustomBtn(QWidget* parent = nullptr);
 
+    // The setters invalidate when the value changes; those of MultipleLines, WordWrap and
+    // HorzAlign also when it stays.
     TAlignment Alignment() const { return fAlign; }
-    void SetAlignment(TAlignment value);
+    void SetAlignment(TAlignment value) { SetProperty(fAlign, value); }
     bool MultipleLines() const { return fMulti; }
-    void SetMultipleLines(bool value);
+    void SetMultipleLines(bool value) {
+        fMulti = value;
+        Invalidate();
+    }
     bool WordWrap() const { return fWordWrap; }
-    void SetWordWrap(bool value);
+    void SetWordWrap(bool value) {
+        fWordWrap = value;
+        Invalidate();
+    }
     zbHorzAlign HorzAlign() const { return fHorzAlign; }
-    void SetHorzAlign(zbHorzAlign value);
+    void SetHorzAlign(zbHorzAlign value) {
+        fHorzAlign = value;
+        Invalidate();
+    }
     TzcFanceDefLook DefaultLook() const { return fDeflook; }
-    void SetDefaultLook(TzcFanceDefLook value);
+    void SetDefaultLook(TzcFanceDefLook value) { SetProperty(fDeflook, value); }
     QColor GlyphBkColor() const { return fGlyphBkColor; }
-    void SetGlyphBkColor(const QColor& value);
+    void SetGlyphBkColor(const QColor& value) { SetProperty(fGlyphBkColor, value); }
     QColor GlyphColor() const { return fGlyphColor; }
-    void SetGlyphColor(const QColor& value);
+    void SetGlyphColor(const QColor& value) { SetProperty(fGlyphColor, value); }
     TzcBtnType FrameStyle() const { return fLook; }
-    void SetFrameStyle(TzcBtnType value);
+    void SetFrameStyle(TzcBtnType value) { SetProperty(fLook, value); }
     QColor FrameColor() const { return fFrameColor; }
-    void SetFrameColor(const QColor& value);
+    void SetFrameColor(const QColor& value) { SetProperty(fFrameColor, value); }
     QColor ShadowColor() const { return fShadowColor; }
-    void SetShadowColor(const QColor& value);
+    void SetShadowColor(const QColor& value) { SetProperty(fShadowColor, value); }
     QColor NonShadowColor() const { return fNonShadowColor; }
-    void SetNonShadowColor(const QColor& value);
+    void SetNonShadowColor(const QColor& value) { SetProperty(fNonShadowColor, value); }
     bool FocusFrame() const { return fFocusFrame; }
-    void SetFocusFrame(bool value);
+    void SetFocusFrame(bool value) { SetProperty(fFocusFrame, value); }
     TzcBtnGlyphType GlyphType() const { return fGlyphType; }
-    void SetGlyphType(TzcBtnGlyphType value);
+    void SetGlyphType(TzcBtnGlyphType value) { SetProperty(fGlyphType, value); }
     QColor Color() const { return fColor; }
-    void SetColor(const QColor& value);
+    void SetColor(const QColor& value) { SetProperty(fColor, value); }
     // At most 255 characters; "&" marks the accelerator.
     QString Caption() const { return fCaption; }
-    void SetCaption(const QString& value);
-    QColor FontColor() const;
-    void SetFontColor(const QColor& value);
+    void SetCaption(const QString& value) { SetProperty(fCaption, LimitCaption(value)); }
     bool TabStop() const { return focusPolicy() == Qt::StrongFocus; }
     void SetTabStop(bool value) { setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus); }
 
@@ -174,7 +183,7 @@ public:
     explicit TzcFlatCustomCheckBox(QWidget* parent = nullptr);
 
     bool AllowGrayed() const { return FAllowGrayed; }
-    void SetAllowGrayed(bool value);
+    void SetAllowGrayed(bool value) { SetProperty(FAllowGrayed, value); }
     // Checked is State = cbChecked; setting it sets State.
     bool Checked() const { return FState == cbChecked; }
     void SetChecked(bool value) { SetState(value ? cbChecked : cbUnchecked); }

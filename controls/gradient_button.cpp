@@ -226,13 +226,6 @@ void TzColorBtn::SetShowFocus(bool value) {
     update();
 }
 
-void TzColorBtn::SetDefaultLook(TzcDefLook value) {
-    if (value == fDeflook)
-        return;
-    fDeflook = value;
-    update();
-}
-
 void TzColorBtn::SetFlat(bool value) {
     if (value == fFlat)
         return;
@@ -256,13 +249,6 @@ void TzColorBtn::SetWordWrap(bool value) {
     update();
 }
 
-void TzColorBtn::SetAlignment(TAlignment value) {
-    if (value == fAlign)
-        return;
-    fAlign = value;
-    update();
-}
-
 void TzColorBtn::SetDefault(bool value) {
     fDefault = value;
     // The window re-sends its focus notice for its focused control, so that every button
@@ -282,33 +268,8 @@ void TzColorBtn::SetColor(const QColor& value) {
     update();
 }
 
-void TzColorBtn::SetHighLightColor(const QColor& value) {
-    if (value == fHigh)
-        return;
-    fHigh = value;
-    update();
-}
-
-void TzColorBtn::SetShadowColor(const QColor& value) {
-    if (value == fShadow)
-        return;
-    fShadow = value;
-    update();
-}
-
 void TzColorBtn::SetCaption(const QString& value) {
     fCaption = LimitCaption(value);
-    update();
-}
-
-QColor TzColorBtn::FontColor() const {
-    return palette().color(QPalette::WindowText);
-}
-
-void TzColorBtn::SetFontColor(const QColor& value) {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, value);
-    setPalette(p);
     update();
 }
 

@@ -8,7 +8,7 @@
 // with a colour gradient in bands.
 //
 // Properties are read as Name() and written as SetName(value); events are the public
-// std::function members named as the Part names them (OnClick, OnMouseEnter, ...).
+// std::function members with the platform's names (OnClick, OnMouseEnter, ...).
 // The geometry and colours of the painting are plain functions below, so that they can be
 // checked without a display.
 
@@ -110,8 +110,8 @@ struct ColorBtnLook {
     QColor endColor{clBtnFace};
     int bands = 75;
 };
-// Paints the whole button (steps 1 to 5 of the Part) with the painter's origin at its
-// top-left corner.
+// Paints the whole button (face, 3-D frame, default frame, caption, focus mark) with the
+// painter's origin at its top-left corner.
 void PaintColorBtn(QPainter& painter, const ColorBtnLook& look);
 
 // Where the pointer is: the control under the cursor. Tests replace it; an empty function
@@ -130,7 +130,7 @@ public:
     bool ShowFocus() const { return fShowFocusRect; }
     void SetShowFocus(bool value);
     TzcDefLook DefaultLook() const { return fDeflook; }
-    void SetDefaultLook(TzcDefLook value);
+    void SetDefaultLook(TzcDefLook value) { SetProperty(fDeflook, value); }
     bool AutoFocus() const { return fAutoFocus; }
     void SetAutoFocus(bool value) { fAutoFocus = value; }
     bool Flat() const { return fFlat; }
@@ -142,7 +142,7 @@ public:
     bool WordWrap() const { return fWordWrap; }
     void SetWordWrap(bool value);
     TAlignment Alignment() const { return fAlign; }
-    void SetAlignment(TAlignment value);
+    void SetAlignment(TAlignment value) { SetProperty(fAlign, value); }
     bool Cancel() const { return fCancel; }
     void SetCancel(bool value) { fCancel = value; }
     TModalResult ModalResult() const { return fModalResult; }
@@ -152,16 +152,12 @@ public:
     QColor Color() const { return fColor; }
     virtual void SetColor(const QColor& value);
     QColor HighLightColor() const { return fHigh; }
-    void SetHighLightColor(const QColor& value);
+    void SetHighLightColor(const QColor& value) { SetProperty(fHigh, value); }
     QColor ShadowColor() const { return fShadow; }
-    void SetShadowColor(const QColor& value);
+    void SetShadowColor(const QColor& value) { SetProperty(fShadow, value); }
     // At most 255 characters; "&" marks the accelerator.
     QString Caption() const { return fCaption; }
     void SetCaption(const QString& value);
-    // The font is the widget's font (inherited from the parent unless set); its colour is
-    // the palette's window-text colour.
-    QColor FontColor() const;
-    void SetFontColor(const QColor& value);
     bool TabStop() const { return focusPolicy() == Qt::StrongFocus; }
     void SetTabStop(bool value) { setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus); }
     QMenu* PopupMenu() const { return fPopupMenu; }

@@ -198,17 +198,6 @@ void TzMovePanel::SetColor(const QColor& value) {
     update();
 }
 
-QColor TzMovePanel::FontColor() const {
-    return palette().color(QPalette::WindowText);
-}
-
-void TzMovePanel::SetFontColor(const QColor& value) {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, value);
-    setPalette(p);
-    update();
-}
-
 bool TzMovePanel::ParentIsForm() const {
     QWidget* p = parentWidget();
     if (!p || p->isWindow())

@@ -110,8 +110,6 @@ public:
     void SetBorderStyle(TBorderStyle value);
     QColor Color() const { return fColor; }
     void SetColor(const QColor& value);
-    QColor FontColor() const;
-    void SetFontColor(const QColor& value);
     bool Locked() const { return fLocked; }
     void SetLocked(bool value) { fLocked = value; }
     bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
