@@ -80,11 +80,8 @@ void TzcCustomBitmap::SetAutoBackColor(bool value) {
 }
 
 void TzcCustomBitmap::SetRealTransparent(bool value) {
-    if (value == fRealTransparent)
-        return;
-    fRealTransparent = value;
-    InvalidateParentArea();
-    update();
+    if (SetProperty(fRealTransparent, value))
+        InvalidateParentArea();
 }
 
 void TzcCustomBitmap::SetBitMap(const QImage& value) {
@@ -102,27 +99,18 @@ void TzcCustomBitmap::SetBitMap(const QImage& value) {
 }
 
 void TzcCustomBitmap::SetTransparent(bool value) {
-    if (value == fTransparent)
-        return;
-    fTransparent = value;
-    InvalidateParentArea();
-    update();
+    if (SetProperty(fTransparent, value))
+        InvalidateParentArea();
 }
 
 void TzcCustomBitmap::SetTransparentColor(const QColor& value) {
-    if (value == fTransparentColor)
-        return;
-    fAutoColor = false;
-    fTransparentColor = value;
-    update();
+    if (SetProperty(fTransparentColor, value))
+        fAutoColor = false;
 }
 
 void TzcCustomBitmap::SetDrawType(zcBitmapDraw value) {
-    if (value == fDrawType)
-        return;
-    fDrawType = value;
-    InvalidateParentArea();
-    update();
+    if (SetProperty(fDrawType, value))
+        InvalidateParentArea();
 }
 
 void TzcCustomBitmap::SetColor(const QColor& value) {
@@ -149,11 +137,11 @@ void TzcCustomBitmap::Paint(QPainter& canvas) {
 }
 
 void TzcCustomBitmap::paintEvent(QPaintEvent*) {
-    TakeAutoKeyColour();
-    const QImage picture = RenderBitmapControl(Look());
+    // Straight onto the control, without the opaque picture of the base: the parent shows
+    // through the transparent pixels.
     {
         QPainter painter(this);
-        painter.drawImage(0, 0, picture);
+        Paint(painter);
     }
     if (OnPaint)
         OnPaint();
