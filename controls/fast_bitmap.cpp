@@ -22,6 +22,17 @@ int random(int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(randomSource());
 }
 
+// Runs fn on each pixel (its blue, green and red bytes), rows top to bottom and pixels left
+// to right.
+template <class Fn>
+void forEachPixel(uint8_t* const* rows, int width, int height, Fn&& fn) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = rows[y];
+        for (int x = 0; x < width; ++x, p += 3)
+            fn(p);
+    }
+}
+
 }  // namespace
 
 void TzFastBmp::SetRandSeed(uint32_t seed) {
@@ -47,38 +58,30 @@ TzFastBmp::TzFastBmp(const TzFastBmp& other)
 }
 
 TzFastBmp& TzFastBmp::operator=(const TzFastBmp& other) {
-    if (this != &other) {
-        fWidth = other.fWidth;
-        fHeight = other.fHeight;
-        fSize = other.fSize;
-        fRowI = other.fRowI;
-        fBits = other.fBits;
-        buildRowTable();
-    }
+    if (this != &other)
+        *this = TzFastBmp(other);
     return *this;
 }
 
-TzFastBmp::TzFastBmp(TzFastBmp&& other) noexcept
-    : fWidth(other.fWidth),
-      fHeight(other.fHeight),
-      fSize(other.fSize),
-      fRowI(other.fRowI),
-      fBits(std::move(other.fBits)),
-      fCalcSet(std::move(other.fCalcSet)) {
-    other.allocate(0, 0);
+TzFastBmp::TzFastBmp(TzFastBmp&& other) noexcept {
+    takeFrom(other);
 }
 
 TzFastBmp& TzFastBmp::operator=(TzFastBmp&& other) noexcept {
-    if (this != &other) {
-        fWidth = other.fWidth;
-        fHeight = other.fHeight;
-        fSize = other.fSize;
-        fRowI = other.fRowI;
-        fBits = std::move(other.fBits);
-        fCalcSet = std::move(other.fCalcSet);
-        other.allocate(0, 0);
-    }
+    if (this != &other)
+        takeFrom(other);
     return *this;
+}
+
+void TzFastBmp::takeFrom(TzFastBmp& other) noexcept {
+    fWidth = other.fWidth;
+    fHeight = other.fHeight;
+    fSize = other.fSize;
+    fRowI = other.fRowI;
+    // The pixel memory moves with its row table, which stays valid.
+    fBits = std::move(other.fBits);
+    fCalcSet = std::move(other.fCalcSet);
+    other.allocate(0, 0);  // an empty picture: allocates nothing
 }
 
 void TzFastBmp::allocate(int width, int height) {
@@ -153,30 +156,24 @@ void TzFastBmp::ColorNoise(int value) {
     if (value < 1)
         return;
     const int half = value / 2;
-    for (int y = 0; y < fHeight; ++y) {
-        uint8_t* p = fCalcSet[y];
-        for (int x = 0; x < fWidth; ++x, p += 3) {
-            // Red, green, blue, each with a random number of its own.
-            p[2] = ClampByte(p[2] + random(value) - half);
-            p[1] = ClampByte(p[1] + random(value) - half);
-            p[0] = ClampByte(p[0] + random(value) - half);
-        }
-    }
+    forEachPixel(fCalcSet.data(), fWidth, fHeight, [&](uint8_t* p) {
+        // Red, green, blue, each with a random number of its own.
+        p[2] = ClampByte(p[2] + random(value) - half);
+        p[1] = ClampByte(p[1] + random(value) - half);
+        p[0] = ClampByte(p[0] + random(value) - half);
+    });
 }
 
 void TzFastBmp::BWNoise(int value) {
     if (value < 1)
         return;
     const int half = value / 2;
-    for (int y = 0; y < fHeight; ++y) {
-        uint8_t* p = fCalcSet[y];
-        for (int x = 0; x < fWidth; ++x, p += 3) {
-            const int r = random(value) - half;
-            p[2] = ClampByte(p[2] + r);
-            p[1] = ClampByte(p[1] + r);
-            p[0] = ClampByte(p[0] + r);
-        }
-    }
+    forEachPixel(fCalcSet.data(), fWidth, fHeight, [&](uint8_t* p) {
+        const int r = random(value) - half;
+        p[2] = ClampByte(p[2] + r);
+        p[1] = ClampByte(p[1] + r);
+        p[0] = ClampByte(p[0] + r);
+    });
 }
 
 void TzFastBmp::Contrast(int value) {
@@ -191,16 +188,13 @@ void TzFastBmp::Contrast(int value) {
 }
 
 void TzFastBmp::Saturation(int value) {
-    for (int y = 0; y < fHeight; ++y) {
-        uint8_t* p = fCalcSet[y];
-        for (int x = 0; x < fWidth; ++x, p += 3) {
-            const int a = (p[0] + p[1] + p[2]) / 3;
-            for (int c = 2; c >= 0; --c) {  // red, green, blue
-                const int v = p[c];
-                p[c] = ClampByte(a + static_cast<int>(static_cast<int64_t>(value) * (v - a) / 255));
-            }
+    forEachPixel(fCalcSet.data(), fWidth, fHeight, [&](uint8_t* p) {
+        const int a = (p[0] + p[1] + p[2]) / 3;
+        for (int c = 2; c >= 0; --c) {  // red, green, blue
+            const int v = p[c];
+            p[c] = ClampByte(a + static_cast<int>(static_cast<int64_t>(value) * (v - a) / 255));
         }
-    }
+    });
 }
 
 void TzFastBmp::Sharpen(int value) {

@@ -91,6 +91,8 @@ public:
 private:
     void allocate(int width, int height);
     void buildRowTable();
+    // Takes other's picture and leaves other empty.
+    void takeFrom(TzFastBmp& other) noexcept;
 
     int fWidth = 0;
     int fHeight = 0;
