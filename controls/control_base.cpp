@@ -36,14 +36,14 @@ void fire(const TNotifyEvent& event) {
         event();
 }
 
-void fire(const TMouseEvent& event, QMouseEvent* e, Qt::MouseButton button) {
-    if (event) {
+}  // namespace
+
+void FireMouseEvent(const TMouseEvent& handler, const QMouseEvent* e, Qt::MouseButton button) {
+    if (handler) {
         const QPoint p = e->position().toPoint();
-        event(button, e->modifiers(), p.x(), p.y());
+        handler(button, e->modifiers(), p.x(), p.y());
     }
 }
-
-}  // namespace
 
 TzControl::TzControl(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -89,7 +89,7 @@ void TzControl::paintEvent(QPaintEvent*) {
 void TzControl::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton)
         fClicked = true;
-    fire(OnMouseDown, e, e->button());
+    FireMouseEvent(OnMouseDown, e, e->button());
 }
 
 void TzControl::mouseReleaseEvent(QMouseEvent* e) {
@@ -98,11 +98,11 @@ void TzControl::mouseReleaseEvent(QMouseEvent* e) {
         if (rect().contains(e->position().toPoint()))
             Click();
     }
-    fire(OnMouseUp, e, e->button());
+    FireMouseEvent(OnMouseUp, e, e->button());
 }
 
 void TzControl::mouseMoveEvent(QMouseEvent* e) {
-    fire(OnMouseMove, e, Qt::NoButton);
+    FireMouseEvent(OnMouseMove, e, Qt::NoButton);
 }
 
 void TzControl::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -112,7 +112,7 @@ void TzControl::mouseDoubleClickEvent(QMouseEvent* e) {
     }
     if (e->button() == Qt::LeftButton)
         fire(OnDblClick);
-    fire(OnMouseDown, e, e->button());
+    FireMouseEvent(OnMouseDown, e, e->button());
 }
 
 void TzControl::enterEvent(QEnterEvent*) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class QMouseEvent;
 class QPainter;
 
 namespace ctl {
@@ -15,6 +16,9 @@ namespace ctl {
 using TNotifyEvent = std::function<void()>;
 // Button, modifiers and position in the control; OnMouseMove gets Qt::NoButton.
 using TMouseEvent = std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
+
+// Runs a mouse handler, if set, with the button, the event's modifiers and its position.
+void FireMouseEvent(const TMouseEvent& handler, const QMouseEvent* e, Qt::MouseButton button);
 
 // Shows an exception caught at the event boundary as the program's default handler does:
 // the message is shown once the event has been handled, and the program goes on.

@@ -29,15 +29,15 @@ protected:
 private:
     bool dispatch(QWidget* receiver, QKeyEvent* key) {
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        const QString text = key->text();
-        const bool character = text.size() == 1 && text.at(0).isPrint();
+        const QChar typed = TypedCharacter(key);
+        const bool character = !typed.isNull();
         // Alt+character goes to the accelerators before the focused control sees it: it is
         // offered once, at its first receiver (the focused control, or the window).
         if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && character) {
             QWidget* focus = QApplication::focusWidget();
             const bool first =
                 receiver == focus || (receiver->isWindow() && (!focus || focus->window() != receiver));
-            return first && BroadcastDialogChar(receiver->window(), text.at(0));
+            return first && BroadcastDialogChar(receiver->window(), typed);
         }
         if (!receiver->isWindow())
             return false;  // not yet known to be left by every control
@@ -50,7 +50,7 @@ private:
             break;
         }
         if (character && !(mods & (Qt::ControlModifier | Qt::MetaModifier)))
-            return BroadcastDialogChar(receiver, text.at(0));
+            return BroadcastDialogChar(receiver, typed);
         return false;
     }
 };
@@ -75,6 +75,26 @@ bool broadcast(QWidget* window, Fn&& offer) {
 }
 
 }  // namespace
+
+QChar TypedCharacter(const QKeyEvent* e) {
+    const QString text = e->text();
+    return text.size() == 1 && text.at(0).isPrint() ? text.at(0) : QChar();
+}
+
+int FireKeyEvent(const TKeyEvent& handler, const QKeyEvent* e) {
+    int key = e->key();
+    if (handler)
+        handler(key, e->modifiers());
+    return key;
+}
+
+bool FireKeyPress(const TKeyPressEvent& handler, const QKeyEvent* e) {
+    QChar c = TypedCharacter(e);
+    if (!handler || c.isNull())
+        return false;
+    handler(c);
+    return c.isNull();
+}
 
 void EnsureDialogKeyDispatch() {
     static QPointer<DialogKeyDispatch> dispatch;

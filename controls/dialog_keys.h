@@ -11,6 +11,7 @@
 #include <Qt>
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace ctl {
@@ -19,6 +20,16 @@ namespace ctl {
 using TKeyEvent = std::function<void(int& key, Qt::KeyboardModifiers shift)>;
 // The character typed, which a handler may set to a null character to swallow it.
 using TKeyPressEvent = std::function<void(QChar& key)>;
+
+// The character a key event types: its text when that is one printable character, else a
+// null character.
+QChar TypedCharacter(const QKeyEvent* e);
+// Runs a key handler (OnKeyDown, OnKeyUp) with the event's key and modifiers; the key as the
+// handler left it (0: swallowed), or the event's key without a handler.
+int FireKeyEvent(const TKeyEvent& handler, const QKeyEvent* e);
+// Runs OnKeyPress with the typed character, if the event types one; true when the handler
+// swallowed it.
+bool FireKeyPress(const TKeyPressEvent& handler, const QKeyEvent* e);
 
 class DialogKeyTarget {
 public:

@@ -279,10 +279,7 @@ void TzcFlatCustomCheckBox::press(QMouseEvent* e) {
         setFocus(Qt::MouseFocusReason);
         fPressed = true;
     }
-    if (OnMouseDown) {
-        const QPoint p = e->position().toPoint();
-        OnMouseDown(e->button(), e->modifiers(), p.x(), p.y());
-    }
+    FireMouseEvent(OnMouseDown, e, e->button());
 }
 
 void TzcFlatCustomCheckBox::mousePressEvent(QMouseEvent* e) {
@@ -301,10 +298,7 @@ void TzcFlatCustomCheckBox::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void TzcFlatCustomCheckBox::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
-    if (OnMouseMove) {
-        const QPoint p = e->position().toPoint();
-        OnMouseMove(Qt::NoButton, e->modifiers(), p.x(), p.y());
-    }
+    FireMouseEvent(OnMouseMove, e, Qt::NoButton);
 }
 
 void TzcFlatCustomCheckBox::mouseReleaseEvent(QMouseEvent* e) {
@@ -316,14 +310,12 @@ void TzcFlatCustomCheckBox::mouseReleaseEvent(QMouseEvent* e) {
         if (rect().contains(p))
             ToggleState();  // the button's click notification
     }
-    if (self && OnMouseUp)
-        OnMouseUp(e->button(), e->modifiers(), p.x(), p.y());
+    if (self)
+        FireMouseEvent(OnMouseUp, e, e->button());
 }
 
 void TzcFlatCustomCheckBox::keyPressEvent(QKeyEvent* e) {
-    int key = e->key();
-    if (OnKeyDown)
-        OnKeyDown(key, e->modifiers());
+    const int key = FireKeyEvent(OnKeyDown, e);
     if (key == 0) {
         e->accept();
         return;
@@ -334,22 +326,15 @@ void TzcFlatCustomCheckBox::keyPressEvent(QKeyEvent* e) {
             fSpaceDown = true;
         return;
     }
-    const QString text = e->text();
-    if (OnKeyPress && text.size() == 1 && text.at(0).isPrint()) {
-        QChar c = text.at(0);
-        OnKeyPress(c);
-        if (c.isNull()) {
-            e->accept();
-            return;
-        }
+    if (FireKeyPress(OnKeyPress, e)) {
+        e->accept();
+        return;
     }
     e->ignore();  // on to the window: dialog keys and accelerators
 }
 
 void TzcFlatCustomCheckBox::keyReleaseEvent(QKeyEvent* e) {
-    int key = e->key();
-    if (OnKeyUp)
-        OnKeyUp(key, e->modifiers());
+    FireKeyEvent(OnKeyUp, e);
     if (e->key() == Qt::Key_Space) {
         e->accept();
         if (!e->isAutoRepeat() && fSpaceDown) {

@@ -336,9 +336,7 @@ int TzcCustomMemo::RoomLeft() const {
 }
 
 void TzcCustomMemo::keyPressEvent(QKeyEvent* e) {
-    int key = e->key();
-    if (OnKeyDown)
-        OnKeyDown(key, e->modifiers());
+    const int key = FireKeyEvent(OnKeyDown, e);
     if (key == 0) {
         e->accept();
         return;
@@ -347,17 +345,11 @@ void TzcCustomMemo::keyPressEvent(QKeyEvent* e) {
         e->ignore();  // on to the window: the default button
         return;
     }
-    const QString text = e->text();
-    const bool printable = text.size() == 1 && text.at(0).isPrint();
-    if (OnKeyPress && printable) {
-        QChar c = text.at(0);
-        OnKeyPress(c);
-        if (c.isNull()) {
-            e->accept();
-            return;
-        }
+    if (FireKeyPress(OnKeyPress, e)) {
+        e->accept();
+        return;
     }
-    const bool typing = printable || key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool typing = !TypedCharacter(e).isNull() || key == Qt::Key_Return || key == Qt::Key_Enter;
     if (typing && !isReadOnly() && RoomLeft() <= 0) {
         e->accept();
         return;
@@ -366,9 +358,7 @@ void TzcCustomMemo::keyPressEvent(QKeyEvent* e) {
 }
 
 void TzcCustomMemo::keyReleaseEvent(QKeyEvent* e) {
-    int key = e->key();
-    if (OnKeyUp)
-        OnKeyUp(key, e->modifiers());
+    FireKeyEvent(OnKeyUp, e);
     QPlainTextEdit::keyReleaseEvent(e);
 }
 
@@ -387,10 +377,7 @@ void TzcCustomMemo::mousePressEvent(QMouseEvent* e) {
     QPlainTextEdit::mousePressEvent(e);
     if (e->button() == Qt::LeftButton)
         fClicked = true;
-    if (OnMouseDown) {
-        const QPoint p = e->position().toPoint();
-        OnMouseDown(e->button(), e->modifiers(), p.x(), p.y());
-    }
+    FireMouseEvent(OnMouseDown, e, e->button());
 }
 
 void TzcCustomMemo::mouseReleaseEvent(QMouseEvent* e) {
@@ -401,26 +388,19 @@ void TzcCustomMemo::mouseReleaseEvent(QMouseEvent* e) {
         if (viewport()->rect().contains(p) && OnClick)
             OnClick();
     }
-    if (OnMouseUp)
-        OnMouseUp(e->button(), e->modifiers(), p.x(), p.y());
+    FireMouseEvent(OnMouseUp, e, e->button());
 }
 
 void TzcCustomMemo::mouseMoveEvent(QMouseEvent* e) {
     QPlainTextEdit::mouseMoveEvent(e);
-    if (OnMouseMove) {
-        const QPoint p = e->position().toPoint();
-        OnMouseMove(Qt::NoButton, e->modifiers(), p.x(), p.y());
-    }
+    FireMouseEvent(OnMouseMove, e, Qt::NoButton);
 }
 
 void TzcCustomMemo::mouseDoubleClickEvent(QMouseEvent* e) {
     QPlainTextEdit::mouseDoubleClickEvent(e);
     if (e->button() == Qt::LeftButton && OnDblClick)
         OnDblClick();
-    if (OnMouseDown) {
-        const QPoint p = e->position().toPoint();
-        OnMouseDown(e->button(), e->modifiers(), p.x(), p.y());
-    }
+    FireMouseEvent(OnMouseDown, e, e->button());
 }
 
 }  // namespace ctl

@@ -452,8 +452,7 @@ void TzColorBtn::mouseMoveEvent(QMouseEvent* e) {
             fDown = inside;
             repaint();
         }
-        if (OnMouseMove)
-            OnMouseMove(Qt::NoButton, e->modifiers(), p.x(), p.y());
+        FireMouseEvent(OnMouseMove, e, Qt::NoButton);
     } else {
         TzControl::mouseMoveEvent(e);
     }
@@ -486,21 +485,9 @@ void TzColorBtn::keyPressEvent(QKeyEvent* e) {
         }
         return;
     }
-    int k = key;
-    if (OnKeyDown)
-        OnKeyDown(k, e->modifiers());
-    if (k == 0) {
+    if (FireKeyEvent(OnKeyDown, e) == 0 || FireKeyPress(OnKeyPress, e)) {
         e->accept();
         return;
-    }
-    const QString text = e->text();
-    if (OnKeyPress && text.size() == 1 && text.at(0).isPrint()) {
-        QChar c = text.at(0);
-        OnKeyPress(c);
-        if (c.isNull()) {
-            e->accept();
-            return;
-        }
     }
     e->ignore();  // on to the window: dialog keys and accelerators
 }
@@ -521,9 +508,7 @@ void TzColorBtn::keyReleaseEvent(QKeyEvent* e) {
         }
         return;
     }
-    int k = e->key();
-    if (OnKeyUp)
-        OnKeyUp(k, e->modifiers());
+    FireKeyEvent(OnKeyUp, e);
     e->ignore();
 }
 
