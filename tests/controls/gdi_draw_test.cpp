@@ -1,8 +1,11 @@
-// The drawing helpers and dialog-key dispatch shared by the controls.
+// The drawing helpers, key and mouse event helpers and dialog-key dispatch shared by the controls.
+#include "controls/control_base.h"
 #include "controls/dialog_keys.h"
 #include "controls/gdi_draw.h"
 #include "controls/system_colors.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -111,6 +114,60 @@ TEST(DialogKeys, AcceleratorsOfCaptions) {
     EXPECT_TRUE(IsAccel('Q', "&quit"));
     EXPECT_FALSE(IsAccel('u', "&Quit"));
     EXPECT_FALSE(IsAccel('q', "Quit"));
+}
+
+TEST(KeyEvents, OnlyOnePrintableCharacterIsTyped) {
+    struct Case {
+        QString text;
+        QChar typed;
+    };
+    const Case table[] = {{"a", 'a'}, {" ", ' '}, {"", QChar()}, {"\t", QChar()}, {"\r", QChar()}, {"ab", QChar()}};
+    for (const Case& c : table) {
+        const QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, c.text);
+        EXPECT_EQ(TypedCharacter(&e), c.typed) << c.text.toStdString();
+    }
+}
+
+TEST(KeyEvents, AHandlerThatSetsTheKeyToZeroSwallowsIt) {
+    const QKeyEvent e(QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier, " ");
+    EXPECT_EQ(FireKeyEvent(nullptr, &e), Qt::Key_Space);
+    Qt::KeyboardModifiers seen;
+    EXPECT_EQ(FireKeyEvent([&](int&, Qt::KeyboardModifiers m) { seen = m; }, &e), Qt::Key_Space);
+    EXPECT_EQ(seen, Qt::ShiftModifier);
+    EXPECT_EQ(FireKeyEvent([](int& key, Qt::KeyboardModifiers) { key = Qt::Key_Return; }, &e), Qt::Key_Return);
+    EXPECT_EQ(FireKeyEvent([](int& key, Qt::KeyboardModifiers) { key = 0; }, &e), 0);
+}
+
+TEST(KeyEvents, OnKeyPressSeesTypedCharactersAndSwallowsWithANullOne) {
+    const QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    const QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QString seen;
+    auto record = [&](QChar& c) { seen += c; };
+    EXPECT_FALSE(FireKeyPress(record, &letter));
+    EXPECT_FALSE(FireKeyPress(record, &tab));  // not a typed character: the handler is not run
+    EXPECT_EQ(seen, "x");
+    EXPECT_FALSE(FireKeyPress([](QChar& c) { c = 'y'; }, &letter));  // changed, not swallowed
+    EXPECT_TRUE(FireKeyPress([](QChar& c) { c = QChar(); }, &letter));
+    EXPECT_FALSE(FireKeyPress(nullptr, &letter));
+}
+
+TEST(MouseEvents, HandlersGetTheButtonModifiersAndPosition) {
+    const QMouseEvent e(QEvent::MouseMove, QPointF(7.4, 3.6), QPointF(107, 203), Qt::NoButton, Qt::LeftButton,
+                        Qt::ControlModifier);
+    Qt::MouseButton button = Qt::LeftButton;
+    Qt::KeyboardModifiers mods;
+    QPoint at;
+    FireMouseEvent(
+        [&](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+            button = b;
+            mods = m;
+            at = QPoint(x, y);
+        },
+        &e, Qt::NoButton);
+    EXPECT_EQ(button, Qt::NoButton);
+    EXPECT_EQ(mods, Qt::ControlModifier);
+    EXPECT_EQ(at, QPoint(7, 4));
+    FireMouseEvent(nullptr, &e, Qt::NoButton);  // no handler: nothing happens
 }
 
 TEST(DialogKeys, CanFocusNeedsVisibleEnabledControlsUpToTheWindow) {
