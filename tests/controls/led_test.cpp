@@ -1,8 +1,8 @@
 #include "controls/comp_canvas.h"
 #include "controls/led.h"
 #include "controls/steel_brush.h"
-#include "input_events.h"
 #include "support/recording_notifier.h"
+#include "widget_events.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -88,9 +88,9 @@ TEST(Led, PulseLightsForItsDurationThenLeavesNoTimer) {
     led.OnChange = [&] { ++changes; };
     led.Pulse(3);
     EXPECT_TRUE(led.Enabled());
-    testinput::runFor(150);
+    wev::runFor(150);
     EXPECT_TRUE(led.Enabled());
-    EXPECT_TRUE(testinput::runUntil([&] { return !led.Enabled(); }, 2000));
+    EXPECT_TRUE(wev::runUntil([&] { return !led.Enabled(); }, 2000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(led.findChildren<QTimer*>().isEmpty());
     EXPECT_EQ(changes, 2);
@@ -99,18 +99,18 @@ TEST(Led, PulseLightsForItsDurationThenLeavesNoTimer) {
 TEST(Led, ASecondPulseRestartsThePeriod) {
     TzLed led;
     led.Pulse(3);
-    testinput::runFor(200);
+    wev::runFor(200);
     led.Pulse(3);
-    testinput::runFor(200);
+    wev::runFor(200);
     EXPECT_TRUE(led.Enabled());  // 400 ms after the first pulse
-    EXPECT_TRUE(testinput::runUntil([&] { return !led.Enabled(); }, 2000));
+    EXPECT_TRUE(wev::runUntil([&] { return !led.Enabled(); }, 2000));
 }
 
 TEST(Led, APulseOfZeroEndsAtOnce) {
     TzLed led;
     led.Pulse(0);
     EXPECT_TRUE(led.Enabled());
-    EXPECT_TRUE(testinput::runUntil([&] { return !led.Enabled(); }, 500));
+    EXPECT_TRUE(wev::runUntil([&] { return !led.Enabled(); }, 500));
 }
 
 TEST(Led, PulseIsIgnoredWhileBlinking) {
@@ -130,11 +130,11 @@ TEST(Led, BlinkToggles) {
     int changes = 0;
     led.OnChange = [&] { ++changes; };
     led.SetBlink(true);
-    EXPECT_TRUE(testinput::runUntil([&] { return changes >= 3; }, 2000));
+    EXPECT_TRUE(wev::runUntil([&] { return changes >= 3; }, 2000));
     led.SetBlink(false);
     const bool left = led.Enabled();
     const int after = changes;
-    testinput::runFor(100);
+    wev::runFor(100);
     EXPECT_EQ(changes, after);
     EXPECT_EQ(led.Enabled(), left);  // the state the last tick left
     EXPECT_TRUE(led.findChildren<QTimer*>().isEmpty());
@@ -146,17 +146,17 @@ TEST(Led, ABlinkIntervalOfZeroNeverTicks) {
     int changes = 0;
     led.OnChange = [&] { ++changes; };
     led.SetBlink(true);
-    testinput::runFor(50);
+    wev::runFor(50);
     EXPECT_EQ(changes, 0);
     led.SetBlinkInterval(20);  // a working interval starts it
-    EXPECT_TRUE(testinput::runUntil([&] { return changes >= 1; }, 2000));
+    EXPECT_TRUE(wev::runUntil([&] { return changes >= 1; }, 2000));
 }
 
 TEST(Led, ChangingTheIntervalDuringAPulseLeavesTheLampLit) {
     TzLed led;
     led.Pulse(1);
     led.SetBlinkInterval(300);
-    testinput::runFor(250);
+    wev::runFor(250);
     EXPECT_TRUE(led.Enabled());
 }
 
@@ -166,7 +166,7 @@ TEST(Led, AnExceptionInATickIsReportedAndGoesNoFurther) {
     led.OnChange = [] { throw EzCompCanvasException("We are not drawing"); };
     led.SetBlinkInterval(10);
     led.SetBlink(true);
-    EXPECT_TRUE(testinput::runUntil([&] { return !notifier.recorder.messages().isEmpty(); }, 2000));
+    EXPECT_TRUE(wev::runUntil([&] { return !notifier.recorder.messages().isEmpty(); }, 2000));
     EXPECT_EQ(notifier.recorder.messages().first(), "We are not drawing");
     led.SetBlink(false);
 }

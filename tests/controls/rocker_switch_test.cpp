@@ -1,8 +1,8 @@
 #include "controls/comp_canvas.h"
 #include "controls/rocker_switch.h"
 #include "controls/steel_brush.h"
-#include "input_events.h"
 #include "support/recording_notifier.h"
+#include "widget_events.h"
 
 #include <QShortcutEvent>
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 namespace {
 
 using namespace ctl;
-using namespace testinput;
 
 TEST(RockerGeometry, ProportionsBySize) {
     struct Case {
@@ -126,75 +125,78 @@ TEST_F(RockerTest, SettingFromCodeFiresOnlyOnOrOff) {
 }
 
 TEST_F(RockerTest, PressInTheOtherStatesHalfAndReleaseInsideToggles) {
-    click(*sw, upper);  // the half of the present state: nothing
+    wev::click(sw, upper);  // the half of the present state: nothing
     EXPECT_TRUE(events.isEmpty());
     EXPECT_FALSE(sw->SwitchOn());
-    press(*sw, lower);
+    wev::press(sw, lower);
     EXPECT_TRUE(sw->IsDown());
     EXPECT_TRUE(events.isEmpty());
-    release(*sw, lower);
+    wev::release(sw, lower);
     EXPECT_FALSE(sw->IsDown());
     EXPECT_EQ(events, QStringList({"on", "click"}));
     // Now on: the lower half does nothing, the upper half switches off.
-    click(*sw, lower);
+    wev::click(sw, lower);
     EXPECT_TRUE(sw->SwitchOn());
-    click(*sw, upper);
+    wev::click(sw, upper);
     EXPECT_FALSE(sw->SwitchOn());
     EXPECT_EQ(events, QStringList({"on", "click", "off", "click"}));
 }
 
 TEST_F(RockerTest, ReleasingOutsideDoesNotToggle) {
-    press(*sw, lower);
-    move(*sw, {80, 22});
+    wev::press(sw, lower);
+    wev::move(sw, {80, 22});
     EXPECT_FALSE(sw->IsDown());
-    move(*sw, {21, 27});  // back inside: pressed again
+    wev::move(sw, {21, 27});  // back inside: pressed again
     EXPECT_TRUE(sw->IsDown());
-    move(*sw, {80, 22});
-    release(*sw, {80, 22});
+    wev::move(sw, {80, 22});
+    wev::release(sw, {80, 22});
     EXPECT_FALSE(sw->IsDown());
     EXPECT_FALSE(sw->SwitchOn());
     EXPECT_TRUE(events.isEmpty());
 }
 
 TEST_F(RockerTest, ADoubleClickIsASecondPress) {
-    click(*sw, lower);
-    mouse(*sw, QEvent::MouseButtonDblClick, upper);
-    release(*sw, upper);
+    wev::click(sw, lower);
+    wev::mouse(sw, QEvent::MouseButtonDblClick, upper);
+    wev::release(sw, upper);
     EXPECT_EQ(events, QStringList({"on", "click", "off", "click"}));
 }
 
 TEST_F(RockerTest, SpaceTogglesOncePerPressAndRelease) {
-    focus(*sw);
+    wev::activate(&window);
+    wev::focus(sw);
     ASSERT_TRUE(sw->hasFocus());
-    key(*sw, QEvent::KeyPress, Qt::Key_Space);
+    wev::keyPress(sw, Qt::Key_Space);
     EXPECT_TRUE(sw->IsDown());
-    key(*sw, QEvent::KeyPress, Qt::Key_Space, true);  // held down
-    key(*sw, QEvent::KeyRelease, Qt::Key_Space, true);
-    key(*sw, QEvent::KeyPress, Qt::Key_Space, true);
+    wev::keyPress(sw, Qt::Key_Space, Qt::NoModifier, {}, true);  // held down
+    wev::keyRelease(sw, Qt::Key_Space, Qt::NoModifier, {}, true);
+    wev::keyPress(sw, Qt::Key_Space, Qt::NoModifier, {}, true);
     EXPECT_TRUE(events.isEmpty());
-    key(*sw, QEvent::KeyRelease, Qt::Key_Space);
+    wev::keyRelease(sw, Qt::Key_Space);
     EXPECT_FALSE(sw->IsDown());
     EXPECT_EQ(events, QStringList({"on", "click"}));
 }
 
 TEST_F(RockerTest, EnterTogglesAFocusedSwitch) {
-    key(*sw, QEvent::KeyPress, Qt::Key_Return);  // not focused
+    wev::keyPress(sw, Qt::Key_Return);  // not focused
     EXPECT_TRUE(events.isEmpty());
-    focus(*sw);
-    key(*sw, QEvent::KeyPress, Qt::Key_Return);
-    key(*sw, QEvent::KeyPress, Qt::Key_Enter);
+    wev::activate(&window);
+    wev::focus(sw);
+    wev::keyPress(sw, Qt::Key_Return);
+    wev::keyPress(sw, Qt::Key_Enter);
     EXPECT_EQ(events, QStringList({"on", "click", "off", "click"}));
 }
 
 TEST_F(RockerTest, LosingTheFocusReleasesAPress) {
     QWidget other(&window);
     other.setFocusPolicy(Qt::StrongFocus);
-    focus(*sw);
-    key(*sw, QEvent::KeyPress, Qt::Key_Space);
+    wev::activate(&window);
+    wev::focus(sw);
+    wev::keyPress(sw, Qt::Key_Space);
     ASSERT_TRUE(sw->IsDown());
     other.setFocus();
     EXPECT_FALSE(sw->IsDown());
-    key(*sw, QEvent::KeyRelease, Qt::Key_Space);
+    wev::keyRelease(sw, Qt::Key_Space);
     EXPECT_TRUE(events.isEmpty());
 }
 
@@ -207,11 +209,12 @@ TEST_F(RockerTest, TheCaptionsAcceleratorToggles) {
 }
 
 TEST_F(RockerTest, ADisabledSwitchCannotBeToggled) {
-    focus(*sw);
+    wev::activate(&window);
+    wev::focus(sw);
     sw->setEnabled(false);
-    click(*sw, lower);
-    tap(*sw, Qt::Key_Space);
-    key(*sw, QEvent::KeyPress, Qt::Key_Return);
+    wev::click(sw, lower);
+    wev::tap(sw, Qt::Key_Space);
+    wev::keyPress(sw, Qt::Key_Return);
     EXPECT_FALSE(sw->SwitchOn());
     EXPECT_TRUE(events.isEmpty());
 }
@@ -221,7 +224,8 @@ TEST_F(RockerTest, AutofocusTakesTheFocusWhenTheMouseEnters) {
     sw->OnMouseEnter = [&] { ++entered; };
     QWidget other(&window);
     other.setFocusPolicy(Qt::StrongFocus);
-    focus(other);
+    wev::activate(&window);
+    wev::focus(&other);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(sw, &enter);
     EXPECT_FALSE(sw->hasFocus());
@@ -234,7 +238,7 @@ TEST_F(RockerTest, AutofocusTakesTheFocusWhenTheMouseEnters) {
 TEST_F(RockerTest, AnExceptionInAHandlerIsReportedAndGoesNoFurther) {
     testsupport::ScopedNotifier notifier;
     sw->OnClick = [] { throw EzCompCanvasException("No component to draw on"); };
-    click(*sw, lower);
+    wev::click(sw, lower);
     EXPECT_TRUE(sw->SwitchOn());
     QCoreApplication::processEvents();
     EXPECT_EQ(notifier.recorder.messages(), QStringList({"No component to draw on"}));

@@ -1,12 +1,14 @@
 #pragma once
-// Input for the tests of the buttons, panels, check boxes and memos,
-// sent as events under the offscreen platform.
+// Input for the widget tests of the controls, sent as events under the offscreen platform,
+// and event-loop runs for their timers.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <functional>
 
 namespace wev {
 
@@ -76,6 +78,21 @@ inline void activate(QWidget* window) {
 inline void focus(QWidget* w) {
     w->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
+}
+
+// Runs the event loop until done() or the time is up; true when done() came true.
+inline bool runUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+// Runs the event loop for the given time, then carries out pending deletions.
+inline void runFor(int ms) {
+    runUntil([] { return false; }, ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace wev
