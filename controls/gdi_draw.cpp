@@ -113,24 +113,26 @@ void GdiDrawEdge(QPainter& painter, GdiRect& r, EdgeKind kind, unsigned sides, b
     }
 }
 
-std::vector<QPoint> FocusRectPixels(const GdiRect& r) {
+std::vector<QPoint> BorderPixels(const GdiRect& r) {
     std::vector<QPoint> pixels;
     if (r.IsEmpty())
         return pixels;
-    auto add = [&](int x, int y) {
-        if (((x + y) & 1) == 0)
-            pixels.emplace_back(x, y);
-    };
     for (int x = r.Left; x < r.Right; ++x)
-        add(x, r.Top);
+        pixels.emplace_back(x, r.Top);
     if (r.Bottom - 1 > r.Top)
         for (int x = r.Left; x < r.Right; ++x)
-            add(x, r.Bottom - 1);
+            pixels.emplace_back(x, r.Bottom - 1);
     for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
-        add(r.Left, y);
+        pixels.emplace_back(r.Left, y);
         if (r.Right - 1 > r.Left)
-            add(r.Right - 1, y);
+            pixels.emplace_back(r.Right - 1, y);
     }
+    return pixels;
+}
+
+std::vector<QPoint> FocusRectPixels(const GdiRect& r) {
+    std::vector<QPoint> pixels = BorderPixels(r);
+    std::erase_if(pixels, [](QPoint p) { return ((p.x() + p.y()) & 1) != 0; });
     return pixels;
 }
 

@@ -59,6 +59,9 @@ EdgeColours EdgeColoursOf(EdgeKind kind);
 // which take the corners they share); with adjust, r moves in by one on those sides.
 void GdiDrawEdge(QPainter& painter, GdiRect& r, EdgeKind kind, unsigned sides, bool adjust);
 
+// Every pixel of the rectangle's border once: the top row, the bottom row, then the left and
+// right columns between them.
+std::vector<QPoint> BorderPixels(const GdiRect& r);
 // The platform's dotted focus rectangle: the pixels of the rectangle's border whose
 // x + y is even are inverted, so drawing it twice removes it.
 std::vector<QPoint> FocusRectPixels(const GdiRect& r);

@@ -415,18 +415,9 @@ void DragOutline::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     // The screen cannot be inverted from here: black and white dots in turn stand for the
-    // inverting dots of the platform, visible on any background.
-    const int w = width();
-    const int h = height();
-    auto dot = [&](int x, int y) { painter.fillRect(QRect(x, y, 1, 1), ((x + y) & 1) ? Qt::white : Qt::black); };
-    for (int x = 0; x < w; ++x) {
-        dot(x, 0);
-        dot(x, h - 1);
-    }
-    for (int y = 1; y < h - 1; ++y) {
-        dot(0, y);
-        dot(w - 1, y);
-    }
+    // inverting dots of the platform (the focus rectangle's), visible on any background.
+    for (const QPoint& p : BorderPixels({0, 0, width(), height()}))
+        painter.fillRect(QRect(p, QSize(1, 1)), ((p.x() + p.y()) & 1) ? Qt::white : Qt::black);
 }
 
 }  // namespace ctl
