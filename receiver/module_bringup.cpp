@@ -30,6 +30,7 @@ struct ModuleRow {
 };
 
 // One address of the detection: its row, its texts, the board type it identifies (0: by MID).
+// The identity's nibbles are written as "$" hex numbers are everywhere else: in capitals.
 struct Probe {
     ModuleRow row;
     const char* identified;
@@ -39,16 +40,16 @@ struct Probe {
 };
 
 constexpr Probe ProbeD0{{0xD0, 16'000'000, 650'000, 2'600'000, 0},
-                        "Demodulator Identification : chip_ident($%x), release($%x).",
+                        "Demodulator Identification : chip_ident($%X), release($%X).",
                         "Demodulator chip not found, we got value :", 0, 0};
 constexpr Probe ProbeD2{{0xD2, 30'000'000, 144'000, 2'450'000, 0x200},
-                        "STV0910 Identification correct : chip_ident($%x), release($%x).",
+                        "STV0910 Identification correct : chip_ident($%X), release($%X).",
                         "STV0910 not found, we got value :", 5, 31};
 constexpr Probe ProbeD4{{0xD4, 27'000'000, 950'000, 2'150'000, 0},
-                        "STV0903 Identification correct : chip_ident($%x), release($%x).",
+                        "STV0903 Identification correct : chip_ident($%X), release($%X).",
                         "STV0903 not found, we got value :", 3, 31};
 constexpr Probe ProbeD6{{0xD6, 30'000'000, 650'000, 2'600'000, 0x200},
-                        "STV0910 Identification correct : chip_ident($%x), release($%x).",
+                        "STV0910 Identification correct : chip_ident($%X), release($%X).",
                         "STV0910 not found, we got value :", 7, 44};
 
 void setBoard(uint8_t board, int bandwidthMax) {
