@@ -22,12 +22,17 @@ hw::ModelFlags currentModelFlags() {
 void bringUpFrontEnd(ModuleHost& host, const LogSink& log, bool startup) {
     const FrontEndLayout layout = frontEndLayout(hw::BoardType);
     host.prepareFrontEnd(layout, startup);
+    // The reset looks for the LNAs before it initialises the tuner, the start-up after.
+    if (!startup) {
+        if (hw::BoardType == 5)
+            detectLNA(log);
+        initialiseTuners(log);
+        return;
+    }
     initialiseTuners(log);
     if (hw::BoardType != 5)
         return;
     detectLNA(log);
-    if (!startup)
-        return;
     if (hw::BoardType == 5) {
         host.setNimName(QStringLiteral("Serit FTS-4335"));
     } else {

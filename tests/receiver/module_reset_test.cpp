@@ -35,6 +35,11 @@ TEST_F(ModuleReset, RunsTheWholeChainAndRestartsTheReader) {
     EXPECT_TRUE(host.memo.contains("STV0910 init OK"));
     EXPECT_TRUE(host.memo.contains("STV6120 init OK"));
     EXPECT_EQ(host.memo.count(QString(70, QLatin1Char('x'))), 2);  // before the tuner probe and the LNA probe
+    // The LNAs are looked for before the tuner is initialised.
+    const qsizetype lnaProbe = host.memo.indexOf("           ------ LNA booster detection ------");
+    ASSERT_GE(lnaProbe, 0);
+    EXPECT_EQ(host.memo.mid(lnaProbe, 3),
+              (QStringList{"           ------ LNA booster detection ------", "LNA not found ", "STV6120 init OK"}));
 }
 
 TEST_F(ModuleReset, TheLnbSupplyIsRestoredAfterTheLastResetPulse) {
