@@ -20,8 +20,8 @@ hw::ModelFlags currentModelFlags() {
 
 // Tuner initialisation and, on board 5, the LNA probe (which may make it board 6).
 void bringUpFrontEnd(ModuleHost& host, const LogSink& log, bool startup) {
-    const FrontEndLayout layout = frontEndLayout(hw::BoardType);
-    host.prepareFrontEnd(layout, startup);
+    if (const auto layout = frontEndLayout(hw::BoardType))
+        host.prepareFrontEnd(*layout, startup);
     // The reset looks for the LNAs before it initialises the tuner, the start-up after.
     if (!startup) {
         if (hw::BoardType == 5)
@@ -44,7 +44,7 @@ void bringUpFrontEnd(ModuleHost& host, const LogSink& log, bool startup) {
 
 // Gain and bandwidth from the sliders; at start-up also the STV6120's paths.
 void applyTunerSliders(ModuleHost& host, const LogSink& log, bool startup) {
-    TunerControls controls = host.tunerControls(frontEndLayout(hw::BoardType));
+    TunerControls controls = host.tunerControls(frontEndLayout(hw::BoardType).value_or(FrontEndLayout{}));
     const uint8_t board = hw::BoardType;
     if (startup && (board == 5 || board == 6 || board == 7))
         host.enableSocketChoice();

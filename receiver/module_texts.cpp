@@ -73,7 +73,9 @@ ModuleTexts moduleTexts(uint8_t board, const hw::ModelFlags& flags, const std::s
     return t;
 }
 
-FrontEndLayout frontEndLayout(uint8_t board) {
+std::optional<FrontEndLayout> frontEndLayout(uint8_t board) {
+    if (board == 0 || board > 7)
+        return std::nullopt;
     FrontEndLayout f;
     switch (board) {
     case 1:

@@ -36,6 +36,7 @@ struct FrontEndLayout {
     int agc1RefPosition = 44;      // start-up only
     bool oscilloScaleChecked = true;  // start-up only
 };
-FrontEndLayout frontEndLayout(uint8_t board);
+// None where no module was identified (board type 0): the controls stay as they are.
+std::optional<FrontEndLayout> frontEndLayout(uint8_t board);
 
 }  // namespace receiver

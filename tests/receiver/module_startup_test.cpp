@@ -254,6 +254,12 @@ TEST_F(ModuleStartup, DetectionOutcomes) {
     installBox("board = 5\nacbus = 0x00\ndevice = USB <-> NIM tuner A");
     EXPECT_FALSE(runModuleStartup(host));
     EXPECT_TRUE(chip<emu::Stv6120Model>(0xC0).writeLog().empty());
+
+    // A chip of unknown identity leaves the front-end controls as the window has them.
+    installBox("board = 1\ndemod_mid = 21");
+    host = RecordingHost{};
+    EXPECT_TRUE(runModuleStartup(host));
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "prepareFrontEnd"), 0);
 }
 
 TEST_F(ModuleStartup, ADemodulatorAt0xD2WinsOverOneAt0xD0) {

@@ -72,10 +72,14 @@ TEST(ModuleTexts, FrontEndLayout) {
     } cases[] = {
         {1, 0, 8, 0, "+1.2dB", false, 44, true}, {4, 0, 8, 0, "+1.2dB", false, 44, true},
         {3, 2, 14, 7, "+3dB", true, 44, true},   {2, 0, 8, 0, nullptr, false, 44, true},
-        {5, 0, 8, 0, nullptr, false, 88, false}, {7, 0, 8, 0, nullptr, false, 88, false},
+        {5, 0, 8, 0, nullptr, false, 88, false}, {6, 0, 8, 0, nullptr, false, 88, false},
+        {7, 0, 8, 0, nullptr, false, 88, false},
     };
+    // No module identified: the front-end controls are left as they are.
+    EXPECT_FALSE(frontEndLayout(0));
     for (const auto& c : cases) {
-        const FrontEndLayout f = frontEndLayout(c.board);
+        ASSERT_TRUE(frontEndLayout(c.board)) << int(c.board);
+        const FrontEndLayout f = *frontEndLayout(c.board);
         EXPECT_EQ(f.gainMin, c.min) << int(c.board);
         EXPECT_EQ(f.gainMax, c.max) << int(c.board);
         EXPECT_EQ(f.gainPosition, c.position) << int(c.board);
