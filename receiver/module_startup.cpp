@@ -57,10 +57,10 @@ void applyTunerSliders(ModuleHost& host, const LogSink& log, bool startup) {
     host.showTunerControls(controls);
 }
 
-void demodulatorSettings(ModuleHost& host) {
-    host.demodulatorSettingsBeforeTs();
+void demodulatorSettings(ModuleHost& host, bool startup) {
+    host.demodulatorSettingsBeforeTs(startup);
     InitSTV0903TS(host.tsErrorBitFirstItem());
-    host.demodulatorSettingsAfterTs();
+    host.demodulatorSettingsAfterTs(startup);
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ bool runModuleStartup(ModuleHost& host) {
         EcritSTV0903TunerFreq1255MhzBW10Mhz();
     host.chooseSearchAlgorithm();
     applyTunerSliders(host, log, true);
-    demodulatorSettings(host);
+    demodulatorSettings(host, true);
     return true;
 }
 
@@ -125,7 +125,7 @@ void ResetNIMClick(ModuleHost& host) {
         log(QStringLiteral(" problem writing freq in STV0903"));
     host.chooseSearchAlgorithm();
     applyTunerSliders(host, log, false);
-    demodulatorSettings(host);
+    demodulatorSettings(host, false);
 
     SymbolRate = 4'000'000;
     host.showDemodMode();

@@ -46,9 +46,13 @@ public:
     }
     virtual void showTunerControls(const TunerControls&) {}
     // The demodulator settings around the TS output set-up, and its TS error-bit choice.
-    virtual void demodulatorSettingsBeforeTs() {}
+    // Before: AGC1 push-pull, (Reset NIM only: the FEC values read), AGC1 and AGC2 references,
+    // AGC2 coefficient and AGC1 beta/PWM read, SFR and CFR read. After: error type control,
+    // IQ compensation, equaliser, constellation mode and point, (start-up only: the
+    // constellation speed written), the constellation speed shown.
+    virtual void demodulatorSettingsBeforeTs(bool startup) {}
     virtual bool tsErrorBitFirstItem() { return true; }
-    virtual void demodulatorSettingsAfterTs() {}
+    virtual void demodulatorSettingsAfterTs(bool startup) {}
 
     // Reset NIM only.
     virtual void stopConstellationThread() {}

@@ -47,8 +47,12 @@ struct RecordingHost : receiver::ModuleHost {
         call("showTunerControls");
         controls = c;
     }
-    void demodulatorSettingsBeforeTs() override { call("demodulatorSettingsBeforeTs"); }
-    void demodulatorSettingsAfterTs() override { call("demodulatorSettingsAfterTs"); }
+    void demodulatorSettingsBeforeTs(bool startup) override {
+        call(startup ? "demodulatorSettingsBeforeTs(start-up)" : "demodulatorSettingsBeforeTs(reset)");
+    }
+    void demodulatorSettingsAfterTs(bool startup) override {
+        call(startup ? "demodulatorSettingsAfterTs(start-up)" : "demodulatorSettingsAfterTs(reset)");
+    }
     void stopConstellationThread() override { call("stopConstellationThread"); }
     bool stopReaderThread() override {
         call("stopReaderThread");

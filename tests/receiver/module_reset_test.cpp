@@ -12,7 +12,7 @@ namespace {
 const std::vector<std::string> ResetSteps{
     "stopConstellationThread", "stopReaderThread",   "enableUpdateTimer",          "restoreLnbSupply",
     "prepareFrontEnd",         "lowSymbolRateSwitch", "chooseSearchAlgorithm",      "showTunerControls",
-    "demodulatorSettingsBeforeTs", "demodulatorSettingsAfterTs", "showDemodMode", "applySettingsAndPresets",
+    "demodulatorSettingsBeforeTs(reset)", "demodulatorSettingsAfterTs(reset)", "showDemodMode", "applySettingsAndPresets",
     "resumeDisplays",          "showExpertLayout",    "startReaderThread"};
 
 }  // namespace

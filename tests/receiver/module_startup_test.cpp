@@ -185,8 +185,8 @@ TEST_F(ModuleStartup, HostStepsComeInTheirOrder) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"showModuleTexts", "prepareFrontEnd", "setNimName",
                                                     "showLnaReading", "initLeds", "switchLnbSupplyOff",
                                                     "lowSymbolRateSwitch", "chooseSearchAlgorithm",
-                                                    "showTunerControls", "demodulatorSettingsBeforeTs",
-                                                    "demodulatorSettingsAfterTs"}));
+                                                    "showTunerControls", "demodulatorSettingsBeforeTs(start-up)",
+                                                    "demodulatorSettingsAfterTs(start-up)"}));
     EXPECT_EQ(host.texts.modelName, "VarkendalerPro V2");
     EXPECT_EQ(host.texts.lnbGroupEnabled, true);
 
