@@ -51,7 +51,8 @@ public:
     // IQ compensation, equaliser, constellation mode and point, (start-up only: the
     // constellation speed written), the constellation speed shown.
     virtual void demodulatorSettingsBeforeTs(bool startup) {}
-    virtual bool tsErrorBitFirstItem() { return true; }
+    // RgTSerrorBit's first item is "ON"; the window starts on "OFF" until the settings load.
+    virtual bool tsErrorBitFirstItem() { return false; }
     virtual void demodulatorSettingsAfterTs(bool startup) {}
 
     // Reset NIM only.
