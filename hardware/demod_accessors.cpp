@@ -13,7 +13,7 @@ namespace {
 // Path-1 register addresses.
 constexpr uint16_t IQCONST = 0xF400, NOSCFG = 0xF401, ISYMB = 0xF402, QSYMB = 0xF403, AGC1CFG = 0xF404,
                    AGC1CN = 0xF406, IDCCOMP = 0xF408, QDCCOMP = 0xF409, POWERI = 0xF40A, POWERQ = 0xF40B,
-                   AGC1AMM = 0xF40C, AGC1QUAD = 0xF40D, DSTATUS = 0xF412, DMDISTATE = 0xF416, DMDSTATE = 0xF41B,
+                   AGC1AMM = 0xF40C, AGC1QUAD = 0xF40D, AGCIQIN1 = 0xF40E, DSTATUS = 0xF412, DMDISTATE = 0xF416, DMDSTATE = 0xF41B,
                    AGC2O = 0xF42C, AGC2REF = 0xF42D, CFRUP1 = 0xF442, CFRLOW1 = 0xF446, CFR2 = 0xF44C, LDI = 0xF44F,
                    TMGLOCK1 = 0xF46B, EQUAI1 = 0xF470, MODCODLST0 = 0xF4B0, TNRRF1 = 0xF4E9, TNRRF0 = 0xF4EA,
                    TNRBW = 0xF4EB, VITCURPUN = 0xF53A, PRVIT = 0xF53C, VSTATUSVIT = 0xF53E, PDELSTATUS1 = 0xF569,
@@ -139,6 +139,14 @@ bool ReadEqualizerTaps(std::array<int, 8>& taps) {
     // EQUAI1, EQUAQ1, EQUAI2, EQUAQ2, ... EQUAI8, EQUAQ8
     for (size_t k = 0; k < 8; ++k)
         taps[k] = static_cast<int8_t>(regs[2 * k]) + static_cast<int8_t>(regs[2 * k + 1]);
+    return true;
+}
+
+bool ReadAgc1Value(uint16_t& agc1) {
+    std::array<uint8_t, 2> b{};
+    if (!readPathBlock(AGCIQIN1, b))
+        return false;
+    agc1 = static_cast<uint16_t>((b[0] << 8) | b[1]);
     return true;
 }
 

@@ -26,6 +26,8 @@ bool ReadIQAmplitudeImbalance(uint8_t& value);
 bool ReadIQQuadratureImbalance(uint8_t& value);
 bool ReadDcOffsets(int& i, int& q);
 bool ReadEqualizerTaps(std::array<int, 8>& taps);
+// The AGC1 integrator (AGCIQIN1 high byte, AGCIQIN0 low byte), from which the RF level is looked up.
+bool ReadAgc1Value(uint16_t& agc1);
 bool WriteAgc1PushPull(bool pushPull);
 bool ReadAgc1BetaAndPwm(uint8_t& beta, bool& pwm);
 bool WriteAgc1BetaAndPwm(uint8_t beta, bool pwm);

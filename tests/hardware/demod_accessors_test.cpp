@@ -67,6 +67,8 @@ TEST_F(DemodAccessors, ReadsTheDrivenPath) {
         d.setReg(0xF56A - b.offset, 0x93);  // PDELSTATUS2
         d.setReg(0xF470 - b.offset, 0xFF);  // EQUAI1
         d.setReg(0xF471 - b.offset, 0x02);  // EQUAQ1
+        d.setReg(0xF40E - b.offset, 0xC5);  // AGCIQIN1
+        d.setReg(0xF40F - b.offset, 0x44);  // AGCIQIN0
         d.setReg(0xF47E - b.offset, 0x80);  // EQUAI8
         d.setReg(0xF47F - b.offset, 0x80);  // EQUAQ8
         int8_t i = 0, q = 0;
@@ -83,6 +85,9 @@ TEST_F(DemodAccessors, ReadsTheDrivenPath) {
         ASSERT_TRUE(ReadEqualizerTaps(taps));
         EXPECT_EQ(taps[0], 1);
         EXPECT_EQ(taps[7], -256);
+        uint16_t agc1 = 0;
+        ASSERT_TRUE(ReadAgc1Value(agc1));
+        EXPECT_EQ(agc1, 0xC544);
     }
 }
 
