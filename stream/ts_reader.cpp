@@ -12,6 +12,7 @@
 #include "stream/ts_recording.h"
 #include "stream/ts_udp.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -39,16 +40,36 @@ public:
 PlaybackGraphFeed playbackGraphFeed;
 std::atomic<GraphFeedSink*> feedSink{&playbackGraphFeed};
 
-// A call of SyncAnalysisTimer queued for the GUI thread and not yet run.
-std::atomic<bool> analysisSyncPending{false};
+void applyAnalysisTimer(bool enable) {
+    if (StreamWindow* w = streamWindow())
+        w->setAnalysisTimerEnabled(enable);
+}
 
-// One queued call at a time: it reads AnalysisTimerRequest when it runs.
+// Calls into the GUI thread queued and not yet run, and the state the last of them brings.
+std::mutex syncMutex;
+int pendingSyncCalls = 0;
+bool lastPendingState = false;
+
+// SyncAnalysisTimer as the reader calls it, without waiting: the request is taken now and
+// travels with the call, so a later call cannot change what an earlier one does. A call that
+// would bring the same state as the one queued last is left out.
 void postSyncAnalysisTimer() {
-    if (analysisSyncPending.exchange(true))
+    const bool enable = AnalysisTimerRequest.exchange(0) != 0;
+    if (!QCoreApplication::instance())
         return;
-    postToGui([] {
-        if (analysisSyncPending.exchange(false))
-            SyncAnalysisTimer();
+    {
+        std::lock_guard lock(syncMutex);
+        if (pendingSyncCalls > 0 && lastPendingState == enable)
+            return;
+        ++pendingSyncCalls;
+        lastPendingState = enable;
+    }
+    postToGui([enable] {
+        {
+            std::lock_guard lock(syncMutex);
+            --pendingSyncCalls;
+        }
+        applyAnalysisTimer(enable);
     });
 }
 
@@ -60,12 +81,7 @@ std::unique_ptr<TGetTSThread> FGetTSThread;
 
 GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink) { return feedSink.exchange(sink ? sink : &playbackGraphFeed); }
 
-void SyncAnalysisTimer() {
-    const bool enable = AnalysisTimerRequest.load() != 0;
-    if (StreamWindow* w = streamWindow())
-        w->setAnalysisTimerEnabled(enable);
-    AnalysisTimerRequest.store(0);
-}
+void SyncAnalysisTimer() { applyAnalysisTimer(AnalysisTimerRequest.exchange(0) != 0); }
 
 // ------------------------------------------------------------------ channel B as the alignment reads it
 
@@ -123,13 +139,8 @@ bool TGetTSThread::gateClosed() const {
 }
 
 void TGetTSThread::WaitFor() {
+    // The thread never waits for the GUI thread; calls it queued are served by the event loop.
     wait();
-    // The thread may have left a call for the GUI thread behind: serve it now (on the GUI thread).
-    if (analysisSyncPending.load())
-        postToGui([] {
-            if (analysisSyncPending.exchange(false))
-                SyncAnalysisTimer();
-        });
 }
 
 bool TGetTSThread::gate() {

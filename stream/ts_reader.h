@@ -43,7 +43,7 @@ public:
     bool Suspended() const;
     // The thread is paused at its gate now.
     bool Paused() const { return paused_.load(); }
-    // Waits for the end of the thread, then serves a call into the GUI thread it left pending.
+    // Waits for the end of the thread (which never waits for the GUI thread).
     void WaitFor();
 
 protected:

@@ -232,6 +232,30 @@ TEST_F(ReaderTest, CaptureTakesAnalysisMaxPlusOneBlocksAndEnablesTheTimerOnce) {
     AnalysisCaptureOn = 0;
 }
 
+// The first captured block enables the analysis timer, a USB error disables it again: the
+// GUI thread, busy meanwhile, must end with the timer off, whenever it serves the calls.
+TEST_F(ReaderTest, UsbErrorAfterTheFirstCapturedBlockLeavesTheAnalysisTimerOff) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    InitAnalyseBuffer();
+    AnalysisMax = AnalysisMaxLimit;
+    AnalysisCaptureOn = 1;
+    // The start waits 500 ms; the box goes 200 ms after the reader began.
+    r.source->unplugAt(clock.nowMicroseconds() + 700'000);
+    ASSERT_TRUE(r.start());
+    // No events served until the reader has captured and then lost the stream.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(AnalysisCount.load() > 0 && TsThreadRunning.load() == 0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(AnalysisCount.load(), 0);
+    ASSERT_EQ(TsThreadRunning.load(), 0);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(r.window.timer.isEmpty());
+    EXPECT_TRUE(r.window.timer.first()) << "the first captured block enables the timer";
+    EXPECT_FALSE(r.window.timer.last()) << "the USB error disables it";
+    EXPECT_EQ(AnalysisTimerRequest.load(), 0);
+    AnalysisCaptureOn = 0;
+}
+
 TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButRecorded) {
     // A stream whose fourth packet of every seventh has a wrong sync byte.
     std::vector<uint8_t> damaged(file.begin(), file.begin() + 100 * TsBlockSize);
