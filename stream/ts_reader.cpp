@@ -73,6 +73,11 @@ void postSyncAnalysisTimer() {
     });
 }
 
+// A message box of the reader: put up by the GUI thread, not waited for.
+void postMessage(const QString& text) {
+    postToGui([text] { platform::showMessage(text); });
+}
+
 uint64_t tickMs() { return platform::clock().nowMicroseconds() / 1000; }
 
 std::unique_ptr<TGetTSThread> FGetTSThread;
@@ -156,13 +161,13 @@ bool TGetTSThread::gate() {
 void TGetTSThread::restartChannelB() {
     hw::FtStopInTaskB();
     if (const uint32_t status = hw::FtPurgeRxB(); status != 0) {
-        platform::showMessage(QStringLiteral("no more USB device"));
+        postMessage(QStringLiteral("no more USB device"));
         stopOnUsbError(status);
     }
     if (hw::FtRestartInTaskB() != 0)
-        platform::showMessage(QStringLiteral("pb restart USB deviceB"));
+        postMessage(QStringLiteral("pb restart USB deviceB"));
     if (hw::FtSetTimeoutsB(ChannelBTimeoutMs, ChannelBTimeoutMs) != 0)
-        platform::showMessage(QStringLiteral("pb DeviceB timeout"));
+        postMessage(QStringLiteral("pb DeviceB timeout"));
 }
 
 bool TGetTSThread::waitForQueueB(uint32_t minimum, uint32_t timeoutMs) {

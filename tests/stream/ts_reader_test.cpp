@@ -377,6 +377,42 @@ TEST(ReaderRestart, MissingChannelBIsReportedAndTheReaderStopsCleanly) {
     EXPECT_EQ(TsThreadRunning.load(), 0);
 }
 
+// The reader's message boxes are put up by the GUI thread (a dialog belongs there), and the
+// reader does not wait for them.
+TEST(ReaderRestart, MessagesOfTheChannelRestartAreShownOnTheGuiThread) {
+    class ThreadNotifier : public platform::Notifier {
+    public:
+        void showMessage(const QString& text, platform::MessageIcon) override {
+            std::lock_guard lock(mutex);
+            shown.push_back({text, QThread::currentThread()});
+        }
+        std::mutex mutex;
+        std::vector<std::pair<QString, QThread*>> shown;
+    };
+    platform::VirtualClock clock;
+    rig::ReaderRig r({}, 1000, &clock);
+    ThreadNotifier notifier;
+    platform::Notifier* previous = platform::setNotifier(&notifier);
+    hw::CloseChannelB();
+    hw::FtHandleB = 0;
+    ASSERT_TRUE(r.start());
+    // The reader goes on past its restart while nobody serves the GUI thread's events.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (TsThreadRunning.load() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(rig::waitUntil([&] {
+        std::lock_guard lock(notifier.mutex);
+        return notifier.shown.size() >= 3;
+    }));
+    ASSERT_TRUE(StopGetTSThread());
+    platform::setNotifier(previous);
+    std::lock_guard lock(notifier.mutex);
+    ASSERT_GE(notifier.shown.size(), 3u);
+    EXPECT_EQ(notifier.shown[0].first, "no more USB device");
+    for (const auto& [text, thread] : notifier.shown)
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread()) << text.toStdString();
+}
+
 TEST(ReaderRestart, StartReplacesTheReader) {
     platform::VirtualClock clock;
     rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
