@@ -4,6 +4,7 @@
 #include "stream/stream_window.h"
 
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QVariant>
 #include <cstring>
 
@@ -15,6 +16,15 @@ std::atomic<TsUdpSender*> clientPointer{nullptr};
 constexpr int32_t UdpLimitKs = 27500;
 constexpr uint8_t DvbS2 = 2;
 const QString Separator(70, QLatin1Char('x'));
+
+// A socket that sends straight from `bound`: no proxy of the application or the desktop.
+std::unique_ptr<QUdpSocket> boundSocket(const QHostAddress& bound) {
+    auto socket = std::make_unique<QUdpSocket>();
+    socket->setProxy(QNetworkProxy::NoProxy);
+    if (!socket->bind(bound, 0))
+        return nullptr;
+    return socket;
+}
 }  // namespace
 
 std::atomic<uint8_t> LocalAddressCount{0};
@@ -65,8 +75,8 @@ bool TsUdpSender::connectTo(const QString& bound, const QString& host, quint16 p
     port_ = port;
     if (bound_.isNull() || host_.isNull() || port == 0)
         return false;
-    auto socket = std::make_unique<QUdpSocket>();
-    if (!socket->bind(bound_, 0))
+    auto socket = boundSocket(bound_);
+    if (!socket)
         return false;
     socket_ = std::move(socket);
     connected_.store(true);
@@ -79,8 +89,8 @@ void TsUdpSender::disconnect() {
 }
 
 std::unique_ptr<QUdpSocket> TsUdpSender::openSendSocket() const {
-    auto socket = std::make_unique<QUdpSocket>();
-    if (!socket->bind(bound_, 0))
+    auto socket = boundSocket(bound_);
+    if (!socket)
         return nullptr;
     if (host_.isMulticast())
         socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, QVariant(1));

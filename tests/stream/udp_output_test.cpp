@@ -9,7 +9,9 @@
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QProcess>
+#include <QTcpServer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -175,6 +177,34 @@ TEST_F(UdpReaderTest, OneDatagramPerBlockUnderTheRateLimit) {
     }
     ASSERT_GE(recorded.size(), sent.size());
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), recorded.begin()));
+}
+
+// The datagrams go straight to the destination from the chosen address, whatever proxy the
+// application or the desktop names (a SOCKS proxy would take them elsewhere, or refuse).
+TEST_F(UdpReaderTest, AProxySettingDoesNotDivertTheDatagrams) {
+    QTcpServer closed;  // a port on which no proxy answers
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 proxyPort = closed.serverPort();
+    closed.close();
+    struct AppProxy {
+        explicit AppProxy(const QNetworkProxy& p) : previous(QNetworkProxy::applicationProxy()) {
+            QNetworkProxy::setApplicationProxy(p);
+        }
+        ~AppProxy() { QNetworkProxy::setApplicationProxy(previous); }
+        QNetworkProxy previous;
+    } proxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, "127.0.0.1", proxyPort));
+
+    rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
+    TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
+    InitTS_UDP(settings);
+    ASSERT_TRUE(TsUdpClient()->connected()) << UdpSetupReport.toStdString();
+    UDPswitch(true);
+    ASSERT_TRUE(r.start());
+    const auto datagrams = receive(10);
+    UDPswitch(false);
+    ASSERT_GE(datagrams.size(), 10u);
+    for (const QByteArray& d : datagrams)
+        EXPECT_EQ(d.size(), static_cast<int>(TsBlockSize));
 }
 
 TEST_F(UdpReaderTest, NothingLeavesForDvbS2At27500Ks) {
