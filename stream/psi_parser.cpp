@@ -17,6 +17,10 @@ constexpr size_t MaxKeptDescriptorBytes = 1026;
 constexpr size_t MaxPmtStreams = 256;
 constexpr size_t MaxSdtServices = 257;
 constexpr size_t MaxServiceTextLength = 1023;
+// Smallest section length field that holds the fixed header after it and the CRC.
+constexpr uint16_t PatMinLength = 5 + 4;
+constexpr uint16_t PmtMinLength = 9 + 4;
+constexpr uint16_t SdtMinLength = 8 + 4;
 
 uint16_t sectionLengthOf(const SectionAssembly& a) {
     return static_cast<uint16_t>(((a.bytes[1] & 0x0F) << 8) | a.bytes[2]);
@@ -203,7 +207,8 @@ void PsiParser::ParsePatSection() {
         IncrementErrorCount(PatCrcErrorCount);
         return;
     }
-    DecodePat();
+    if (sectionLengthOf(a) >= PatMinLength)
+        DecodePat();
 }
 
 void PsiParser::DecodePat() {
@@ -219,7 +224,7 @@ void PsiParser::DecodePat() {
     Pat.sectionNumber = s[6];
     Pat.lastSectionNumber = s[7];
     // Four bytes per entry between the 8-byte header and the CRC.
-    const int entries = length >= 9 ? (length - 9) / 4 : 0;
+    const int entries = (length - PatMinLength) / 4;
     Pat.entryCount = static_cast<uint8_t>(std::min(entries, 255));
     for (int i = 0; i < Pat.entryCount; ++i) {
         const uint8_t* e = s + 8 + 4 * i;
@@ -275,7 +280,7 @@ void PsiParser::DecodePmt(uint16_t pid, PmtRecord& work) {
     work.programInfo.clear();
     work.sectionLength = length;
     // The fixed header runs to byte 11; the CRC follows whatever comes after it.
-    if (length + 3u < 16u)
+    if (length < PmtMinLength)
         return;
     work.tableId = s[0];
     work.sectionSyntaxIndicator = static_cast<uint8_t>(s[1] >> 7);
@@ -399,9 +404,10 @@ void PsiParser::ParseSdtSection() {
     }
     if (assemble(a, packet, false) && complete(a)) {
         a.judged = true;
-        if (crcGood(a))
-            DecodeSdt();
-        else
+        if (crcGood(a)) {
+            if (sectionLengthOf(a) >= SdtMinLength)
+                DecodeSdt();
+        } else
             IncrementErrorCount(SdtCrcErrorCount);
     }
     SdtBusy = 0;
@@ -410,7 +416,7 @@ void PsiParser::ParseSdtSection() {
 void PsiParser::DecodeSdt() {
     const uint8_t* s = SdtAssembly.bytes.data();
     const uint16_t length = sectionLengthOf(SdtAssembly);
-    const size_t crcStart = length + 3u >= 4u ? length + 3u - 4u : 0;
+    const size_t crcStart = length + 3u - 4u;
     const uint8_t sectionNumber = s[6];
     const uint8_t lastSectionNumber = s[7];
     SdtServices.clear();

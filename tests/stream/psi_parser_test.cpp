@@ -122,6 +122,62 @@ TEST_F(PsiParserTest, SectionLengthOf1022OrMoreNeverCompletes) {
     }
 }
 
+// A section with a good CRC whose length leaves no room for its fixed header: the bytes
+// read as header fields would be its CRC or bytes of an older section. It is not decoded.
+// `header` holds the bytes before the CRC (table id and length included); byte 1's upper
+// nibble is free, so a CRC byte can be made to say "current".
+tsb::Bytes shortSection(tsb::Bytes header, size_t currentAt) {
+    for (int flags = 0; flags < 16; ++flags) {
+        header[1] = static_cast<uint8_t>((flags << 4) | (header[1] & 0x0F));
+        const tsb::Bytes s = tsb::withFreshCrc([&] {
+            tsb::Bytes b = header;
+            b.insert(b.end(), 4, 0);
+            return b;
+        }());
+        if (currentAt >= s.size() || (s[currentAt] & 1))
+            return s;
+    }
+    return {};
+}
+
+TEST_F(PsiParserTest, PatTooShortForItsHeaderIsNotDecoded) {
+    struct Case {
+        uint16_t length;
+        tsb::Bytes before;  // the section bytes before its CRC
+    };
+    for (const Case& c : {Case{4, {0x00, 0xB0, 4}}, Case{5, {0x00, 0xB0, 5, 0x00}},
+                          Case{8, {0x00, 0xB0, 8, 0x00, 0x01, 0xC1, 0x00}}}) {
+        SCOPED_TRACE(c.length);
+        psi = std::make_unique<PsiParser>();
+        // An earlier PAT (not current) leaves its bytes in the assembly.
+        feed(0, tsb::section(0x00, tsb::header(1, 2, false, 0, 0)));
+        const tsb::Bytes s = shortSection(c.before, 5);
+        ASSERT_EQ(s.size(), c.length + 3u);
+        ASSERT_EQ(Crc32Mpeg2(s.data(), s.size()), 0u);
+        feed(0, s);
+        EXPECT_EQ(psi->PatDone, 0);
+        EXPECT_EQ(psi->PatSectionCount, 0);
+        feed(0, tsb::pat({{1, 0x100}}));
+        EXPECT_EQ(psi->PatDone, 1);
+        EXPECT_EQ(psi->PatProgramCount, 1);
+    }
+}
+
+TEST_F(PsiParserTest, SdtTooShortForItsHeaderIsNotDecoded) {
+    for (uint16_t length : {4, 8, 11}) {
+        SCOPED_TRACE(length);
+        psi = std::make_unique<PsiParser>();
+        tsb::Bytes before{0x42, 0xF0, static_cast<uint8_t>(length), 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x01, 0xFF};
+        before.resize(length + 3u - 4u);
+        const tsb::Bytes s = shortSection(before, 5);
+        ASSERT_EQ(s.size(), length + 3u);
+        feed(0x11, s);
+        EXPECT_EQ(psi->SdtDone, 0);
+        EXPECT_EQ(psi->SdtSectionCount, 0);
+        EXPECT_EQ(psi->SdtCrcErrorCount, 0);
+    }
+}
+
 TEST_F(PsiParserTest, PmtIsTakenWithItsStreams) {
     announce(5, 0x100);
     feed(0x100, tsb::pmt(5, 0x101, {{0x02, 0x101, {}}, {0x03, 0x102, {}}}));
