@@ -40,6 +40,14 @@ std::string keepPrintable(const uint8_t* bytes, size_t count) {
     return text;
 }
 
+// Appends bytes to a section, up to the 1023 bytes an assembly holds.
+void append(SectionAssembly& a, const uint8_t* bytes, size_t count) {
+    const size_t room = MaxSectionBytes - std::min<size_t>(a.assembled, MaxSectionBytes);
+    count = std::min(count, room);
+    std::memcpy(a.bytes.data() + a.assembled, bytes, count);
+    a.assembled = static_cast<uint16_t>(a.assembled + count);
+}
+
 // Starts or continues a section with the payload of the current packet. `restartAllowed`:
 // a start packet restarts an assembly in progress (the PAT) instead of being ignored.
 // Returns whether the assembly took the packet.
@@ -56,11 +64,18 @@ bool assemble(SectionAssembly& a, const PsiPacket& packet, bool restartAllowed) 
     } else if (!a.inProgress || a.judged) {
         return false;
     }
-    const size_t room = MaxSectionBytes - std::min<size_t>(a.assembled, MaxSectionBytes);
-    const size_t count = std::min<size_t>(packet.payloadLength - from, room);
-    std::memcpy(a.bytes.data() + a.assembled, packet.payload.data() + from, count);
-    a.assembled = static_cast<uint16_t>(a.assembled + count);
+    append(a, packet.payload.data() + from, packet.payloadLength - from);
     return true;
+}
+
+// A start packet's bytes before its pointer field are the end of the section in progress:
+// appends them; true when there were any.
+bool appendTail(SectionAssembly& a, const PsiPacket& packet) {
+    if (!packet.payloadUnitStart || !a.inProgress || a.judged || packet.payloadLength == 0)
+        return false;
+    const size_t end = std::min<size_t>(1u + packet.payload[0], packet.payloadLength);
+    append(a, packet.payload.data() + 1, end - 1);
+    return end > 1;
 }
 
 // The section is complete: its length field is below 1022 and L + 3 bytes are there.
@@ -200,15 +215,22 @@ void PsiParser::DispatchTsPacket(const uint8_t* bytes) {
 
 void PsiParser::ParsePatSection() {
     SectionAssembly& a = Pat.assembly;
-    if (!assemble(a, packet, true) || !complete(a))
-        return;
-    a.inProgress = false;  // the next start packet begins again, whatever the CRC said
-    if (!crcGood(a)) {
-        IncrementErrorCount(PatCrcErrorCount);
-        return;
+    const auto judge = [&] {
+        if (!complete(a))
+            return;
+        a.inProgress = false;  // the next start packet begins again, whatever the CRC said
+        if (!crcGood(a))
+            IncrementErrorCount(PatCrcErrorCount);
+        else if (sectionLengthOf(a) >= PatMinLength)
+            DecodePat();
+    };
+    if (appendTail(a, packet)) {
+        judge();
+        if (PatDone)
+            return;
     }
-    if (sectionLengthOf(a) >= PatMinLength)
-        DecodePat();
+    if (assemble(a, packet, true))
+        judge();
 }
 
 void PsiParser::DecodePat() {
@@ -261,13 +283,20 @@ void PsiParser::ParsePmtSection(uint16_t pid) {
         PmtCurrentRecords[pid] = std::make_unique<PmtRecord>();
     }
     PmtRecord& work = *PmtWorkRecords[pid];
-    if (assemble(work.assembly, packet, false) && complete(work.assembly)) {
-        work.assembly.judged = true;
-        if (crcGood(work.assembly))
+    SectionAssembly& a = work.assembly;
+    const auto judge = [&] {
+        if (!complete(a))
+            return;
+        a.judged = true;
+        if (crcGood(a))
             DecodePmt(pid, work);
         else
             IncrementErrorCount(PmtCrcErrorCount);
-    }
+    };
+    if (appendTail(a, packet))
+        judge();
+    if (assemble(a, packet, false))
+        judge();
     PmtBusy = 0;
 }
 
@@ -392,6 +421,17 @@ void PsiParser::TakePmt(uint16_t pid, PmtRecord& work) {
 void PsiParser::ParseSdtSection() {
     SdtBusy = 1;
     SectionAssembly& a = SdtAssembly;
+    const auto judge = [&] {
+        if (!complete(a))
+            return;
+        a.judged = true;
+        if (!crcGood(a))
+            IncrementErrorCount(SdtCrcErrorCount);
+        else if (sectionLengthOf(a) >= SdtMinLength)
+            DecodeSdt();
+    };
+    if (appendTail(a, packet))
+        judge();
     if (packet.payloadUnitStart && !a.inProgress) {
         // Only the SDT of this stream (table id 0x42) is assembled.
         const size_t pointer = packet.payloadLength > 0 ? packet.payload[0] : 0;
@@ -402,14 +442,8 @@ void PsiParser::ParseSdtSection() {
             return;
         }
     }
-    if (assemble(a, packet, false) && complete(a)) {
-        a.judged = true;
-        if (crcGood(a)) {
-            if (sectionLengthOf(a) >= SdtMinLength)
-                DecodeSdt();
-        } else
-            IncrementErrorCount(SdtCrcErrorCount);
-    }
+    if (assemble(a, packet, false))
+        judge();
     SdtBusy = 0;
 }
 

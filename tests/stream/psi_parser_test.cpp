@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace stream;
@@ -268,6 +269,57 @@ TEST_F(PsiParserTest, PmtStartWhileAssemblingIsIgnored) {
     psi->DispatchTsPacket(first[1].data());
     ASSERT_EQ(psi->PmtDone[0x100], 1);
     EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x02);
+}
+
+// A section that ends in the packet where the next one begins: the bytes before the pointer
+// field complete it. Each table is packed twice back to back; the packets up to the one that
+// holds the first copy's end (and the second copy's start) are fed.
+TEST_F(PsiParserTest, SectionEndingWhereTheNextBeginsIsCompleted) {
+    std::vector<std::pair<uint16_t, uint16_t>> programs;
+    for (uint16_t i = 1; i <= 60; ++i)
+        programs.push_back({i, static_cast<uint16_t>(0x100 + i)});
+    std::vector<tsb::Es> streams;
+    for (uint16_t i = 0; i < 40; ++i)
+        streams.push_back({0x04, static_cast<uint16_t>(0x300 + i), tsb::descriptor(0x0A, {'d', 'e', 'u', 0})});
+    std::vector<tsb::Service> services;
+    for (uint16_t i = 0; i < 8; ++i)
+        services.push_back({static_cast<uint16_t>(1 + i), tsb::serviceDescriptor(0x01, "A provider", "Service " + std::to_string(i))});
+    const tsb::Bytes patSection = tsb::pat(programs);
+    const tsb::Bytes pmtSection = tsb::pmt(1, 0x300, streams);
+    const tsb::Bytes sdtSection = tsb::sdt(services);
+
+    struct Case {
+        const char* table;
+        uint16_t pid;
+        tsb::Bytes section;
+        std::function<bool()> decoded;
+    };
+    const std::vector<Case> cases = {
+        {"PAT", 0, patSection, [&] { return psi->PatDone == 1 && psi->PatProgramCount == 60; }},
+        {"PMT", 0x101, pmtSection,
+         [&] { return psi->PmtDone[0x101] == 1 && psi->CurrentPmt(0x101)->streams.size() == 40; }},
+        {"SDT", 0x11, sdtSection, [&] { return psi->SdtDone == 1 && psi->Service(8) && psi->Service(8)->name == "Service 7"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        psi = std::make_unique<PsiParser>();
+        if (c.pid == 0x101)
+            announce(1, 0x101);
+        const auto packets = tsb::packed(c.pid, {c.section, c.section});
+        const size_t endPacket = (c.section.size() - 183) / 184 + 1;  // where the first copy ends
+        ASSERT_LT(endPacket + 1, packets.size());
+        ASSERT_EQ(packets[endPacket][1] & 0x40, 0x40) << "the second copy begins in that packet";
+        ASSERT_GT(packets[endPacket][4], 0) << "after the end of the first";
+        for (size_t i = 0; i <= endPacket; ++i)
+            psi->DispatchTsPacket(packets[i].data());
+        EXPECT_TRUE(c.decoded());
+        EXPECT_EQ(psi->PatCrcErrorCount + psi->PmtCrcErrorCount + psi->SdtCrcErrorCount, 0);
+        // The rest of the stream changes nothing.
+        for (size_t i = endPacket + 1; i < packets.size(); ++i)
+            psi->DispatchTsPacket(packets[i].data());
+        EXPECT_TRUE(c.decoded());
+        EXPECT_EQ(psi->PatCrcErrorCount + psi->PmtCrcErrorCount + psi->SdtCrcErrorCount, 0);
+    }
 }
 
 TEST_F(PsiParserTest, PmtSpanningSeveralPackets) {

@@ -155,6 +155,43 @@ inline std::vector<Packet> packets(uint16_t pid, const Bytes& s, size_t firstPay
     return out;
 }
 
+// Sections back to back in the packets of `pid`, as a multiplexer packs them: a packet in
+// which a section begins carries the pointer field to it, so the bytes before the pointer end
+// the section of the packet before. The last packet is filled with stuffing.
+inline std::vector<Packet> packed(uint16_t pid, const std::vector<Bytes>& sections) {
+    Bytes all;
+    std::vector<size_t> starts;
+    for (const Bytes& s : sections) {
+        starts.push_back(all.size());
+        all.insert(all.end(), s.begin(), s.end());
+    }
+    std::vector<Packet> out;
+    size_t done = 0;
+    uint8_t cc = 0;
+    while (done < all.size()) {
+        Packet p;
+        p.fill(0xFF);
+        p[0] = 0x47;
+        p[2] = static_cast<uint8_t>(pid & 0xFF);
+        p[3] = static_cast<uint8_t>(0x10 | (cc++ & 0x0F));
+        // The first section that begins in this packet (with one byte less room for the pointer).
+        size_t at = 4;
+        bool start = false;
+        for (size_t st : starts)
+            if (st >= done && st < done + 183) {
+                p[at++] = static_cast<uint8_t>(st - done);
+                start = true;
+                break;
+            }
+        p[1] = static_cast<uint8_t>((start ? 0x40 : 0) | (pid >> 8));
+        const size_t n = std::min(stream::TsPacketSize - at, all.size() - done);
+        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(done), n, p.begin() + static_cast<std::ptrdiff_t>(at));
+        done += n;
+        out.push_back(p);
+    }
+    return out;
+}
+
 // A packet with an adaptation field of `fieldLength` bytes (flags 0) and the rest payload.
 inline Packet adaptationPacket(uint16_t pid, uint8_t control, uint8_t fieldLength) {
     Packet p;
