@@ -29,9 +29,12 @@ inline uint16_t NextErrorCount(uint16_t value) { return value >= 65534 ? 0 : sta
 
 inline void IncrementErrorCount(uint16_t& counter) { counter = NextErrorCount(counter); }
 
-// Only the reader thread increments its counters; other threads read them or clear them.
+// The reader thread increments while the GUI thread may clear: one atomic step, so that a
+// clear is never overwritten by an increment of the count before it.
 inline void IncrementErrorCount(std::atomic<uint16_t>& counter) {
-    counter.store(NextErrorCount(counter.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    uint16_t value = counter.load(std::memory_order_relaxed);
+    while (!counter.compare_exchange_weak(value, NextErrorCount(value), std::memory_order_relaxed))
+        ;
 }
 
 }  // namespace stream

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <deque>
+#include <thread>
 #include <vector>
 
 using namespace stream;
@@ -170,6 +172,34 @@ TEST_F(AlignTest, ACounterAt65534WrapsToZero) {
     block[0] = 0x47;
     EXPECT_FALSE(ReadAlignedBlock(channel, block));
     EXPECT_EQ(TsVeryShortCount.load(), 0);
+}
+
+// The reader counts while the GUI thread clears (a new symbol rate or frequency): a clear
+// must never be undone by an increment that read the count before it. Each clear is followed
+// at once by a look; a lost clear shows the old count there, far above the few increments
+// that can follow the clear. A clear may meet a descheduled look now and then, not often.
+TEST(ErrorCounter, AClearFromAnotherThreadIsNeverLost) {
+    std::atomic<uint16_t> counter{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> counting{false};
+    std::thread reader([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            IncrementErrorCount(counter);
+            counting.store(true, std::memory_order_relaxed);
+        }
+    });
+    while (!counting.load())
+        std::this_thread::yield();
+    int lost = 0;
+    const int clears = 200'000;
+    for (int i = 0; i < clears; ++i) {
+        counter.store(0);
+        if (counter.load() > 2000)
+            ++lost;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_LT(lost, clears / 1000) << lost << " of " << clears << " clears were undone";
 }
 
 TEST_F(AlignTest, FailedStepAfterAGoodBlockIsNotMisaligned) {
