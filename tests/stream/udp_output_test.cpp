@@ -114,6 +114,7 @@ TEST_F(UdpSetupTest, MulticastGroupOnTheLoopbackOfThePrivateNamespace) {
     if (!inPrivateNamespace())
         GTEST_SKIP() << "multicast only inside the private network namespace (tools/in-private-net.sh)";
     QUdpSocket receiver;
+    receiver.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(receiver.bind(QHostAddress::AnyIPv4, 41235, QUdpSocket::ShareAddress));
     ASSERT_TRUE(receiver.joinMulticastGroup(QHostAddress("230.0.0.1")));
     TsUdpSettings settings;  // the defaults: 230.0.0.1, port 1234, 0.0.0.0
@@ -137,6 +138,7 @@ protected:
     void SetUp() override {
         if (!testdata::fixtureExists("two_programs.ts"))
             GTEST_FAIL() << "fixtures missing in VARKENDALE_TEST_DATA: run tools/make-fixtures.sh";
+        receiver.setProxy(QNetworkProxy::NoProxy);
         ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
         port = receiver.localPort();
         receiver.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8 * 1024 * 1024);
@@ -183,6 +185,7 @@ TEST_F(UdpReaderTest, OneDatagramPerBlockUnderTheRateLimit) {
 // application or the desktop names (a SOCKS proxy would take them elsewhere, or refuse).
 TEST_F(UdpReaderTest, AProxySettingDoesNotDivertTheDatagrams) {
     QTcpServer closed;  // a port on which no proxy answers
+    closed.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 proxyPort = closed.serverPort();
     closed.close();
