@@ -413,6 +413,42 @@ TEST(ReaderRestart, MessagesOfTheChannelRestartAreShownOnTheGuiThread) {
         EXPECT_EQ(thread, QCoreApplication::instance()->thread()) << text.toStdString();
 }
 
+// A message box runs its own event loop: the reader's next message comes after the operator
+// closed the one before, never stacked on top of it.
+TEST(ReaderRestart, MessagesOfTheReaderComeOneAfterAnother) {
+    class ModalNotifier : public platform::Notifier {
+    public:
+        void showMessage(const QString& text, platform::MessageIcon) override {
+            ++depth;
+            maxDepth = std::max(maxDepth, depth);
+            shown << text;
+            // The box is open a while; the event loop goes on meanwhile.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+            while (std::chrono::steady_clock::now() < until)
+                QCoreApplication::processEvents();
+            --depth;
+        }
+        int depth = 0;
+        int maxDepth = 0;
+        QStringList shown;
+    };
+    platform::VirtualClock clock;
+    rig::ReaderRig r({}, 1000, &clock);
+    ModalNotifier notifier;
+    platform::Notifier* previous = platform::setNotifier(&notifier);
+    hw::CloseChannelB();
+    hw::FtHandleB = 0;
+    ASSERT_TRUE(r.start());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (TsThreadRunning.load() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(rig::waitUntil([&] { return notifier.shown.size() >= 3 && notifier.depth == 0; }));
+    ASSERT_TRUE(StopGetTSThread());
+    platform::setNotifier(previous);
+    EXPECT_EQ(notifier.maxDepth, 1);
+    EXPECT_EQ(notifier.shown.mid(0, 3), (QStringList{"no more USB device", "pb restart USB deviceB", "pb DeviceB timeout"}));
+}
+
 TEST(ReaderRestart, StartReplacesTheReader) {
     platform::VirtualClock clock;
     rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
