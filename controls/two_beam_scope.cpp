@@ -1,6 +1,5 @@
 #include "controls/two_beam_scope.h"
 
-#include "platform/delphi.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -40,7 +39,7 @@ std::vector<int> ScopeGridRows(int min, int max, int step, int height) {
         return rows;
     const int64_t s = std::abs(static_cast<int64_t>(step));
     const int64_t range = static_cast<int64_t>(max) - min;
-    const double scale = height / 100.0;
+    const long double scale = height / 100.0L;  // extended precision, as drawn
     // A value v gives the percentage p = (v - min) x 100 div range; rather than visit every
     // value, look for a multiple of the step among the values of each percentage.
     for (int64_t p = 0; p < 100; ++p) {
@@ -48,7 +47,7 @@ std::vector<int> ScopeGridRows(int min, int max, int step, int height) {
         const int64_t hi = std::min<int64_t>(min + ceilDiv((p + 1) * range, 100) - 1, int64_t(max) - 1);
         if (lo > hi || ceilDiv(lo, s) * s > hi)
             continue;
-        const int y = height - static_cast<int>(delphi::Round(p * scale));
+        const int y = height - static_cast<int>(std::nearbyintl(p * scale));  // halves to even
         if (rows.empty() || rows.back() != y)
             rows.push_back(y);
     }
@@ -57,10 +56,11 @@ std::vector<int> ScopeGridRows(int min, int max, int step, int height) {
 
 int ScopeBeamRow(int value, int ajust, int min, int max, int height) {
     const int64_t range = static_cast<int64_t>(max) - min;
-    const double scale = height / 100.0;
-    const double offset = static_cast<double>((static_cast<int64_t>(value) + ajust - min) * 100) / range * scale;
-    const double row = height - 1 - std::trunc(offset);
-    return static_cast<int>(std::clamp(row, -1e6, 1e6));
+    const long double scale = height / 100.0L;
+    const long double offset =
+        static_cast<long double>((static_cast<int64_t>(value) + ajust - min) * 100) / range * scale;
+    const long double row = height - 1 - std::trunc(offset);
+    return static_cast<int>(std::clamp<long double>(row, -1e6L, 1e6L));
 }
 
 QPolygon ScopeBeamPolyline(const BeamArray& beam, int ajust, int min, int max, int width, int height) {

@@ -23,8 +23,9 @@ constexpr int ScopeMinHeight = 35;
 // Columns of the vertical grid lines of a scope width wide: width - c for every c in
 // 1..width-1 that is a multiple of step, right to left. None for a step of 0.
 std::vector<int> ScopeGridColumns(int width, int step);
-// Rows of the horizontal grid lines: one for every value strictly between min and max
-// that is a multiple of step (min < max), bottom to top, each row once. None for a step of 0.
+// Rows of the horizontal grid lines: one for every value strictly between min and max that
+// is a multiple of step (min < max), bottom to top, each row once. None for a step of 0.
+// Here and in the beam rows the scale height / 100 is an extended-precision float.
 std::vector<int> ScopeGridRows(int min, int max, int step, int height);
 // The row of a stored value: height - 1 - Trunc(100 (value + ajust - min) / (max - min) x
 // height / 100), kept within +-1000000 so that far values stay drawable (they are clipped).

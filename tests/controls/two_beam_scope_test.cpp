@@ -16,7 +16,7 @@ std::vector<int> gridRowsOneByOne(int min, int max, int step, int height) {
     for (int v = min + 1; v <= max - 1; ++v)
         if (v % step == 0) {
             const int p = (v - min) * 100 / (max - min);
-            rows.insert(height - static_cast<int>(std::nearbyint(p * (height / 100.0))));
+            rows.insert(height - static_cast<int>(std::nearbyintl(p * (height / 100.0L))));
         }
     return {rows.begin(), rows.end()};
 }
@@ -39,6 +39,16 @@ TEST(ScopeGeometry, GridRowsAgreeWithVisitingEveryValue) {
     for (const Case& c : cases)
         EXPECT_EQ(ctl::ScopeGridRows(c.min, c.max, c.step, c.height), gridRowsOneByOne(c.min, c.max, c.step, c.height))
             << c.min << ".." << c.max << " step " << c.step << " height " << c.height;
+}
+
+// The scale height / 100 is an extended-precision float: 90 x 0.35 is exactly 31.5 there
+// (rounded to the even 32), but 31.499... in doubles; 100 x 0.57 is 57, but 56.99... in doubles.
+TEST(ScopeGeometry, ScaleIsExtendedPrecision) {
+    EXPECT_EQ(ctl::ScopeGridRows(0, 100, 10, 35),
+              (std::vector<int>{31, 28, 25, 21, 17, 14, 11, 7, 3}));
+    EXPECT_EQ(ctl::ScopeBeamRow(100, 0, 0, 100, 57), -1);
+    EXPECT_EQ(ctl::ScopeBeamRow(0, 100, 0, 100, 57), -1);
+    EXPECT_EQ(ctl::ScopeBeamRow(50, 0, 0, 100, 58), 57 - 29);
 }
 
 TEST(ScopeGeometry, GridRowsOfAHugeRangeComeQuickly) {
