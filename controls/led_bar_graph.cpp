@@ -22,12 +22,13 @@ int SpectrumPercent(int value, int min, int max) {
 }
 
 SpectrumBar SpectrumBarGeometry(int index, int channels, int width, int height, int percent, bool useSep) {
-    const double w1 = static_cast<double>(width) / channels;
-    const double h1 = height / 100.0;
+    // The bar pitch and the pixels per percent are extended-precision floats.
+    const long double w1 = static_cast<long double>(width) / channels;
+    const long double h1 = height / 100.0L;
     SpectrumBar bar;
     bar.x1 = static_cast<int>(std::trunc(index * w1));
     bar.x2 = static_cast<int>(std::trunc((index + 1) * w1)) - (useSep ? 1 : 0);
-    bar.y = static_cast<int>(std::clamp<double>(height - std::trunc(percent * h1), -RowLimit, RowLimit));
+    bar.y = static_cast<int>(std::clamp<long double>(height - std::trunc(percent * h1), -RowLimit, RowLimit));
     return bar;
 }
 

@@ -31,6 +31,28 @@ TEST(SpectrumGeometry, EightBarsOnSixtyThreeColumns) {
     EXPECT_EQ(ctl::SpectrumBarGeometry(0, 8, 63, 35, 0, true).y, 35);
 }
 
+// Pitch and pixels per percent are extended-precision floats; in doubles each case below
+// comes out one pixel off.
+TEST(SpectrumGeometry, PitchAndRowsInExtendedPrecision) {
+    struct Case {
+        int index, channels, width, height, percent;
+        int x1, x2, y;
+    };
+    const Case cases[] = {
+        {15, 20, 84, 35, 0, 62, 66, 35},    // 15 x 4.2 falls just short of 63
+        {10, 11, 30, 35, 0, 27, 29, 35},    // 11 x 30/11 is 30
+        {0, 8, 63, 57, 100, 0, 6, 0},       // 100 x 0.57 = 57: the full bar reaches row 0
+        {0, 8, 63, 58, 50, 0, 6, 58 - 29},  // 50 x 0.58 = 29
+        {0, 8, 63, 53, 100, 0, 6, 1},       // 100 x 0.53 = 52.99...
+    };
+    for (const Case& c : cases) {
+        const ctl::SpectrumBar bar = ctl::SpectrumBarGeometry(c.index, c.channels, c.width, c.height, c.percent, true);
+        EXPECT_EQ(bar.x1, c.x1) << c.index << " of " << c.channels << " on " << c.width;
+        EXPECT_EQ(bar.x2, c.x2) << c.index << " of " << c.channels << " on " << c.width;
+        EXPECT_EQ(bar.y, c.y) << c.percent << "% of " << c.height;
+    }
+}
+
 TEST(Spectrum, Defaults) {
     TzcSpectrum s;
     EXPECT_EQ(s.size(), QSize(100, 100));
