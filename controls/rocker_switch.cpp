@@ -199,17 +199,8 @@ void TzcCustomOnOff::Paint(QPainter& p) {
         DrawOn(p);
     else
         DrawOff(p);
-    if (hasFocus() && isEnabled() && fFrame) {
-        // A dotted frame that inverts what lies below.
-        p.save();
-        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        QPen dots(Qt::white, 1, Qt::CustomDashLine);
-        dots.setDashPattern({1, 1});
-        p.setPen(dots);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-        p.restore();
-    }
+    if (hasFocus() && isEnabled() && fFrame)
+        GdiDrawFocusRect(p, {0, 0, width(), height()});
 }
 
 void TzcCustomOnOff::DrawCaption(const QRect& r, QPainter& p) {

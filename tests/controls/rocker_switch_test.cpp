@@ -6,6 +6,7 @@
 
 #include <QShortcutEvent>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -264,6 +265,30 @@ TEST_F(RockerPicture, DisabledShowsTheHousingOnly) {
     for (int y = 0; y < pic.height(); ++y)
         for (int x = 0; x < pic.width(); ++x)
             ASSERT_NE(pic.pixelColor(x, y), QColor(0, 128, 0)) << x << "," << y;
+}
+
+TEST_F(RockerPicture, FocusFrameIsTheDottedFocusRectangleAroundTheControl) {
+    sw->SetUseFocusBold(false);
+    sw->SetUseFocusFrame(true);
+    const QImage unfocused = sw->PaintToImage();
+    wev::activate(&window);
+    wev::focus(sw);
+    ASSERT_TRUE(sw->hasFocus());
+    const QImage focused = sw->PaintToImage();
+    const ctl::GdiRect client{0, 0, sw->width(), sw->height()};
+    std::set<std::pair<int, int>> dots;
+    for (const QPoint& p : ctl::FocusRectPixels(client))
+        dots.insert({p.x(), p.y()});
+    ASSERT_FALSE(dots.empty());
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const QRgb before = unfocused.pixel(x, y) & 0xFFFFFF;
+            const QRgb after = focused.pixel(x, y) & 0xFFFFFF;
+            if (dots.count({x, y}))
+                ASSERT_EQ(after, before ^ 0xFFFFFF) << x << "," << y;
+            else
+                ASSERT_EQ(after, before) << x << "," << y;
+        }
 }
 
 TEST_F(RockerPicture, SteelLookBackground) {
