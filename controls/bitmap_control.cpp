@@ -193,6 +193,8 @@ void TzcCustomBitmap::Raster(TzRast rasterPct) {
 }
 
 void TzcCustomBitmap::Rotate(int degrees) {
+    if (!HasRows())
+        return;  // an empty picture stays empty
     TakeAutoKeyColour();
     QImage target(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
     target.fill(fTransparentColor.isValid() ? fTransparentColor : QColor(clBlack));

@@ -79,7 +79,7 @@ public:
     void GaussianBlur(int blurValue);
     void Raster(TzRast rasterPct);
     // A bitmap of the control's Width x Height filled with the key colour, the bitmap
-    // rotated into it, taken as the control's bitmap.
+    // rotated into it, taken as the control's bitmap. An empty bitmap stays empty.
     void Rotate(int degrees);
     void Flip();
     void Mirror();

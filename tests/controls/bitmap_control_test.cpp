@@ -321,6 +321,18 @@ TEST(TzBitmap, ControlOperationsWorkOnItsBitmap) {
     EXPECT_EQ(b.BitMap().size(), QSize(5, 5));
 }
 
+TEST(TzBitmap, OperationsOnAnEmptyBitmapLeaveItEmpty) {
+    TzBitmap b;
+    b.resize(20, 10);
+    b.Rotate(90);
+    b.Darken(false, 50);
+    b.Raster(Rast50);
+    b.Flip();
+    b.ReplaceColor(QColor(clWhite), QColor(clBlack));
+    EXPECT_FALSE(b.HasRows());
+    EXPECT_TRUE(b.BitMap().isNull());
+}
+
 TEST(TzBitmap, PaintFiresOnPaintAndAnExceptionThereIsReported) {
     testsupport::ScopedNotifier notifier;
     TzBitmap b;
