@@ -208,7 +208,7 @@ QWidget* ControlUnderCursor() {
 
 TzColorBtn::TzColorBtn(QWidget* parent) : TzControl(parent) {
     resize(89, 33);
-    setFocusPolicy(Qt::StrongFocus);
+    SetTabStop(true);
     setMouseTracking(true);  // the mouse-move event fires without a button held, as on the platform
     EnsureDialogKeyDispatch();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {

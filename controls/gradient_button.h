@@ -158,8 +158,10 @@ public:
     // At most 255 characters; "&" marks the accelerator.
     QString Caption() const { return fCaption; }
     void SetCaption(const QString& value);
-    bool TabStop() const { return focusPolicy() == Qt::StrongFocus; }
-    void SetTabStop(bool value) { setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus); }
+    // Only a left press inside takes the focus (the button does it itself), so a press
+    // takes none through the focus policy.
+    bool TabStop() const { return focusPolicy() == Qt::TabFocus; }
+    void SetTabStop(bool value) { setFocusPolicy(value ? Qt::TabFocus : Qt::NoFocus); }
     QMenu* PopupMenu() const { return fPopupMenu; }
     void SetPopupMenu(QMenu* menu) { fPopupMenu = menu; }
 
