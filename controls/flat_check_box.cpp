@@ -123,8 +123,7 @@ void PaintCheckBox(QPainter& painter, const CheckBoxLook& look) {
 
     // 5. The caption.
     QFont font = look.font;
-    if (look.defaultLook == dlfBold)
-        font.setBold(look.focused);
+    font.setBold(look.defaultLook == dlfBold && look.focused);  // else regular
     painter.setFont(font);
     DrawCaption(painter, g.text, look.caption,
                 CaptionLayout(look.horzAlign, look.alignment, look.multipleLines, look.wordWrap), look.enabled,

@@ -182,6 +182,30 @@ TEST(CheckBoxPaint, FocusRectangleAroundTheCaption) {
     EXPECT_EQ(render(look).pixel(18, 0), rgb(clBtnFace));
 }
 
+TEST(CheckBoxPaint, CaptionIsBoldOnlyWhileFocusedWithTheBoldLook) {
+    CheckBoxLook look;
+    look.caption = "Doppler";
+    look.focusFrame = false;
+    look.frameStyle = zcbtAlwaysFlat;  // the same frame focused or not
+    QFont regular("DejaVu Sans", 9);
+    QFont bold = regular;
+    bold.setBold(true);
+    look.font = regular;
+    const QImage regularCaption = render(look);
+    struct Case {
+        TzcFanceDefLook defaultLook;
+        bool focused;
+        bool boldDrawn;
+    };
+    const Case cases[] = {{dlfNone, false, false}, {dlfNone, true, false}, {dlfBold, false, false}, {dlfBold, true, true}};
+    for (const Case& c : cases) {
+        look.defaultLook = c.defaultLook;
+        look.focused = c.focused;
+        look.font = bold;  // the control's own font is bold
+        EXPECT_EQ(render(look) == regularCaption, !c.boldDrawn) << c.defaultLook << " focused " << c.focused;
+    }
+}
+
 // ---- The control ----
 
 TEST(TzcCheckBox, Defaults) {
