@@ -112,8 +112,9 @@ public:
     void SetColor(const QColor& value);
     bool Locked() const { return fLocked; }
     void SetLocked(bool value) { fLocked = value; }
+    // In the tab order or not; a click never takes the focus.
     bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
-    void SetTabStop(bool value) { setFocusPolicy(value ? Qt::StrongFocus : Qt::NoFocus); }
+    void SetTabStop(bool value) { setFocusPolicy(value ? Qt::TabFocus : Qt::NoFocus); }
 
     TNotifyEvent OnEnter;  // the focus moved into the panel
     TNotifyEvent OnExit;   // the focus left the panel

@@ -4,7 +4,6 @@
 #include "widget_events.h"
 
 #include <QDialog>
-#include <QWindow>
 #include <QLineEdit>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -521,35 +520,21 @@ TEST_F(KeyboardTest, AcceleratorClicksWithAltOrWhenTheFocusedControlTakesNoChara
     EXPECT_EQ(otherClicks, 2);  // not focusable
 }
 
-// A press as the windowing system delivers it: through the window, so that the
-// application's own focus handling for mouse presses runs too.
-void systemPress(QWidget* control, Qt::MouseButton button) {
-    QWidget* window = control->window();
-    const QPoint at = control->mapTo(window, QPoint(10, 10));
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, QPointF(at), QPointF(at), QPointF(window->mapToGlobal(at)), button,
-                      type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons(Qt::NoButton),
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(window->windowHandle(), &e);
-    }
-    QCoreApplication::processEvents();
-}
-
 TEST_F(KeyboardTest, OnlyALeftPressTakesTheFocus) {
     ok->SetDefault(true);
     wev::focus(edit);
     ASSERT_NE(window.windowHandle(), nullptr);
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-        systemPress(other, button);
+        wev::systemClick(other, {10, 10}, button);
         EXPECT_TRUE(edit->hasFocus()) << button;
         EXPECT_TRUE(ok->Active()) << button;  // the default button still answers Enter
         EXPECT_FALSE(other->Active()) << button;
     }
-    systemPress(other, Qt::LeftButton);
+    wev::systemClick(other, {10, 10}, Qt::LeftButton);
     EXPECT_TRUE(other->hasFocus());
     EXPECT_EQ(otherClicks, 1);
     cancel->SetTabStop(false);  // out of the tab order, still focused by its left press
-    systemPress(cancel, Qt::LeftButton);
+    wev::systemClick(cancel, {10, 10}, Qt::LeftButton);
     EXPECT_TRUE(cancel->hasFocus());
     EXPECT_EQ(cancelClicks, 1);
 }

@@ -4,6 +4,7 @@
 #include "widget_events.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -219,6 +220,21 @@ TEST_F(MovePanelTest, AFailingUpdateHandlerLeavesThePanelVisibleAndIsReported) {
     QCoreApplication::processEvents();
     EXPECT_EQ(notifier.recorder.messages(), QStringList{"no room"});
     EXPECT_FALSE(panel->Moving());
+}
+
+TEST_F(MovePanelTest, AClickDoesNotTakeTheFocusEvenInTheTabOrder) {
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(0, 250, 100, 20);
+    wev::activate(&window);
+    wev::focus(edit);
+    ASSERT_TRUE(edit->hasFocus());
+    panel->SetTabStop(true);
+    EXPECT_TRUE(panel->TabStop());
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        wev::systemClick(panel, {10, 10}, button);
+        EXPECT_TRUE(edit->hasFocus()) << button;
+    }
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(MovePanelTest, EnterLeaveAndResizeEvents) {

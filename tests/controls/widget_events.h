@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 
 namespace wev {
@@ -54,6 +55,19 @@ inline void keyRelease(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoM
 inline void tap(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     keyPress(w, key, mods, text);
     keyRelease(w, key, mods, text);
+}
+
+// A press and release at pos in w as the windowing system delivers them: through w's
+// window, so that the application's own focus handling for mouse presses runs too.
+inline void systemClick(QWidget* w, QPoint pos, Qt::MouseButton button) {
+    QWidget* window = w->window();
+    const QPoint at = w->mapTo(window, pos);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent e(type, QPointF(at), QPointF(at), QPointF(window->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &e);
+    }
+    QCoreApplication::processEvents();
 }
 
 inline void enter(QWidget* w) {
