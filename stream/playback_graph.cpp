@@ -1181,8 +1181,7 @@ bool TDirectShowGraph::build(bool useGraphFile, bool saveGraphFile, const QStrin
 
     // 12. The native video size and the video position.
     if (!videoRendererConnected_) {
-        if (error.isEmpty())
-            error = QStringLiteral("get native Videosize raté.");
+        error = QStringLiteral("get native Videosize raté.");
     } else if (panelLink) {
         if (VideoPanel* panel = owner.data())
             panel->update();
@@ -1207,9 +1206,8 @@ bool TDirectShowGraph::build(bool useGraphFile, bool saveGraphFile, const QStrin
             file.close();
         }
         if (!saved) {
+            // Shown here; the error text is left as it was (shown at the end when not empty).
             platform::showMessage(QStringLiteral("impossible to save the graph."), platform::MessageIcon::Error);
-            if (error.isEmpty())
-                error = QStringLiteral("impossible to save the graph.");
             return false;
         }
     }

@@ -274,6 +274,35 @@ TEST_F(PlaybackTest, AnUnwritableSavePlaceFailsTheBuild) {
     EXPECT_FALSE(stream::PlaybackGraphExists());
 }
 
+// The failed save is shown once; the end of the build shows only an error text set before.
+TEST_F(PlaybackTest, AFailedSaveIsShownOnce) {
+    stream::setGraphSaveDirectory("/proc/varkendale-no-such-dir");
+    EXPECT_FALSE(build("Mpeg2", "MPA", false, true));
+    EXPECT_EQ(messages.recorder.messages(), QStringList{"impossible to save the graph."});
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+
+    qputenv("GST_DEBUG_DUMP_DOT_DIR", "/proc/varkendale-no-such-dir");
+    messages.recorder.clear();
+    EXPECT_FALSE(build("Mpeg2", "MPA", false, true, true));
+    EXPECT_EQ(error, "Filter graph could not be added to the ROT.");
+    EXPECT_EQ(messages.recorder.messages(), (QStringList{"impossible to save the graph.", error}));
+    EXPECT_FALSE(stream::PlaybackGraphExists());
+}
+
+// A video branch that does not reach the renderer gives no native size: that text replaces
+// an earlier one, and the build goes on.
+TEST_F(PlaybackTest, NoNativeVideoSizeReplacesTheRotText) {
+    writeFile(QDir(templates.path()).filePath("decod Mpeg2 MPA.grf"),
+              "appsrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer\n"
+              "queue name=Video ! fakesink\n"
+              "queue name=Audio\n");
+    qputenv("GST_DEBUG_DUMP_DOT_DIR", "/proc/varkendale-no-such-dir");
+    EXPECT_TRUE(build("Mpeg2", "MPA", true, false, true));
+    EXPECT_EQ(error, "get native Videosize raté.");
+    EXPECT_EQ(messages.recorder.messages(), QStringList{error});
+    EXPECT_TRUE(stream::PlaybackGraphExists());
+}
+
 // Registering for outside inspection writes the DOT dump; freeing the graph removes it.
 TEST_F(PlaybackTest, TheDotDumpStandsForTheRunningObjectTable) {
     ASSERT_TRUE(build("H264", "AAC", false, false, true)) << error.toStdString();
