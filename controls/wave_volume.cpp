@@ -18,9 +18,19 @@ bool TzcWaveVolume::IsSupported() {
     return mapper && mapper->hasVolumeControl();
 }
 
+namespace {
+// The wave mapper in force when it offers volume control, read once so that a replacement
+// from another thread cannot come between the question and the call.
+WaveMapper* supportingMapper() {
+    WaveMapper* mapper = waveMapper();
+    return mapper && mapper->hasVolumeControl() ? mapper : nullptr;
+}
+}  // namespace
+
 void TzcWaveVolume::GetData() {
     uint32_t volume = 0;
-    if (IsSupported() && waveMapper()->getVolume(volume)) {
+    WaveMapper* mapper = supportingMapper();
+    if (mapper && mapper->getVolume(volume)) {
         fSetLeft = static_cast<uint16_t>(volume & 0xFFFF);
         fSetRight = static_cast<uint16_t>(volume >> 16);
     } else {
@@ -30,10 +40,11 @@ void TzcWaveVolume::GetData() {
 }
 
 bool TzcWaveVolume::SetData() {
-    if (!IsSupported())
+    WaveMapper* mapper = supportingMapper();
+    if (!mapper)
         return false;
     const uint32_t volume = static_cast<uint32_t>(fSetLeft) | (static_cast<uint32_t>(fSetRight) << 16);
-    return waveMapper()->setVolume(volume);
+    return mapper->setVolume(volume);
 }
 
 }  // namespace ctl

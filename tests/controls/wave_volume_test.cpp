@@ -89,3 +89,25 @@ TEST(WaveVolumeNoMapper, NoWaveMapperMeansNoVolumeControl) {
     EXPECT_FALSE(volume.SetData());
     ctl::setWaveMapper(previous);
 }
+
+// The mapper is replaced (as from another thread) right after it was asked for volume
+// control: reading and writing still go to the mapper that was asked.
+TEST(WaveVolumeNoMapper, AMapperReplacedMidCallIsStillTheOneUsed) {
+    class Leaving : public FakeMapper {
+    public:
+        bool hasVolumeControl() override {
+            ctl::setWaveMapper(nullptr);
+            return true;
+        }
+    } leaving;
+    leaving.volume = 0x00020001;
+    ctl::WaveMapper* previous = ctl::setWaveMapper(&leaving);
+    ctl::TzcWaveVolume volume;
+    EXPECT_EQ(volume.LeftVolume(), 1);
+    EXPECT_EQ(volume.RightVolume(), 2);
+    ctl::setWaveMapper(&leaving);
+    volume.setLeftVolume(7);
+    EXPECT_TRUE(volume.SetData());
+    EXPECT_EQ(leaving.volume, 0x00020007u);
+    ctl::setWaveMapper(previous);
+}
