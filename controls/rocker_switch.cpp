@@ -5,7 +5,6 @@
 #include "controls/steel_brush.h"
 
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -131,16 +130,13 @@ TzcCustomOnOff::TzcCustomOnOff(QWidget* parent) : TzControl(parent) {
     setFocusPolicy(Qt::TabFocus);
     SetDoubleClicks(false);
     resize(89, 33);
+    EnsureDialogKeyDispatch();
 }
 
 void TzcCustomOnOff::SetCaption(const QString& caption) {
     if (caption == fCaption)
         return;
     fCaption = caption;
-    if (fShortcut)
-        releaseShortcut(fShortcut);
-    const QKeySequence accelerator = QKeySequence::mnemonic(LimitCaption(caption));
-    fShortcut = accelerator.isEmpty() ? 0 : grabShortcut(accelerator);
     Invalidate();
 }
 
@@ -165,7 +161,7 @@ void TzcCustomOnOff::Click() {
 }
 
 bool TzcCustomOnOff::Focusable() const {
-    return isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus;
+    return CanFocus(this);  // also out of the tab order
 }
 
 bool TzcCustomOnOff::InClient(QPoint p) const {
@@ -213,17 +209,12 @@ void TzcCustomOnOff::DrawCaption(const QRect& r, QPainter& p) {
                     palette().color(foregroundRole()));
 }
 
-bool TzcCustomOnOff::event(QEvent* e) {
-    if (e->type() == QEvent::Shortcut) {
-        // The caption's accelerator.
-        if (Focusable())
-            Guarded([this] {
-                fKeyBoard = true;
-                Click();
-            });
-        return true;
-    }
-    return TzControl::event(e);
+bool TzcCustomOnOff::DialogChar(QChar character) {
+    if (!IsAccel(character, LimitCaption(fCaption)) || !Focusable())
+        return false;
+    fKeyBoard = true;
+    Click();
+    return true;
 }
 
 void TzcCustomOnOff::mousePressEvent(QMouseEvent* e) {

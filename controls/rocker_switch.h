@@ -9,6 +9,7 @@
 
 #include "controls/caption.h"
 #include "controls/control_base.h"
+#include "controls/dialog_keys.h"
 #include "controls/standard_colors.h"
 
 #include <QColor>
@@ -47,7 +48,7 @@ std::vector<RockerFace> RockerFaces(const RockerLayout& l, bool on);
 // The lamp of the on or off state: its box (right column and bottom row left out).
 QRect RockerLamp(const RockerLayout& l, bool on);
 
-class TzcCustomOnOff : public TzControl {
+class TzcCustomOnOff : public TzControl, public DialogKeyTarget {
     Q_OBJECT
 
 public:
@@ -92,6 +93,9 @@ public:
 
     // Toggles when a press or a key asked for it, then fires OnClick; otherwise nothing.
     void Click() override;
+    // The caption's accelerator, typed with Alt or left by the other controls, toggles a
+    // switch that can take the focus.
+    bool DialogChar(QChar character) override;
 
     TNotifyEvent OnOn;
     TNotifyEvent OnOff;
@@ -108,7 +112,6 @@ protected:
     virtual QRegion CreateOnRegion() const;
     virtual QRegion CreateOffRegion() const;
 
-    bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -125,7 +128,6 @@ private:
     void SetDown(bool down);
 
     QString fCaption;
-    int fShortcut = 0;  // the caption's accelerator
     bool fKeyBoard = false;
     bool fAutoFocus = false;
     QColor fBackColor{clBtnFace};

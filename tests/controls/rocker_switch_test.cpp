@@ -4,7 +4,7 @@
 #include "support/recording_notifier.h"
 #include "widget_events.h"
 
-#include <QShortcutEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -202,11 +202,24 @@ TEST_F(RockerTest, LosingTheFocusReleasesAPress) {
 }
 
 TEST_F(RockerTest, TheCaptionsAcceleratorToggles) {
+    auto* edit = new QLineEdit(&window);
+    sw->move(0, 40);
     sw->SetCaption("&Constell");
-    window.show();
-    QShortcutEvent accelerator(QKeySequence("Alt+C"), 0);
-    QCoreApplication::sendEvent(sw, &accelerator);
+    wev::activate(&window);
+    wev::focus(edit);
+    wev::tap(edit, Qt::Key_C, Qt::AltModifier, "c");  // Alt+character, before the edit sees it
     EXPECT_EQ(events, QStringList({"on", "click"}));
+    EXPECT_EQ(edit->text(), QString());
+    wev::focus(sw);
+    wev::tap(sw, Qt::Key_C, Qt::NoModifier, "c");  // the switch takes no characters
+    EXPECT_EQ(events, QStringList({"on", "click", "off", "click"}));
+    sw->SetTabStop(false);  // out of the tab order, still able to take the focus
+    wev::focus(edit);
+    wev::tap(edit, Qt::Key_C, Qt::AltModifier, "c");
+    EXPECT_EQ(events.size(), 6);
+    sw->setEnabled(false);
+    wev::tap(edit, Qt::Key_C, Qt::AltModifier, "c");
+    EXPECT_EQ(events.size(), 6);
 }
 
 TEST_F(RockerTest, ADisabledSwitchCannotBeToggled) {
