@@ -248,8 +248,16 @@ void TzcCustomOnOff::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TzcCustomOnOff::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Space:
+    // Enter comes as a reflected key, before the key-down handling and OnKeyDown.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && hasFocus() && Focusable()) {
+        fKeyBoard = true;
+        Click();
+        return;
+    }
+    const int key = FireKeyEvent(OnKeyDown, e);
+    if (key == 0)
+        return;  // swallowed by the handler
+    if (key == Qt::Key_Space) {
         if (!fDown) {
             setFocus(Qt::OtherFocusReason);
             fDraging = false;
@@ -257,23 +265,18 @@ void TzcCustomOnOff::keyPressEvent(QKeyEvent* e) {
             Refresh();
         }
         return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (hasFocus() && Focusable()) {
-            fKeyBoard = true;
-            Click();
-            return;
-        }
-        break;
-    default:
-        break;
     }
+    if (FireKeyPress(OnKeyPress, e))
+        return;
     TzControl::keyPressEvent(e);
 }
 
 void TzcCustomOnOff::keyReleaseEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
-        if (fDown && !fDraging && !LeftPressHeld()) {
+    const int key = FireKeyEvent(OnKeyUp, e);
+    if (key == 0)
+        return;
+    if (key == Qt::Key_Space) {
+        if (!e->isAutoRepeat() && fDown && !fDraging && !LeftPressHeld()) {
             fDown = false;
             fKeyBoard = true;
             Click();

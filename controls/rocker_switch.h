@@ -101,6 +101,9 @@ public:
     TNotifyEvent OnOff;
     TNotifyEvent OnEnter;  // the focus came
     TNotifyEvent OnExit;   // the focus went
+    TKeyEvent OnKeyDown;   // may set the key to 0 to swallow it
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
 
 protected:
     void Paint(QPainter& canvas) override;

@@ -105,6 +105,7 @@ protected:
     QWidget window;
     TzcLightOnOff* sw = new TzcLightOnOff(&window);
     QStringList events;
+    bool swallow = false;  // key handlers swallow the key
     // The two halves of the tilted rocker share rows 16..24.
     const QPoint upper{20, 12};  // in the off region only
     const QPoint lower{20, 27};  // in the on region only
@@ -176,6 +177,33 @@ TEST_F(RockerTest, SpaceTogglesOncePerPressAndRelease) {
     wev::keyRelease(sw, Qt::Key_Space);
     EXPECT_FALSE(sw->IsDown());
     EXPECT_EQ(events, QStringList({"on", "click"}));
+}
+
+TEST_F(RockerTest, KeyEventsFireAndOnKeyDownCanSwallowSpace) {
+    wev::activate(&window);
+    wev::focus(sw);
+    sw->OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+        events << QString("down %1").arg(key == Qt::Key_Space ? "space" : "other");
+        if (swallow)
+            key = 0;
+    };
+    sw->OnKeyUp = [this](int& key, Qt::KeyboardModifiers) {
+        events << "up";
+        if (swallow)
+            key = 0;
+    };
+    sw->OnKeyPress = [this](QChar& c) { events << QString("press ") + c; };
+    wev::tap(sw, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(events, QStringList({"down other", "press x", "up"}));
+    events.clear();
+    wev::tap(sw, Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_EQ(events, QStringList({"down space", "up", "on", "click"}));
+    events.clear();
+    swallow = true;
+    wev::tap(sw, Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_EQ(events, QStringList({"down space", "up"}));
+    EXPECT_TRUE(sw->SwitchOn());
+    EXPECT_FALSE(sw->IsDown());
 }
 
 TEST_F(RockerTest, EnterTogglesAFocusedSwitch) {
