@@ -48,6 +48,7 @@ QString saveDirectory;      // empty: the current directory
 
 std::mutex hiddenMutex;
 std::set<QString> hiddenElements;
+std::atomic<bool> sourceLinkRefused{false};
 
 // The design's names are compared upper-cased; in GStreamer names '_' stands for a space.
 QString normalisedName(const gchar* name) {
@@ -239,6 +240,7 @@ void hideElements(const QStringList& factories) {
     for (const QString& f : factories)
         hiddenElements.insert(f);
 }
+void refuseSourceLink(bool refuse) { sourceLinkRefused.store(refuse); }
 }  // namespace playback_testing
 
 // ---------------------------------------------------------------------------------------
@@ -1113,16 +1115,16 @@ bool TDirectShowGraph::build(bool useGraphFile, bool saveGraphFile, const QStrin
         // 6.6 Source "Output" to demultiplexer "MPEG-2 Stream".
         GstPad* out = gst_element_get_static_pad(source_, "src");
         GstPad* in = gst_element_get_static_pad(demux_, "sink");
-        if (!out || !in) {
+        bool linked = false;
+        if (!out || !in)
             error = QStringLiteral("Could not find correct pins Universal Source/MPEG-2 Demultiplexer.");
-        } else if (!GST_PAD_LINK_SUCCESSFUL(gst_pad_link(out, in))) {
+        else if (!(linked = !sourceLinkRefused.load() && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(out, in))))
             error = QStringLiteral("Could not connect pins Universal Source/MPEG-2 Demultiplexer.");
-        }
         if (out)
             gst_object_unref(out);
         if (in)
             gst_object_unref(in);
-        if (!out || !in)
+        if (!linked)
             return false;
     }
 

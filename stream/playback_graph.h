@@ -133,6 +133,8 @@ uint32_t DibImageSize(DibHeader& header);
 namespace playback_testing {
 // Makes CreateDirectShowGraph act as if these GStreamer elements were not installed.
 void hideElements(const QStringList& factories);
+// Makes the link from the source to the demultiplexer fail in the graphs built by hand.
+void refuseSourceLink(bool refuse);
 }
 
 }  // namespace stream

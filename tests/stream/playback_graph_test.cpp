@@ -227,6 +227,17 @@ TEST_F(PlaybackTest, BadTemplatesFail) {
     }
 }
 
+// The source that cannot be connected to the demultiplexer ends the build there.
+TEST_F(PlaybackTest, ASourceThatCannotBeConnectedEndsTheBuild) {
+    stream::playback_testing::refuseSourceLink(true);
+    const bool built = build("H264", "AAC");
+    stream::playback_testing::refuseSourceLink(false);
+    EXPECT_FALSE(built);
+    EXPECT_EQ(error, "Could not connect pins Universal Source/MPEG-2 Demultiplexer.");
+    EXPECT_EQ(messages.recorder.messages(), QStringList{error});
+    EXPECT_FALSE(stream::PlaybackGraphExists());
+}
+
 // A missing decoder is named with its package; the graph is not built.
 TEST_F(PlaybackTest, AMissingDecoderIsNamed) {
     stream::playback_testing::hideElements({"avdec_h265", "libde265dec"});
