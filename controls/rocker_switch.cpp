@@ -204,9 +204,10 @@ void TzcCustomOnOff::DrawCaption(const QRect& r, QPainter& p) {
     f.setBold(hasFocus() && fBold);
     p.setFont(f);
     const bool shifted = isEnabled() && fDown && fShowPress;
-    DrawCaptionText(p, shifted ? r.translated(1, 1) : r, fCaption,
-                    CaptionTextFlags(fAlign, fHorzAlign, fMulti, fWordWrap), isEnabled(),
-                    palette().color(foregroundRole()));
+    // Placed as the platform's DrawText places it: the vertical placement applies to one line.
+    ctl::DrawCaption(p, GdiRect::FromQRect(shifted ? r.translated(1, 1) : r), fCaption,
+                     CaptionLayout(fHorzAlign, fAlign, fMulti, fWordWrap), isEnabled(),
+                     palette().color(foregroundRole()));
 }
 
 bool TzcCustomOnOff::DialogChar(QChar character) {

@@ -332,6 +332,25 @@ TEST_F(RockerPicture, FocusFrameIsTheDottedFocusRectangleAroundTheControl) {
         }
 }
 
+TEST_F(RockerPicture, SeveralCaptionLinesStartAtTheTopWhateverThePlacement) {
+    sw->resize(60, 120);  // caption rectangle 0, 41, 60 x 79
+    sw->SetCaption("TS1\nTS2");
+    sw->SetMultipleLines(true);
+    sw->SetHorzAlign(zbha_Top);
+    const QImage top = sw->PaintToImage();
+    sw->SetHorzAlign(zbha_Center);
+    EXPECT_EQ(sw->PaintToImage(), top);
+    sw->SetHorzAlign(zbha_Bottom);
+    EXPECT_EQ(sw->PaintToImage(), top);
+    // One line is placed.
+    sw->SetMultipleLines(false);
+    sw->SetCaption("TS1");
+    sw->SetHorzAlign(zbha_Top);
+    const QImage oneLine = sw->PaintToImage();
+    sw->SetHorzAlign(zbha_Center);
+    EXPECT_NE(sw->PaintToImage(), oneLine);
+}
+
 TEST_F(RockerPicture, SteelLookBackground) {
     sw->SetSteelLook(true);
     const QImage pic = sw->PaintToImage();
