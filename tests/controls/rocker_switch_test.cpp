@@ -206,6 +206,21 @@ TEST_F(RockerTest, KeyEventsFireAndOnKeyDownCanSwallowSpace) {
     EXPECT_FALSE(sw->IsDown());
 }
 
+TEST_F(RockerTest, OutOfTheTabOrderAPressStillTakesTheFocus) {
+    auto* edit = new QLineEdit(&window);
+    edit->move(0, 100);
+    sw->SetTabStop(false);
+    EXPECT_FALSE(sw->TabStop());
+    wev::activate(&window);
+    wev::focus(edit);
+    wev::press(sw, lower);
+    EXPECT_TRUE(sw->hasFocus());
+    wev::release(sw, lower);
+    EXPECT_EQ(events, QStringList({"on", "click"}));
+    wev::keyPress(sw, Qt::Key_Return);
+    EXPECT_EQ(events, QStringList({"on", "click", "off", "click"}));
+}
+
 TEST_F(RockerTest, EnterTogglesAFocusedSwitch) {
     wev::keyPress(sw, Qt::Key_Return);  // not focused
     EXPECT_TRUE(events.isEmpty());
