@@ -357,6 +357,9 @@ private:
     QString fileName_;
     bool fromFile_ = false;
 
+    // Links made when the first element's output pad comes (written into the saved graph).
+    std::vector<std::pair<GstElement*, GstElement*>> laterLinks_;
+
     PidSelector selector_;
     std::mutex feedMutex_;
     std::vector<uint8_t> feedOut_;
@@ -679,7 +682,7 @@ bool givesDecoded(GstPad* open, const char* rawCaps) {
 // queue ! parser ! decoder for one codec, appended to `chain`; false with the missing
 // element named in `detail`.
 bool addDecoder(const char* parser, const QStringList& decoders, const QString& codec, std::vector<GstElement*>& chain,
-                QString& detail) {
+                QString& detail, bool byContent = false) {
     if (!parser) {
         detail = QStringLiteral("No decoder for the codec named by the file name.");
         return false;
@@ -699,8 +702,25 @@ bool addDecoder(const char* parser, const QStringList& decoders, const QString& 
     }
     g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", static_cast<guint64>(3 * GST_SECOND),
                  nullptr);
+    // One codec name covers forms that need different decoders (AAC in ADTS or LATM, AC-3
+    // or E-AC-3): the decoder is then chosen by what the parser finds.
+    if (byContent) {
+        if (GstElement* automatic = makeElement("decodebin")) {
+            dropElements({d});
+            d = automatic;
+        }
+    }
     chain.insert(chain.end(), {q, p, d});
     return true;
+}
+
+bool hasSometimesSource(GstElement* element) {
+    for (GList* l = gst_element_class_get_pad_template_list(GST_ELEMENT_GET_CLASS(element)); l; l = l->next) {
+        auto* templ = static_cast<GstPadTemplate*>(l->data);
+        if (GST_PAD_TEMPLATE_DIRECTION(templ) == GST_PAD_SRC && GST_PAD_TEMPLATE_PRESENCE(templ) == GST_PAD_SOMETIMES)
+            return true;
+    }
+    return false;
 }
 
 // Moves `element` into `target` (out of the bin it is in, if another).
@@ -747,8 +767,16 @@ bool TDirectShowGraph::connectBranch(GstElement* end, GstPad* open, const std::v
     if (parent)
         gst_object_unref(parent);
     bool ok = true;
-    for (size_t i = 0; i + 1 < chain.size(); ++i)
-        ok = ok && gst_element_link(chain[i], chain[i + 1]);
+    for (size_t i = 0; ok && i + 1 < chain.size(); ++i) {
+        if (gst_element_link(chain[i], chain[i + 1]))
+            continue;
+        // An element whose output comes later (decodebin): link it when it comes.
+        if (hasSometimesSource(chain[i])) {
+            g_signal_connect(chain[i], "pad-added", G_CALLBACK(&TDirectShowGraph::onEndPadAdded), chain[i + 1]);
+            laterLinks_.emplace_back(chain[i], chain[i + 1]);
+        } else
+            ok = false;
+    }
     ok = ok && gst_element_link(chain.back(), renderer);
     if (ok && open) {
         GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
@@ -841,10 +869,30 @@ bool TDirectShowGraph::renderAudio(QString& detail) {
         countAudioAt(end);
         return true;
     }
+    if (!open) {
+        // A saved graph: the decoder's output is linked when it comes to the level element
+        // of the file, whose chain ends in the renderer.
+        if (GstElement* level = findByName({QStringLiteral("VOLUME")})) {
+            GstPad* levelOpen = nullptr;
+            bool levelSometimes = false;
+            GstElement* tail = branchEnd(level, &levelOpen, levelSometimes);
+            const bool endsInSink = !levelOpen && !levelSometimes && tail != level;
+            if (endsInSink) {
+                adoptRenderer(audioRenderer_, tail);
+                countAudioAt(tail);
+            }
+            if (levelOpen)
+                gst_object_unref(levelOpen);
+            gst_object_unref(tail);
+            gst_object_unref(level);
+            if (endsInSink)
+                return true;
+        }
+    }
     std::vector<GstElement*> chain;
     if (open && !givesDecoded(open, "audio/x-raw(ANY)") &&
         !addDecoder(parserOf(audioCodec_), decoderCandidates(audioCodec_), QString::fromLatin1(audioCodecName(audioCodec_)),
-                    chain, detail))
+                    chain, detail, audioCodec_ == AudioCodecKind::Aac || audioCodec_ == AudioCodecKind::Ac3))
         return false;
     // Conversion, the level and the balance of the two channels.
     GstElement* convert = makeElement("audioconvert");
@@ -1535,20 +1583,26 @@ QString TDirectShowGraph::describe() {
         }
         lines << line;
     }
-    // The other links by pad name; links from pads that come and go (the demultiplexer's
-    // streams) are made by the graph when it runs.
+    // The other links by pad name. The demultiplexer's streams are linked by the graph when
+    // it runs; other pads that come and go (a decoder chosen by content) are written as links
+    // made when the pad comes.
     for (const Link& l : allLinks) {
-        if (chained.count(&l))
+        if (chained.count(&l) || l.from == demux_)
             continue;
         GstPad* pad = gst_element_get_static_pad(l.from, l.fromPad.toUtf8().constData());
         const bool dynamic = !pad || !isAlways(pad);
         if (pad)
             gst_object_unref(pad);
-        if (dynamic)
-            continue;
         lines << QStringLiteral("%1.%2 ! %3.%4")
-                     .arg(QString::fromUtf8(GST_OBJECT_NAME(l.from)), l.fromPad, QString::fromUtf8(GST_OBJECT_NAME(l.to)),
-                          l.toPad);
+                     .arg(QString::fromUtf8(GST_OBJECT_NAME(l.from)), dynamic ? QString() : l.fromPad,
+                          QString::fromUtf8(GST_OBJECT_NAME(l.to)), l.toPad);
+    }
+    for (const auto& [from, to] : laterLinks_) {
+        const bool made = std::any_of(allLinks.begin(), allLinks.end(),
+                                      [&](const Link& l) { return l.from == from && l.to == to; });
+        if (!made)
+            lines << QStringLiteral("%1. ! %2.sink").arg(QString::fromUtf8(GST_OBJECT_NAME(from)),
+                                                         QString::fromUtf8(GST_OBJECT_NAME(to)));
     }
     for (GstElement* e : elements)
         gst_object_unref(e);

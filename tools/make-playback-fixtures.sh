@@ -30,6 +30,7 @@ aenc() {  # codec name -> ffmpeg audio options
     MPA) echo "-c:a mp2 -b:a 128k -ac 2" ;;
     AAC) echo "-c:a aac -b:a 96k -ac 2" ;;
     AC3) echo "-c:a ac3 -b:a 128k -ac 2" ;;
+    EAC3) echo "-c:a eac3 -b:a 128k -ac 2" ;;
   esac
 }
 
@@ -47,6 +48,12 @@ for v in Mpeg2 H264 H265; do
   done
 done
 make_pair Mpeg1 MPA 2 "$dir/Mpeg1_MPA.ts" &
+pids+=($!)
+# The other forms that the "AAC" and "AC3" choices cover: AAC in LATM (stream type 0x11)
+# and E-AC-3 (stream type 0x87).
+make_pair H264 AAC 2 "$dir/H264_AACLATM.ts" -mpegts_flags latm &
+pids+=($!)
+make_pair Mpeg2 EAC3 2 "$dir/Mpeg2_EAC3.ts" &
 pids+=($!)
 
 # A stream whose codecs change on the way: two seconds of MPEG-2 + MPA, then five seconds

@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(AllPairs, PlaybackCodecPairs,
                                            Pair{"H265_MPA.ts", "H265", "MPA"}, Pair{"H265_AAC.ts", "H265", "AAC"},
                                            Pair{"H265_AC3.ts", "H265", "AC3"},
                                            // MPEG-1 video plays through the "Mpeg2" choice.
-                                           Pair{"Mpeg1_MPA.ts", "Mpeg2", "MPA"}),
+                                           Pair{"Mpeg1_MPA.ts", "Mpeg2", "MPA"},
+                                           // AAC in LATM and E-AC-3 play through "AAC" and "AC3".
+                                           Pair{"H264_AACLATM.ts", "H264", "AAC"},
+                                           Pair{"Mpeg2_EAC3.ts", "Mpeg2", "AC3"}),
                          pairName);
 
 TEST_F(PlaybackTest, WithoutAGraphEveryCallSaysNoGraph) {
