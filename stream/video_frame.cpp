@@ -71,7 +71,8 @@ std::shared_ptr<const VideoFrame> VideoFrame::fromI420(int width, int height, co
 std::shared_ptr<const VideoFrame> VideoFrame::fromImage(const QImage& image) {
     std::shared_ptr<VideoFrame> frame(new VideoFrame);
     frame->size_ = image.size();
-    frame->full_ = image.convertToFormat(QImage::Format_RGB32);
+    // A picture of its own: an image over someone else's memory (a mapped buffer) is copied.
+    frame->full_ = image.format() == QImage::Format_RGB32 ? image.copy() : image.convertToFormat(QImage::Format_RGB32);
     return frame;
 }
 

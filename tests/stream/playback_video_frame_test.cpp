@@ -87,3 +87,14 @@ TEST(PlaybackVideoFrame, AnRgbPictureScalesToo) {
     EXPECT_EQ(scaled.pixel(1, 1), qRgb(255, 0, 0));
     EXPECT_EQ(scaled.pixel(2, 0), qRgb(0, 0, 255));
 }
+
+// An RGB picture over memory that is reused afterwards (a decoder's mapped buffer) keeps
+// what it showed when it was made.
+TEST(PlaybackVideoFrame, AnRgbPictureOwnsItsPixels) {
+    std::vector<uint32_t> memory(4 * 2, 0xFFFF0000u);
+    const QImage wrapped(reinterpret_cast<const uchar*>(memory.data()), 4, 2, 16, QImage::Format_RGB32);
+    const auto frame = stream::VideoFrame::fromImage(wrapped);
+    std::fill(memory.begin(), memory.end(), 0xFF0000FFu);
+    EXPECT_EQ(frame->image().pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(frame->scaled(QSize(2, 1)).pixel(0, 0), qRgb(255, 0, 0));
+}
