@@ -162,6 +162,11 @@ void PidSelector::restart() {
     tablesDue_ = true;
 }
 
+void PidSelector::repeatTables() {
+    std::lock_guard lock(mutex_);
+    tablesDue_ = true;
+}
+
 PidSelector::Stats PidSelector::stats() const {
     std::lock_guard lock(mutex_);
     return stats_;

@@ -65,6 +65,8 @@ public:
     void setPids(int videoPid, int audioPid);
     // Start again as for a new stream: tables first, clock PID learnt anew, counts kept.
     void restart();
+    // The output since the last tables was lost: put them out again before the next packet.
+    void repeatTables();
 
     // Filters the bytes fed (whole 188-byte packets; a trailing part packet is kept and
     // completed by the next call) and appends the packets to pass to `out`.

@@ -1288,7 +1288,10 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount) {
         return false;
     gst_buffer_fill(out, 0, feedOut_.data(), feedOut_.size());
     const GstFlowReturn result = gst_app_src_push_buffer(GST_APP_SRC(source_), out);
-    // While the graph is stopped the source refuses data (flushing): not an error.
+    // While the graph is stopped the source refuses data (flushing): not an error, but the
+    // tables that went with it are put out again when the graph runs.
+    if (result == GST_FLOW_FLUSHING)
+        selector_.repeatTables();
     return result == GST_FLOW_OK || result == GST_FLOW_FLUSHING;
 }
 

@@ -176,6 +176,22 @@ TEST(PlaybackPidSelector, ContinuityCountersOfItsTablesRunOn) {
     }
 }
 
+// Output that was lost (the graph was stopped) is followed by the tables again at once.
+TEST(PlaybackPidSelector, LostOutputBringsTheTablesAgain) {
+    PidSelector selector;
+    selector.setCodecs(VideoCodecKind::H264, AudioCodecKind::Aac);
+    selector.setPids(0x100, 0x101);
+    ASSERT_EQ(run(selector, join({payloadPacket(0x100)})).size() / 188, 3u);
+    ASSERT_EQ(run(selector, join({payloadPacket(0x100)})).size() / 188, 1u);
+    selector.repeatTables();
+    const auto out = run(selector, join({payloadPacket(0x100, 2)}));
+    ASSERT_EQ(out.size() / 188, 3u);
+    EXPECT_EQ(pidOf(out.data()), 0);
+    EXPECT_EQ(pidOf(out.data() + 188), selector.pmtPid());
+    EXPECT_EQ(pidOf(out.data() + 2 * 188), 0x100);
+    EXPECT_EQ(out[3] & 0x0F, 1);  // the PAT's counter runs on
+}
+
 TEST(PlaybackPidSelector, NonStreamPidsPassNothing) {
     PidSelector selector;
     selector.setCodecs(VideoCodecKind::H264, AudioCodecKind::Aac);
