@@ -74,6 +74,9 @@ GstElement* makeElement(const char* factory, const char* name = nullptr) {
     return gst_element_factory_make(factory, name);
 }
 
+// A fault behind a build failure that the message texts do not name: for the log only.
+void diagnostic(const QString& text) { std::fprintf(stderr, "playback: %s\n", text.toLocal8Bit().constData()); }
+
 QString missingElementText(const QString& what, const QStringList& factories) {
     QStringList named;
     for (const QString& f : factories)
@@ -523,7 +526,7 @@ void TDirectShowGraph::removeGraphFromRot() {
 bool TDirectShowGraph::loadGraphFromFile(const QString& path, QString& detail) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        detail = file.errorString();
+        diagnostic(file.errorString());
         return false;
     }
     const QByteArray text = file.readAll();
@@ -533,7 +536,7 @@ bool TDirectShowGraph::loadGraphFromFile(const QString& path, QString& detail) {
         if (!line.trimmed().startsWith('#'))
             description += line + ' ';
     if (description.trimmed().isEmpty()) {
-        detail = QStringLiteral("empty description");
+        diagnostic(QStringLiteral("empty graph description"));
         return false;
     }
     GError* err = nullptr;
@@ -549,15 +552,14 @@ bool TDirectShowGraph::loadGraphFromFile(const QString& path, QString& detail) {
     }
     gst_parse_context_free(context);
     if (err) {
-        if (detail.isEmpty())
-            detail = QString::fromUtf8(err->message);
+        diagnostic(QString::fromUtf8(err->message));
         g_error_free(err);
         if (parsed)
             gst_object_unref(parsed);
         return false;
     }
     if (!parsed) {
-        detail = QStringLiteral("empty description");
+        diagnostic(QStringLiteral("empty graph description"));
         return false;
     }
     if (!GST_IS_PIPELINE(parsed)) {
@@ -684,7 +686,7 @@ bool givesDecoded(GstPad* open, const char* rawCaps) {
 bool addDecoder(const char* parser, const QStringList& decoders, const QString& codec, std::vector<GstElement*>& chain,
                 QString& detail, bool byContent = false) {
     if (!parser) {
-        detail = QStringLiteral("No decoder for the codec named by the file name.");
+        diagnostic(QStringLiteral("no decoder for the codec named by the file name"));
         return false;
     }
     GstElement* q = makeElement("queue");
@@ -826,7 +828,7 @@ bool TDirectShowGraph::renderVideo(QString& detail) {
     }
     chain.push_back(convert);
     if (!connectBranch(end, open, chain, videoRenderer_)) {
-        detail = QStringLiteral("The decoded pictures cannot be linked to the renderer.");
+        diagnostic(QStringLiteral("the decoded pictures cannot be linked to the renderer"));
         return false;
     }
     attachVideoRenderer(GST_APP_SINK(videoRenderer_));
@@ -921,7 +923,7 @@ bool TDirectShowGraph::renderAudio(QString& detail) {
         gst_object_ref_sink(audioRenderer_);
     }
     if (!connectBranch(end, open, chain, audioRenderer_)) {
-        detail = QStringLiteral("The decoded sound cannot be linked to the audio renderer.");
+        diagnostic(QStringLiteral("the decoded sound cannot be linked to the audio renderer"));
         return false;
     }
     countAudioAt(audioRenderer_);

@@ -230,6 +230,21 @@ TEST_F(PlaybackTest, BadTemplatesFail) {
     }
 }
 
+// Only a missing element's name is added to the text of a template that cannot be loaded.
+TEST_F(PlaybackTest, OnlyAMissingElementIsAddedToTheTemplateText) {
+    const QString name = "decod H264 AAC.grf";
+    const QString text = name + " file not loaded (missing/invalid/incorrect).";
+    for (const QByteArray& description : {QByteArray("appsrc name=Universal_Source ! ! tsdemux"), QByteArray("# nothing\n")}) {
+        writeFile(QDir(templates.path()).filePath(name), description);
+        EXPECT_FALSE(build("H264", "AAC", true));
+        EXPECT_EQ(error, text) << description.toStdString();
+    }
+    writeFile(QDir(templates.path()).filePath(name), "appsrc name=Universal_Source ! nosuchelement_xyz");
+    EXPECT_FALSE(build("H264", "AAC", true));
+    EXPECT_TRUE(error.startsWith(text + "\n")) << error.toStdString();
+    EXPECT_TRUE(error.contains("nosuchelement_xyz")) << error.toStdString();
+}
+
 // The source that cannot be connected to the demultiplexer ends the build there.
 TEST_F(PlaybackTest, ASourceThatCannotBeConnectedEndsTheBuild) {
     stream::playback_testing::refuseSourceLink(true);
