@@ -106,6 +106,13 @@ uint8_t streamTypeOf(AudioCodecKind kind) {
     return 0;
 }
 
+uint8_t declaredStreamType(AudioCodecKind kind, uint8_t own) {
+    const bool form = (kind == AudioCodecKind::Mpa && (own == 0x03 || own == 0x04)) ||
+                      (kind == AudioCodecKind::Aac && (own == 0x0F || own == 0x11)) ||
+                      (kind == AudioCodecKind::Ac3 && (own == 0x81 || own == 0x87));
+    return form ? own : streamTypeOf(kind);
+}
+
 namespace {
 int pcrPidOf(int learnt, int video, int audio) {
     if (isStreamPid(learnt))
@@ -151,11 +158,15 @@ void PidSelector::setPids(int videoPid, int audioPid) {
     videoPid_ = videoPid;
     audioPid_ = audioPid;
     learntPcrPid_ = NoPid;
+    learntAudioType_ = 0;
     changed();
 }
 
 void PidSelector::restart() {
     std::lock_guard lock(mutex_);
+    if (learntAudioType_ != 0 && declaredStreamType(audioCodec_, learntAudioType_) != streamTypeOf(audioCodec_))
+        version_ = static_cast<uint8_t>((version_ + 1) & 0x1F);
+    learntAudioType_ = 0;
     learntPcrPid_ = NoPid;
     sourcePmtPids_.clear();
     partialSize_ = 0;
@@ -192,6 +203,11 @@ AudioCodecKind PidSelector::audioCodec() const {
     return audioCodec_;
 }
 
+
+uint8_t PidSelector::audioStreamType() const {
+    std::lock_guard lock(mutex_);
+    return declaredStreamType(audioCodec_, learntAudioType_);
+}
 
 int PidSelector::pcrPid() const {
     std::lock_guard lock(mutex_);
@@ -269,7 +285,7 @@ std::array<uint8_t, TsPacketSize> PidSelector::buildPmt(uint8_t cc) const {
     if (videoPid_ != NoPid && videoCodec_ != VideoCodecKind::None)
         addStream(streamTypeOf(videoCodec_), videoPid_);
     if (audioPid_ != NoPid && audioCodec_ != AudioCodecKind::None && audioPid_ != videoPid_)
-        addStream(streamTypeOf(audioCodec_), audioPid_);
+        addStream(declaredStreamType(audioCodec_, learntAudioType_), audioPid_);
     return sectionPacket(pmt, cc, std::move(s));
 }
 
@@ -305,12 +321,21 @@ void PidSelector::learnFromPmt(const uint8_t* s, size_t size) {
     const int pcr = ((s[8] & 0x1F) << 8) | s[9];
     size_t i = 12 + (((s[10] & 0x0F) << 8) | s[11]);
     bool holdsChosen = false;
+    uint8_t audioType = 0;
     while (i + 5 <= size - 4) {
         const int pid = ((s[i + 1] & 0x1F) << 8) | s[i + 2];
         const size_t info = ((s[i + 3] & 0x0F) << 8) | s[i + 4];
         if ((videoPid_ != NoPid && pid == videoPid_) || (audioPid_ != NoPid && pid == audioPid_))
             holdsChosen = true;
+        if (audioPid_ != NoPid && pid == audioPid_)
+            audioType = s[i];
         i += 5 + info;
+    }
+    if (audioType != 0 && audioType != learntAudioType_) {
+        const uint8_t before = declaredStreamType(audioCodec_, learntAudioType_);
+        learntAudioType_ = audioType;
+        if (declaredStreamType(audioCodec_, learntAudioType_) != before)
+            changed();
     }
     if (!holdsChosen || !isStreamPid(pcr) || pcr == learntPcrPid_)
         return;

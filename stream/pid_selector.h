@@ -33,6 +33,10 @@ const char* audioCodecName(AudioCodecKind kind);
 // 0x02 MPEG-2 video, 0x1B H.264, 0x24 H.265; 0x03 MPEG audio, 0x0F AAC (ADTS), 0x81 AC-3.
 uint8_t streamTypeOf(VideoCodecKind kind);
 uint8_t streamTypeOf(AudioCodecKind kind);
+// The stream type declared for the audio: the stream's own type when it is one of the forms
+// of the codec (0x03/0x04 MPEG audio, 0x0F/0x11 AAC in ADTS or LATM, 0x81/0x87 AC-3 or
+// E-AC-3), else the codec's own type.
+uint8_t declaredStreamType(AudioCodecKind kind, uint8_t streamsOwnType);
 
 inline constexpr int NoPid = -1;
 
@@ -77,6 +81,8 @@ public:
     int audioPid() const;
     VideoCodecKind videoCodec() const;
     AudioCodecKind audioCodec() const;
+    // The stream type our PMT gives the audio PID.
+    uint8_t audioStreamType() const;
     // The PID our PMT names as carrying the clock reference: the one the stream's own PMT
     // gives for the program that holds the chosen PIDs, else the video PID, else the audio
     // PID, else 0x1FFF.
@@ -102,6 +108,7 @@ private:
     int videoPid_ = NoPid;
     int audioPid_ = NoPid;
     int learntPcrPid_ = NoPid;        // from the stream's PMT
+    uint8_t learntAudioType_ = 0;     // the chosen audio PID's stream type there (0: none)
     std::vector<uint16_t> sourcePmtPids_;  // from the stream's PAT
     uint8_t version_ = 0;             // of our PAT and PMT (5 bits)
     uint8_t patCc_ = 0, pmtCc_ = 0;

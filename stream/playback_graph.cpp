@@ -120,7 +120,7 @@ const char* pinCapsOf(AudioCodecKind codec) {
     switch (codec) {
     case AudioCodecKind::Mpa: return "audio/mpeg, mpegversion=(int)1";
     case AudioCodecKind::Aac: return "audio/mpeg, mpegversion=(int){ 2, 4 }";
-    case AudioCodecKind::Ac3: return "audio/x-ac3";
+    case AudioCodecKind::Ac3: return "audio/x-ac3; audio/x-eac3";
     default: break;
     }
     return nullptr;

@@ -96,6 +96,17 @@ INSTANTIATE_TEST_SUITE_P(AllPairs, PlaybackCodecPairs,
                                            Pair{"Mpeg2_EAC3.ts", "Mpeg2", "AC3"}),
                          pairName);
 
+// AAC in LATM is declared as such to the demultiplexer: all its sound after the first
+// configuration is decoded, not a few frames here and there.
+TEST_F(PlaybackTest, LatmAacPlaysItsWholeSound) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AACLATM.ts"));
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    startFeeding("H264_AACLATM.ts");
+    ASSERT_TRUE(pumpUntil([&] { return feeder->finished(); }, 8000));
+    pumpFor(1000);
+    EXPECT_GE(stream::playbackStats().audioBuffers, 40u);
+}
+
 TEST_F(PlaybackTest, WithoutAGraphEveryCallSaysNoGraph) {
     const uint8_t block[188] = {0x47};
     stream::UniversalSourceSendData(block, sizeof block);

@@ -234,6 +234,37 @@ TEST(PlaybackPidSelector, LearnsTheProgramsClockPid) {
     EXPECT_EQ(selector.stats().clockPackets, 1u);
 }
 
+// The audio is declared in the stream's own form of the chosen codec (AAC in LATM, E-AC-3,
+// MPEG-2 audio); a type that is no form of the codec gives the codec's own type.
+TEST(PlaybackPidSelector, DeclaresTheStreamsOwnFormOfTheAudioCodec) {
+    struct Row {
+        AudioCodecKind codec;
+        uint8_t own;
+        uint8_t declared;
+    };
+    for (const Row& r : {Row{AudioCodecKind::Aac, 0x11, 0x11}, Row{AudioCodecKind::Aac, 0x0F, 0x0F},
+                         Row{AudioCodecKind::Aac, 0x06, 0x0F}, Row{AudioCodecKind::Ac3, 0x87, 0x87},
+                         Row{AudioCodecKind::Ac3, 0x03, 0x81}, Row{AudioCodecKind::Mpa, 0x04, 0x04},
+                         Row{AudioCodecKind::Mpa, 0x11, 0x03}}) {
+        PidSelector selector;
+        selector.setCodecs(VideoCodecKind::H264, r.codec);
+        selector.setPids(0x100, 0x101);
+        std::vector<tsb::Packet> in;
+        for (const auto& p : tsb::packets(0x000, tsb::pat({{5, 0x020}})))
+            in.push_back(p);
+        for (const auto& p : tsb::packets(0x020, tsb::pmt(5, 0x100, {{0x1B, 0x100, {}}, {r.own, 0x101, {}}})))
+            in.push_back(p);
+        in.push_back(payloadPacket(0x101));
+        const auto out = run(selector, join(in));
+        EXPECT_EQ(selector.audioStreamType(), r.declared) << int(r.own);
+        // The tables last put out declare it.
+        ASSERT_GE(out.size() / 188, 3u);
+        const ParsedPmt pmt = parsePmt(sectionOf(out.data() + out.size() - 2 * 188));
+        EXPECT_EQ(pmt.streams.at(0x101), r.declared) << int(r.own);
+        EXPECT_EQ(pmt.streams.at(0x100), 0x1B);
+    }
+}
+
 TEST(PlaybackPidSelector, APacketSplitOverTwoFeedsPassesWhole) {
     PidSelector selector;
     selector.setCodecs(VideoCodecKind::H264, AudioCodecKind::Aac);
