@@ -19,7 +19,7 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVARKENDALE_FUZZ=ON >/dev/null
   cmake --build build-fuzz -j "$jobs"
   for f in build-fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+    [ -f "$f" ] && [ -x "$f" ] || continue
     corpus="build-fuzz/corpus/$(basename "$f")"
     mkdir -p "$corpus"
     seeds="tests/fuzz/seeds/$(basename "$f")"
