@@ -3,6 +3,7 @@
 #include "controls/wave_volume.h"
 #include "stream/playback_graph.h"
 #include "stream/playback_state.h"
+#include "stream/playback_volume.h"
 #include "stream/stream_state.h"
 
 #include <QThread>

@@ -19,14 +19,7 @@
 // Element names follow the design's filter and pin names with '_' for a space; a name is
 // matched upper-cased with '_' read as a space ("Universal_Source" is "UNIVERSAL SOURCE").
 //
-// Graph files ("decod " + video codec + " " + audio codec + ".grf", see graphFileName) hold a
-// pipeline description in gst-launch syntax. A template names its source "Universal_Source"
-// (an appsrc), its demultiplexer "MPEG-2_Demultiplexer" (a tsdemux) and the first element of
-// its video and audio branches "Video" (or "2") and "Audio" (or "3"); it leaves the
-// demultiplexer's outputs unlinked (the graph links each new stream to its pin by PID). A
-// branch may end open: rendering then adds the decoder the codec needs and our renderer,
-// as the DirectShow graph manager added the installed decoders. The saved graph ("New" +
-// the name) is a description of the built pipeline in the same form.
+// Graph files and their places: stream/graph_files.h, stream/graph_template.h.
 //
 // Threads: UniversalSourceSendData / UniversalSourceSetBuffer run on the reader thread,
 // everything else on the GUI thread. The graph is freed on the GUI thread only, never while
@@ -38,25 +31,12 @@
 
 #include <cstdint>
 
+#include "stream/graph_files.h"
 #include "stream/pid_selector.h"
 
 namespace stream {
 
 class VideoPanel;
-
-// "decod " + video codec + " " + audio codec + ".grf".
-QString graphFileName(const QString& videoCodec, const QString& audioCodec);
-
-// Where graph templates are looked for (by name without regard to letter case) and where a
-// built graph is saved. Defaults: the program's directory and the current directory. An
-// empty text restores the default.
-void setGraphTemplateDirectory(const QString& directory);
-void setGraphSaveDirectory(const QString& directory);
-QString graphTemplateDirectory();
-QString graphSaveDirectory();
-// The path of `name` in `directory` found without regard to letter case (the exact name
-// first); empty when there is none.
-QString findFileNoCase(const QString& directory, const QString& name);
 
 // CreateDirectShowGraph: builds the graph for the codec pair named by the file
 // name, by hand or from the template file, into the video panel `owner`. Returns false with
@@ -98,37 +78,10 @@ uint64_t playbackGraphBuilds();
 // The saved-graph form: the gst-launch description of the graph now built (empty without).
 QString describePlaybackGraph();
 
-// The audio level of the program's sound output, low word left, high word right (0..65535
-// each), kept across graphs and applied to each new one. Returns false when a graph exists
-// whose audio branch has no `volume` element.
+// Sets the audio level of the program's sound output (stream/playback_volume.h), kept across
+// graphs, and applies it to the graph. Returns false when a graph exists whose audio branch
+// has no `volume` element.
 bool setPlaybackAudioLevel(uint32_t level);
-uint32_t playbackAudioLevel();
-// Registers the playback's sound output as the wave mapper of ctl::TzcWaveVolume, unless
-// another is in force. Called by the graph and the level slider too.
-void installPlaybackWaveMapper();
-
-// The GStreamer element that decodes each codec, first found of these (for messages and
-// the tools).
-QStringList decoderCandidates(VideoCodecKind codec);
-QStringList decoderCandidates(AudioCodecKind codec);
-// The Debian package that brings a GStreamer element.
-QString debianPackageOf(const QString& element);
-
-// Device-independent bitmap sizes (header with colour table, row stride, image size).
-struct DibHeader {
-    uint32_t biSize = 40;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biPlanes = 1;
-    uint16_t biBitCount = 32;
-    uint32_t biCompression = 0;
-    uint32_t biSizeImage = 0;
-    uint32_t biClrUsed = 0;
-};
-uint32_t DibHeaderSize(const DibHeader& header);
-uint32_t DibStride(int32_t width, uint16_t bitCount);
-// Stores the size back into the header for uncompressed and bit-field images.
-uint32_t DibImageSize(DibHeader& header);
 
 namespace playback_testing {
 // Makes CreateDirectShowGraph act as if these GStreamer elements were not installed.

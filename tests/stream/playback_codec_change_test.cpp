@@ -4,6 +4,7 @@
 #include "stream/codec_change.h"
 #include "stream/playback_state.h"
 #include "stream/playback_support.h"
+#include "stream/playback_volume.h"
 
 #include "controls/wave_volume.h"
 

@@ -2,8 +2,12 @@
 // video panel and the audio sink; snapshots, templates, the saved graph, the DOT dump, the
 // feed and PID calls and their failure messages.
 
+#include "stream/codec_elements.h"
+#include "stream/dib_header.h"
+#include "stream/gst_packages.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_support.h"
+#include "stream/playback_volume.h"
 
 #include "controls/wave_volume.h"
 

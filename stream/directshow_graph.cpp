@@ -1,0 +1,247 @@
+#include "stream/directshow_graph.h"
+
+#include "stream/playback_volume.h"
+#include "stream/sample_frame.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <gst/app/gstappsrc.h>
+
+#include <cstdio>
+
+namespace stream {
+
+namespace {
+
+qint64 nowMs() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+}  // namespace
+
+TDirectShowGraph::TDirectShowGraph(VideoPanel* ownerPanel) : owner(ownerPanel) {
+    if (ownerPanel)
+        panelLink = ownerPanel->link();
+}
+
+TDirectShowGraph::~TDirectShowGraph() {
+    watcher_.reset();
+    dot_.remove();
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        if (padAddedId_ && demux_)
+            g_signal_handler_disconnect(demux_, padAddedId_);
+    }
+    for (GstElement** e : {&source_, &demux_, &videoRenderer_, &audioRenderer_, &videoPin_, &audioPin_, &volume_,
+                           &panorama_}) {
+        if (*e)
+            gst_object_unref(*e);
+        *e = nullptr;
+    }
+    if (bus_)
+        gst_object_unref(bus_);
+    if (pipeline_)
+        gst_object_unref(pipeline_);
+}
+
+bool TDirectShowGraph::setBuffer(uint32_t byteCount) {
+    if (byteCount == 0 || byteCount % TsPacketSize != 0 || byteCount > 64u * 1316u)
+        return false;
+    std::lock_guard lock(feedMutex_);
+    bufferSize_ = byteCount;
+    feedOut_.reserve(byteCount + 4 * TsPacketSize);
+    return true;
+}
+
+bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount) {
+    if (!buffer && byteCount > 0)
+        return false;
+    std::lock_guard lock(feedMutex_);
+    feedOut_.clear();
+    selector_.process(buffer, byteCount, feedOut_);
+    if (feedOut_.empty())
+        return true;
+    GstBuffer* out = gst_buffer_new_allocate(nullptr, feedOut_.size(), nullptr);
+    if (!out)
+        return false;
+    gst_buffer_fill(out, 0, feedOut_.data(), feedOut_.size());
+    const GstFlowReturn result = gst_app_src_push_buffer(GST_APP_SRC(source_), out);
+    // While the graph is stopped the source refuses data (flushing): not an error, but the
+    // tables that went with it are put out again when the graph runs.
+    if (result == GST_FLOW_FLUSHING)
+        selector_.repeatTables();
+    return result == GST_FLOW_OK || result == GST_FLOW_FLUSHING;
+}
+
+bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
+    running_.store(false);
+    if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    activeVideoPid_ = isStreamPid(videoPid) ? videoPid : -1;
+    activeAudioPid_ = isStreamPid(audioPid) ? audioPid : -1;
+    selector_.setPids(activeVideoPid_, activeAudioPid_);
+    selector_.restart();
+    const auto s = selector_.stats();
+    lastVideoPackets_ = s.videoPackets;
+    lastAudioPackets_ = s.audioPackets;
+    runStartMs_ = lastVideoDataMs_ = lastAudioDataMs_ = nowMs();
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    running_.store(true);
+    dotDirty_.store(true);
+    return true;
+}
+
+bool TDirectShowGraph::applyAudioLevel(uint32_t level) {
+    if (!volume_)
+        return audioRenderer_ == nullptr;  // no audio branch at all: nothing to set
+    stream::applyAudioLevel(volume_, panorama_, level);
+    return true;
+}
+
+QImage TDirectShowGraph::currentImage() {
+    std::shared_ptr<const VideoFrame> frame;
+    {
+        std::lock_guard lock(imageMutex_);
+        frame = image_;
+    }
+    return frame ? frame->image() : QImage();
+}
+
+QSize TDirectShowGraph::nativeSize() {
+    std::lock_guard lock(imageMutex_);
+    return image_ ? image_->size() : QSize();
+}
+
+PlaybackStats TDirectShowGraph::stats() {
+    PlaybackStats s;
+    s.graph = true;
+    s.running = running_.load();
+    s.builtFromFile = fromFile_;
+    s.fileName = fileName_;
+    s.videoCodec = QString::fromLatin1(videoCodecName(videoCodec_));
+    s.audioCodec = QString::fromLatin1(audioCodecName(audioCodec_));
+    s.videoPid = selector_.videoPid();
+    s.audioPid = selector_.audioPid();
+    s.selector = selector_.stats();
+    s.videoFrames = videoFrames_.load();
+    s.audioBuffers = audioBuffers_.load();
+    const QSize size = nativeSize();
+    s.videoWidth = size.width();
+    s.videoHeight = size.height();
+    s.notice = notice_;
+    {
+        std::lock_guard lock(errorMutex_);
+        s.lastError = lastError_;
+    }
+    s.dotFile = dot_.file();
+    return s;
+}
+
+void TDirectShowGraph::watch() {
+    const BusNews news = readBus(bus_, pipeline_);
+    if (news.error) {
+        std::lock_guard lock(errorMutex_);
+        lastError_ = *news.error;
+    }
+    if (news.stateChanged)
+        dotDirty_.store(true);
+    if (dotDirty_.exchange(false))
+        dot_.write(pipeline_);
+
+    // Silence watch: a mapped PID that has carried nothing for two seconds says so.
+    QStringList notes;
+    if (running_.load()) {
+        const qint64 now = nowMs();
+        const auto s = selector_.stats();
+        if (s.videoPackets != lastVideoPackets_) {
+            lastVideoPackets_ = s.videoPackets;
+            lastVideoDataMs_ = now;
+        }
+        if (s.audioPackets != lastAudioPackets_) {
+            lastAudioPackets_ = s.audioPackets;
+            lastAudioDataMs_ = now;
+        }
+        if (activeVideoPid_ >= 0 && now - lastVideoDataMs_ >= 2000)
+            notes << QStringLiteral("No data on video PID %1 (0x%2)").arg(activeVideoPid_).arg(activeVideoPid_, 4, 16, QLatin1Char('0'));
+        if (activeAudioPid_ >= 0 && now - lastAudioDataMs_ >= 2000)
+            notes << QStringLiteral("No data on audio PID %1 (0x%2)").arg(activeAudioPid_).arg(activeAudioPid_, 4, 16, QLatin1Char('0'));
+        std::lock_guard lock(errorMutex_);
+        if (!lastError_.isEmpty())
+            notes << QStringLiteral("Playback error: ") + lastError_;
+    }
+    const QString notice = notes.join(QLatin1Char('\n'));
+    if (notice != notice_) {
+        notice_ = notice;
+        if (!notice.isEmpty())
+            std::fprintf(stderr, "playback: %s\n", notice.toLocal8Bit().constData());
+        if (panelLink)
+            panelLink->setNotice(notice);
+    }
+}
+
+GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad*, GstPadProbeInfo*, gpointer self) {
+    static_cast<TDirectShowGraph*>(self)->audioBuffers_.fetch_add(1, std::memory_order_relaxed);
+    return GST_PAD_PROBE_OK;
+}
+
+GstFlowReturn TDirectShowGraph::onNewSample(GstAppSink* sink, gpointer selfPtr) {
+    auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    const std::shared_ptr<const VideoFrame> picture = frameFromSample(sample);
+    if (picture) {
+        {
+            std::lock_guard lock(self->imageMutex_);
+            self->image_ = picture;
+        }
+        self->videoFrames_.fetch_add(1, std::memory_order_relaxed);
+        if (self->panelLink)
+            self->panelLink->present(picture);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+void TDirectShowGraph::onPadAdded(GstElement*, GstPad* pad, gpointer selfPtr) {
+    auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    gchar* name = gst_pad_get_name(pad);
+    const QString padName = QString::fromUtf8(name);
+    g_free(name);
+    // tsdemux names its pads "<kind>_<program>_<pid hex>".
+    bool ok = false;
+    const int pid = padName.section(QLatin1Char('_'), -1).toInt(&ok, 16);
+    GstElement* pin = nullptr;
+    if (ok && pid == self->selector_.videoPid())
+        pin = self->videoPin_;
+    else if (ok && pid == self->selector_.audioPid())
+        pin = self->audioPin_;
+    else if (padName.startsWith(QLatin1String("video")))
+        pin = self->videoPin_;
+    else if (padName.startsWith(QLatin1String("audio")))
+        pin = self->audioPin_;
+    if (pin) {
+        if (GstPad* sinkPad = gst_element_get_static_pad(pin, "sink")) {
+            // A new program (new tables) brings new pads before the old ones go: the pin
+            // follows the newest.
+            if (GstPad* old = gst_pad_get_peer(sinkPad)) {
+                gst_pad_unlink(old, sinkPad);
+                gst_object_unref(old);
+            }
+            gst_pad_link_maybe_ghosting(pad, sinkPad);
+            gst_object_unref(sinkPad);
+        }
+    }
+    self->dotDirty_.store(true);
+}
+
+QString TDirectShowGraph::describe() { return describePipeline(pipeline_, demux_, fileName_, laterLinks_); }
+
+}  // namespace stream

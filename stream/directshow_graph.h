@@ -1,0 +1,118 @@
+#pragma once
+// The playback graph itself (the one that exists is kept by stream/playback_graph.cpp): its
+// build from a template file or by hand (stream/graph_build.cpp), the feed, the PID mapping
+// and what it reports (stream/directshow_graph.cpp).
+
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "stream/graph_dot.h"
+#include "stream/graph_template.h"
+#include "stream/graph_watch.h"
+#include "stream/pid_selector.h"
+#include "stream/playback_graph.h"
+#include "stream/video_panel.h"
+
+namespace stream {
+
+class TDirectShowGraph {
+public:
+    explicit TDirectShowGraph(VideoPanel* owner);
+    ~TDirectShowGraph();
+
+    // CreateDirectShowGraph's steps 2 to 13. Returns false when the build failed; `shown`
+    // is set when a failure was already shown at once (no end-of-build message then).
+    bool build(bool useGraphFile, bool saveGraphFile, const QString& fileName, bool addToRot, QString& error,
+               bool& shownAtOnce);
+
+    bool setBuffer(uint32_t byteCount);
+    bool sendData(const uint8_t* buffer, uint32_t byteCount);
+    bool setNewPids(int videoPid, int audioPid);
+    bool applyAudioLevel(uint32_t level);
+    QImage currentImage();
+    QSize nativeSize();
+    PlaybackStats stats();
+    QString describe();
+    void watch();  // GUI thread, from the watcher
+
+    QPointer<VideoPanel> owner;
+    std::shared_ptr<VideoPanelLink> panelLink;
+
+private:
+    static void onPadAdded(GstElement* element, GstPad* pad, gpointer self);
+    static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
+    static GstPadProbeReturn onAudioBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static void onEndPadAdded(GstElement* element, GstPad* pad, gpointer self);
+
+    bool loadGraphFromFile(const QString& path, QString& detail);
+    bool renderVideo(QString& detail);
+    bool renderAudio(QString& detail);
+    bool connectBranch(GstElement* end, GstPad* open, const std::vector<GstElement*>& chain, GstElement* renderer);
+    void countAudioAt(GstElement* sink);
+    bool attachVideoRenderer(GstAppSink* sink);
+    void configureSource();
+
+    // The chain from `pin` down to the element where it ends; sets `openPad` when that end
+    // has an unlinked always source pad, `sometimes` when it only offers sometimes pads.
+    GstElement* branchEnd(GstElement* pin, GstPad** openPad, bool& sometimes);
+
+    GstElement* pipeline_ = nullptr;        // FGraphBuilder / FMediaControl
+    GstElement* source_ = nullptr;          // FUniversalSourceFilter (appsrc)
+    GstElement* demux_ = nullptr;           // FMpeg2DeMultiplexerFilter
+    GstElement* videoRenderer_ = nullptr;   // the appsink (windowless control)
+    bool videoRendererConnected_ = false;
+    GstElement* audioRenderer_ = nullptr;   // the audio sink
+    GstElement* videoPin_ = nullptr;        // FVideoPin
+    GstElement* audioPin_ = nullptr;        // FAudioPin
+    GstElement* volume_ = nullptr;
+    GstElement* panorama_ = nullptr;
+    GstBus* bus_ = nullptr;
+    gulong padAddedId_ = 0;
+
+    VideoCodecKind videoCodec_ = VideoCodecKind::None;
+    AudioCodecKind audioCodec_ = AudioCodecKind::None;
+    QString fileName_;
+    bool fromFile_ = false;
+
+    // Links made when the first element's output pad comes (written into the saved graph).
+    LaterLinks laterLinks_;
+
+    PidSelector selector_;
+    std::mutex feedMutex_;
+    std::vector<uint8_t> feedOut_;
+    uint32_t bufferSize_ = 0;
+
+    int activeVideoPid_ = -1;  // FActiveVideoPid
+    int activeAudioPid_ = -1;  // FActiveAudioPid
+    std::atomic<bool> running_{false};
+
+    GraphDotDump dot_;  // the ROT entry
+    std::atomic<bool> dotDirty_{false};
+
+    std::mutex imageMutex_;
+    std::shared_ptr<const VideoFrame> image_;
+    std::atomic<uint64_t> videoFrames_{0};
+    std::atomic<uint64_t> audioBuffers_{0};
+
+    // Silence watch (GUI thread)
+    std::unique_ptr<GraphWatcher> watcher_;
+    qint64 runStartMs_ = 0;
+    uint64_t lastVideoPackets_ = 0, lastAudioPackets_ = 0;
+    qint64 lastVideoDataMs_ = 0, lastAudioDataMs_ = 0;
+    QString notice_;
+    std::mutex errorMutex_;
+    QString lastError_;
+};
+
+}  // namespace stream
