@@ -1,11 +1,9 @@
 // USB traffic of register transactions on the emulated box: transfers, bytes each way and
 // the modelled bus time at 125 us per transfer; then the CPU time per transaction.
 
-#include "emulator/box_factory.h"
-#include "hardware/ftdi_link.h"
-#include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
 #include "platform/clock.h"
+#include "support/installed_box.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -14,19 +12,6 @@
 namespace {
 
 constexpr uint64_t TransferUs = 125;
-
-emu::EmulatedBox* bringUp(platform::VirtualClock&) {
-    hw::ResetFtdiLinkState();
-    hw::ResetI2cMasterState();
-    auto made = emu::makeEmulatedBox(emu::defaultBox());
-    emu::EmulatedBox* box = made.get();
-    d2xx::setBridge(std::move(made));
-    hw::ShowFtErrors = 0;
-    hw::DeviceIndexA = 0;
-    hw::OpenA();
-    hw::InitI2cMaster();
-    return box;
-}
 
 struct Operation {
     const char* name;
@@ -43,7 +28,8 @@ const Operation operations[] = {
 void printTraffic() {
     platform::VirtualClock clock;
     platform::ScopedClock useClock(clock);
-    emu::EmulatedBox* box = bringUp(clock);
+    testsupport::InstalledBox box;
+    box.openA();
     std::printf("%-30s %10s %10s %10s %10s %14s %14s\n", "transaction", "usb writes", "usb reads", "bytes out",
                 "bytes in", "bus time (us)", "with waits (us)");
     for (const Operation& op : operations) {
@@ -58,20 +44,17 @@ void printTraffic() {
                     (unsigned long long)busUs, (unsigned long long)(busUs + waited), ok ? "" : "  FAILED");
     }
     std::printf("target: one USB write and one USB read per transaction (a gated tuner access is three)\n\n");
-    hw::CloseChannelA();
-    d2xx::setBridge(nullptr);
 }
 
 void BM_Transaction(benchmark::State& state) {
     platform::VirtualClock clock;
     platform::ScopedClock useClock(clock);
-    bringUp(clock);
+    testsupport::InstalledBox box;
+    box.openA();
     const Operation& op = operations[state.range(0)];
     state.SetLabel(op.name);
     for (auto _ : state)
         benchmark::DoNotOptimize(op.run());
-    hw::CloseChannelA();
-    d2xx::setBridge(nullptr);
 }
 BENCHMARK(BM_Transaction)->DenseRange(0, 3);
 

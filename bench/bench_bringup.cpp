@@ -4,12 +4,12 @@
 // of one emulated bring-up.
 
 #include "emulator/boards.h"
-#include "emulator/box_factory.h"
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 #include "platform/clock.h"
 #include "receiver/module_bringup.h"
+#include "support/installed_box.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -30,15 +30,10 @@ struct Outcome {
 Outcome bringUp(int board) {
     platform::VirtualClock clock;
     platform::ScopedClock useClock(clock);
-    hw::ResetFtdiLinkState();
-    hw::ResetI2cMasterState();
     hw::ResetChipState();
     emu::BoxDescription description = emu::defaultBox();
     description.boardType = board;
-    auto made = emu::makeEmulatedBox(description);
-    emu::EmulatedBox* box = made.get();
-    d2xx::setBridge(std::move(made));
-    hw::ShowFtErrors = 0;
+    testsupport::InstalledBox box(description);
     hw::DeviceIndexA = 0;
     hw::OpenA();
     box->setTransferLatencyUs(TransferUs);
@@ -62,8 +57,6 @@ Outcome bringUp(int board) {
     out.usb = box->counters();
     out.busTransactions = box->bus().stopCount() - stopsBefore;
     out.modelledUs = clock.nowMicroseconds() - start;
-    hw::CloseChannelA();
-    d2xx::setBridge(nullptr);
     hw::ResetChipState();
     return out;
 }

@@ -6,17 +6,15 @@
 //  - the PSI parse of a full capture (9361 blocks) beside `ffprobe -show_programs` on the
 //    same bytes, and their ratio, from one run.
 // Fixtures come from tools/make-fixtures.sh (VARKENDALE_TEST_DATA, else build/tests/data).
-#include "emulator/box_factory.h"
 #include "emulator/ts_file_source.h"
-#include "hardware/ftdi_link.h"
 #include "platform/clock.h"
-#include "platform/d2xx.h"
 #include "stream/psi_parser.h"
 #include "stream/stream_state.h"
 #include "stream/ts_capture.h"
 #include "stream/ts_reader.h"
 #include "stream/ts_recording.h"
 #include "stream/ts_udp.h"
+#include "support/installed_box.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,15 +74,11 @@ ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::C
     const QString previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
 
-    auto box = emu::makeEmulatedBox(emu::defaultBox());
+    testsupport::InstalledBox box;
     auto source = std::make_unique<emu::TsFileSource>(file, rate, platform::clock().nowMicroseconds());
     emu::TsFileSource* src = source.get();
     box->setChannelBSource(std::move(source));
-    d2xx::setBridge(std::move(box));
-    hw::ResetFtdiLinkState();
-    hw::ShowFtErrors = 0;
-    hw::DeviceIndexB = 1;
-    hw::OpenB();
+    box.openB();
 
     QUdpSocket sink;  // the datagrams' destination; it never reads, the kernel drops the rest
     sink.bind(QHostAddress::LocalHost, 0);
@@ -123,8 +117,6 @@ ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::C
     UDPswitch(false);
     AnalysisCaptureOn = 0;
     RecordArmed = 0;
-    hw::CloseChannelB();
-    d2xx::setBridge(nullptr);
     QDir::setCurrent(previousDir);
     return run;
 }

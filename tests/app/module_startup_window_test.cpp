@@ -9,6 +9,7 @@
 #include "hardware/i2c_master.h"
 #include "hardware/model_flags.h"
 #include "platform/clock.h"
+#include "support/installed_box.h"
 #include "support/recording_notifier.h"
 
 #include <QPlainTextEdit>
@@ -34,23 +35,18 @@ TEST(WindowModuleStartup, EachBoxFile) {
         platform::VirtualClock clock;
         platform::ScopedClock useClock(clock);
         testsupport::ScopedNotifier notifier;
-        hw::ResetFtdiLinkState();
-        hw::ResetI2cMasterState();
         hw::ResetChipState();
         hw::ModelPro2 = 0;
         std::string error;
-        auto box = emu::makeEmulatedBoxFromSetting(boxFilePath(c.file), error);
-        ASSERT_TRUE(box) << error;
-        d2xx::setBridge(std::move(box));
+        auto made = emu::makeEmulatedBoxFromSetting(boxFilePath(c.file), error);
+        ASSERT_TRUE(made) << error;
+        testsupport::InstalledBox box(std::move(made), testsupport::InstalledBox::FtErrors::Shown);
         {
             TfrmMain window;
             EXPECT_EQ(window.FormCreate({}), c.ok);
             EXPECT_TRUE(window.Memo1->toPlainText().split('\n').contains(c.memoLine));
         }
         EXPECT_EQ(notifier.recorder.messages(), c.message ? QStringList{c.message} : QStringList{});
-        hw::CloseChannelA();
-        hw::CloseChannelB();
-        d2xx::setBridge(nullptr);
     }
     hw::ResetChipState();
 }

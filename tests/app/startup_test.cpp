@@ -2,11 +2,11 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "emulator/box_factory.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 #include "hardware/model_flags.h"
 #include "platform/clock.h"
+#include "support/installed_box.h"
 #include "support/recording_notifier.h"
 
 #include <QPlainTextEdit>
@@ -25,13 +25,8 @@ StartupRun runStartup(const std::string& description, const QStringList& argumen
     platform::VirtualClock clock;
     platform::ScopedClock useClock(clock);
     testsupport::ScopedNotifier notifier;
-    hw::ResetFtdiLinkState();
-    hw::ResetI2cMasterState();
     hw::ModelPro2 = 0;
-    emu::BoxDescription box;
-    std::string error;
-    EXPECT_TRUE(emu::parseBoxDescription(description, box, error)) << error;
-    d2xx::setBridge(emu::makeEmulatedBox(box));
+    testsupport::InstalledBox box(testsupport::describedBox(description), testsupport::InstalledBox::FtErrors::Shown);
 
     StartupRun run;
     {
@@ -41,9 +36,6 @@ StartupRun runStartup(const std::string& description, const QStringList& argumen
         run.memo = window.Memo1->toPlainText().split('\n');
     }
     run.messages = notifier.recorder.messages();
-    hw::CloseChannelA();
-    hw::CloseChannelB();
-    d2xx::setBridge(nullptr);
     return run;
 }
 
@@ -148,12 +140,9 @@ TEST(Startup, TwoBridgesTakeTheLastChannelAAndTheFirstChannelB) {
     platform::VirtualClock clock;
     platform::ScopedClock useClock(clock);
     testsupport::ScopedNotifier notifier;
-    hw::ResetFtdiLinkState();
-    emu::BoxDescription box;
-    std::string error;
-    ASSERT_TRUE(emu::parseBoxDescription(
-        "device = Varkendaler A\ndevice = Varkendaler B\ndevice = Varkendaler A\ndevice = Varkendaler B", box, error));
-    d2xx::setBridge(emu::makeEmulatedBox(box));
+    testsupport::InstalledBox box(testsupport::describedBox(
+        "device = Varkendaler A\ndevice = Varkendaler B\ndevice = Varkendaler A\ndevice = Varkendaler B"),
+                                  testsupport::InstalledBox::FtErrors::Shown);
     struct Log : app::StartupHost {
         void log(const QString&) override {}
     } host;
@@ -161,7 +150,6 @@ TEST(Startup, TwoBridgesTakeTheLastChannelAAndTheFirstChannelB) {
     EXPECT_EQ(hw::DeviceIndexA, 2u);
     EXPECT_EQ(hw::FtHandleA, 0x2A40u + 2);
     EXPECT_EQ(hw::FtHandleB, 0x2A40u + 1);
-    d2xx::setBridge(nullptr);
 }
 
 TEST(Startup, ModelFlagsFromPinsAndDescription) {

@@ -3,38 +3,27 @@
 // the I2C master set up.
 
 #include "emulator/boards.h"
-#include "emulator/box_factory.h"
-#include "hardware/ftdi_link.h"
-#include "hardware/i2c_master.h"
 #include "platform/clock.h"
+#include "support/installed_box.h"
 #include "support/recording_notifier.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 class EmulatedBoxTest : public ::testing::Test {
 protected:
     void SetUp() override { install(emu::defaultBox()); }
+    void TearDown() override { installed.reset(); }
 
-    void TearDown() override {
-        hw::CloseChannelA();
-        hw::CloseChannelB();
-        d2xx::setBridge(nullptr);
-    }
-
-    // Installs a box of this description and brings channel A up.
+    // Installs a box of this description (in place of the one before) and brings channel A up.
     void install(const emu::BoxDescription& description, bool initialise = true) {
-        hw::ResetFtdiLinkState();
-        hw::ResetI2cMasterState();
-        auto made = emu::makeEmulatedBox(description);
-        box = made.get();
-        d2xx::setBridge(std::move(made));
-        hw::ShowFtErrors = 0;
-        if (!initialise)
-            return;
-        hw::DeviceIndexA = 0;
-        hw::OpenA();
-        ASSERT_TRUE(hw::ChannelAOpen);
-        ASSERT_TRUE(hw::InitI2cMaster());
+        installed.reset();
+        installed.emplace(description);
+        box = installed->get();
+        if (initialise) {
+            ASSERT_TRUE(installed->openA());
+        }
     }
 
     emu::RegisterDevice16& demod() {
@@ -45,5 +34,6 @@ protected:
     platform::VirtualClock clock;
     platform::ScopedClock useClock{clock};
     testsupport::ScopedNotifier notifier;
+    std::optional<testsupport::InstalledBox> installed;
     emu::EmulatedBox* box = nullptr;
 };

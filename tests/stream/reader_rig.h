@@ -3,17 +3,15 @@
 // what it is told, a graph feed that keeps what it gets, and a check that the blocks handed
 // on are the stream's own bytes.
 
-#include "emulator/box_factory.h"
 #include "emulator/ts_file_source.h"
-#include "hardware/ftdi_link.h"
 #include "platform/clock.h"
-#include "platform/d2xx.h"
 #include "stream/stream_state.h"
 #include "stream/stream_window.h"
 #include "stream/ts_capture.h"
 #include "stream/ts_reader.h"
 #include "stream/ts_recording.h"
 #include "stream/ts_udp.h"
+#include "support/installed_box.h"
 #include "support/recording_notifier.h"
 #include "test_data.h"
 
@@ -26,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -147,29 +146,22 @@ public:
         previousNotifier_ = platform::setNotifier(&notifier);
         QDir::setCurrent(dir.path());
 
-        auto box = emu::makeEmulatedBox(emu::defaultBox());
         auto s = std::make_unique<emu::TsFileSource>(file, rate, platform::clock().nowMicroseconds());
         source = s.get();
         source->setReadTap([this](const uint8_t* b, uint32_t n) {
             std::lock_guard lock(tapMutex_);
             tapped_.insert(tapped_.end(), b, b + n);
         });
-        box->setChannelBSource(std::move(s));
-        this->box = box.get();
-        d2xx::setBridge(std::move(box));
-        hw::ResetFtdiLinkState();
-        hw::ShowFtErrors = 0;
-        hw::DeviceIndexB = 1;
-        hw::OpenB();
+        box.emplace();
+        (*box)->setChannelBSource(std::move(s));
+        box->openB();
     }
     ~ReaderRig() {
         stream::StopGetTSThread();
         stream::CloseRecordFile();
         stream::FreeTS_UDP();
         QCoreApplication::processEvents();
-        hw::CloseChannelB();
-        d2xx::setBridge(nullptr);
-        hw::ResetFtdiLinkState();
+        box.reset();
         stream::setGraphFeedSink(previousFeed_);
         stream::setStreamWindow(nullptr);
         platform::setNotifier(previousNotifier_);
@@ -210,7 +202,7 @@ public:
     Window window;
     Feed feed;
     testsupport::RecordingNotifier notifier;
-    emu::EmulatedBox* box = nullptr;
+    std::optional<testsupport::InstalledBox> box;
     emu::TsFileSource* source = nullptr;
 
 private:
