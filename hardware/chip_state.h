@@ -2,6 +2,8 @@
 // Which module is plugged in and how its demodulator is clocked: set by the module
 // bring-up and the clock programming, read by every chip operation.
 
+#include "hardware/boards.h"
+
 #include <cstdint>
 
 namespace hw {
@@ -22,7 +24,7 @@ inline uint32_t MasterClock0903 = 60'000'000;
 inline uint32_t Quartz0910 = 30'000'000;
 inline uint32_t MasterClock0910 = 135'000'000;
 
-constexpr bool isStv0910Board(uint8_t board) { return board >= 5 && board <= 7; }
+inline bool isStv0910Board(uint8_t board) { return boardFacts(board).demod == DemodChip::Stv0910; }
 
 // A per-demodulator register: its path-1 address minus the path offset.
 inline uint16_t pathRegister(uint16_t path1Address) {

@@ -1,5 +1,6 @@
 #include "hardware/lna.h"
 
+#include "hardware/boards.h"
 #include "hardware/chip_state.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
@@ -32,7 +33,7 @@ const std::array<int32_t, 128> LnaGainTable{
 double lnaGainDb(uint8_t code, uint8_t band) { return LnaGainTable[(code & 0x1F) * 4 + (band & 3)] / 100.0; }
 
 uint8_t DetectSTVVGLNA(uint8_t board, uint8_t lna) {
-    if (board != 5 && board != 6)
+    if (!boardFacts(board).lnaSockets)
         return 0xFF;
     return probeRegisters(port(lna));
 }

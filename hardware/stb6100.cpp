@@ -1,5 +1,6 @@
 #include "hardware/stb6100.h"
 
+#include "hardware/boards.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
 #include "hardware/tuner_port.h"
@@ -147,5 +148,22 @@ bool WriteSTB6100BasebandGain(uint8_t tuner, int db, int& dbSet) {
 bool ReadSTB6100Registers(uint8_t tuner, std::array<uint8_t, 12>& registers) {
     return ReadTunerRegisterBlock(tuner, registers);
 }
+
+const TunerOps Stb6100Ops{
+    .name = "STB6100",
+    .init = InitSTB6100,
+    .tune = [](uint8_t tuner, uint32_t, uint32_t wanted, uint32_t& tuned) { return TuneSTB6100(tuner, wanted, tuned); },
+    .readFrequency = ReadSTB6100Frequency,
+    .writeBandwidth = WriteSTB6100Bandwidth,
+    .readBandwidth = ReadSTB6100Bandwidth,
+    .bandwidthBaseMhz = 10,
+    .bandwidthWriteFailure = "Pb writing STB6100 bandwidth",
+    .bandwidthReadFailure = "Pb get STB6100 bandwidth",
+    .writeGain = WriteSTB6100BasebandGain,
+    .readGain = ReadSTB6100BasebandGain,
+    .gainOffsetDb = -14,
+    .gainFlagOnPushPull = true,
+    .rfPaths = false,
+};
 
 }  // namespace hw

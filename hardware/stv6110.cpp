@@ -1,5 +1,6 @@
 #include "hardware/stv6110.h"
 
+#include "hardware/boards.h"
 #include "hardware/chip_state.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
@@ -84,5 +85,25 @@ bool ReadSTV6110Registers(uint8_t tuner, std::array<uint8_t, 8>& registers) {
         ok = port(tuner).read(reg, registers[reg]) && ok;
     return ok;
 }
+
+const TunerOps Stv6110Ops{
+    .name = "STV6110",
+    .init = InitSTV6110,
+    .tune = [](uint8_t tuner, uint32_t, uint32_t wanted, uint32_t& tuned) { return TuneSTV6110(tuner, wanted, tuned); },
+    .readFrequency = ReadSTV6110Frequency,
+    .writeBandwidth = WriteSTV6110Bandwidth,
+    .readBandwidth = ReadSTV6110Bandwidth,
+    .bandwidthBaseMhz = 10,
+    .bandwidthWriteFailure = "Pb writting STV6110 bandwidth",
+    .bandwidthReadFailure = "Pb get STV6110 bandwidth",
+    .writeGain = WriteSTV6110BasebandGain,
+    .readGain = [](uint8_t tuner, int& db, bool& flag) {
+        flag = false;
+        return ReadSTV6110BasebandGain(tuner, db);
+    },
+    .gainOffsetDb = 0,
+    .gainFlagOnPushPull = false,
+    .rfPaths = false,
+};
 
 }  // namespace hw

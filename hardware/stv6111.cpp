@@ -1,5 +1,6 @@
 #include "hardware/stv6111.h"
 
+#include "hardware/boards.h"
 #include "hardware/chip_state.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
@@ -117,5 +118,24 @@ bool ReadSTV6111Registers(uint8_t tuner, std::array<uint8_t, 11>& registers) {
         ok = port(tuner).read(reg, registers[reg]) && ok;
     return ok;
 }
+
+const TunerOps Stv6111Ops{
+    .name = "STV6111",
+    .init = InitSTV6111,
+    .tune = [](uint8_t tuner, uint32_t referenceKhz, uint32_t wanted, uint32_t& tuned) {
+        return referenceKhz == 15'000 ? TuneSTV6111At30MHz(tuner, wanted, tuned) : TuneSTV6111At16MHz(tuner, wanted, tuned);
+    },
+    .readFrequency = ReadSTV6111Frequency,
+    .writeBandwidth = WriteSTV6111Bandwidth,
+    .readBandwidth = ReadSTV6111Bandwidth,
+    .bandwidthBaseMhz = 12,
+    .bandwidthWriteFailure = "Pb ecriture STV6111 bandwidth",
+    .bandwidthReadFailure = "Pb get STV6111 bandwidth",
+    .writeGain = nullptr,
+    .readGain = nullptr,
+    .gainOffsetDb = 0,
+    .gainFlagOnPushPull = false,
+    .rfPaths = false,
+};
 
 }  // namespace hw

@@ -1,5 +1,6 @@
 #include "hardware/stv6120.h"
 
+#include "hardware/boards.h"
 #include "hardware/chip_state.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
@@ -147,5 +148,28 @@ bool ReadSTV6120Registers(std::array<uint8_t, 25>& registers) {
     }
     return ok;
 }
+
+const TunerOps Stv6120Ops{
+    .name = "STV6120",
+    .init = InitSTV6120,
+    .tune = [](uint8_t tuner, uint32_t, uint32_t wanted, uint32_t& tuned) { return TuneSTV6120(tuner, wanted, tuned); },
+    .readFrequency = [](uint8_t tuner, uint32_t& kHz) {
+        bool locked = false;
+        return ReadSTV6120Frequency(tuner, kHz, locked);
+    },
+    .writeBandwidth = WriteSTV6120Bandwidth,
+    .readBandwidth = ReadSTV6120Bandwidth,
+    .bandwidthBaseMhz = 10,
+    .bandwidthWriteFailure = "Pb writting STV6120 bandwidth",
+    .bandwidthReadFailure = "Pb get STV6120 bandwidth",
+    .writeGain = WriteSTV6120BasebandGain,
+    .readGain = [](uint8_t tuner, int& db, bool& flag) {
+        flag = false;
+        return ReadSTV6120BasebandGain(tuner, db);
+    },
+    .gainOffsetDb = 0,
+    .gainFlagOnPushPull = false,
+    .rfPaths = true,
+};
 
 }  // namespace hw

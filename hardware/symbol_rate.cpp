@@ -1,5 +1,6 @@
 #include "hardware/symbol_rate.h"
 
+#include "hardware/boards.h"
 #include "hardware/chip_state.h"
 #include "hardware/demod_accessors.h"
 #include "hardware/register_io.h"
@@ -93,46 +94,43 @@ int32_t timingOffset(uint32_t rate, int32_t tmgreg) {
     return static_cast<int32_t>(delphi::Round(double(static_cast<int32_t>(rate) / step) / 32.0));
 }
 
-bool SetMasterClock(uint8_t board, bool low) {
-    switch (board) {
-    case 1:
-    case 4:
-        Quartz0903 = 16'000'000;
-        if (!writeAll(0xD0, {{SYNTCTRL, 0x22}, {NCOARSE, static_cast<uint8_t>(low ? 14 : 29)}}))
-            return false;
-        MasterClock0903 = (low ? 15 : 30) * Quartz0903 / 4;
-        return setDemodBit3(0xD0, P1_DEMOD, !low);
-    case 2:
-        Quartz0903 = 16'000'000;
-        if (!writeAll(0xD0, {{SYNTCTRL, 0x02}, {NCOARSE, 0x39}, {NCOARSE1, static_cast<uint8_t>(low ? 15 : 30)},
-                             {NCOARSE2, 4}}))
-            return false;
-        MasterClock0903 = low ? 60'000'000 : 120'000'000;
-        return setDemodBit3(0xD0, P1_DEMOD, !low);
-    case 3:
-        Quartz0903 = 27'000'000;
-        if (low) {
-            if (!writeAll(0xD4, {{SYNTCTRL, 0x02}, {NCOARSE, 11}}))
-                return false;
-            MasterClock0903 = 12 * Quartz0903 / 6;
-        } else {
-            if (!WriteDemodRegister(0xD4, SYNTCTRL, 0x22))
-                return false;
-            MasterClock0903 = 20 * Quartz0903 / 4;
-            if (!WriteDemodRegister(0xD4, NCOARSE, 19))
-                return false;
-        }
-        return setDemodBit3(0xD4, P1_DEMOD, !low);
-    default:
+bool ClockSTV0903At16MHz(const BoardFacts& b, bool low) {
+    Quartz0903 = b.quartz;
+    if (!writeAll(b.demodAddress, {{SYNTCTRL, 0x22}, {NCOARSE, static_cast<uint8_t>(low ? 14 : 29)}}))
         return false;
-    }
+    MasterClock0903 = (low ? 15 : 30) * Quartz0903 / 4;
+    return setDemodBit3(b.demodAddress, P1_DEMOD, !low);
 }
 
-bool SetMasterClockSTV0910(uint8_t board, bool low) {
-    if (!isStv0910Board(board))
+bool ClockSTV0913At16MHz(const BoardFacts& b, bool low) {
+    Quartz0903 = b.quartz;
+    if (!writeAll(b.demodAddress, {{SYNTCTRL, 0x02}, {NCOARSE, 0x39}, {NCOARSE1, static_cast<uint8_t>(low ? 15 : 30)},
+                                   {NCOARSE2, 4}}))
         return false;
-    const uint8_t device = board == 7 ? 0xD6 : 0xD2;
-    Quartz0910 = 30'000'000;
+    MasterClock0903 = low ? 60'000'000 : 120'000'000;
+    return setDemodBit3(b.demodAddress, P1_DEMOD, !low);
+}
+
+bool ClockSTV0903At27MHz(const BoardFacts& b, bool low) {
+    const uint8_t device = b.demodAddress;
+    Quartz0903 = b.quartz;
+    if (low) {
+        if (!writeAll(device, {{SYNTCTRL, 0x02}, {NCOARSE, 11}}))
+            return false;
+        MasterClock0903 = 12 * Quartz0903 / 6;
+    } else {
+        if (!WriteDemodRegister(device, SYNTCTRL, 0x22))
+            return false;
+        MasterClock0903 = 20 * Quartz0903 / 4;
+        if (!WriteDemodRegister(device, NCOARSE, 19))
+            return false;
+    }
+    return setDemodBit3(device, P1_DEMOD, !low);
+}
+
+bool ClockSTV0910At30MHz(const BoardFacts& b, bool low) {
+    const uint8_t device = b.demodAddress;
+    Quartz0910 = b.quartz;
     if (!WriteDemodRegister(device, SYNTCTRL, 0xC2))
         return false;
     const uint8_t ncoarse1 = low ? 9 : 18;
@@ -150,6 +148,20 @@ bool SetMasterClockSTV0910(uint8_t board, bool low) {
         WriteDemodModePath1(0x15);
     WriteDemodModePath2(0x15);
     return true;
+}
+
+bool SetMasterClock(uint8_t board, bool low) {
+    const BoardFacts& b = boardFacts(board);
+    if (b.demod == DemodChip::None || b.demod == DemodChip::Stv0910 || !b.masterClock)
+        return false;
+    return b.masterClock(b, low);
+}
+
+bool SetMasterClockSTV0910(uint8_t board, bool low) {
+    const BoardFacts& b = boardFacts(board);
+    if (b.demod != DemodChip::Stv0910 || !b.masterClock)
+        return false;
+    return b.masterClock(b, low);
 }
 
 bool WriteSymbolRate(uint32_t rateKs, bool wide, int32_t& initial) {

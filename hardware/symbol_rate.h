@@ -16,6 +16,14 @@ bool SetMasterClock(uint8_t board, bool lowSymbolRate);
 // Boards 5 to 7 (STV0910); false for any other type without a write.
 bool SetMasterClockSTV0910(uint8_t board, bool lowSymbolRate);
 
+// The PLL programming of each module, at the board's demodulator and from its quartz (the
+// master-clock plans of the board table).
+struct BoardFacts;
+bool ClockSTV0903At16MHz(const BoardFacts& board, bool lowSymbolRate);
+bool ClockSTV0913At16MHz(const BoardFacts& board, bool lowSymbolRate);
+bool ClockSTV0903At27MHz(const BoardFacts& board, bool lowSymbolRate);
+bool ClockSTV0910At30MHz(const BoardFacts& board, bool lowSymbolRate);
+
 // The symbol rate in kS/s and its search window (wide or narrow), at DemodAddress;
 // `initial` receives the SFRINIT value written. Rates above 45,000 kS/s are refused.
 bool WriteSymbolRate(uint32_t rateKs, bool wide, int32_t& initial);

@@ -1,5 +1,6 @@
 #include "hardware/tuner_detect.h"
 
+#include "hardware/boards.h"
 #include "hardware/chip_state.h"
 #include "hardware/register_io.h"
 #include "hardware/tuner_port.h"
@@ -7,31 +8,29 @@
 #include <array>
 
 namespace hw {
+namespace {
+
+uint8_t probeBlock(uint8_t tuner) {
+    std::array<uint8_t, 12> block{};
+    if (!ReadTunerRegisterBlock(tuner, block))
+        return 0xFF;
+    for (int k = 0; k < 4; ++k)
+        if (block[k] != 0xFF)
+            return block[k];
+    return 0xFF;
+}
+
+}  // namespace
 
 uint8_t DetectTuner(uint8_t board, uint8_t tuner) {
-    switch (board) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-        return probeRegisters(TunerPort(DemodAddress, tuner, ReadTunerRegisterViaD0));
-    case 5:
-    case 6:
-        return probeRegisters(TunerPort(DemodAddress, tuner, ReadTunerRegisterViaD2));
-    case 7:
-        return probeRegisters(TunerPort(DemodAddress, tuner, ReadTunerRegister));
-    case 3: {
-        std::array<uint8_t, 12> block{};
-        if (!ReadTunerRegisterBlock(tuner, block))
-            return 0xFF;
-        for (int k = 0; k < 4; ++k)
-            if (block[k] != 0xFF)
-                return block[k];
-        return 0xFF;
+    switch (boardFacts(board).tunerProbe) {
+    case TunerProbe::ViaD0: return probeRegisters(TunerPort(DemodAddress, tuner, ReadTunerRegisterViaD0));
+    case TunerProbe::ViaD2: return probeRegisters(TunerPort(DemodAddress, tuner, ReadTunerRegisterViaD2));
+    case TunerProbe::Direct: return probeRegisters(TunerPort(DemodAddress, tuner, ReadTunerRegister));
+    case TunerProbe::Block: return probeBlock(tuner);
+    case TunerProbe::None: break;
     }
-    default:
-        return 0xFF;
-    }
+    return 0xFF;
 }
 
 }  // namespace hw

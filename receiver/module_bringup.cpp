@@ -21,73 +21,61 @@ constexpr uint16_t MID = 0xF100;
 constexpr uint16_t VTH34 = 0xF536;
 constexpr uint16_t TSSTATEM = 0xF570, TSCFGH = 0xF572, TSCFGM = 0xF573;
 
-// The variables one identified demodulator sets.
-struct ModuleRow {
-    uint8_t address;
-    uint32_t quartz;
-    uint32_t freqMin, freqMax;
-    uint16_t pathOffset;
-};
-
-// One address of the detection: its row, its texts, the board type it identifies (0: by MID).
-// The identity's nibbles are written as "$" hex numbers are everywhere else: in capitals.
+// One address of the detection and its texts. The identity's nibbles are written as "$"
+// hex numbers are everywhere else: in capitals.
 struct Probe {
-    ModuleRow row;
+    uint8_t address;
     const char* identified;
     const char* notFound;
-    uint8_t board;
-    int bandwidthMax;
+    // Several boards share the address: the chip's identity tells them apart (an unknown
+    // one keeps the board type).
+    bool byIdentity;
 };
 
-constexpr Probe ProbeD0{{0xD0, 16'000'000, 650'000, 2'600'000, 0},
-                        "Demodulator Identification : chip_ident($%X), release($%X).",
-                        "Demodulator chip not found, we got value :", 0, 0};
-constexpr Probe ProbeD2{{0xD2, 30'000'000, 144'000, 2'450'000, 0x200},
-                        "STV0910 Identification correct : chip_ident($%X), release($%X).",
-                        "STV0910 not found, we got value :", 5, 31};
-constexpr Probe ProbeD4{{0xD4, 27'000'000, 950'000, 2'150'000, 0},
-                        "STV0903 Identification correct : chip_ident($%X), release($%X).",
-                        "STV0903 not found, we got value :", 3, 31};
-constexpr Probe ProbeD6{{0xD6, 30'000'000, 650'000, 2'600'000, 0x200},
-                        "STV0910 Identification correct : chip_ident($%X), release($%X).",
-                        "STV0910 not found, we got value :", 7, 44};
+constexpr Probe ProbeD0{0xD0, "Demodulator Identification : chip_ident($%X), release($%X).",
+                        "Demodulator chip not found, we got value :", true};
+constexpr Probe ProbeD2{0xD2, "STV0910 Identification correct : chip_ident($%X), release($%X).",
+                        "STV0910 not found, we got value :", false};
+constexpr Probe ProbeD4{0xD4, "STV0903 Identification correct : chip_ident($%X), release($%X).",
+                        "STV0903 not found, we got value :", false};
+constexpr Probe ProbeD6{0xD6, "STV0910 Identification correct : chip_ident($%X), release($%X).",
+                        "STV0910 not found, we got value :", false};
 
-void setBoard(uint8_t board, int bandwidthMax) {
-    hw::BoardType = board;
-    TunerBandwidthMax = bandwidthMax;
-}
-
-// The chip found at 0xD0 by its identity: STV0903 or STV0913; any other leaves the board type.
-void identifyAtD0(uint8_t mid, const LogSink& log) {
-    if (mid == 0x20) {
-        log(QStringLiteral("Demodulator found: STV0903"));
-        setBoard(1, 31);
-    } else if (mid == 0x51) {
-        log(QStringLiteral("Demodulator found: STV0913"));
-        setBoard(2, 44);
+// The board at `address` whose demodulator has this identity (the first at the address
+// when the identity does not matter).
+const hw::BoardFacts* boardOf(uint8_t address, uint8_t mid, bool byIdentity) {
+    for (uint8_t b = 0; b < hw::BoardTypeCount; ++b) {
+        const hw::BoardFacts& f = hw::boardFacts(b);
+        if (f.demodOps && f.demodAddress == address && (!byIdentity || f.demodOps->mid == mid))
+            return &f;
     }
+    return nullptr;
 }
 
 // Reads MID at the probe's address (a failed read logs nothing); true when a chip answered
 // with a non-zero identity, whose variables are then set.
 bool probe(const Probe& p, const LogSink& log) {
     uint8_t mid = 0;
-    if (!hw::ReadDemodRegister(p.row.address, MID, mid))
+    if (!hw::ReadDemodRegister(p.address, MID, mid))
         return false;
     if (mid == 0) {
         log(QString::fromLatin1(p.notFound));
         return false;
     }
     log(QString::asprintf(p.identified, mid >> 4, mid & 0x0F));
-    if (p.board != 0)
-        setBoard(p.board, p.bandwidthMax);
-    else
-        identifyAtD0(mid, log);
-    hw::DemodAddress = p.row.address;
-    hw::Quartz0903 = p.row.quartz;
-    TunerFreqMin = p.row.freqMin;
-    TunerFreqMax = p.row.freqMax;
-    hw::DemodPathOffset = p.row.pathOffset;
+    if (const hw::BoardFacts* board = boardOf(p.address, mid, p.byIdentity)) {
+        if (p.byIdentity)
+            log(QStringLiteral("Demodulator found: ") + QLatin1String(board->demodOps->name));
+        hw::BoardType = board->board;
+        TunerBandwidthMax = board->tunerBandwidthMax;
+    }
+    // Every board at the address shares these.
+    const hw::BoardFacts& at = *hw::firstBoardAt(p.address);
+    hw::DemodAddress = p.address;
+    hw::Quartz0903 = at.quartz;
+    TunerFreqMin = at.tunerFreqMin;
+    TunerFreqMax = at.tunerFreqMax;
+    hw::DemodPathOffset = at.pathOffset;
     SymbolRateMin = 65'000;
     return true;
 }
@@ -121,8 +109,9 @@ bool DetectDemodulateur(const LogSink& log) {
     if (!hw::DelayMicroseconds(10000))
         return result;
 
-    // Nothing answered: no address to test (DemodAddress may name no device, or none at all).
-    if (!result)
+    // The test runs at the address found before when nothing answered now; there is no
+    // address to test only while none was ever found.
+    if (hw::DemodAddress == 0)
         return false;
     if (!hw::WriteDemodRegister(hw::DemodAddress, VTH34, 0xFF)) {
         log(QStringLiteral("Write_register function failure"));
@@ -145,34 +134,22 @@ void detectsynthetiseur(const LogSink& log) {
         const uint8_t v = hw::DetectTuner(hw::BoardType, tuner);
         log(v == 0xFF ? QString::fromLatin1(missing) : QString::fromLatin1(found) + QString::number(v));
     };
-    probe(0xC0, "Synthesizer not found : error ", "Synthesizer found by reading in  a register ");
-    if (hw::BoardType == 7)
-        probe(0xC6, "2nd Synthesizer not found : error ", "2nd Synthesizer found by reading in  a register ");
+    const hw::BoardFacts& board = hw::boardFacts(hw::BoardType);
+    probe(board.tuners[0], "Synthesizer not found : error ", "Synthesizer found by reading in  a register ");
+    if (board.tuners[1] != 0)
+        probe(board.tuners[1], "2nd Synthesizer not found : error ", "2nd Synthesizer found by reading in  a register ");
 }
 
 void InitDemod(const LogSink& log) {
     log(QStringLiteral("initializing STV0903STV/0913/0910"));
+    const hw::DemodOps* demod = hw::boardFacts(hw::BoardType).demodOps;
+    if (!demod)
+        return;
     const uint8_t device = hw::DemodAddress;
-    switch (hw::BoardType) {
-    case 2:
-        logInit(log, hw::InitSTV0913(device), "STV0913 init OK");
-        hw::applySetupList(device, hw::Stv0913SetupAdditions);
-        break;
-    case 1:
-    case 3:
-    case 4:
-        logInit(log, hw::InitSTV0903(device), "STV0903 init OK");
-        break;
-    case 5:
-    case 6:
-    case 7:
-        logInit(log, hw::InitSTV0910(device), "STV0910 init OK");
-        if (!hw::WriteDemodRegister(device, hw::Stv0910HoldPath1.address, hw::Stv0910HoldPath1.value))
-            log(QStringLiteral("2d Demod not in reset mode"));
-        break;
-    default:
-        break;
-    }
+    logInit(log, demod->init(device), demod->initText);
+    hw::applySetupList(device, demod->additions);
+    if (demod->holdFailure && !hw::WriteDemodRegister(device, demod->hold.address, demod->hold.value))
+        log(QString::fromLatin1(demod->holdFailure));
 }
 
 bool ResetSTV0903Hardware() {
@@ -195,28 +172,14 @@ void InitSTV0903TS(bool firstErrorBitItem) {
 bool EcritSTV0903TunerFreq1255MhzBW10Mhz() { return hw::WriteDemodTunerControl(1255, 10); }
 
 void initialiseTuners(const LogSink& log) {
-    switch (hw::BoardType) {
-    case 1:
-    case 4:
-        logInit(log, hw::InitSTV6110(0xC0), "STV6110 init OK");
-        break;
-    case 2:
-        logInit(log, hw::InitSTV6111(0xC0), "STV6111 init OK");
-        break;
-    case 3:
-        logInit(log, hw::InitSTB6100(0xC0), "STB6100 init OK");
-        break;
-    case 5:
-    case 6:
-        logInit(log, hw::InitSTV6120(0xC0), "STV6120 init OK");
-        break;
-    case 7:
-        logInit(log, hw::InitSTV6111(0xC0), "STV6111A init OK");
-        logInit(log, hw::InitSTV6111(0xC6), "STV6111B init OK");
-        break;
-    default:
-        break;
-    }
+    const hw::BoardFacts& board = hw::boardFacts(hw::BoardType);
+    if (!board.tuner)
+        return;
+    // Two tuners are told apart as A and B.
+    const bool two = board.tuners[1] != 0;
+    for (int k = 0; k < (two ? 2 : 1); ++k)
+        if (board.tuner->init(board.tuners[k]))
+            log(QLatin1String(board.tuner->name) + (two ? QChar(u'A' + k) : QString()) + QStringLiteral(" init OK"));
 }
 
 void detectLNA(const LogSink& log) {
@@ -227,10 +190,10 @@ void detectLNA(const LogSink& log) {
         log(QStringLiteral("LNA not found "));
     } else {
         log(QStringLiteral("LNA found by reading in register0 the value : ") + QString::number(first));
-        if (hw::BoardType == 5)
-            hw::BoardType = 6;
+        if (const uint8_t withLnas = hw::boardFacts(hw::BoardType).boardWithLnas)
+            hw::BoardType = withLnas;
     }
-    if (hw::BoardType == 6) {
+    if (hw::boardFacts(hw::BoardType).lnasFitted) {
         const uint8_t second = hw::DetectSTVVGLNA(hw::BoardType, hw::LnaSocketA);
         log(second == 0xFF ? QStringLiteral("2nd LNA not found ")
                            : QStringLiteral("2nd LNA found by reading in register0 the value: ") + QString::number(second));

@@ -1,5 +1,6 @@
 #include "receiver/module_startup.h"
 
+#include "hardware/boards.h"
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
@@ -18,25 +19,26 @@ hw::ModelFlags currentModelFlags() {
     return {hw::ModelPlus != 0, hw::ModelNamed != 0, hw::ModelPro != 0, hw::ModelPro2 != 0};
 }
 
-// Tuner initialisation and, on board 5, the LNA probe (which may make it board 6).
+// Tuner initialisation and, on a board with LNA sockets, the LNA probe (which may make
+// board 5 a board 6).
 void bringUpFrontEnd(ModuleHost& host, const LogSink& log, bool startup) {
     if (const auto layout = frontEndLayout(hw::BoardType))
         host.prepareFrontEnd(*layout, startup);
+    const bool probesLnas = hw::boardFacts(hw::BoardType).boardWithLnas != 0;
     // The reset looks for the LNAs before it initialises the tuner, the start-up after.
     if (!startup) {
-        if (hw::BoardType == 5)
+        if (probesLnas)
             detectLNA(log);
         initialiseTuners(log);
         return;
     }
     initialiseTuners(log);
-    if (hw::BoardType != 5)
+    if (!probesLnas)
         return;
     detectLNA(log);
-    if (hw::BoardType == 5) {
-        host.setNimName(QStringLiteral("Serit FTS-4335"));
-    } else {
-        host.setNimName(hw::ModelPro ? QStringLiteral("Serit FTS-4334Pro") : QStringLiteral("Serit FTS-4334L"));
+    const hw::BoardFacts& board = hw::boardFacts(hw::BoardType);
+    host.setNimName(QString::fromLatin1(hw::ModelPro ? board.lnaNimNamePro : board.lnaNimName));
+    if (board.lnasFitted) {
         InitLnas(log);
         host.showLnaReading(readActiveLnaGain(host.socketBChosen()));
     }
@@ -45,10 +47,10 @@ void bringUpFrontEnd(ModuleHost& host, const LogSink& log, bool startup) {
 // Gain and bandwidth from the sliders; at start-up also the STV6120's paths.
 void applyTunerSliders(ModuleHost& host, const LogSink& log, bool startup) {
     TunerControls controls = host.tunerControls(frontEndLayout(hw::BoardType).value_or(FrontEndLayout{}));
-    const uint8_t board = hw::BoardType;
-    if (startup && (board == 5 || board == 6 || board == 7))
+    const hw::BoardFacts& board = hw::boardFacts(hw::BoardType);
+    if (startup && board.socketChoice)
         host.enableSocketChoice();
-    if (startup && (board == 5 || board == 6)) {
+    if (startup && board.tuner && board.tuner->rfPaths) {
         setSTV6120RFinputPath(controls);
         setSTV6120LNAandBandPath(controls, log);
     }
@@ -78,7 +80,7 @@ bool runModuleStartup(ModuleHost& host) {
     const ModuleTexts texts = moduleTexts(hw::BoardType, flags, hw::FtDescription);
     if (texts.memoLine)
         log(*texts.memoLine);
-    if (hw::BoardType == 5 && !flags.plus && !flags.named && !flags.pro) {
+    if (hw::boardFacts(hw::BoardType).needsModelFlag && !flags.plus && !flags.named && !flags.pro) {
         platform::showMessage(QStringLiteral("Hardware incompatible, we quit"), platform::MessageIcon::Error);
         host.hideWindow();
         return false;
@@ -94,7 +96,7 @@ bool runModuleStartup(ModuleHost& host) {
     host.initLeds();
     host.switchLnbSupplyOff();
     host.lowSymbolRateSwitch();
-    if (hw::BoardType < 5)
+    if (hw::boardFacts(hw::BoardType).demodTunerControl)
         EcritSTV0903TunerFreq1255MhzBW10Mhz();
     host.chooseSearchAlgorithm();
     applyTunerSliders(host, log, true);
@@ -121,7 +123,7 @@ void ResetNIMClick(ModuleHost& host) {
     bringUpFrontEnd(host, log, false);
 
     host.lowSymbolRateSwitch();
-    if (hw::BoardType < 5 && !EcritSTV0903TunerFreq1255MhzBW10Mhz())
+    if (hw::boardFacts(hw::BoardType).demodTunerControl && !EcritSTV0903TunerFreq1255MhzBW10Mhz())
         log(QStringLiteral(" problem writing freq in STV0903"));
     host.chooseSearchAlgorithm();
     applyTunerSliders(host, log, false);
