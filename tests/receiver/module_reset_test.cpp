@@ -81,11 +81,13 @@ TEST_F(ModuleReset, StopsOnlyWhenTheReaderCannotBeStopped) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"stopConstellationThread", "stopReaderThread"}));
     EXPECT_EQ(box->counters().writes, 0u);
 
-    // A module gone silent: every step fails, the chain still runs to its end.
+    // A module gone silent: every step fails, the chain still runs to its end. The write
+    // test still runs at the address found before, and says that it failed.
     host = RecordingHost{};
     box->bus().setSilenced(0xD0, true);
     ResetNIMClick(host);
     EXPECT_EQ(host.calls, ResetSteps);
+    EXPECT_TRUE(host.memo.contains("Write_register function failure"));
     EXPECT_TRUE(host.memo.contains(" problem writing freq in STV0903"));
     EXPECT_FALSE(host.memo.contains("STV0903 init OK"));
 }
