@@ -182,7 +182,7 @@ void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
         const double probeSeconds = double(probe.nsecsElapsed()) / 1e9;
 
         state.SetIterationTime(parseSeconds);
-        state.counters["programs"] = Psi().ProgramNumberCount;
+        state.counters["programs"] = Psi().ProgramNumberCount();
         state.counters["parse_ms"] = parseSeconds * 1000;
         state.counters["ffprobe_ms"] = ran ? probeSeconds * 1000 : 0;
         state.counters["ffprobe_over_parse"] = ran ? probeSeconds / parseSeconds : 0;

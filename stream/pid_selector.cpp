@@ -1,10 +1,11 @@
 #include "stream/pid_selector.h"
 
-#include "stream/crc32_mpeg2.h"
+#include "stream/psi_section.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 namespace stream {
 namespace {
@@ -23,28 +24,25 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 int packetPid(const uint8_t* p) { return ((p[1] & 0x1F) << 8) | p[2]; }
 
 // The section that starts in this packet (payload unit start), when it lies wholly inside
-// it and its CRC is right; nullptr otherwise.
-const uint8_t* sectionIn(const uint8_t* p, size_t& size) {
+// it, holds a long-form header and its CRC is right.
+std::optional<SectionView> sectionIn(const uint8_t* p) {
     if (!(p[1] & 0x40))
-        return nullptr;
+        return std::nullopt;
     size_t pos = 4;
     const uint8_t afc = (p[3] >> 4) & 0x03;
     if (!(afc & 0x01))
-        return nullptr;  // no payload
+        return std::nullopt;  // no payload
     if (afc & 0x02)
         pos += 1 + p[4];
     if (pos >= Packet)
-        return nullptr;
+        return std::nullopt;
     pos += 1 + p[pos];  // pointer field
-    if (pos + 3 > Packet)
-        return nullptr;
-    const size_t length = 3 + (((p[pos + 1] & 0x0F) << 8) | p[pos + 2]);
-    if (length < 12 || pos + length > Packet)
-        return nullptr;
-    if (Crc32Mpeg2(p + pos, length) != 0)
-        return nullptr;
-    size = length;
-    return p + pos;
+    if (pos >= Packet)
+        return std::nullopt;
+    const auto section = SectionView::at(p + pos, Packet - pos);
+    if (!section || !section->holdsHeader() || !section->crcGood())
+        return std::nullopt;
+    return section;
 }
 
 }  // namespace
@@ -230,33 +228,17 @@ std::array<uint8_t, TsPacketSize> PidSelector::pmtPacket() const {
 }
 
 namespace {
-// One packet holding one section: header with payload unit start, pointer field 0, the
-// section (its length field and CRC filled in here), then stuffing.
+// One packet holding one section (it fits one): the length field and CRC filled in here.
 std::array<uint8_t, TsPacketSize> sectionPacket(uint16_t pid, uint8_t cc, std::vector<uint8_t> section) {
-    const size_t length = section.size() + 4;  // with the CRC
-    section[1] = static_cast<uint8_t>(0xB0 | (((length - 3) >> 8) & 0x0F));
-    section[2] = static_cast<uint8_t>((length - 3) & 0xFF);
-    const uint32_t crc = Crc32Mpeg2(section.data(), section.size());
-    section.push_back(static_cast<uint8_t>(crc >> 24));
-    section.push_back(static_cast<uint8_t>(crc >> 16));
-    section.push_back(static_cast<uint8_t>(crc >> 8));
-    section.push_back(static_cast<uint8_t>(crc));
-    std::array<uint8_t, TsPacketSize> packet;
-    packet.fill(0xFF);
-    packet[0] = 0x47;
-    packet[1] = static_cast<uint8_t>(0x40 | ((pid >> 8) & 0x1F));
-    packet[2] = static_cast<uint8_t>(pid & 0xFF);
-    packet[3] = static_cast<uint8_t>(0x10 | (cc & 0x0F));
-    packet[4] = 0;  // pointer field
-    std::memcpy(packet.data() + 5, section.data(), section.size());
-    return packet;
+    sealSection(section);
+    return packetiseSection(pid, section, cc).front();
 }
 }  // namespace
 
 std::array<uint8_t, TsPacketSize> PidSelector::buildPat(uint8_t cc) const {
     const uint16_t pmt = pmtPidOf(videoPid_, audioPid_, pcrPidOf(learntPcrPid_, videoPid_, audioPid_));
     std::vector<uint8_t> s = {
-        0x00, 0, 0,                                              // table id, length (later)
+        0x00, 0xB0, 0,                                           // table id, length (later)
         0x00, 0x01,                                              // transport stream id
         static_cast<uint8_t>(0xC1 | (version_ << 1)), 0x00, 0x00,  // version, current; sections
         static_cast<uint8_t>(ProgramNumber >> 8), static_cast<uint8_t>(ProgramNumber & 0xFF),
@@ -269,7 +251,7 @@ std::array<uint8_t, TsPacketSize> PidSelector::buildPmt(uint8_t cc) const {
     const int pcr = pcrPidOf(learntPcrPid_, videoPid_, audioPid_);
     const uint16_t pmt = pmtPidOf(videoPid_, audioPid_, pcr);
     std::vector<uint8_t> s = {
-        0x02, 0, 0,
+        0x02, 0xB0, 0,
         static_cast<uint8_t>(ProgramNumber >> 8), static_cast<uint8_t>(ProgramNumber & 0xFF),
         static_cast<uint8_t>(0xC1 | (version_ << 1)), 0x00, 0x00,
         static_cast<uint8_t>(0xE0 | ((pcr >> 8) & 0x1F)), static_cast<uint8_t>(pcr & 0xFF),
@@ -302,34 +284,30 @@ void PidSelector::emitTables(std::vector<uint8_t>& out) {
     sinceTables_ = 0;
 }
 
-void PidSelector::learnFromPat(const uint8_t* s, size_t size) {
-    if (s[0] != 0x00)
+void PidSelector::learnFromPat(const SectionView& s) {
+    if (s.tableId() != 0x00)
         return;
     std::vector<uint16_t> pids;
-    for (size_t i = 8; i + 4 <= size - 4; i += 4) {
-        const uint16_t program = static_cast<uint16_t>((s[i] << 8) | s[i + 1]);
-        const uint16_t pid = static_cast<uint16_t>(((s[i + 2] & 0x1F) << 8) | s[i + 3]);
-        if (program != 0)
-            pids.push_back(pid);
-    }
+    for (size_t i = SectionHeaderBytes; i + 4 <= s.crcStart(); i += 4)
+        if (s.be16(i) != 0)  // program 0 names the network PID
+            pids.push_back(s.pidAt(i + 2));
     sourcePmtPids_ = std::move(pids);
 }
 
-void PidSelector::learnFromPmt(const uint8_t* s, size_t size) {
-    if (s[0] != 0x02)
+void PidSelector::learnFromPmt(const SectionView& s) {
+    if (s.tableId() != 0x02)
         return;
-    const int pcr = ((s[8] & 0x1F) << 8) | s[9];
-    size_t i = 12 + (((s[10] & 0x0F) << 8) | s[11]);
+    const int pcr = s.pidAt(8);
+    size_t i = 12 + s.lengthAt(10);
     bool holdsChosen = false;
     uint8_t audioType = 0;
-    while (i + 5 <= size - 4) {
-        const int pid = ((s[i + 1] & 0x1F) << 8) | s[i + 2];
-        const size_t info = ((s[i + 3] & 0x0F) << 8) | s[i + 4];
+    while (i + 5 <= s.crcStart()) {
+        const int pid = s.pidAt(i + 1);
         if ((videoPid_ != NoPid && pid == videoPid_) || (audioPid_ != NoPid && pid == audioPid_))
             holdsChosen = true;
         if (audioPid_ != NoPid && pid == audioPid_)
-            audioType = s[i];
-        i += 5 + info;
+            audioType = s.data()[i];
+        i += 5 + s.lengthAt(i + 3);
     }
     if (audioType != 0 && audioType != learntAudioType_) {
         const uint8_t before = declaredStreamType(audioCodec_, learntAudioType_);
@@ -354,12 +332,11 @@ void PidSelector::processPacket(const uint8_t* p, std::vector<uint8_t>& out) {
     const int pid = packetPid(p);
     // Learn the clock-reference PID of the chosen program from the stream's own tables.
     if (pid == 0x0000 || std::find(sourcePmtPids_.begin(), sourcePmtPids_.end(), pid) != sourcePmtPids_.end()) {
-        size_t size = 0;
-        if (const uint8_t* section = sectionIn(p, size)) {
+        if (const auto section = sectionIn(p)) {
             if (pid == 0x0000)
-                learnFromPat(section, size);
+                learnFromPat(*section);
             else
-                learnFromPmt(section, size);
+                learnFromPmt(*section);
         }
     }
     if (tablesDue_ || ++sinceTables_ >= TableInterval)

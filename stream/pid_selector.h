@@ -19,6 +19,8 @@
 
 namespace stream {
 
+class SectionView;
+
 enum class VideoCodecKind : uint8_t { None, Mpeg1, Mpeg2, H264, H265 };
 enum class AudioCodecKind : uint8_t { None, Mpa, Aac, Ac3 };
 
@@ -96,8 +98,8 @@ public:
 private:
     void processPacket(const uint8_t* p, std::vector<uint8_t>& out);
     void emitTables(std::vector<uint8_t>& out);
-    void learnFromPat(const uint8_t* section, size_t size);
-    void learnFromPmt(const uint8_t* section, size_t size);
+    void learnFromPat(const SectionView& section);
+    void learnFromPmt(const SectionView& section);
     std::array<uint8_t, TsPacketSize> buildPat(uint8_t cc) const;
     std::array<uint8_t, TsPacketSize> buildPmt(uint8_t cc) const;
     void changed();

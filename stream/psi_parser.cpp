@@ -1,6 +1,6 @@
 #include "stream/psi_parser.h"
 
-#include "stream/crc32_mpeg2.h"
+#include "stream/psi_section.h"
 #include "stream/stream_state.h"
 #include "stream/ts_capture.h"
 
@@ -22,14 +22,10 @@ constexpr uint16_t PatMinLength = 5 + 4;
 constexpr uint16_t PmtMinLength = 9 + 4;
 constexpr uint16_t SdtMinLength = 8 + 4;
 
-uint16_t sectionLengthOf(const SectionAssembly& a) {
-    return static_cast<uint16_t>(((a.bytes[1] & 0x0F) << 8) | a.bytes[2]);
-}
+uint16_t sectionLengthOf(const SectionAssembly& a) { return sectionLengthField(a.bytes.data()); }
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-// Version number: bits 5..1 of byte 5 of a section.
-uint8_t versionOf(uint8_t byte5) { return static_cast<uint8_t>((byte5 >> 1) & 0x1F); }
+// The section of a complete assembly.
+SectionView sectionOf(const SectionAssembly& a) { return *SectionView::at(a.bytes.data(), a.assembled); }
 
 // Bytes 0x20..0x7F of a raw DVB text, cut to the service-text limit.
 std::string keepPrintable(const uint8_t* bytes, size_t count) {
@@ -86,17 +82,17 @@ bool complete(const SectionAssembly& a) {
     return length < MaxSectionBytes - 1 && a.assembled >= length + 3u;
 }
 
-bool crcGood(const SectionAssembly& a) { return Crc32Mpeg2(a.bytes.data(), sectionLengthOf(a) + 3u) == 0; }
+bool crcGood(const SectionAssembly& a) { return sectionOf(a).crcGood(); }
 
 }  // namespace
 
 PsiParser::PsiParser() {
-    ProgramPmtPid.fill(NullPid);
+    ProgramPmtPid_.fill(NullPid);
 }
 
 PidRecord& PsiParser::changePidRecord(uint16_t pid) {
     changedPids_.push_back(pid);
-    return PidRecords[pid];
+    return PidRecords_[pid];
 }
 
 void PsiParser::note(std::string_view line) const {
@@ -105,12 +101,12 @@ void PsiParser::note(std::string_view line) const {
 }
 
 bool PsiParser::ParseTsPacket(const uint8_t* bytes) {
-    PsiPacket& p = packet;
+    PsiPacket& p = packet_;
     std::memcpy(p.bytes.data(), bytes, TsPacketSize);
     const uint8_t* b = p.bytes.data();
     if (b[0] != TsSyncByte) {
-        IncrementErrorCount(PsiBadPacketCount);
-        IncrementErrorCount(PsiSyncErrorCount);
+        IncrementErrorCount(counters_.PsiBadPacketCount);
+        IncrementErrorCount(counters_.PsiSyncErrorCount);
     }
     p.transportError = (b[1] & 0x80) != 0;
     p.payloadUnitStart = (b[1] & 0x40) != 0;
@@ -120,9 +116,9 @@ bool PsiParser::ParseTsPacket(const uint8_t* bytes) {
     p.adaptationControl = static_cast<uint8_t>((b[3] >> 4) & 0x03);
     p.continuity = static_cast<uint8_t>(b[3] & 0x0F);
     p.payloadLength = 0;
-    if (!PidSeen[p.pid]) {
-        PidSeen[p.pid] = 1;
-        ++DistinctPidCount;
+    if (!PidSeen_[p.pid]) {
+        PidSeen_[p.pid] = 1;
+        ++DistinctPidCount_;
     }
 
     // Where the parse ended; past 188 means a field ran beyond the packet.
@@ -185,28 +181,28 @@ bool PsiParser::ParseTsPacket(const uint8_t* bytes) {
         }
     }
     if (end != TsPacketSize && p.adaptationControl != 0)
-        IncrementErrorCount(PsiBadPacketCount);
+        IncrementErrorCount(counters_.PsiBadPacketCount);
     return hasPayload;
 }
 
 void PsiParser::DispatchTsPacket(const uint8_t* bytes) {
     if (!ParseTsPacket(bytes)) {
-        ++TsNoPayloadCount;
+        ++counters_.TsNoPayloadCount;
         return;
     }
-    const uint16_t pid = packet.pid;
+    const uint16_t pid = packet_.pid;
     if (pid == PatPid) {
-        ++PatPacketCount;
-        if (!PatDone)
+        ++counters_.PatPacketCount;
+        if (!PatDone_)
             ParsePatSection();
     } else if (pid == SdtPid) {
-        if (!SdtDone && SdtWanted) {
-            ++SdtPacketCount;
-            if (!SdtBusy)
+        if (!SdtDone_ && SdtWanted_) {
+            ++counters_.SdtPacketCount;
+            if (!SdtBusy_)
                 ParseSdtSection();
         }
     } else if (pid != NullPid) {
-        if (PidRecords[pid].kind == PidPmt && !PmtBusy && !PmtDone[pid])
+        if (PidRecords_[pid].kind == PidPmt && !PmtBusy_ && !PmtDone_[pid])
             ParsePmtSection(pid);
     }
 }
@@ -214,75 +210,75 @@ void PsiParser::DispatchTsPacket(const uint8_t* bytes) {
 // ---------------------------------------------------------------- PAT
 
 void PsiParser::ParsePatSection() {
-    SectionAssembly& a = Pat.assembly;
+    SectionAssembly& a = Pat_.assembly;
     const auto judge = [&] {
         if (!complete(a))
             return;
         a.inProgress = false;  // the next start packet begins again, whatever the CRC said
         if (!crcGood(a))
-            IncrementErrorCount(PatCrcErrorCount);
+            IncrementErrorCount(counters_.PatCrcErrorCount);
         else if (sectionLengthOf(a) >= PatMinLength)
             DecodePat();
     };
-    if (appendTail(a, packet)) {
+    if (appendTail(a, packet_)) {
         judge();
-        if (PatDone)
+        if (PatDone_)
             return;
     }
-    if (assemble(a, packet, true))
+    if (assemble(a, packet_, true))
         judge();
 }
 
 void PsiParser::DecodePat() {
-    const uint8_t* s = Pat.assembly.bytes.data();
-    const uint16_t length = sectionLengthOf(Pat.assembly);
-    Pat.tableId = s[0];
-    Pat.sectionSyntaxIndicator = static_cast<uint8_t>(s[1] >> 7);
-    Pat.zeroBit = static_cast<uint8_t>((s[1] >> 6) & 1);
-    Pat.sectionLength = length;
-    Pat.transportStreamId = be16(s + 3);
-    Pat.version = versionOf(s[5]);
-    Pat.currentNext = static_cast<uint8_t>(s[5] & 1);
-    Pat.sectionNumber = s[6];
-    Pat.lastSectionNumber = s[7];
+    const SectionView s = sectionOf(Pat_.assembly);
+    const uint16_t length = s.sectionLength();
+    Pat_.tableId = s.tableId();
+    Pat_.sectionSyntaxIndicator = s.sectionSyntaxIndicator();
+    Pat_.zeroBit = s.zeroBit();
+    Pat_.sectionLength = length;
+    Pat_.transportStreamId = s.tableIdExtension();
+    Pat_.version = s.version();
+    Pat_.currentNext = s.currentNext();
+    Pat_.sectionNumber = s.sectionNumber();
+    Pat_.lastSectionNumber = s.lastSectionNumber();
     // Four bytes per entry between the 8-byte header and the CRC.
     const int entries = (length - PatMinLength) / 4;
-    Pat.entryCount = static_cast<uint8_t>(std::min(entries, 255));
-    for (int i = 0; i < Pat.entryCount; ++i) {
-        const uint8_t* e = s + 8 + 4 * i;
-        Pat.entries[i].programNumber = be16(e);
-        Pat.entries[i].pid = static_cast<uint16_t>(be16(e + 2) & 0x1FFF);
+    Pat_.entryCount = static_cast<uint8_t>(std::min(entries, 255));
+    for (int i = 0; i < Pat_.entryCount; ++i) {
+        const size_t e = SectionHeaderBytes + 4u * i;
+        Pat_.entries[i].programNumber = s.be16(e);
+        Pat_.entries[i].pid = s.pidAt(e + 2);
     }
-    if (Pat.tableId == 0)
-        Pat.tableIdSeen = true;
-    if (!Pat.tableIdSeen || Pat.currentNext != 1)
+    if (Pat_.tableId == 0)
+        Pat_.tableIdSeen = true;
+    if (!Pat_.tableIdSeen || Pat_.currentNext != 1)
         return;
 
-    CurrentPat = Pat;
+    CurrentPat_ = Pat_;
     uint8_t programs = 0;
-    for (int i = 0; i < Pat.entryCount; ++i) {
-        if (Pat.entries[i].programNumber == 0)
+    for (int i = 0; i < Pat_.entryCount; ++i) {
+        if (Pat_.entries[i].programNumber == 0)
             continue;
         ++programs;
-        const uint16_t pmtPid = Pat.entries[i].pid;
+        const uint16_t pmtPid = Pat_.entries[i].pid;
         changePidRecord(pmtPid).kind = PidPmt;
-        DefaultAudioPid = pmtPid;
+        DefaultAudioPid_ = pmtPid;
     }
-    PatProgramCount = programs;
-    ++PatSectionCount;
-    PatDone = 1;
+    PatProgramCount_ = programs;
+    ++counters_.PatSectionCount;
+    PatDone_ = 1;
 }
 
 // ---------------------------------------------------------------- PMT
 
 void PsiParser::ParsePmtSection(uint16_t pid) {
-    PmtBusy = 1;
-    if (!PmtWorkRecords[pid]) {
+    PmtBusy_ = 1;
+    if (!PmtWorkRecords_[pid]) {
         changedPids_.push_back(pid);
-        PmtWorkRecords[pid] = std::make_unique<PmtRecord>();
-        PmtCurrentRecords[pid] = std::make_unique<PmtRecord>();
+        PmtWorkRecords_[pid] = std::make_unique<PmtRecord>();
+        PmtCurrentRecords_[pid] = std::make_unique<PmtRecord>();
     }
-    PmtRecord& work = *PmtWorkRecords[pid];
+    PmtRecord& work = *PmtWorkRecords_[pid];
     SectionAssembly& a = work.assembly;
     const auto judge = [&] {
         if (!complete(a))
@@ -291,19 +287,20 @@ void PsiParser::ParsePmtSection(uint16_t pid) {
         if (crcGood(a))
             DecodePmt(pid, work);
         else
-            IncrementErrorCount(PmtCrcErrorCount);
+            IncrementErrorCount(counters_.PmtCrcErrorCount);
     };
-    if (appendTail(a, packet))
+    if (appendTail(a, packet_))
         judge();
-    if (assemble(a, packet, false))
+    if (assemble(a, packet_, false))
         judge();
-    PmtBusy = 0;
+    PmtBusy_ = 0;
 }
 
 void PsiParser::DecodePmt(uint16_t pid, PmtRecord& work) {
-    const uint8_t* s = work.assembly.bytes.data();
-    const uint16_t length = sectionLengthOf(work.assembly);
-    const size_t crcStart = length + 3u - 4u;  // L - 1
+    const SectionView section = sectionOf(work.assembly);
+    const uint8_t* s = section.data();
+    const uint16_t length = section.sectionLength();
+    const size_t crcStart = section.crcStart();  // L - 1
     work.complete = false;
     work.streams.clear();
     work.programInfo.clear();
@@ -311,17 +308,17 @@ void PsiParser::DecodePmt(uint16_t pid, PmtRecord& work) {
     // The fixed header runs to byte 11; the CRC follows whatever comes after it.
     if (length < PmtMinLength)
         return;
-    work.tableId = s[0];
-    work.sectionSyntaxIndicator = static_cast<uint8_t>(s[1] >> 7);
-    work.zeroBit = static_cast<uint8_t>((s[1] >> 6) & 1);
-    work.programNumber = be16(s + 3);
-    work.version = versionOf(s[5]);
-    work.currentNext = static_cast<uint8_t>(s[5] & 1);
-    work.sectionNumber = s[6];
-    work.lastSectionNumber = s[7];
-    work.pcrPid = static_cast<uint16_t>(be16(s + 8) & 0x1FFF);
-    work.programInfoLength = static_cast<uint16_t>(be16(s + 10) & 0x0FFF);
-    work.crc = static_cast<uint32_t>(s[crcStart] << 24 | s[crcStart + 1] << 16 | s[crcStart + 2] << 8 | s[crcStart + 3]);
+    work.tableId = section.tableId();
+    work.sectionSyntaxIndicator = section.sectionSyntaxIndicator();
+    work.zeroBit = section.zeroBit();
+    work.programNumber = section.tableIdExtension();
+    work.version = section.version();
+    work.currentNext = section.currentNext();
+    work.sectionNumber = section.sectionNumber();
+    work.lastSectionNumber = section.lastSectionNumber();
+    work.pcrPid = section.pidAt(8);
+    work.programInfoLength = section.lengthAt(10);
+    work.crc = section.crc();
 
     size_t offset = 12;
     if (offset + work.programInfoLength > crcStart)
@@ -334,8 +331,8 @@ void PsiParser::DecodePmt(uint16_t pid, PmtRecord& work) {
             return;
         PmtStream stream;
         stream.streamType = s[offset];
-        stream.elementaryPid = static_cast<uint16_t>(be16(s + offset + 1) & 0x1FFF);
-        stream.esInfoLength = static_cast<uint16_t>(be16(s + offset + 3) & 0x0FFF);
+        stream.elementaryPid = section.pidAt(offset + 1);
+        stream.esInfoLength = section.lengthAt(offset + 3);
         offset += 5;
         if (offset + stream.esInfoLength > crcStart)
             return;  // descriptors declared beyond the section
@@ -388,13 +385,13 @@ void PsiParser::DecodePmt(uint16_t pid, PmtRecord& work) {
         work.streams.push_back(std::move(stream));
     }
     work.complete = work.tableId == PmtTableId && offset == crcStart;
-    if (work.complete && work.currentNext == 1 && PmtCurrentRecords[pid] &&
-        work.version != PmtCurrentRecords[pid]->version)
+    if (work.complete && work.currentNext == 1 && PmtCurrentRecords_[pid] &&
+        work.version != PmtCurrentRecords_[pid]->version)
         TakePmt(pid, work);
 }
 
 void PsiParser::TakePmt(uint16_t pid, PmtRecord& work) {
-    *PmtCurrentRecords[pid] = work;
+    *PmtCurrentRecords_[pid] = work;
     if (work.pcrPid != NullPid)
         changePidRecord(work.pcrPid).kind = PidPcr;
     for (const PmtStream& stream : work.streams) {
@@ -408,68 +405,69 @@ void PsiParser::TakePmt(uint16_t pid, PmtRecord& work) {
         std::copy_n(stream.descriptors.begin(), std::min<size_t>(stream.descriptors.size(), r.descriptors.size()),
                     r.descriptors.begin());
     }
-    const auto end = ProgramNumbers.begin() + ProgramNumberCount;
-    if (std::find(ProgramNumbers.begin(), end, work.programNumber) == end && ProgramNumberCount < 65535)
-        ProgramNumbers[ProgramNumberCount++] = work.programNumber;
-    ProgramPmtPid[work.programNumber] = pid;
-    PmtDone[pid] = 1;
-    ++PmtSectionCount;
+    const auto end = ProgramNumbers_.begin() + ProgramNumberCount_;
+    if (std::find(ProgramNumbers_.begin(), end, work.programNumber) == end && ProgramNumberCount_ < 65535)
+        ProgramNumbers_[ProgramNumberCount_++] = work.programNumber;
+    ProgramPmtPid_[work.programNumber] = pid;
+    PmtDone_[pid] = 1;
+    ++counters_.PmtSectionCount;
 }
 
 // ---------------------------------------------------------------- SDT
 
 void PsiParser::ParseSdtSection() {
-    SdtBusy = 1;
-    SectionAssembly& a = SdtAssembly;
+    SdtBusy_ = 1;
+    SectionAssembly& a = SdtAssembly_;
     const auto judge = [&] {
         if (!complete(a))
             return;
         a.judged = true;
         if (!crcGood(a))
-            IncrementErrorCount(SdtCrcErrorCount);
+            IncrementErrorCount(counters_.SdtCrcErrorCount);
         else if (sectionLengthOf(a) >= SdtMinLength)
             DecodeSdt();
     };
-    if (appendTail(a, packet))
+    if (appendTail(a, packet_))
         judge();
-    if (packet.payloadUnitStart && !a.inProgress) {
+    if (packet_.payloadUnitStart && !a.inProgress) {
         // Only the SDT of this stream (table id 0x42) is assembled.
-        const size_t pointer = packet.payloadLength > 0 ? packet.payload[0] : 0;
+        const size_t pointer = packet_.payloadLength > 0 ? packet_.payload[0] : 0;
         const size_t start = pointer + 1;
-        if (start >= packet.payloadLength || packet.payload[start] != SdtActualTableId) {
-            --SdtPacketCount;
-            SdtBusy = 0;
+        if (start >= packet_.payloadLength || packet_.payload[start] != SdtActualTableId) {
+            --counters_.SdtPacketCount;
+            SdtBusy_ = 0;
             return;
         }
     }
-    if (assemble(a, packet, false))
+    if (assemble(a, packet_, false))
         judge();
-    SdtBusy = 0;
+    SdtBusy_ = 0;
 }
 
 void PsiParser::DecodeSdt() {
-    const uint8_t* s = SdtAssembly.bytes.data();
-    const uint16_t length = sectionLengthOf(SdtAssembly);
-    const size_t crcStart = length + 3u - 4u;
-    const uint8_t sectionNumber = s[6];
-    const uint8_t lastSectionNumber = s[7];
-    SdtServices.clear();
+    const SectionView section = sectionOf(SdtAssembly_);
+    const uint8_t* s = section.data();
+    const uint16_t length = section.sectionLength();
+    const size_t crcStart = section.crcStart();
+    const uint8_t sectionNumber = section.sectionNumber();
+    const uint8_t lastSectionNumber = section.lastSectionNumber();
+    SdtServices_.clear();
 
     size_t offset = 11;
-    while (offset + 3 < length && SdtServices.size() < MaxSdtServices) {  // offset below L - 3
+    while (offset + 3 < length && SdtServices_.size() < MaxSdtServices) {  // offset below L - 3
         if (offset + 5 > crcStart)
             break;  // a service header that runs into the CRC
         SdtService service;
-        service.serviceId = be16(s + offset);
+        service.serviceId = section.be16(offset);
         service.eitSchedule = (s[offset + 2] & 0x02) != 0;
         service.eitPresentFollowing = (s[offset + 2] & 0x01) != 0;
         service.runningStatus = static_cast<uint8_t>(s[offset + 3] >> 5);
         service.freeCaMode = (s[offset + 3] & 0x10) != 0;
-        service.descriptorsLoopLength = static_cast<uint16_t>(be16(s + offset + 3) & 0x0FFF);
+        service.descriptorsLoopLength = section.lengthAt(offset + 3);
         const size_t loopStart = offset + 5;
         const size_t loopEnd = std::min(loopStart + service.descriptorsLoopLength, crcStart);
 
-        ServiceTexts& texts = Services[service.serviceId];
+        ServiceTexts& texts = Services_[service.serviceId];
         texts = ServiceTexts{"?", "?", "?"};
         if (service.descriptorsLoopLength > 0 && loopStart + 2 <= loopEnd) {
             service.firstTag = s[loopStart];
@@ -506,15 +504,15 @@ void PsiParser::DecodeSdt() {
                 note(line);
             }
         }
-        SdtServices.push_back(std::move(service));
-        if (loopStart + SdtServices.back().descriptorsLoopLength > crcStart)
+        SdtServices_.push_back(std::move(service));
+        if (loopStart + SdtServices_.back().descriptorsLoopLength > crcStart)
             break;  // the loop ran past the section: nothing after it can be read
-        offset = loopStart + SdtServices.back().descriptorsLoopLength;
+        offset = loopStart + SdtServices_.back().descriptorsLoopLength;
     }
-    SdtDone = 1;
+    SdtDone_ = 1;
     if (sectionNumber == lastSectionNumber)
-        SdtWanted = 0;
-    ++SdtSectionCount;
+        SdtWanted_ = 0;
+    ++counters_.SdtSectionCount;
 }
 
 // ---------------------------------------------------------------- tables
@@ -522,59 +520,59 @@ void PsiParser::DecodeSdt() {
 void PsiParser::DestroyDvbTables() {
     // Only the entries changed since the last reset differ from their reset values.
     for (const uint16_t pid : changedPids_) {
-        PmtWorkRecords[pid].reset();
-        PmtCurrentRecords[pid].reset();
-        PidRecords[pid].kind = PidUnknown;
-        PidRecords[pid].language.clear();
+        PmtWorkRecords_[pid].reset();
+        PmtCurrentRecords_[pid].reset();
+        PidRecords_[pid].kind = PidUnknown;
+        PidRecords_[pid].language.clear();
     }
     changedPids_.clear();
-    for (uint32_t i = 0; i < ProgramNumberCount; ++i) {
-        ProgramPmtPid[ProgramNumbers[i]] = NullPid;
-        ProgramNumbers[i] = 0;
+    for (uint32_t i = 0; i < ProgramNumberCount_; ++i) {
+        ProgramPmtPid_[ProgramNumbers_[i]] = NullPid;
+        ProgramNumbers_[i] = 0;
     }
-    PidSeen.fill(0);
-    PmtDone.fill(0);
+    PidSeen_.fill(0);
+    PmtDone_.fill(0);
 }
 
 void PsiParser::ResetDvbTables() {
     DestroyDvbTables();
-    Pat.assembly.inProgress = false;
-    Pat.assembly.judged = false;
-    Pat.tableIdSeen = false;
-    SdtAssembly.inProgress = false;
-    SdtAssembly.judged = false;
-    CurrentPat.tableIdSeen = false;
-    CurrentPat.version = 0xFF;
-    DistinctPidCount = 0;
-    ProgramNumberCount = 0;
-    PatSectionCount = 0;
-    PmtSectionCount = 0;
-    PatProgramCount = 0;
-    SdtSectionCount = 0;
-    Services.clear();
-    SdtServices.clear();
+    Pat_.assembly.inProgress = false;
+    Pat_.assembly.judged = false;
+    Pat_.tableIdSeen = false;
+    SdtAssembly_.inProgress = false;
+    SdtAssembly_.judged = false;
+    CurrentPat_.tableIdSeen = false;
+    CurrentPat_.version = 0xFF;
+    DistinctPidCount_ = 0;
+    ProgramNumberCount_ = 0;
+    counters_.PatSectionCount = 0;
+    counters_.PmtSectionCount = 0;
+    PatProgramCount_ = 0;
+    counters_.SdtSectionCount = 0;
+    Services_.clear();
+    SdtServices_.clear();
 }
 
 void PsiParser::ResetAnalysisState() {
-    PsiBadPacketCount = 0;
-    PsiSyncErrorCount = 0;
-    PatCrcErrorCount = 0;
-    PmtCrcErrorCount = 0;
+    counters_.PsiBadPacketCount = 0;
+    counters_.PsiSyncErrorCount = 0;
+    counters_.PatCrcErrorCount = 0;
+    counters_.PmtCrcErrorCount = 0;
     ProgramListShown.store(0);
-    SdtDone = 0;
-    PatDone = 0;
-    SdtPacketCount = 0;
-    PatPacketCount = 0;
-    PatProgramCount = 0;
-    SdtBusy = 0;
-    PmtBusy = 0;
-    AnalysisResetRequest = 0;
-    SdtWanted = 1;
+    SdtDone_ = 0;
+    PatDone_ = 0;
+    counters_.SdtPacketCount = 0;
+    counters_.PatPacketCount = 0;
+    PatProgramCount_ = 0;
+    SdtBusy_ = 0;
+    PmtBusy_ = 0;
+    AnalysisResetRequest_ = 0;
+    SdtWanted_ = 1;
 }
 
 const ServiceTexts* PsiParser::Service(uint16_t serviceId) const {
-    const auto it = Services.find(serviceId);
-    return it == Services.end() ? nullptr : &it->second;
+    const auto it = Services_.find(serviceId);
+    return it == Services_.end() ? nullptr : &it->second;
 }
 
 PsiParser& Psi() {

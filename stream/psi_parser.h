@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,21 @@ struct ServiceTexts {
     std::string type;
 };
 
+// The parser's error counters (0..65534) and counts of packets and decoded sections (0..65535).
+struct PsiCounters {
+    uint16_t PsiBadPacketCount = 0;
+    uint16_t PsiSyncErrorCount = 0;
+    uint16_t PatCrcErrorCount = 0;
+    uint16_t PmtCrcErrorCount = 0;
+    uint16_t SdtCrcErrorCount = 0;
+    uint16_t TsNoPayloadCount = 0;
+    uint16_t PatSectionCount = 0;
+    uint16_t PmtSectionCount = 0;
+    uint16_t SdtSectionCount = 0;
+    uint16_t PatPacketCount = 0;
+    uint16_t SdtPacketCount = 0;
+};
+
 class PsiParser {
 public:
     PsiParser();
@@ -146,8 +162,6 @@ public:
 
     // One 188-byte packet: header, adaptation field, payload, then to the table it belongs to.
     void DispatchTsPacket(const uint8_t* packet);
-    // Parses the packet into `packet`; true when it carries a payload.
-    bool ParseTsPacket(const uint8_t* bytes);
 
     // Frees the PMT records and forgets every PID and program.
     void DestroyDvbTables();
@@ -156,55 +170,37 @@ public:
     // The counters and flags that a new analysis starts from (with ResetDvbTables).
     void ResetAnalysisState();
 
-    // The texts of a service, or null when the SDT did not name it.
-    const ServiceTexts* Service(uint16_t serviceId) const;
-    const PmtRecord* CurrentPmt(uint16_t pid) const { return pid < PidCount ? PmtCurrentRecords[pid].get() : nullptr; }
-
     // Lines for Memo2 (the SDT notes); may be empty.
     std::function<void(std::string_view)> memo2;
 
-    PsiPacket packet;
-    std::array<uint8_t, PidCount> PidSeen{};
-    uint16_t DistinctPidCount = 0;
-
-    PatTable Pat;
-    PatTable CurrentPat;
-    std::array<std::unique_ptr<PmtRecord>, PidCount> PmtWorkRecords;
-    std::array<std::unique_ptr<PmtRecord>, PidCount> PmtCurrentRecords;
-    std::array<uint8_t, PidCount> PmtDone{};
-    std::array<PidRecord, PidCount> PidRecords;
-    std::array<uint16_t, 65536> ProgramPmtPid{};
-    std::array<uint16_t, 65536> ProgramNumbers{};
-    uint16_t ProgramNumberCount = 0;
-    uint8_t PatProgramCount = 0;
-    uint16_t DefaultAudioPid = 0;
-
-    SectionAssembly SdtAssembly;
-    std::vector<SdtService> SdtServices;  // of the decoded SDT section, at most 257
-    std::map<uint16_t, ServiceTexts> Services;
-
-    // Error counters, 0..65534.
-    uint16_t PsiBadPacketCount = 0;
-    uint16_t PsiSyncErrorCount = 0;
-    uint16_t PatCrcErrorCount = 0;
-    uint16_t PmtCrcErrorCount = 0;
-    uint16_t SdtCrcErrorCount = 0;
-    // Counters of packets and decoded sections, 0..65535.
-    uint16_t TsNoPayloadCount = 0;
-    uint16_t PatSectionCount = 0;
-    uint16_t PmtSectionCount = 0;
-    uint16_t SdtSectionCount = 0;
-    uint16_t PatPacketCount = 0;
-    uint16_t SdtPacketCount = 0;
-
-    uint8_t PatDone = 0;
-    uint8_t SdtDone = 0;
-    uint8_t SdtWanted = 1;
-    uint8_t SdtBusy = 0;
-    uint8_t PmtBusy = 0;
-    uint8_t AnalysisResetRequest = 0;
+    // What the tables hold.
+    const PsiPacket& Packet() const { return packet_; }  // the last packet parsed
+    bool PidSeen(uint16_t pid) const { return pid < PidCount && PidSeen_[pid] != 0; }
+    uint16_t DistinctPidCount() const { return DistinctPidCount_; }
+    const PatTable& Pat() const { return Pat_; }  // the last PAT section decoded
+    const PatTable& CurrentPat() const { return CurrentPat_; }
+    uint8_t PatProgramCount() const { return PatProgramCount_; }
+    // The PMT taken for a PMT PID, or null.
+    const PmtRecord* CurrentPmt(uint16_t pid) const { return pid < PidCount ? PmtCurrentRecords_[pid].get() : nullptr; }
+    bool PmtDone(uint16_t pid) const { return pid < PidCount && PmtDone_[pid] != 0; }
+    const PidRecord& PidRecords(uint16_t pid) const { return PidRecords_[pid & (PidCount - 1)]; }
+    // The program numbers in the order their PMTs were taken, and the PMT PID of each.
+    std::span<const uint16_t> ProgramNumbers() const { return {ProgramNumbers_.data(), ProgramNumberCount_}; }
+    uint16_t ProgramNumberCount() const { return ProgramNumberCount_; }
+    uint16_t ProgramPmtPid(uint16_t programNumber) const { return ProgramPmtPid_[programNumber]; }
+    uint16_t DefaultAudioPid() const { return DefaultAudioPid_; }
+    const SectionAssembly& SdtAssembly() const { return SdtAssembly_; }
+    const std::vector<SdtService>& SdtServices() const { return SdtServices_; }  // of the decoded SDT section
+    // The texts of a service, or null when the SDT did not name it.
+    const ServiceTexts* Service(uint16_t serviceId) const;
+    const PsiCounters& Counters() const { return counters_; }
+    bool PatDone() const { return PatDone_ != 0; }
+    bool SdtDone() const { return SdtDone_ != 0; }
+    bool SdtWanted() const { return SdtWanted_ != 0; }
 
 private:
+    // Parses the packet into `packet_`; true when it carries a payload.
+    bool ParseTsPacket(const uint8_t* bytes);
     void ParsePatSection();
     void ParsePmtSection(uint16_t pid);
     void ParseSdtSection();
@@ -214,6 +210,35 @@ private:
     void DecodeSdt();
     void note(std::string_view line) const;
     PidRecord& changePidRecord(uint16_t pid);
+
+    PsiPacket packet_;
+    std::array<uint8_t, PidCount> PidSeen_{};
+    uint16_t DistinctPidCount_ = 0;
+
+    PatTable Pat_;
+    PatTable CurrentPat_;
+    std::array<std::unique_ptr<PmtRecord>, PidCount> PmtWorkRecords_;
+    std::array<std::unique_ptr<PmtRecord>, PidCount> PmtCurrentRecords_;
+    std::array<uint8_t, PidCount> PmtDone_{};
+    std::array<PidRecord, PidCount> PidRecords_;
+    std::array<uint16_t, 65536> ProgramPmtPid_{};
+    std::array<uint16_t, 65536> ProgramNumbers_{};
+    uint16_t ProgramNumberCount_ = 0;
+    uint8_t PatProgramCount_ = 0;
+    uint16_t DefaultAudioPid_ = 0;
+
+    SectionAssembly SdtAssembly_;
+    std::vector<SdtService> SdtServices_;  // at most 257
+    std::map<uint16_t, ServiceTexts> Services_;
+
+    PsiCounters counters_;
+
+    uint8_t PatDone_ = 0;
+    uint8_t SdtDone_ = 0;
+    uint8_t SdtWanted_ = 1;
+    uint8_t SdtBusy_ = 0;
+    uint8_t PmtBusy_ = 0;
+    uint8_t AnalysisResetRequest_ = 0;
 
     // What a reset has to undo: the PIDs whose records or PMT records were changed.
     std::vector<uint16_t> changedPids_;

@@ -1,5 +1,6 @@
 #include "stream/psi_report.h"
 
+#include "stream/psi_section.h"
 #include "stream/stream_state.h"
 #include "stream/ts_align.h"
 
@@ -37,16 +38,16 @@ private:
 
 std::vector<ProgramReport> ReportPrograms(const PsiParser& psi) {
     std::vector<ProgramReport> programs;
-    for (uint32_t i = 0; i < psi.ProgramNumberCount; ++i) {
+    for (const uint16_t programNumber : psi.ProgramNumbers()) {
         ProgramReport program;
-        program.programNumber = psi.ProgramNumbers[i];
-        program.pmtPid = psi.ProgramPmtPid[program.programNumber];
+        program.programNumber = programNumber;
+        program.pmtPid = psi.ProgramPmtPid(program.programNumber);
         if (const PmtRecord* pmt = psi.CurrentPmt(program.pmtPid)) {
             program.pcrPid = pmt->pcrPid;
             program.pmtSectionBytes = static_cast<uint16_t>(pmt->sectionLength + 3);
             for (const PmtStream& s : pmt->streams)
                 program.streams.push_back(
-                    StreamReport{s.elementaryPid, s.streamType, psi.PidRecords[s.elementaryPid].language});
+                    StreamReport{s.elementaryPid, s.streamType, psi.PidRecords(s.elementaryPid).language});
         }
         if (const ServiceTexts* texts = psi.Service(program.programNumber)) {
             program.serviceName = texts->name;
@@ -95,17 +96,17 @@ bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::s
             report.veryShortCount = TsVeryShortCount;
         }
     }
-    report.transportStreamId = psi->CurrentPat.transportStreamId;
-    report.patProgramCount = psi->PatProgramCount;
+    report.transportStreamId = psi->CurrentPat().transportStreamId;
+    report.patProgramCount = psi->PatProgramCount();
     report.programs = ReportPrograms(*psi);
-    report.patCrcErrors = psi->PatCrcErrorCount;
-    report.pmtCrcErrors = psi->PmtCrcErrorCount;
-    report.sdtCrcErrors = psi->SdtCrcErrorCount;
-    report.syncErrors = psi->PsiSyncErrorCount;
-    report.badPackets = psi->PsiBadPacketCount;
-    report.sdtDone = psi->SdtDone != 0;
+    report.patCrcErrors = psi->Counters().PatCrcErrorCount;
+    report.pmtCrcErrors = psi->Counters().PmtCrcErrorCount;
+    report.sdtCrcErrors = psi->Counters().SdtCrcErrorCount;
+    report.syncErrors = psi->Counters().PsiSyncErrorCount;
+    report.badPackets = psi->Counters().PsiBadPacketCount;
+    report.sdtDone = psi->SdtDone();
     if (report.sdtDone)
-        report.sdtSectionBytes = static_cast<uint16_t>((((psi->SdtAssembly.bytes[1] & 0x0F) << 8) | psi->SdtAssembly.bytes[2]) + 3);
+        report.sdtSectionBytes = static_cast<uint16_t>(sectionLengthField(psi->SdtAssembly().bytes.data()) + 3);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "controls/led_bar_graph.h"
 #include "controls/rocker_switch.h"
 #include "controls/two_beam_scope.h"
+#include "draw_controls/buttons_bitmaps_panels.h"
+#include "draw_controls/sheet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,40 +20,8 @@
 
 namespace {
 
-struct Cell {
-    QString label;
-    QImage picture;
-    int scale = 0;  // 0: the sheet's
-};
-
-// One picture of labelled cells, each control picture enlarged by scale.
-void saveSheet(const QDir& folder, const QString& name, const std::vector<Cell>& cells, int scale, int columns) {
-    auto scaleOf = [scale](const Cell& c) { return c.scale ? c.scale : scale; };
-    int cellW = 0, cellH = 0;
-    for (const Cell& c : cells) {
-        cellW = std::max(cellW, c.picture.width() * scaleOf(c));
-        cellH = std::max(cellH, c.picture.height() * scaleOf(c));
-    }
-    cellW = std::max(cellW, 110) + 10;
-    cellH += 26;
-    const int rows = (int(cells.size()) + columns - 1) / columns;
-    QImage sheet(columns * cellW, rows * cellH, QImage::Format_RGB32);
-    sheet.fill(Qt::white);
-    QPainter p(&sheet);
-    p.setFont(QFont("DejaVu Sans", 8));
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const int x = int(i % columns) * cellW + 5, y = int(i / columns) * cellH + 5;
-        const QImage& pic = cells[i].picture;
-        const int s = scaleOf(cells[i]);
-        p.drawImage(QRect(x, y, pic.width() * s, pic.height() * s), pic);
-        p.setPen(Qt::black);
-        p.drawText(QRect(x, y + pic.height() * s + 2, cellW - 10, 16), Qt::AlignLeft | Qt::AlignTop, cells[i].label);
-    }
-    p.end();
-    const QString path = folder.filePath(name);
-    if (!sheet.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
+using drawing::Cell;
+using drawing::saveSheet;
 
 void drawScopes(const QDir& folder) {
     std::vector<Cell> cells;
@@ -236,9 +206,6 @@ void drawCompCanvas(const QDir& folder) {
 
 }  // namespace
 
-// Buttons, bitmaps, panels, check boxes and memos.
-#include "draw_buttons_bitmaps_panels.h"
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -258,11 +225,11 @@ int main(int argc, char** argv) {
     drawBarGraphs(folder);
     drawRockerSwitches(folder);
     drawCompCanvas(folder);
-    drawGradientButtons(folder);
-    drawBitmapControls(folder);
-    drawFastBitmaps(folder);
-    drawMovablePanels(folder);
-    drawCheckBoxes(folder);
-    drawFramedMemos(folder);
+    drawing::drawGradientButtons(folder);
+    drawing::drawBitmapControls(folder);
+    drawing::drawFastBitmaps(folder);
+    drawing::drawMovablePanels(folder);
+    drawing::drawCheckBoxes(folder);
+    drawing::drawFramedMemos(folder);
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "psi_fuzz_support.h"
 #include "tests/stream/ts_builder.h"
 
-#include "stream/crc32_mpeg2.h"
+#include "stream/psi_section.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,12 +17,7 @@ std::vector<uint8_t> withLengthAndCrc(const uint8_t* body, size_t size) {
     std::vector<uint8_t> section(body, body + std::min<size_t>(size, 1019));
     while (section.size() < 3)
         section.push_back(0);
-    const size_t length = section.size() + 4 - 3;
-    section[1] = static_cast<uint8_t>((section[1] & 0xF0) | ((length >> 8) & 0x0F));
-    section[2] = static_cast<uint8_t>(length & 0xFF);
-    const uint32_t crc = stream::Crc32Mpeg2(section.data(), section.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        section.push_back(static_cast<uint8_t>(crc >> shift));
+    stream::sealSection(section);
     return section;
 }
 
@@ -56,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     default: {  // a PAT made from the body, then the same body as the PMT of every program it names
         feed(psi, tsb::packets(stream::PatPid, section, firstPayload));
-        for (int i = 0; i < psi.CurrentPat.entryCount; ++i)
-            if (psi.CurrentPat.entries[i].programNumber != 0)
-                feed(psi, tsb::packets(psi.CurrentPat.entries[i].pid, section, firstPayload));
+        for (int i = 0; i < psi.CurrentPat().entryCount; ++i)
+            if (psi.CurrentPat().entries[i].programNumber != 0)
+                feed(psi, tsb::packets(psi.CurrentPat().entries[i].pid, section, firstPayload));
         break;
     }
     }

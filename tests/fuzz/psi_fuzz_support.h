@@ -19,12 +19,11 @@ inline stream::PsiParser& freshParser() {
 
 inline size_t walkResults(const stream::PsiParser& psi) {
     size_t touched = 0;
-    for (uint32_t i = 0; i < psi.ProgramNumberCount; ++i) {
-        const uint16_t program = psi.ProgramNumbers[i];
-        const uint16_t pmtPid = psi.ProgramPmtPid[program];
+    for (const uint16_t program : psi.ProgramNumbers()) {
+        const uint16_t pmtPid = psi.ProgramPmtPid(program);
         if (const stream::PmtRecord* pmt = psi.CurrentPmt(pmtPid)) {
             for (const stream::PmtStream& s : pmt->streams)
-                touched += s.streamType + psi.PidRecords[s.elementaryPid].language.size() + s.descriptors.size();
+                touched += s.streamType + psi.PidRecords(s.elementaryPid).language.size() + s.descriptors.size();
             touched += pmt->pcrPid + pmt->programInfo.size();
         }
         if (const stream::ServiceTexts* texts = psi.Service(program))

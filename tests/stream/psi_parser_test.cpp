@@ -50,44 +50,44 @@ TEST(Crc32Mpeg2, SectionWithItsOwnCrcGivesZero) {
 
 TEST_F(PsiParserTest, PatWithTwoPrograms) {
     feed(0, tsb::pat({{1, 0x100}, {2, 0x200}}));
-    EXPECT_EQ(psi->PatProgramCount, 2);
-    EXPECT_EQ(psi->PidRecords[0x100].kind, PidPmt);
-    EXPECT_EQ(psi->PidRecords[0x200].kind, PidPmt);
-    EXPECT_EQ(psi->DefaultAudioPid, 0x200);
-    EXPECT_EQ(psi->PatDone, 1);
-    EXPECT_EQ(psi->PatSectionCount, 1);
-    EXPECT_EQ(psi->PatPacketCount, 1);
+    EXPECT_EQ(psi->PatProgramCount(), 2);
+    EXPECT_EQ(psi->PidRecords(0x100).kind, PidPmt);
+    EXPECT_EQ(psi->PidRecords(0x200).kind, PidPmt);
+    EXPECT_EQ(psi->DefaultAudioPid(), 0x200);
+    EXPECT_TRUE(psi->PatDone());
+    EXPECT_EQ(psi->Counters().PatSectionCount, 1);
+    EXPECT_EQ(psi->Counters().PatPacketCount, 1);
 }
 
 TEST_F(PsiParserTest, PatWithOneByteChangedIsNotDecoded) {
     tsb::Bytes s = tsb::pat({{1, 0x100}, {2, 0x200}});
     s[9] ^= 0x01;
     feed(0, s);
-    EXPECT_EQ(psi->PatCrcErrorCount, 1);
-    EXPECT_EQ(psi->PatProgramCount, 0);
-    EXPECT_EQ(psi->PatDone, 0);
-    EXPECT_EQ(psi->PidRecords[0x100].kind, PidUnknown);
+    EXPECT_EQ(psi->Counters().PatCrcErrorCount, 1);
+    EXPECT_EQ(psi->PatProgramCount(), 0);
+    EXPECT_FALSE(psi->PatDone());
+    EXPECT_EQ(psi->PidRecords(0x100).kind, PidUnknown);
     // The next start packet begins again.
     feed(0, tsb::pat({{1, 0x100}, {2, 0x200}}));
-    EXPECT_EQ(psi->PatDone, 1);
-    EXPECT_EQ(psi->PatCrcErrorCount, 1);
+    EXPECT_TRUE(psi->PatDone());
+    EXPECT_EQ(psi->Counters().PatCrcErrorCount, 1);
 }
 
 TEST_F(PsiParserTest, PatSplitOverTwoPacketsIsAssembled) {
     const auto packets = tsb::packets(0, tsb::pat({{1, 0x100}, {2, 0x200}}), 10);
     ASSERT_EQ(packets.size(), 2u);
     psi->DispatchTsPacket(packets[0].data());
-    EXPECT_EQ(psi->PatDone, 0);
+    EXPECT_FALSE(psi->PatDone());
     psi->DispatchTsPacket(packets[1].data());
-    EXPECT_EQ(psi->PatDone, 1);
-    EXPECT_EQ(psi->PatProgramCount, 2);
+    EXPECT_TRUE(psi->PatDone());
+    EXPECT_EQ(psi->PatProgramCount(), 2);
 }
 
 TEST_F(PsiParserTest, ContinuationWithoutStartIsIgnored) {
     const auto packets = tsb::packets(0, tsb::pat({{1, 0x100}}), 10);
     psi->DispatchTsPacket(packets[1].data());
-    EXPECT_FALSE(psi->Pat.assembly.inProgress);
-    EXPECT_EQ(psi->PatDone, 0);
+    EXPECT_FALSE(psi->Pat().assembly.inProgress);
+    EXPECT_FALSE(psi->PatDone());
 }
 
 TEST_F(PsiParserTest, VersionIsBitsFiveToOneOfByteFive) {
@@ -96,9 +96,9 @@ TEST_F(PsiParserTest, VersionIsBitsFiveToOneOfByteFive) {
     tsb::put16(body, 1);
     tsb::put16(body, 0xE100);
     feed(0, tsb::section(0x00, body));
-    EXPECT_EQ(psi->CurrentPat.version, 4);
-    EXPECT_EQ(psi->CurrentPat.currentNext, 1);
-    EXPECT_EQ(psi->PatDone, 1);
+    EXPECT_EQ(psi->CurrentPat().version, 4);
+    EXPECT_EQ(psi->CurrentPat().currentNext, 1);
+    EXPECT_TRUE(psi->PatDone());
 }
 
 TEST_F(PsiParserTest, NextPatIsNotTaken) {
@@ -106,8 +106,8 @@ TEST_F(PsiParserTest, NextPatIsNotTaken) {
     tsb::put16(body, 1);
     tsb::put16(body, 0xE100);
     feed(0, tsb::section(0x00, body));
-    EXPECT_EQ(psi->PatDone, 0);
-    EXPECT_EQ(psi->PatProgramCount, 0);
+    EXPECT_FALSE(psi->PatDone());
+    EXPECT_EQ(psi->PatProgramCount(), 0);
 }
 
 TEST_F(PsiParserTest, SectionLengthOf1022OrMoreNeverCompletes) {
@@ -117,9 +117,9 @@ TEST_F(PsiParserTest, SectionLengthOf1022OrMoreNeverCompletes) {
         s[1] = static_cast<uint8_t>(0xB0 | (length >> 8));
         s[2] = static_cast<uint8_t>(length & 0xFF);
         feed(0, s);
-        EXPECT_EQ(psi->PatDone, 0) << length;
-        EXPECT_EQ(psi->PatCrcErrorCount, 0) << length;
-        EXPECT_EQ(psi->Pat.assembly.assembled, MaxSectionBytes) << length;
+        EXPECT_FALSE(psi->PatDone()) << length;
+        EXPECT_EQ(psi->Counters().PatCrcErrorCount, 0) << length;
+        EXPECT_EQ(psi->Pat().assembly.assembled, MaxSectionBytes) << length;
     }
 }
 
@@ -156,11 +156,11 @@ TEST_F(PsiParserTest, PatTooShortForItsHeaderIsNotDecoded) {
         ASSERT_EQ(s.size(), c.length + 3u);
         ASSERT_EQ(Crc32Mpeg2(s.data(), s.size()), 0u);
         feed(0, s);
-        EXPECT_EQ(psi->PatDone, 0);
-        EXPECT_EQ(psi->PatSectionCount, 0);
+        EXPECT_FALSE(psi->PatDone());
+        EXPECT_EQ(psi->Counters().PatSectionCount, 0);
         feed(0, tsb::pat({{1, 0x100}}));
-        EXPECT_EQ(psi->PatDone, 1);
-        EXPECT_EQ(psi->PatProgramCount, 1);
+        EXPECT_TRUE(psi->PatDone());
+        EXPECT_EQ(psi->PatProgramCount(), 1);
     }
 }
 
@@ -173,39 +173,39 @@ TEST_F(PsiParserTest, SdtTooShortForItsHeaderIsNotDecoded) {
         const tsb::Bytes s = shortSection(before, 5);
         ASSERT_EQ(s.size(), length + 3u);
         feed(0x11, s);
-        EXPECT_EQ(psi->SdtDone, 0);
-        EXPECT_EQ(psi->SdtSectionCount, 0);
-        EXPECT_EQ(psi->SdtCrcErrorCount, 0);
+        EXPECT_FALSE(psi->SdtDone());
+        EXPECT_EQ(psi->Counters().SdtSectionCount, 0);
+        EXPECT_EQ(psi->Counters().SdtCrcErrorCount, 0);
     }
 }
 
 TEST_F(PsiParserTest, PmtIsTakenWithItsStreams) {
     announce(5, 0x100);
     feed(0x100, tsb::pmt(5, 0x101, {{0x02, 0x101, {}}, {0x03, 0x102, {}}}));
-    EXPECT_EQ(psi->PmtDone[0x100], 1);
-    EXPECT_EQ(psi->PmtSectionCount, 1);
-    ASSERT_EQ(psi->ProgramNumberCount, 1);
-    EXPECT_EQ(psi->ProgramNumbers[0], 5);
-    EXPECT_EQ(psi->ProgramPmtPid[5], 0x100);
+    EXPECT_TRUE(psi->PmtDone(0x100));
+    EXPECT_EQ(psi->Counters().PmtSectionCount, 1);
+    ASSERT_EQ(psi->ProgramNumberCount(), 1);
+    EXPECT_EQ(psi->ProgramNumbers()[0], 5);
+    EXPECT_EQ(psi->ProgramPmtPid(5), 0x100);
     const PmtRecord* pmt = psi->CurrentPmt(0x100);
     ASSERT_NE(pmt, nullptr);
     EXPECT_EQ(pmt->pcrPid, 0x101);
     ASSERT_EQ(pmt->streams.size(), 2u);
-    EXPECT_EQ(psi->PidRecords[0x101].kind, PidElementary);  // PCR PID and video PID: the stream wins
-    EXPECT_EQ(psi->PidRecords[0x102].streamType, 0x03);
-    EXPECT_EQ(psi->PidRecords[0x102].programNumber, 5);
-    EXPECT_EQ(psi->PidRecords[0x102].pmtPid, 0x100);
+    EXPECT_EQ(psi->PidRecords(0x101).kind, PidElementary);  // PCR PID and video PID: the stream wins
+    EXPECT_EQ(psi->PidRecords(0x102).streamType, 0x03);
+    EXPECT_EQ(psi->PidRecords(0x102).programNumber, 5);
+    EXPECT_EQ(psi->PidRecords(0x102).pmtPid, 0x100);
 }
 
 TEST_F(PsiParserTest, PcrPidOfItsOwnIsMarked) {
     announce();
     feed(0x100, tsb::pmt(1, 0x1F0, {{0x02, 0x101, {}}}));
-    EXPECT_EQ(psi->PidRecords[0x1F0].kind, PidPcr);
+    EXPECT_EQ(psi->PidRecords(0x1F0).kind, PidPcr);
 }
 
 TEST_F(PsiParserTest, PmtOfAnUnannouncedPidIsNotParsed) {
     feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}));
-    EXPECT_EQ(psi->ProgramNumberCount, 0);
+    EXPECT_EQ(psi->ProgramNumberCount(), 0);
     EXPECT_EQ(psi->CurrentPmt(0x100), nullptr);
 }
 
@@ -228,14 +228,14 @@ TEST_F(PsiParserTest, PrivateStreamWithEnhancedAc3DescriptorBecomes87) {
     d.insert(d.end(), e.begin(), e.end());
     feed(0x100, tsb::pmt(1, 0x101, {{0x06, 0x102, d}}));
     EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x87);
-    EXPECT_EQ(psi->PidRecords[0x102].language, "eng");
+    EXPECT_EQ(psi->PidRecords(0x102).language, "eng");
 }
 
 TEST_F(PsiParserTest, PrivateStreamWithSubtitlingBecomesTypeZero) {
     announce();
     feed(0x100, tsb::pmt(1, 0x101, {{0x06, 0x103, tsb::descriptor(0x59, {'f', 'r', 'a', 0x10, 0, 1, 0, 1})}}));
     EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0);
-    EXPECT_EQ(psi->PidRecords[0x103].language, "fra");
+    EXPECT_EQ(psi->PidRecords(0x103).language, "fra");
 }
 
 TEST_F(PsiParserTest, UnknownDescriptorEndsTheWalk) {
@@ -250,15 +250,15 @@ TEST_F(PsiParserTest, UnknownDescriptorEndsTheWalk) {
 TEST_F(PsiParserTest, PmtWithBadCrcStaysStuckUntilReset) {
     announce();
     feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}, 0, false));
-    EXPECT_EQ(psi->PmtCrcErrorCount, 1);
+    EXPECT_EQ(psi->Counters().PmtCrcErrorCount, 1);
     feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}));
-    EXPECT_EQ(psi->PmtDone[0x100], 0);
-    EXPECT_EQ(psi->PmtCrcErrorCount, 1);
+    EXPECT_FALSE(psi->PmtDone(0x100));
+    EXPECT_EQ(psi->Counters().PmtCrcErrorCount, 1);
     psi->ResetDvbTables();
     psi->ResetAnalysisState();
     announce();
     feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}));
-    EXPECT_EQ(psi->PmtDone[0x100], 1);
+    EXPECT_TRUE(psi->PmtDone(0x100));
 }
 
 TEST_F(PsiParserTest, PmtStartWhileAssemblingIsIgnored) {
@@ -267,7 +267,7 @@ TEST_F(PsiParserTest, PmtStartWhileAssemblingIsIgnored) {
     psi->DispatchTsPacket(first[0].data());
     feed(0x100, tsb::pmt(1, 0x101, {{0x1B, 0x101, {}}}));  // another start: ignored
     psi->DispatchTsPacket(first[1].data());
-    ASSERT_EQ(psi->PmtDone[0x100], 1);
+    ASSERT_TRUE(psi->PmtDone(0x100));
     EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x02);
 }
 
@@ -295,10 +295,10 @@ TEST_F(PsiParserTest, SectionEndingWhereTheNextBeginsIsCompleted) {
         std::function<bool()> decoded;
     };
     const std::vector<Case> cases = {
-        {"PAT", 0, patSection, [&] { return psi->PatDone == 1 && psi->PatProgramCount == 60; }},
+        {"PAT", 0, patSection, [&] { return psi->PatDone() && psi->PatProgramCount() == 60; }},
         {"PMT", 0x101, pmtSection,
-         [&] { return psi->PmtDone[0x101] == 1 && psi->CurrentPmt(0x101)->streams.size() == 40; }},
-        {"SDT", 0x11, sdtSection, [&] { return psi->SdtDone == 1 && psi->Service(8) && psi->Service(8)->name == "Service 7"; }},
+         [&] { return psi->PmtDone(0x101) && psi->CurrentPmt(0x101)->streams.size() == 40; }},
+        {"SDT", 0x11, sdtSection, [&] { return psi->SdtDone() && psi->Service(8) && psi->Service(8)->name == "Service 7"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -313,12 +313,12 @@ TEST_F(PsiParserTest, SectionEndingWhereTheNextBeginsIsCompleted) {
         for (size_t i = 0; i <= endPacket; ++i)
             psi->DispatchTsPacket(packets[i].data());
         EXPECT_TRUE(c.decoded());
-        EXPECT_EQ(psi->PatCrcErrorCount + psi->PmtCrcErrorCount + psi->SdtCrcErrorCount, 0);
+        EXPECT_EQ(psi->Counters().PatCrcErrorCount + psi->Counters().PmtCrcErrorCount + psi->Counters().SdtCrcErrorCount, 0);
         // The rest of the stream changes nothing.
         for (size_t i = endPacket + 1; i < packets.size(); ++i)
             psi->DispatchTsPacket(packets[i].data());
         EXPECT_TRUE(c.decoded());
-        EXPECT_EQ(psi->PatCrcErrorCount + psi->PmtCrcErrorCount + psi->SdtCrcErrorCount, 0);
+        EXPECT_EQ(psi->Counters().PatCrcErrorCount + psi->Counters().PmtCrcErrorCount + psi->Counters().SdtCrcErrorCount, 0);
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(PsiParserTest, PmtSpanningSeveralPackets) {
     const tsb::Bytes s = tsb::pmt(1, 0x200, streams);
     ASSERT_GT(s.size(), 2 * 184u);
     feed(0x100, s);
-    ASSERT_EQ(psi->PmtDone[0x100], 1);
+    ASSERT_TRUE(psi->PmtDone(0x100));
     EXPECT_EQ(psi->CurrentPmt(0x100)->streams.size(), 40u);
 }
 
@@ -342,9 +342,9 @@ TEST_F(PsiParserTest, EsInfoLengthPastTheSectionIsNotTaken) {
     s[12 + 4] = 0xFF;
     s = tsb::withFreshCrc(s);
     feed(0x100, s);
-    EXPECT_EQ(psi->PmtDone[0x100], 0);
-    EXPECT_EQ(psi->PmtCrcErrorCount, 0);
-    EXPECT_EQ(psi->ProgramNumberCount, 0);
+    EXPECT_FALSE(psi->PmtDone(0x100));
+    EXPECT_EQ(psi->Counters().PmtCrcErrorCount, 0);
+    EXPECT_EQ(psi->ProgramNumberCount(), 0);
 }
 
 TEST_F(PsiParserTest, ProgramInfoLengthPastTheSectionIsNotTaken) {
@@ -354,16 +354,16 @@ TEST_F(PsiParserTest, ProgramInfoLengthPastTheSectionIsNotTaken) {
     s[11] = 0xFF;
     s = tsb::withFreshCrc(s);
     feed(0x100, s);
-    EXPECT_EQ(psi->PmtDone[0x100], 0);
+    EXPECT_FALSE(psi->PmtDone(0x100));
 }
 
 TEST_F(PsiParserTest, SdtNamesProvidersAndTypes) {
     feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "Prov", "Name one")},
                          {2, tsb::serviceDescriptor(0x1F, "Prov", "")},
                          {3, tsb::serviceDescriptor(0x55, "", "Three")}}));
-    ASSERT_EQ(psi->SdtDone, 1);
-    EXPECT_EQ(psi->SdtWanted, 0);
-    EXPECT_EQ(psi->SdtSectionCount, 1);
+    ASSERT_TRUE(psi->SdtDone());
+    EXPECT_FALSE(psi->SdtWanted());
+    EXPECT_EQ(psi->Counters().SdtSectionCount, 1);
     EXPECT_EQ(psi->Service(1)->name, "Name one");
     EXPECT_EQ(psi->Service(1)->provider, "Prov");
     EXPECT_EQ(psi->Service(1)->type, "Digital Television Service");
@@ -381,19 +381,19 @@ TEST_F(PsiParserTest, SdtKeepsOnlyBytes20To7F) {
 
 TEST_F(PsiParserTest, SdtFirstOfTwoSectionsLeavesSdtWanted) {
     feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}, 0, 1));
-    EXPECT_EQ(psi->SdtDone, 1);
-    EXPECT_EQ(psi->SdtWanted, 1);
-    const uint16_t packets = psi->SdtPacketCount;
+    EXPECT_TRUE(psi->SdtDone());
+    EXPECT_TRUE(psi->SdtWanted());
+    const uint16_t packets = psi->Counters().SdtPacketCount;
     feed(0x11, tsb::sdt({{2, tsb::serviceDescriptor(0x01, "P", "Two")}}, 1, 1));
     EXPECT_EQ(psi->Service(2), nullptr);
-    EXPECT_EQ(psi->SdtPacketCount, packets);
-    EXPECT_EQ(psi->SdtSectionCount, 1);
+    EXPECT_EQ(psi->Counters().SdtPacketCount, packets);
+    EXPECT_EQ(psi->Counters().SdtSectionCount, 1);
 }
 
 TEST_F(PsiParserTest, SdtOfAnotherStreamIsDropped) {
     feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "Other")}}, 0, 0, 0x46));
-    EXPECT_EQ(psi->SdtPacketCount, 0);
-    EXPECT_FALSE(psi->SdtAssembly.inProgress);
+    EXPECT_EQ(psi->Counters().SdtPacketCount, 0);
+    EXPECT_FALSE(psi->SdtAssembly().inProgress);
     feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "Actual")}}));
     EXPECT_EQ(psi->Service(1)->name, "Actual");
 }
@@ -416,7 +416,7 @@ TEST_F(PsiParserTest, SdtSpanningPacketsWithLargeServiceIds) {
     const tsb::Bytes s = tsb::sdt(services);
     ASSERT_GT(s.size(), 3 * 184u);
     feed(0x11, s);
-    ASSERT_EQ(psi->SdtDone, 1);
+    ASSERT_TRUE(psi->SdtDone());
     EXPECT_EQ(psi->Service(60007)->name, "Service 7 with a long, long name");
     EXPECT_EQ(psi->Service(60000)->type, "Advanced codec HD Digital Television Service");
 }
@@ -425,7 +425,7 @@ TEST_F(PsiParserTest, SdtNameLengthsPastTheDescriptorLeaveQuestionMarks) {
     tsb::Bytes d = tsb::serviceDescriptor(0x01, "Prov", "Name");
     d[1] = 4;  // descriptor length shorter than its names
     feed(0x11, tsb::sdt({{9, d}}));
-    ASSERT_EQ(psi->SdtDone, 1);
+    ASSERT_TRUE(psi->SdtDone());
     EXPECT_EQ(psi->Service(9)->name, "?");
 }
 
@@ -434,32 +434,32 @@ TEST_F(PsiParserTest, SdtLoopLengthPastTheSectionStopsTheServices) {
     s[11 + 3] = 0x8F;  // first service's loop length: 0xF.. far past the end
     s = tsb::withFreshCrc(s);
     feed(0x11, s);
-    ASSERT_EQ(psi->SdtDone, 1);
+    ASSERT_TRUE(psi->SdtDone());
     EXPECT_EQ(psi->Service(2), nullptr);
 }
 
 TEST_F(PsiParserTest, SdtWithBadCrcIsCountedOnce) {
     feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}, 0, 0, 0x42, false));
     feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}));
-    EXPECT_EQ(psi->SdtCrcErrorCount, 1);
-    EXPECT_EQ(psi->SdtDone, 0);
+    EXPECT_EQ(psi->Counters().SdtCrcErrorCount, 1);
+    EXPECT_FALSE(psi->SdtDone());
 }
 
 TEST_F(PsiParserTest, PacketsWithoutPayloadAndBadAdaptationFields) {
     psi->DispatchTsPacket(tsb::adaptationPacket(0x300, 2, 183).data());
-    EXPECT_EQ(psi->TsNoPayloadCount, 1);
-    EXPECT_EQ(psi->PsiBadPacketCount, 0);
+    EXPECT_EQ(psi->Counters().TsNoPayloadCount, 1);
+    EXPECT_EQ(psi->Counters().PsiBadPacketCount, 0);
     psi->DispatchTsPacket(tsb::adaptationPacket(0x300, 2, 100).data());  // does not reach the end
-    EXPECT_EQ(psi->TsNoPayloadCount, 2);
-    EXPECT_EQ(psi->PsiBadPacketCount, 1);
+    EXPECT_EQ(psi->Counters().TsNoPayloadCount, 2);
+    EXPECT_EQ(psi->Counters().PsiBadPacketCount, 1);
     psi->DispatchTsPacket(tsb::adaptationPacket(0x300, 3, 190).data());  // longer than the packet
-    EXPECT_EQ(psi->TsNoPayloadCount, 3);
-    EXPECT_EQ(psi->PsiBadPacketCount, 2);
+    EXPECT_EQ(psi->Counters().TsNoPayloadCount, 3);
+    EXPECT_EQ(psi->Counters().PsiBadPacketCount, 2);
     tsb::Packet p = tsb::nullPacket();
     p[0] = 0x46;
     psi->DispatchTsPacket(p.data());
-    EXPECT_EQ(psi->PsiSyncErrorCount, 1);
-    EXPECT_EQ(psi->PsiBadPacketCount, 3);
+    EXPECT_EQ(psi->Counters().PsiSyncErrorCount, 1);
+    EXPECT_EQ(psi->Counters().PsiBadPacketCount, 3);
 }
 
 TEST_F(PsiParserTest, PrivateDataPastThePacketEndsTheParse) {
@@ -467,7 +467,7 @@ TEST_F(PsiParserTest, PrivateDataPastThePacketEndsTheParse) {
     p[5] = 0x02;   // transport private data
     p[6] = 200;    // longer than the packet
     psi->DispatchTsPacket(p.data());
-    EXPECT_EQ(psi->TsNoPayloadCount, 1);
+    EXPECT_EQ(psi->Counters().TsNoPayloadCount, 1);
 }
 
 TEST_F(PsiParserTest, PayloadAfterAdaptationFieldIsParsed) {
@@ -483,24 +483,31 @@ TEST_F(PsiParserTest, PayloadAfterAdaptationFieldIsParsed) {
     q[6] = 0xFF;
     std::copy_n(p.begin() + 4, 181, q.begin() + 7);
     psi->DispatchTsPacket(q.data());
-    EXPECT_EQ(psi->PatDone, 1);
+    EXPECT_TRUE(psi->PatDone());
 }
 
 TEST_F(PsiParserTest, CountersWrap) {
-    psi->PatCrcErrorCount = 65534;
-    feed(0, tsb::pat({{1, 0x100}}, 1, 0, false));
-    EXPECT_EQ(psi->PatCrcErrorCount, 0);
-    psi->TsNoPayloadCount = 65535;
-    psi->DispatchTsPacket(tsb::adaptationPacket(0x300, 2, 183).data());
-    EXPECT_EQ(psi->TsNoPayloadCount, 0);
+    // An error counter shows 0..65534; a packet counter runs round after 65535.
+    const tsb::Packet badPat = tsb::packets(0, tsb::pat({{1, 0x100}}, 1, 0, false)).front();
+    for (int i = 0; i < 65534; ++i)
+        psi->DispatchTsPacket(badPat.data());
+    EXPECT_EQ(psi->Counters().PatCrcErrorCount, 65534);
+    psi->DispatchTsPacket(badPat.data());
+    EXPECT_EQ(psi->Counters().PatCrcErrorCount, 0);
+    const tsb::Packet noPayload = tsb::adaptationPacket(0x300, 2, 183);
+    for (int i = 0; i < 65535; ++i)
+        psi->DispatchTsPacket(noPayload.data());
+    EXPECT_EQ(psi->Counters().TsNoPayloadCount, 65535);
+    psi->DispatchTsPacket(noPayload.data());
+    EXPECT_EQ(psi->Counters().TsNoPayloadCount, 0);
 }
 
 TEST_F(PsiParserTest, DistinctPidsAreCounted) {
     psi->DispatchTsPacket(tsb::nullPacket().data());
     psi->DispatchTsPacket(tsb::nullPacket().data());
     announce();
-    EXPECT_EQ(psi->DistinctPidCount, 2);
-    EXPECT_EQ(psi->PidSeen[0x1FFF], 1);
+    EXPECT_EQ(psi->DistinctPidCount(), 2);
+    EXPECT_TRUE(psi->PidSeen(0x1FFF));
 }
 
 TEST_F(PsiParserTest, ResetForgetsEverything) {
@@ -509,16 +516,16 @@ TEST_F(PsiParserTest, ResetForgetsEverything) {
     feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}));
     psi->ResetDvbTables();
     psi->ResetAnalysisState();
-    EXPECT_EQ(psi->ProgramNumberCount, 0);
-    EXPECT_EQ(psi->ProgramPmtPid[1], NullPid);
-    EXPECT_EQ(psi->PidRecords[0x100].kind, PidUnknown);
-    EXPECT_EQ(psi->PidRecords[0x102].kind, PidUnknown);
-    EXPECT_TRUE(psi->PidRecords[0x102].language.empty());
+    EXPECT_EQ(psi->ProgramNumberCount(), 0);
+    EXPECT_EQ(psi->ProgramPmtPid(1), NullPid);
+    EXPECT_EQ(psi->PidRecords(0x100).kind, PidUnknown);
+    EXPECT_EQ(psi->PidRecords(0x102).kind, PidUnknown);
+    EXPECT_TRUE(psi->PidRecords(0x102).language.empty());
     EXPECT_EQ(psi->CurrentPmt(0x100), nullptr);
     EXPECT_EQ(psi->Service(1), nullptr);
-    EXPECT_EQ(psi->PatDone, 0);
-    EXPECT_EQ(psi->SdtWanted, 1);
-    EXPECT_EQ(psi->CurrentPat.version, 0xFF);
+    EXPECT_FALSE(psi->PatDone());
+    EXPECT_TRUE(psi->SdtWanted());
+    EXPECT_EQ(psi->CurrentPat().version, 0xFF);
 }
 
 TEST(FilterPrintableChars, KeepsAsciiAndCharactersAbove178) {
@@ -543,10 +550,10 @@ TEST(AnalyseTS, ParsesTheCaptureBufferUpToItsCount) {
     AnalysisCaptureOn = 1;
     EXPECT_EQ(CaptureBlock(block.data()), CaptureResult::First);
     AnalyseTS();
-    EXPECT_EQ(Psi().ProgramNumberCount, 1);
+    EXPECT_EQ(Psi().ProgramNumberCount(), 1);
     InitAnalyseTS();
     EXPECT_EQ(AnalysisCount.load(), 0);
-    EXPECT_EQ(Psi().ProgramNumberCount, 0);
+    EXPECT_EQ(Psi().ProgramNumberCount(), 0);
     EXPECT_EQ(AnalysisBuffer[0][0], 0);
 }
 

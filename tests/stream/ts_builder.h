@@ -1,7 +1,7 @@
 #pragma once
 // Builds PSI sections and transport packets for the stream tests.
 
-#include "stream/crc32_mpeg2.h"
+#include "stream/psi_section.h"
 #include "stream/ts_block.h"
 
 #include <algorithm>
@@ -13,30 +13,23 @@
 namespace tsb {
 
 using Bytes = std::vector<uint8_t>;
-using Packet = std::array<uint8_t, stream::TsPacketSize>;
+using Packet = stream::TsPacket;
 
 // A long-form section: table id, the length field for `body` + CRC, the body, the CRC.
 // `body` begins with the byte after the length field (table id extension ...).
 inline Bytes section(uint8_t tableId, const Bytes& body, bool goodCrc = true) {
-    Bytes s{tableId, 0, 0};
-    const size_t length = body.size() + 4;
-    s[1] = static_cast<uint8_t>(0xB0 | ((length >> 8) & 0x0F));
-    s[2] = static_cast<uint8_t>(length & 0xFF);
+    Bytes s{tableId, 0xB0, 0};
     s.insert(s.end(), body.begin(), body.end());
-    uint32_t crc = stream::Crc32Mpeg2(s.data(), s.size());
+    stream::sealSection(s);
     if (!goodCrc)
-        crc ^= 0x1;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s.push_back(static_cast<uint8_t>(crc >> shift));
+        s.back() ^= 0x1;
     return s;
 }
 
 // A section whose bytes were changed after it was made: its CRC made right again.
 inline Bytes withFreshCrc(Bytes s) {
     s.resize(s.size() - 4);
-    const uint32_t crc = stream::Crc32Mpeg2(s.data(), s.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s.push_back(static_cast<uint8_t>(crc >> shift));
+    stream::appendCrc(s);
     return s;
 }
 
@@ -124,72 +117,14 @@ inline Bytes sdt(const std::vector<Service>& services, uint8_t number = 0, uint8
 // The section cut into packets of `pid`; the first carries the pointer field 0 and at most
 // `firstPayload` section bytes. The rest of each packet is stuffing.
 inline std::vector<Packet> packets(uint16_t pid, const Bytes& s, size_t firstPayload = 183) {
-    std::vector<Packet> out;
-    size_t done = 0;
     uint8_t cc = 0;
-    while (done < s.size() || out.empty()) {
-        Packet p;
-        p.fill(0xFF);
-        p[0] = 0x47;
-        p[1] = static_cast<uint8_t>((out.empty() ? 0x40 : 0) | (pid >> 8));
-        p[2] = static_cast<uint8_t>(pid & 0xFF);
-        p[3] = static_cast<uint8_t>(0x10 | (cc++ & 0x0F));
-        size_t at = 4, room = 184;
-        if (out.empty()) {
-            room = std::min<size_t>(firstPayload, 183);
-            if (room < 183) {
-                // A shorter first payload: an adaptation field of stuffing fills the rest.
-                p[3] = static_cast<uint8_t>(p[3] | 0x20);
-                p[4] = static_cast<uint8_t>(182 - room);
-                if (p[4] > 0)
-                    p[5] = 0x00;
-                at = 5 + p[4];
-            }
-            p[at++] = 0;  // pointer field
-        }
-        const size_t n = std::min(room, s.size() - done);
-        std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(done), n, p.begin() + static_cast<std::ptrdiff_t>(at));
-        done += n;
-        out.push_back(p);
-    }
-    return out;
+    return stream::packetiseSection(pid, s, cc, firstPayload);
 }
 
-// Sections back to back in the packets of `pid`, as a multiplexer packs them: a packet in
-// which a section begins carries the pointer field to it, so the bytes before the pointer end
-// the section of the packet before. The last packet is filled with stuffing.
+// Sections back to back in the packets of `pid`, as a multiplexer packs them.
 inline std::vector<Packet> packed(uint16_t pid, const std::vector<Bytes>& sections) {
-    Bytes all;
-    std::vector<size_t> starts;
-    for (const Bytes& s : sections) {
-        starts.push_back(all.size());
-        all.insert(all.end(), s.begin(), s.end());
-    }
-    std::vector<Packet> out;
-    size_t done = 0;
     uint8_t cc = 0;
-    while (done < all.size()) {
-        Packet p;
-        p.fill(0xFF);
-        p[0] = 0x47;
-        p[2] = static_cast<uint8_t>(pid & 0xFF);
-        p[3] = static_cast<uint8_t>(0x10 | (cc++ & 0x0F));
-        // The first section that begins in this packet (with one byte less room for the pointer).
-        size_t at = 4;
-        bool start = false;
-        for (size_t st : starts)
-            if (st >= done && st < done + 183) {
-                p[at++] = static_cast<uint8_t>(st - done);
-                start = true;
-                break;
-            }
-        p[1] = static_cast<uint8_t>((start ? 0x40 : 0) | (pid >> 8));
-        const size_t n = std::min(stream::TsPacketSize - at, all.size() - done);
-        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(done), n, p.begin() + static_cast<std::ptrdiff_t>(at));
-        done += n;
-        out.push_back(p);
-    }
-    return out;
+    return stream::packetiseSections(pid, sections, cc);
 }
 
 // A packet with an adaptation field of `fieldLength` bytes (flags 0) and the rest payload.

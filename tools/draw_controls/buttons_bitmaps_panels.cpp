@@ -1,8 +1,5 @@
-#pragma once
-// The sheets of varkendale-draw-controls for the buttons, bitmaps, panels, check boxes and
-// memos: one function per control family, each
-// writing one PNG sheet through saveSheet. Included by draw_controls.cpp after its sheet
-// helpers (Cell, saveSheet).
+#include "buttons_bitmaps_panels.h"
+#include "sheet.h"
 
 #include "controls/bitmap_control.h"
 #include "controls/fast_bitmap.h"
@@ -19,6 +16,9 @@
 #include <functional>
 
 namespace {
+
+using drawing::Cell;
+using drawing::saveSheet;
 
 // A shown, active window holding the controls drawn, so that focus states can be drawn.
 class Stage {
@@ -76,6 +76,10 @@ QImage samplePicture(int w = 96, int h = 64) {
     p.fillRect(QRect(0, h - 12, 12, 12), Qt::white);
     return img;
 }
+
+}  // namespace
+
+namespace drawing {
 
 void drawGradientButtons(const QDir& folder) {
     Stage stage;
@@ -490,4 +494,4 @@ void drawFramedMemos(const QDir& folder) {
     saveSheet(folder, "framed_memo.png", cells, 2, 4);
 }
 
-}  // namespace
+}  // namespace drawing
