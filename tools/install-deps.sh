@@ -12,6 +12,7 @@ PKGS=(
   libftdi1-dev libusb-1.0-0-dev
   libcurl4-openssl-dev libjpeg62-turbo-dev
   ffmpeg xvfb xauth iproute2 util-linux
+  php-cli socat libxml2-utils
   fonts-dejavu-core
 )
 missing=()
