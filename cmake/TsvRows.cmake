@@ -1,0 +1,21 @@
+# vk_tsv_rows(<tsv> <out>): the rows of a tab-separated data file (lines starting with #
+# are headers) as C++ initialisers, one "{column 2, column 3, ...}," a line. The first
+# column must count 0, 1, 2, ... Written at configure time, again when the data change.
+function(vk_tsv_rows tsv out)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tsv})
+  file(STRINGS ${tsv} lines REGEX "^[^#]")
+  get_filename_component(name ${tsv} NAME)
+  set(body "// Made from ${name} at configure time.\n")
+  set(expected 0)
+  foreach(line IN LISTS lines)
+    string(REPLACE "\t" ";" fields "${line}")
+    list(POP_FRONT fields index)
+    if(NOT index EQUAL expected)
+      message(FATAL_ERROR "${tsv}: row ${expected} is numbered ${index}")
+    endif()
+    list(JOIN fields ", " joined)
+    string(APPEND body "{${joined}},\n")
+    math(EXPR expected "${expected} + 1")
+  endforeach()
+  file(CONFIGURE OUTPUT ${out} CONTENT "${body}" @ONLY)
+endfunction()
