@@ -4,6 +4,9 @@
 
 namespace emu {
 
+using hw::stv0913::DID;
+using hw::stv0913::MID;
+
 uint8_t defaultMid(DemodChip chip) { return chip == DemodChip::Stv0903 ? 0x20 : 0x51; }
 
 uint8_t defaultDid(DemodChip chip) {
@@ -25,14 +28,14 @@ DemodulatorModel::DemodulatorModel(DemodChip chip, const MpsseEngine* engine)
 void DemodulatorModel::setIdentity(uint8_t mid, uint8_t did) {
     mid_ = mid;
     did_ = did;
-    regs_[RegMID] = mid;
-    regs_[RegDID] = did;
+    regs_[MID] = mid;
+    regs_[DID] = did;
 }
 
 void DemodulatorModel::powerOn() {
     regs_.fill(0);
-    regs_[RegMID] = mid_;
-    regs_[RegDID] = did_;
+    regs_[MID] = mid_;
+    regs_[DID] = did_;
 }
 
 void DemodulatorModel::followResetLine() {
@@ -54,7 +57,7 @@ bool DemodulatorModel::select(bool read) {
 }
 
 void DemodulatorModel::onWrite(uint16_t address, uint8_t value) {
-    if (address == RegMID || address == RegDID)
+    if (address == MID || address == DID)
         return;
     regs_[address] = value;
 }

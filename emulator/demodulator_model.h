@@ -4,6 +4,7 @@
 // bus, and the module reset line (ACBUS0) that returns them to their power-on state.
 
 #include "emulator/i2c_device.h"
+#include "hardware/stv0913_registers.h"
 
 #include <map>
 
@@ -13,23 +14,20 @@ class MpsseEngine;
 
 enum class DemodChip { Stv0903, Stv0913, Stv0910 };
 
-constexpr uint16_t RegMID = 0xF100;
-constexpr uint16_t RegDID = 0xF101;
-constexpr uint16_t RegI2CRPT = 0xF12A;
-
 class DemodulatorModel : public RegisterDevice16 {
 public:
     // With an engine, a low level on its ACBUS0 (the module reset) resets the chip.
     explicit DemodulatorModel(DemodChip chip, const MpsseEngine* engine = nullptr);
 
     DemodChip chip() const { return chip_; }
-    // Identity registers (read-only on the bus).
+    // Identity registers (read-only on the bus): MID and DID where the STV0913 has them; the
+    // STV0903 model answers DID there too.
     void setIdentity(uint8_t mid, uint8_t did);
     uint8_t mid() const { return mid_; }
     // A register that reads this value whatever is written to it (a faulty chip).
     void setStuck(uint16_t reg, uint8_t value) { stuck_[reg] = value; }
     // The repeater to the tuner bus is open while I2CRPT bit 7 is set.
-    bool repeaterOpen() const { return (regs_[RegI2CRPT] & 0x80) != 0; }
+    bool repeaterOpen() const { return (regs_[hw::stv0913::I2CRPT] & 0x80) != 0; }
 
     // Power-on state: every register 0 but the identity.
     void powerOn();

@@ -3,6 +3,8 @@
 #include "hardware/chip_state.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
 #include "platform/delphi.h"
 
 #include <algorithm>
@@ -10,16 +12,11 @@
 namespace hw {
 namespace {
 
-// Path-1 register addresses.
-constexpr uint16_t IQCONST = 0xF400, NOSCFG = 0xF401, ISYMB = 0xF402, QSYMB = 0xF403, AGC1CFG = 0xF404,
-                   AGC1CN = 0xF406, IDCCOMP = 0xF408, QDCCOMP = 0xF409, POWERI = 0xF40A, POWERQ = 0xF40B,
-                   AGC1AMM = 0xF40C, AGC1QUAD = 0xF40D, AGCIQIN1 = 0xF40E, DSTATUS = 0xF412, DMDISTATE = 0xF416, DMDSTATE = 0xF41B,
-                   AGC2O = 0xF42C, AGC2REF = 0xF42D, CFRUP1 = 0xF442, CFRLOW1 = 0xF446, CFR2 = 0xF44C, LDI = 0xF44F,
-                   TMGLOCK1 = 0xF46B, EQUAI1 = 0xF470, MODCODLST0 = 0xF4B0, TNRRF1 = 0xF4E9, TNRRF0 = 0xF4EA,
-                   TNRBW = 0xF4EB, VITCURPUN = 0xF53A, PRVIT = 0xF53C, VSTATUSVIT = 0xF53E, PDELSTATUS1 = 0xF569,
-                   PDELSTATUS2 = 0xF56A, TSDIVN = 0xF579, TSSPEED = 0xF580, TSSTATUS = 0xF581, TSBITRATE1 = 0xF583;
-// Global registers and fixed paths.
-constexpr uint16_t AGCRF1CFG = 0xF152, TSGENERAL = 0xF630, P1_DMDISTATE = 0xF416, P2_DMDISTATE = 0xF216;
+// Per-demodulator registers go by their path-1 names, those of the STV0903 (the same addresses
+// on the STV0913 and the STV0910's first path); pathRegister() moves them to the second path.
+using namespace stv0903;
+using stv0910::P1_DMDISTATE;
+using stv0910::P2_DMDISTATE;
 
 bool readPath(uint16_t path1, uint8_t& v) { return ReadDemodRegister(DemodAddress, pathRegister(path1), v); }
 bool writePath(uint16_t path1, uint8_t v) { return WriteDemodRegister(DemodAddress, pathRegister(path1), v); }

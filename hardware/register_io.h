@@ -3,12 +3,15 @@
 // LNA registers behind the demodulator's I2C repeater, the STB6100 block read and the
 // two raw display writes. Each holds I2cLock and returns success.
 
+#include "hardware/stv0903_registers.h"
+
 #include <array>
 #include <cstdint>
 
 namespace hw {
 
-constexpr uint16_t I2CRPT = 0xF12A;
+// The repeater to the tuner bus: the same register on every family (the first path's on the STV0910).
+using stv0903::I2CRPT;
 constexpr uint8_t I2cRepeaterBase = 0x38;
 
 bool I2cReadRegister16(uint8_t device, uint16_t reg, uint8_t& value);

@@ -1,18 +1,19 @@
 #include "hardware/setup_list.h"
 
 #include "hardware/register_io.h"
+#include "hardware/stv0913_registers.h"
 
 namespace hw {
 
 const std::array<RegisterWrite, 8> Stv0913SetupAdditions{{
-    {0xFA86, 0x14},  // GENCFG
-    {0xF12A, 0x34},  // I2CRPT
-    {0xF1B6, 0x02},  // SYNTCTRL
-    {0xF11C, 0x00},  // OUTCFG
-    {0xF453, 0x1E},  // TMGTHRISE
-    {0xF492, 0x02},  // CAR3CFG
-    {0xFF11, 0x80},  // TSTRES0: reset pulse
-    {0xFF11, 0x00},
+    {stv0913::GENCFG, 0x14},
+    {stv0913::I2CRPT, 0x34},
+    {stv0913::SYNTCTRL, 0x02},
+    {stv0913::OUTCFG, 0x00},
+    {stv0913::TMGTHRISE, 0x1E},
+    {stv0913::CAR3CFG, 0x02},
+    {stv0913::TSTRES0, 0x80},  // reset pulse
+    {stv0913::TSTRES0, 0x00},
 }};
 
 bool applySetupList(uint8_t device, std::span<const RegisterWrite> list) {

@@ -4,6 +4,9 @@
 #include "hardware/chip_state.h"
 #include "hardware/demod_accessors.h"
 #include "hardware/register_io.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
 #include "platform/delphi.h"
 
 #include <algorithm>
@@ -12,9 +15,6 @@
 namespace hw {
 namespace {
 
-constexpr uint16_t NCOARSE = 0xF1B3, NCOARSE1 = 0xF1B4, NCOARSE2 = 0xF1B5, SYNTCTRL = 0xF1B6;
-constexpr uint16_t P1_DEMOD = 0xF410, P2_DEMOD = 0xF210;
-constexpr uint16_t SFRINIT1 = 0xF45E, SFR3 = 0xF464, TMGREG2 = 0xF468;  // path 1
 constexpr uint32_t MaxSymbolRateKs = 45'000;
 
 bool writeAll(uint8_t device, std::initializer_list<std::pair<uint16_t, uint8_t>> writes) {
@@ -96,53 +96,56 @@ int32_t timingOffset(uint32_t rate, int32_t tmgreg) {
 
 bool ClockSTV0903At16MHz(const BoardFacts& b, bool low) {
     Quartz0903 = b.quartz;
-    if (!writeAll(b.demodAddress, {{SYNTCTRL, 0x22}, {NCOARSE, static_cast<uint8_t>(low ? 14 : 29)}}))
+    if (!writeAll(b.demodAddress,
+                  {{stv0903::SYNTCTRL, 0x22}, {stv0903::NCOARSE, static_cast<uint8_t>(low ? 14 : 29)}}))
         return false;
     MasterClock0903 = (low ? 15 : 30) * Quartz0903 / 4;
-    return setDemodBit3(b.demodAddress, P1_DEMOD, !low);
+    return setDemodBit3(b.demodAddress, stv0903::DEMOD, !low);
 }
 
 bool ClockSTV0913At16MHz(const BoardFacts& b, bool low) {
     Quartz0903 = b.quartz;
-    if (!writeAll(b.demodAddress, {{SYNTCTRL, 0x02}, {NCOARSE, 0x39}, {NCOARSE1, static_cast<uint8_t>(low ? 15 : 30)},
-                                   {NCOARSE2, 4}}))
+    if (!writeAll(b.demodAddress, {{stv0913::SYNTCTRL, 0x02},
+                                   {stv0913::NCOARSE, 0x39},
+                                   {stv0913::NCOARSE1, static_cast<uint8_t>(low ? 15 : 30)},
+                                   {stv0913::NCOARSE2, 4}}))
         return false;
     MasterClock0903 = low ? 60'000'000 : 120'000'000;
-    return setDemodBit3(b.demodAddress, P1_DEMOD, !low);
+    return setDemodBit3(b.demodAddress, stv0913::DEMOD, !low);
 }
 
 bool ClockSTV0903At27MHz(const BoardFacts& b, bool low) {
     const uint8_t device = b.demodAddress;
     Quartz0903 = b.quartz;
     if (low) {
-        if (!writeAll(device, {{SYNTCTRL, 0x02}, {NCOARSE, 11}}))
+        if (!writeAll(device, {{stv0903::SYNTCTRL, 0x02}, {stv0903::NCOARSE, 11}}))
             return false;
         MasterClock0903 = 12 * Quartz0903 / 6;
     } else {
-        if (!WriteDemodRegister(device, SYNTCTRL, 0x22))
+        if (!WriteDemodRegister(device, stv0903::SYNTCTRL, 0x22))
             return false;
         MasterClock0903 = 20 * Quartz0903 / 4;
-        if (!WriteDemodRegister(device, NCOARSE, 19))
+        if (!WriteDemodRegister(device, stv0903::NCOARSE, 19))
             return false;
     }
-    return setDemodBit3(device, P1_DEMOD, !low);
+    return setDemodBit3(device, stv0903::DEMOD, !low);
 }
 
 bool ClockSTV0910At30MHz(const BoardFacts& b, bool low) {
     const uint8_t device = b.demodAddress;
     Quartz0910 = b.quartz;
-    if (!WriteDemodRegister(device, SYNTCTRL, 0xC2))
+    if (!WriteDemodRegister(device, stv0910::SYNTCTRL, 0xC2))
         return false;
     const uint8_t ncoarse1 = low ? 9 : 18;
     MasterClock0910 = 2 * Quartz0910 * ncoarse1 / 8;
     // Both demodulators stopped while the PLL changes (not tested).
     WriteDemodModePath1(0x1C);
     WriteDemodModePath2(0x1C);
-    if (!writeAll(device, {{NCOARSE, 0x39}, {NCOARSE1, ncoarse1}, {NCOARSE2, 4}}))
+    if (!writeAll(device, {{stv0910::NCOARSE, 0x39}, {stv0910::NCOARSE1, ncoarse1}, {stv0910::NCOARSE2, 4}}))
         return false;
-    if (low && !(setDemodBit3(device, P2_DEMOD, true) && setDemodBit3(device, P1_DEMOD, true)))
+    if (low && !(setDemodBit3(device, stv0910::P2_DEMOD, true) && setDemodBit3(device, stv0910::P1_DEMOD, true)))
         return false;
-    if (!writeAll(device, {{SYNTCTRL, 0x42}, {SYNTCTRL, 0x02}}))
+    if (!writeAll(device, {{stv0910::SYNTCTRL, 0x42}, {stv0910::SYNTCTRL, 0x02}}))
         return false;
     if (low)
         WriteDemodModePath1(0x15);
@@ -165,18 +168,20 @@ bool SetMasterClockSTV0910(uint8_t board, bool low) {
 }
 
 bool WriteSymbolRate(uint32_t rateKs, bool wide, int32_t& initial) {
-    return writeSymbolRateAt(SFRINIT1, MasterClock0903, 65'000, rateKs, wide, initial);
+    return writeSymbolRateAt(stv0903::SFRINIT1, MasterClock0903, 65'000, rateKs, wide, initial);
 }
 
 bool WriteSymbolRateSTV0910(uint32_t rateKs, bool wide, int32_t& initial) {
     const uint32_t lowest = MasterClock0910 > 100'000'000 ? 65'000 : 32'000;
-    return writeSymbolRateAt(SFRINIT1 - 0x200, MasterClock0910, lowest, rateKs, wide, initial);
+    return writeSymbolRateAt(stv0910::P2_SFRINIT1, MasterClock0910, lowest, rateKs, wide, initial);
 }
 
-bool ReadSymbolRate(SymbolRateReading& reading) { return readSymbolRateAt(SFR3, TMGREG2, MasterClock0903, reading); }
+bool ReadSymbolRate(SymbolRateReading& reading) {
+    return readSymbolRateAt(stv0903::SFR3, stv0903::TMGREG2, MasterClock0903, reading);
+}
 
 bool ReadSymbolRateSTV0910(SymbolRateReading& reading) {
-    return readSymbolRateAt(SFR3 - 0x200, TMGREG2 - 0x200, MasterClock0910, reading);
+    return readSymbolRateAt(stv0910::P2_SFR3, stv0910::P2_TMGREG2, MasterClock0910, reading);
 }
 
 }  // namespace hw

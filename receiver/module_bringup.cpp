@@ -7,6 +7,7 @@
 #include "hardware/register_io.h"
 #include "hardware/setup_list.h"
 #include "hardware/stb6100.h"
+#include "hardware/stv0903_registers.h"
 #include "hardware/stv6110.h"
 #include "hardware/stv6111.h"
 #include "hardware/stv6120.h"
@@ -17,9 +18,12 @@
 namespace receiver {
 namespace {
 
-constexpr uint16_t MID = 0xF100;
-constexpr uint16_t VTH34 = 0xF536;
-constexpr uint16_t TSSTATEM = 0xF570, TSCFGH = 0xF572, TSCFGM = 0xF573;
+// Registers every family has, by their path-1 names (see hw::pathRegister).
+using hw::stv0903::MID;
+using hw::stv0903::TSCFGH;
+using hw::stv0903::TSCFGM;
+using hw::stv0903::TSSTATEM;
+using hw::stv0903::VTH34;
 
 // One address of the detection and its texts. The identity's nibbles are written as "$"
 // hex numbers are everywhere else: in capitals.

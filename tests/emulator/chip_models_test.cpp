@@ -4,6 +4,8 @@
 #include "box_files.h"
 #include "emulator/boards.h"
 #include "emulator/box_factory.h"
+#include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,7 @@ TEST(BoxFiles, EachBoardPlacesItsChips) {
         ASSERT_TRUE(demod);
         EXPECT_EQ(box->bus().device(c.demod), demod);
         EXPECT_EQ(demod->chip(), c.chip);
-        EXPECT_EQ(demod->reg(RegMID), defaultMid(c.chip));
+        EXPECT_EQ(demod->reg(hw::stv0913::MID), defaultMid(c.chip));
         for (uint8_t a : c.tuners)
             EXPECT_TRUE(chipAt<TunerModel>(*box, a)) << std::hex << int(a);
         for (uint8_t a : c.lnas)
@@ -130,22 +132,22 @@ TEST(ChipKeys, ABadKeyRefusesTheBoxFile) {
 
 TEST(DemodulatorModel, IdentityIsReadOnlyAndStuckRegistersIgnoreWrites) {
     DemodulatorModel d(DemodChip::Stv0913);
-    writeRegister(d, RegMID, 0x99);
-    writeRegister(d, RegDID, 0x99);
-    EXPECT_EQ(readRegister(d, RegMID), 0x51);
-    EXPECT_EQ(readRegister(d, RegDID), defaultDid(DemodChip::Stv0913));
-    d.setStuck(0xF536, 0xFE);
-    writeRegister(d, 0xF536, 0xFF);
-    EXPECT_EQ(readRegister(d, 0xF536), 0xFE);
-    writeRegister(d, 0xF537, 0x12);
-    EXPECT_EQ(readRegister(d, 0xF537), 0x12);
+    writeRegister(d, hw::stv0913::MID, 0x99);
+    writeRegister(d, hw::stv0913::DID, 0x99);
+    EXPECT_EQ(readRegister(d, hw::stv0913::MID), 0x51);
+    EXPECT_EQ(readRegister(d, hw::stv0913::DID), defaultDid(DemodChip::Stv0913));
+    d.setStuck(hw::stv0913::VTH34, 0xFE);
+    writeRegister(d, hw::stv0913::VTH34, 0xFF);
+    EXPECT_EQ(readRegister(d, hw::stv0913::VTH34), 0xFE);
+    writeRegister(d, hw::stv0913::VTH56, 0x12);
+    EXPECT_EQ(readRegister(d, hw::stv0913::VTH56), 0x12);
 }
 
 TEST(DemodulatorModel, ModuleResetLineRestoresThePowerOnState) {
     I2cBus bus;
     MpsseEngine engine(bus);
     DemodulatorModel d(DemodChip::Stv0910, &engine);
-    d.setReg(0xF12A, 0xB8);
+    d.setReg(hw::stv0910::P1_I2CRPT, 0xB8);
     d.select(false);
     EXPECT_EQ(d.resetCount(), 0);
     EXPECT_TRUE(d.repeaterOpen());
@@ -155,11 +157,11 @@ TEST(DemodulatorModel, ModuleResetLineRestoresThePowerOnState) {
     d.select(false);
     EXPECT_EQ(d.resetCount(), 1);
     EXPECT_FALSE(d.repeaterOpen());
-    EXPECT_EQ(d.reg(RegMID), 0x51);
+    EXPECT_EQ(d.reg(hw::stv0913::MID), 0x51);
     // Other ACBUS writes (indicators, LNB supply) keep the reset line high.
     const uint8_t leds[] = {0x82, 0x2F, 0xF1};
     engine.write(leds, sizeof leds, 0);
-    d.setReg(0xF12A, 0xB8);
+    d.setReg(hw::stv0910::P1_I2CRPT, 0xB8);
     d.select(false);
     EXPECT_EQ(d.resetCount(), 1);
     EXPECT_TRUE(d.repeaterOpen());

@@ -3,6 +3,8 @@
 
 #include "chip_fixture.h"
 #include "hardware/demod_accessors.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
 
 using namespace hw;
 
@@ -62,15 +64,15 @@ TEST_F(DemodAccessors, ReadsTheDrivenPath) {
     for (const auto& b : boards) {
         installBoard(b.board);
         auto& d = demodModel();
-        d.setReg(0xF402 - b.offset, 0x80);  // ISYMB
-        d.setReg(0xF403 - b.offset, 0x7F);  // QSYMB
-        d.setReg(0xF56A - b.offset, 0x93);  // PDELSTATUS2
-        d.setReg(0xF470 - b.offset, 0xFF);  // EQUAI1
-        d.setReg(0xF471 - b.offset, 0x02);  // EQUAQ1
-        d.setReg(0xF40E - b.offset, 0xC5);  // AGCIQIN1
-        d.setReg(0xF40F - b.offset, 0x44);  // AGCIQIN0
-        d.setReg(0xF47E - b.offset, 0x80);  // EQUAI8
-        d.setReg(0xF47F - b.offset, 0x80);  // EQUAQ8
+        d.setReg(stv0903::ISYMB - b.offset, 0x80);
+        d.setReg(stv0903::QSYMB - b.offset, 0x7F);
+        d.setReg(stv0903::PDELSTATUS2 - b.offset, 0x93);
+        d.setReg(stv0903::EQUAI1 - b.offset, 0xFF);
+        d.setReg(stv0903::EQUAQ1 - b.offset, 0x02);
+        d.setReg(stv0903::AGCIQIN1 - b.offset, 0xC5);
+        d.setReg(stv0903::AGCIQIN0 - b.offset, 0x44);
+        d.setReg(stv0903::EQUAI8 - b.offset, 0x80);
+        d.setReg(stv0903::EQUAQ8 - b.offset, 0x80);
         int8_t i = 0, q = 0;
         ASSERT_TRUE(ReadConstellationSample(i, q));
         EXPECT_EQ(i, -128);
@@ -94,13 +96,13 @@ TEST_F(DemodAccessors, ReadsTheDrivenPath) {
 TEST_F(DemodAccessors, ConversionsUseTheClockOfTheBoard) {
     installBoard(5);
     MasterClock0903 = 60'000'000;  // kept at its start value on the STV0910 boards
-    demodModel().setReg(0xF24C, 0x10);
+    demodModel().setReg(stv0910::P2_CFR2, 0x10);
     int32_t khz = 0;
     ASSERT_TRUE(ReadCarrierOffset(khz));
     EXPECT_EQ(khz, -8437);
     installBoard(1);
     MasterClock0903 = 135'000'000;
-    demodModel().setReg(0xF44C, 0x10);
+    demodModel().setReg(stv0903::CFR2, 0x10);
     ASSERT_TRUE(ReadCarrierOffset(khz));
     EXPECT_EQ(khz, -8437);
 }
@@ -115,13 +117,14 @@ TEST_F(DemodAccessors, FieldWritesKeepTheOtherBits) {
         bool (*write)();
         uint8_t after;
     } cases[] = {
-        {"AGC1 beta and PWM", 0xF206, 0xA5, [] { return WriteAgc1BetaAndPwm(3, true); }, 0xAB},
-        {"constellation speed", 0xF201, 0xFF, [] { return WriteConstellSpeed(2); }, 0xFA},
-        {"AGC2 coefficient", 0xF22C, 0x5B, [] { return WriteAgc2Coef(4); }, 0x5C},
-        {"amplitude compensation", 0xF204, 0x54, [] { return WriteIQAmplitudeCompensation(2); }, 0x64},
-        {"quadrature compensation", 0xF204, 0x54, [] { return WriteIQQuadratureCompensation(3); }, 0x5C},
-        {"DC offset compensation", 0xF204, 0x54, [] { return WriteDcOffsetCompensation(3); }, 0xD4},
-        {"constellation mode and point", 0xF200, 0x00, [] { return WriteConstellModeAndPoint(7, 0x3F); }, 0x7F},
+        {"AGC1 beta and PWM", stv0910::P2_AGC1CN, 0xA5, [] { return WriteAgc1BetaAndPwm(3, true); }, 0xAB},
+        {"constellation speed", stv0910::P2_NOSCFG, 0xFF, [] { return WriteConstellSpeed(2); }, 0xFA},
+        {"AGC2 coefficient", stv0910::P2_AGC2O, 0x5B, [] { return WriteAgc2Coef(4); }, 0x5C},
+        {"amplitude compensation", stv0910::P2_AGC1CFG, 0x54, [] { return WriteIQAmplitudeCompensation(2); }, 0x64},
+        {"quadrature compensation", stv0910::P2_AGC1CFG, 0x54, [] { return WriteIQQuadratureCompensation(3); }, 0x5C},
+        {"DC offset compensation", stv0910::P2_AGC1CFG, 0x54, [] { return WriteDcOffsetCompensation(3); }, 0xD4},
+        {"constellation mode and point", stv0910::P2_IQCONST, 0x00, [] { return WriteConstellModeAndPoint(7, 0x3F); },
+         0x7F},
     };
     for (const auto& c : cases) {
         d.setReg(c.reg, c.before);
@@ -129,16 +132,16 @@ TEST_F(DemodAccessors, FieldWritesKeepTheOtherBits) {
         EXPECT_EQ(d.reg(c.reg), c.after) << c.what;
     }
     // The global push-pull bit takes no path offset.
-    d.setReg(0xF152, 0x12);
+    d.setReg(stv0903::AGCRF1CFG, 0x12);
     ASSERT_TRUE(WriteAgc1PushPull(false));
-    EXPECT_EQ(d.reg(0xF152), 0x92);
+    EXPECT_EQ(d.reg(stv0903::AGCRF1CFG), 0x92);
     ASSERT_TRUE(WriteAgc1PushPull(true));
-    EXPECT_EQ(d.reg(0xF152), 0x12);
+    EXPECT_EQ(d.reg(stv0903::AGCRF1CFG), 0x12);
 }
 
 TEST_F(DemodAccessors, CompensationWritesOnlyOnChange) {
     installBoard(1);
-    demodModel().setReg(0xF404, 0x54);  // amplitude mode 1 already
+    demodModel().setReg(stv0903::AGC1CFG, 0x54);  // amplitude mode 1 already
     demodWrites().clear();
     ASSERT_TRUE(WriteIQAmplitudeCompensation(1));
     EXPECT_TRUE(demodWrites().empty());
@@ -146,11 +149,11 @@ TEST_F(DemodAccessors, CompensationWritesOnlyOnChange) {
 
 TEST_F(DemodAccessors, FailedReadIsNotWrittenBackAsZero) {
     installBoard(1);
-    demodModel().setReg(0xF406, 0x99);
+    demodModel().setReg(stv0903::AGC1CN, 0x99);
     box->bus().setSilenced(0xD0, true);
     EXPECT_FALSE(WriteAgc1BetaAndPwm(1, false));
     box->bus().setSilenced(0xD0, false);
-    EXPECT_EQ(demodModel().reg(0xF406), 0x99);
+    EXPECT_EQ(demodModel().reg(stv0903::AGC1CN), 0x99);
 }
 
 TEST_F(DemodAccessors, DemodModeWritesStopFirst) {
@@ -158,17 +161,19 @@ TEST_F(DemodAccessors, DemodModeWritesStopFirst) {
     demodWrites().clear();
     ASSERT_TRUE(WriteDemodMode(0x35));
     ASSERT_TRUE(WriteDemodModePath1(0x1C));
-    EXPECT_EQ(demodWrites(), (std::vector<std::pair<uint16_t, uint8_t>>{
-                                 {0xF216, 0x1F}, {0xF216, 0x15}, {0xF416, 0x1F}, {0xF416, 0x1C}}));
+    EXPECT_EQ(demodWrites(), (std::vector<std::pair<uint16_t, uint8_t>>{{stv0910::P2_DMDISTATE, 0x1F},
+                                                                        {stv0910::P2_DMDISTATE, 0x15},
+                                                                        {stv0910::P1_DMDISTATE, 0x1F},
+                                                                        {stv0910::P1_DMDISTATE, 0x1C}}));
 }
 
 TEST_F(DemodAccessors, TsCrossingGoesToTheBoardsDemodulator) {
     for (int board : {5, 7}) {
         installBoard(board);
         ASSERT_TRUE(WriteTsCrossing(true)) << board;
-        EXPECT_EQ(demodModel().reg(0xF630), 10) << board;
+        EXPECT_EQ(demodModel().reg(stv0910::TSGENERAL), 10) << board;
         ASSERT_TRUE(WriteTsCrossing(false));
-        EXPECT_EQ(demodModel().reg(0xF630), 8);
+        EXPECT_EQ(demodModel().reg(stv0910::TSGENERAL), 8);
     }
 }
 
@@ -176,7 +181,8 @@ TEST_F(DemodAccessors, ReadsOfSeveralRegisters) {
     installBoard(5);
     auto& d = demodModel();
     const uint8_t status[] = {0x11, 0x22, 0x33, 0x44, 0x55};
-    const uint16_t statusRegs[] = {0xF21B, 0xF212, 0xF33E, 0xF369, 0xF381};
+    const uint16_t statusRegs[] = {stv0910::P2_DMDSTATE, stv0910::P2_DSTATUS, stv0910::P2_VSTATUSVIT,
+                                   stv0910::P2_PDELSTATUS1, stv0910::P2_TSSTATUS};
     for (int k = 0; k < 5; ++k)
         d.setReg(statusRegs[k], status[k]);
     DemodStatus s;
@@ -184,22 +190,22 @@ TEST_F(DemodAccessors, ReadsOfSeveralRegisters) {
     EXPECT_EQ((std::array<uint8_t, 5>{s.dmdState, s.dstatus, s.vstatusVit, s.pdelStatus1, s.tsStatus}),
               (std::array<uint8_t, 5>{0x11, 0x22, 0x33, 0x44, 0x55}));
 
-    d.setReg(0xF242, 0x0E);
-    d.setReg(0xF243, 0x69);
-    d.setReg(0xF246, 0xF1);
-    d.setReg(0xF247, 0x97);
+    d.setReg(stv0910::P2_CFRUP1, 0x0E);
+    d.setReg(stv0910::P2_CFRUP0, 0x69);
+    d.setReg(stv0910::P2_CFRLOW1, 0xF1);
+    d.setReg(stv0910::P2_CFRLOW0, 0x97);
     int16_t up = 0, low = 0;
     ASSERT_TRUE(ReadCarrierLimits(up, low));
     EXPECT_EQ(up, 0x0E69);
     EXPECT_EQ(low, -3689);
 
-    d.setReg(0xF200, 0x1F);
+    d.setReg(stv0910::P2_IQCONST, 0x1F);
     uint8_t mode = 0, point = 0;
     ASSERT_TRUE(ReadConstellModeAndPoint(mode, point));
     EXPECT_EQ(point, 8);
 
-    d.setReg(0xF380, 0x33);
-    d.setReg(0xF379, 0x43);
+    d.setReg(stv0910::P2_TSSPEED, 0x33);
+    d.setReg(stv0910::P2_TSDIVN, 0x43);
     uint8_t speed = 0;
     uint32_t hz = 0;
     ASSERT_TRUE(ReadTsSpeed(speed, hz));
@@ -212,7 +218,7 @@ TEST_F(DemodAccessors, ReadsOfSeveralRegisters) {
     std::array<uint8_t, 16> back{};
     ASSERT_TRUE(ReadModcodList(back));
     EXPECT_EQ(back, list);
-    EXPECT_EQ(d.reg(0xF2BF), 0xFF);
+    EXPECT_EQ(d.reg(stv0910::P2_MODCODLSTF), 0xFF);
 }
 
 TEST_F(DemodAccessors, BuiltInTunerControlWaitsAfterEachWrite) {
@@ -220,7 +226,7 @@ TEST_F(DemodAccessors, BuiltInTunerControlWaitsAfterEachWrite) {
     const uint64_t start = clock.nowMicroseconds();
     ASSERT_TRUE(WriteDemodTunerControl(1255, 10));
     EXPECT_GE(clock.nowMicroseconds() - start, 30'000u);
-    EXPECT_EQ(demodModel().reg(0xF4E9), 0x4E);
-    EXPECT_EQ(demodModel().reg(0xF4EA), 0x70);
-    EXPECT_EQ(demodModel().reg(0xF4EB), 10);
+    EXPECT_EQ(demodModel().reg(stv0903::TNRRF1), 0x4E);
+    EXPECT_EQ(demodModel().reg(stv0903::TNRRF0), 0x70);
+    EXPECT_EQ(demodModel().reg(stv0903::TNRBW), 10);
 }

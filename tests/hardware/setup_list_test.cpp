@@ -4,6 +4,9 @@
 #include "chip_fixture.h"
 #include "hardware/register_io.h"
 #include "hardware/setup_list.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
 
 #include <algorithm>
 #include <optional>
@@ -64,37 +67,83 @@ TEST(SetupLists, TellingRows) {
         std::optional<uint8_t> value;  // none: the list does not write it
     } rows[] = {
         // repeater, PLL
-        {Chip::Stv0903, 0xF12A, 0x44}, {Chip::Stv0913, 0xF12A, 0x34}, {Chip::Stv0910, 0xF12A, 0x38},
-        {Chip::Stv0910, 0xF12B, 0x38}, {Chip::Stv0903, 0xF1B3, 0x13}, {Chip::Stv0913, 0xF1B3, 0x39},
-        {Chip::Stv0910, 0xF1B3, 0x39}, {Chip::Stv0903, 0xF1B4, std::nullopt}, {Chip::Stv0913, 0xF1B4, 0x1E},
-        {Chip::Stv0913, 0xF1B5, 0x04}, {Chip::Stv0910, 0xF1B4, 0x12}, {Chip::Stv0910, 0xF1B5, 0x04},
-        {Chip::Stv0903, 0xF1B6, 0x22}, {Chip::Stv0913, 0xF1B6, 0x02}, {Chip::Stv0910, 0xF1B7, 0x01},
+        {Chip::Stv0903, stv0903::I2CRPT, 0x44},
+        {Chip::Stv0913, stv0913::I2CRPT, 0x34},
+        {Chip::Stv0910, stv0910::P1_I2CRPT, 0x38},
+        {Chip::Stv0910, stv0910::P2_I2CRPT, 0x38},
+        {Chip::Stv0903, stv0903::NCOARSE, 0x13},
+        {Chip::Stv0913, stv0913::NCOARSE, 0x39},
+        {Chip::Stv0910, stv0910::NCOARSE, 0x39},
+        {Chip::Stv0903, stv0913::NCOARSE1, std::nullopt},
+        {Chip::Stv0913, stv0913::NCOARSE1, 0x1E},
+        {Chip::Stv0913, stv0913::NCOARSE2, 0x04},
+        {Chip::Stv0910, stv0910::NCOARSE1, 0x12},
+        {Chip::Stv0910, stv0910::NCOARSE2, 0x04},
+        {Chip::Stv0903, stv0903::SYNTCTRL, 0x22},
+        {Chip::Stv0913, stv0913::SYNTCTRL, 0x02},
+        {Chip::Stv0910, stv0910::FILTCTRL, 0x01},
         // AGC1, AGC2, DVB mode
-        {Chip::Stv0903, 0xF406, 0x99}, {Chip::Stv0913, 0xF406, 0x9B}, {Chip::Stv0910, 0xF206, 0x99},
-        {Chip::Stv0903, 0xF42C, 0x5A}, {Chip::Stv0913, 0xF42C, 0x5B}, {Chip::Stv0910, 0xF42D, 0x38},
-        {Chip::Stv0903, 0xF414, 0x59}, {Chip::Stv0913, 0xF414, 0x59}, {Chip::Stv0910, 0xF214, 0xC9},
-        {Chip::Stv0903, 0xF411, 0x1C}, {Chip::Stv0913, 0xF415, 0xFB}, {Chip::Stv0910, 0xF211, 0x10},
+        {Chip::Stv0903, stv0903::AGC1CN, 0x99},
+        {Chip::Stv0913, stv0913::AGC1CN, 0x9B},
+        {Chip::Stv0910, stv0910::P2_AGC1CN, 0x99},
+        {Chip::Stv0903, stv0903::AGC2O, 0x5A},
+        {Chip::Stv0913, stv0913::AGC2O, 0x5B},
+        {Chip::Stv0910, stv0910::P1_AGC2REF, 0x38},
+        {Chip::Stv0903, stv0903::DMDCFGMD, 0x59},
+        {Chip::Stv0913, stv0913::DMDCFGMD, 0x59},
+        {Chip::Stv0910, stv0910::P2_DMDCFGMD, 0xC9},
+        {Chip::Stv0903, stv0903::DMDMODCOD, 0x1C},
+        {Chip::Stv0913, stv0913::DMDCFG2, 0xFB},
+        {Chip::Stv0910, stv0910::P2_DMDMODCOD, 0x10},
         // symbol rate and carrier windows
-        {Chip::Stv0903, 0xF45E, 0x07}, {Chip::Stv0903, 0xF461, 0xF6}, {Chip::Stv0903, 0xF463, 0x34},
-        {Chip::Stv0913, 0xF45F, 0xE3}, {Chip::Stv0913, 0xF460, 0x39}, {Chip::Stv0913, 0xF462, 0x38},
-        {Chip::Stv0910, 0xF260, 0x3F}, {Chip::Stv0910, 0xF461, 0xFF}, {Chip::Stv0910, 0xF462, 0x2E},
-        {Chip::Stv0903, 0xF442, 0x01}, {Chip::Stv0903, 0xF446, 0xFE}, {Chip::Stv0913, 0xF449, 0xF9},
-        {Chip::Stv0910, 0xF248, 0x01}, {Chip::Stv0910, 0xF449, 0xF5},
+        {Chip::Stv0903, stv0903::SFRINIT1, 0x07},
+        {Chip::Stv0903, stv0903::SFRUP0, 0xF6},
+        {Chip::Stv0903, stv0903::SFRLOW0, 0x34},
+        {Chip::Stv0913, stv0913::SFRINIT0, 0xE3},
+        {Chip::Stv0913, stv0913::SFRUP1, 0x39},
+        {Chip::Stv0913, stv0913::SFRLOW1, 0x38},
+        {Chip::Stv0910, stv0910::P2_SFRUP1, 0x3F},
+        {Chip::Stv0910, stv0910::P1_SFRUP0, 0xFF},
+        {Chip::Stv0910, stv0910::P1_SFRLOW1, 0x2E},
+        {Chip::Stv0903, stv0903::CFRUP1, 0x01},
+        {Chip::Stv0903, stv0903::CFRLOW1, 0xFE},
+        {Chip::Stv0913, stv0913::CFRINIT0, 0xF9},
+        {Chip::Stv0910, stv0910::P2_CFRINIT1, 0x01},
+        {Chip::Stv0910, stv0910::P1_CFRINIT0, 0xF5},
         // MODCOD lists
-        {Chip::Stv0903, 0xF4B0, 0xFF}, {Chip::Stv0903, 0xF4B1, 0xF3}, {Chip::Stv0903, 0xF4BE, 0xFF},
-        {Chip::Stv0903, 0xF4BF, 0x0F}, {Chip::Stv0913, 0xF4B0, std::nullopt}, {Chip::Stv0913, 0xF4BF, 0xFF},
-        {Chip::Stv0910, 0xF4B4, 0x3F}, {Chip::Stv0910, 0xF2B4, 0xFF},
+        {Chip::Stv0903, stv0903::MODCODLST0, 0xFF},
+        {Chip::Stv0903, stv0903::MODCODLST1, 0xF3},
+        {Chip::Stv0903, stv0903::MODCODLSTE, 0xFF},
+        {Chip::Stv0903, stv0903::MODCODLSTF, 0x0F},
+        {Chip::Stv0913, stv0903::MODCODLST0, std::nullopt},
+        {Chip::Stv0913, stv0913::MODCODLSTF, 0xFF},
+        {Chip::Stv0910, stv0910::P1_MODCODLST4, 0x3F},
+        {Chip::Stv0910, stv0910::P2_MODCODLST4, 0xFF},
         // Viterbi, TS output, error counters
-        {Chip::Stv0903, 0xF53C, 0x00}, {Chip::Stv0910, 0xF33C, 0x00}, {Chip::Stv0903, 0xF570, 0xB0},
-        {Chip::Stv0913, 0xF570, 0xF0}, {Chip::Stv0910, 0xF370, 0xF0}, {Chip::Stv0913, 0xF572, 0x40},
-        {Chip::Stv0910, 0xF572, 0x80}, {Chip::Stv0910, 0xF373, 0x04}, {Chip::Stv0903, 0xF580, 0xFF},
-        {Chip::Stv0913, 0xF580, 0x33}, {Chip::Stv0903, 0xF598, 0x35}, {Chip::Stv0913, 0xF59C, 0xC1},
-        {Chip::Stv0903, 0xF630, 0x00}, {Chip::Stv0910, 0xF630, 0x00},
+        {Chip::Stv0903, stv0903::PRVIT, 0x00},
+        {Chip::Stv0910, stv0910::P2_PRVIT, 0x00},
+        {Chip::Stv0903, stv0903::TSSTATEM, 0xB0},
+        {Chip::Stv0913, stv0913::TSSTATEM, 0xF0},
+        {Chip::Stv0910, stv0910::P2_TSSTATEM, 0xF0},
+        {Chip::Stv0913, stv0913::TSCFGH, 0x40},
+        {Chip::Stv0910, stv0910::P1_TSCFGH, 0x80},
+        {Chip::Stv0910, stv0910::P2_TSCFGM, 0x04},
+        {Chip::Stv0903, stv0903::TSSPEED, 0xFF},
+        {Chip::Stv0913, stv0913::TSSPEED, 0x33},
+        {Chip::Stv0903, stv0903::ERRCTRL1, 0x35},
+        {Chip::Stv0913, stv0913::ERRCTRL2, 0xC1},
+        {Chip::Stv0903, stv0903::TSGENERAL, 0x00},
+        {Chip::Stv0910, stv0910::TSGENERAL, 0x00},
         // 22 kHz tone dividers
-        {Chip::Stv0903, 0xF1AC, 0x01}, {Chip::Stv0903, 0xF1AD, 0x14}, {Chip::Stv0913, 0xF71F, 0x14},
-        {Chip::Stv0910, 0xF75E, 0x01}, {Chip::Stv0910, 0xF71F, 0x14},
+        {Chip::Stv0903, stv0903::ACRPRESC, 0x01},
+        {Chip::Stv0903, stv0903::ACRDIV, 0x14},
+        {Chip::Stv0913, stv0913::ACRDIV, 0x14},
+        {Chip::Stv0910, stv0910::P2_ACRPRESC, 0x01},
+        {Chip::Stv0910, stv0910::P1_ACRDIV, 0x14},
         // test registers
-        {Chip::Stv0903, 0xFF67, 0x00}, {Chip::Stv0913, 0xFF48, 0x00}, {Chip::Stv0910, 0xFF6D, 0x00},
+        {Chip::Stv0903, stv0903::TSTDISRX, 0x00},
+        {Chip::Stv0913, stv0913::TCTL4, 0x00},
+        {Chip::Stv0910, stv0910::TSTTSRS, 0x00},
     };
     for (const auto& r : rows)
         EXPECT_EQ(valueIn(listOf(r.chip), r.address), r.value)
@@ -152,31 +201,28 @@ TEST(SetupLists, Stv0910PathsDifferInSixRegistersAndPathTwoComesFirst) {
             differences[address] = {value, path1[address]};
     }
     const std::map<uint16_t, std::pair<uint8_t, uint8_t>> expected{
-        {0xF438, {0x46, 0x44}},  // CARCFG
-        {0xF43B, {0x00, 0x1F}},  // ACLCS2
-        {0xF43C, {0x00, 0x2F}},  // BCLCS2
-        {0xF441, {0xF8, 0xF9}},  // CFRICFG
-        {0xF4B4, {0xFF, 0x3F}},  // MODCODLST4
-        {0xF582, {0xA8, 0x02}},  // TSSTATUS2
+        {stv0910::P1_CARCFG, {0x46, 0x44}},     {stv0910::P1_ACLCS2, {0x00, 0x1F}},
+        {stv0910::P1_BCLCS2, {0x00, 0x2F}},     {stv0910::P1_CFRICFG, {0xF8, 0xF9}},
+        {stv0910::P1_MODCODLST4, {0xFF, 0x3F}}, {stv0910::P1_TSSTATUS2, {0xA8, 0x02}},
     };
     EXPECT_EQ(differences, expected);
 }
 
 TEST(SetupLists, AdditionsOfTheStv0913AndStv0910) {
     const std::vector<RegisterWrite> additions(Stv0913SetupAdditions.begin(), Stv0913SetupAdditions.end());
-    EXPECT_EQ(additions, (std::vector<RegisterWrite>{{0xFA86, 0x14},
-                                                     {0xF12A, 0x34},
-                                                     {0xF1B6, 0x02},
-                                                     {0xF11C, 0x00},
-                                                     {0xF453, 0x1E},
-                                                     {0xF492, 0x02},
-                                                     {0xFF11, 0x80},
-                                                     {0xFF11, 0x00}}));
+    EXPECT_EQ(additions, (std::vector<RegisterWrite>{{stv0913::GENCFG, 0x14},
+                                                     {stv0913::I2CRPT, 0x34},
+                                                     {stv0913::SYNTCTRL, 0x02},
+                                                     {stv0913::OUTCFG, 0x00},
+                                                     {stv0913::TMGTHRISE, 0x1E},
+                                                     {stv0913::CAR3CFG, 0x02},
+                                                     {stv0913::TSTRES0, 0x80},
+                                                     {stv0913::TSTRES0, 0x00}}));
     // GENCFG and TSTRES0 change what the list left; the others restate it.
-    EXPECT_EQ(valueIn(Stv0913SetupList, 0xFA86), 0x1C);
-    EXPECT_EQ(valueIn(Stv0913SetupList, 0xF12A), 0x34);
-    EXPECT_EQ(Stv0910HoldPath1, (RegisterWrite{0xF416, 0x1F}));
-    EXPECT_FALSE(valueIn(Stv0910SetupList, 0xF416));
+    EXPECT_EQ(valueIn(Stv0913SetupList, stv0913::GENCFG), 0x1C);
+    EXPECT_EQ(valueIn(Stv0913SetupList, stv0913::I2CRPT), 0x34);
+    EXPECT_EQ(Stv0910HoldPath1, (RegisterWrite{stv0910::P1_DMDISTATE, 0x1F}));
+    EXPECT_FALSE(valueIn(Stv0910SetupList, stv0910::P1_DMDISTATE));
 }
 
 using ApplySetupList = ChipTest;

@@ -1,6 +1,9 @@
 // Master clock programming and the symbol-rate registers.
 
 #include "chip_fixture.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
 #include "hardware/symbol_rate.h"
 
 using namespace hw;
@@ -41,7 +44,7 @@ TEST_F(SymbolRate, RegistersOfARate) {
         installBoard(c.board);
         auto& d = demodModel();
         int32_t init = 0;
-        const uint16_t base = c.board >= 5 ? 0xF25E : 0xF45E;
+        const uint16_t base = c.board >= 5 ? stv0910::P2_SFRINIT1 : stv0903::SFRINIT1;
         if (c.board >= 5) {
             MasterClock0910 = c.clock;
             ASSERT_TRUE(WriteSymbolRateSTV0910(c.rateKs, c.wide, init));
@@ -78,23 +81,33 @@ TEST_F(SymbolRate, MasterClockOfEachBoard) {
         std::vector<std::pair<uint16_t, uint8_t>> writes;  // without the DEMOD read-modify-write
         bool demodBit3;
     } cases[] = {
-        {1, true, 60'000'000, 16'000'000, {{0xF1B6, 0x22}, {0xF1B3, 14}}, false},
-        {1, false, 120'000'000, 16'000'000, {{0xF1B6, 0x22}, {0xF1B3, 29}}, true},
-        {2, true, 60'000'000, 16'000'000, {{0xF1B6, 0x02}, {0xF1B3, 0x39}, {0xF1B4, 15}, {0xF1B5, 4}}, false},
-        {2, false, 120'000'000, 16'000'000, {{0xF1B6, 0x02}, {0xF1B3, 0x39}, {0xF1B4, 30}, {0xF1B5, 4}}, true},
-        {3, true, 54'000'000, 27'000'000, {{0xF1B6, 0x02}, {0xF1B3, 11}}, false},
-        {3, false, 135'000'000, 27'000'000, {{0xF1B6, 0x22}, {0xF1B3, 19}}, true},
+        {1, true, 60'000'000, 16'000'000, {{stv0903::SYNTCTRL, 0x22}, {stv0903::NCOARSE, 14}}, false},
+        {1, false, 120'000'000, 16'000'000, {{stv0903::SYNTCTRL, 0x22}, {stv0903::NCOARSE, 29}}, true},
+        {2,
+         true,
+         60'000'000,
+         16'000'000,
+         {{stv0913::SYNTCTRL, 0x02}, {stv0913::NCOARSE, 0x39}, {stv0913::NCOARSE1, 15}, {stv0913::NCOARSE2, 4}},
+         false},
+        {2,
+         false,
+         120'000'000,
+         16'000'000,
+         {{stv0913::SYNTCTRL, 0x02}, {stv0913::NCOARSE, 0x39}, {stv0913::NCOARSE1, 30}, {stv0913::NCOARSE2, 4}},
+         true},
+        {3, true, 54'000'000, 27'000'000, {{stv0903::SYNTCTRL, 0x02}, {stv0903::NCOARSE, 11}}, false},
+        {3, false, 135'000'000, 27'000'000, {{stv0903::SYNTCTRL, 0x22}, {stv0903::NCOARSE, 19}}, true},
     };
     for (const auto& c : cases) {
         installBoard(c.board);
-        demodModel().setReg(0xF410, c.demodBit3 ? 0x00 : 0xFF);
+        demodModel().setReg(stv0903::DEMOD, c.demodBit3 ? 0x00 : 0xFF);
         demodWrites().clear();
         ASSERT_TRUE(SetMasterClock(static_cast<uint8_t>(c.board), c.low)) << c.board;
         EXPECT_EQ(MasterClock0903, c.clock) << c.board << c.low;
         EXPECT_EQ(Quartz0903, c.quartz);
         auto writes = demodWrites();
         ASSERT_EQ(writes.size(), c.writes.size() + 1);
-        EXPECT_EQ(writes.back(), std::make_pair(uint16_t(0xF410), uint8_t(c.demodBit3 ? 0x08 : 0xF7)));
+        EXPECT_EQ(writes.back(), std::make_pair(uint16_t(stv0903::DEMOD), uint8_t(c.demodBit3 ? 0x08 : 0xF7)));
         writes.pop_back();
         EXPECT_EQ(writes, c.writes);
     }
@@ -106,15 +119,20 @@ TEST_F(SymbolRate, Stv0910ClockSequence) {
         demodWrites().clear();
         ASSERT_TRUE(SetMasterClockSTV0910(7, low));
         EXPECT_EQ(MasterClock0910, low ? 67'500'000u : 135'000'000u);
-        std::vector<std::pair<uint16_t, uint8_t>> expected{
-            {0xF1B6, 0xC2}, {0xF416, 0x1F}, {0xF416, 0x1C}, {0xF216, 0x1F}, {0xF216, 0x1C},
-            {0xF1B3, 0x39}, {0xF1B4, uint8_t(low ? 9 : 18)}, {0xF1B5, 4}};
+        std::vector<std::pair<uint16_t, uint8_t>> expected{{stv0910::SYNTCTRL, 0xC2},
+                                                           {stv0910::P1_DMDISTATE, 0x1F},
+                                                           {stv0910::P1_DMDISTATE, 0x1C},
+                                                           {stv0910::P2_DMDISTATE, 0x1F},
+                                                           {stv0910::P2_DMDISTATE, 0x1C},
+                                                           {stv0910::NCOARSE, 0x39},
+                                                           {stv0910::NCOARSE1, uint8_t(low ? 9 : 18)},
+                                                           {stv0910::NCOARSE2, 4}};
         if (low)
-            expected.insert(expected.end(), {{0xF210, 0x08}, {0xF410, 0x08}});
-        expected.insert(expected.end(), {{0xF1B6, 0x42}, {0xF1B6, 0x02}});
+            expected.insert(expected.end(), {{stv0910::P2_DEMOD, 0x08}, {stv0910::P1_DEMOD, 0x08}});
+        expected.insert(expected.end(), {{stv0910::SYNTCTRL, 0x42}, {stv0910::SYNTCTRL, 0x02}});
         if (low)
-            expected.insert(expected.end(), {{0xF416, 0x1F}, {0xF416, 0x15}});
-        expected.insert(expected.end(), {{0xF216, 0x1F}, {0xF216, 0x15}});
+            expected.insert(expected.end(), {{stv0910::P1_DMDISTATE, 0x1F}, {stv0910::P1_DMDISTATE, 0x15}});
+        expected.insert(expected.end(), {{stv0910::P2_DMDISTATE, 0x1F}, {stv0910::P2_DMDISTATE, 0x15}});
         EXPECT_EQ(demodWrites(), expected) << low;
     }
 }
@@ -161,10 +179,10 @@ TEST_F(SymbolRate, ReadBackOfThePath) {
     auto& d = demodModel();
     const uint8_t sfr[] = {0x34, 0x26, 0x00, 0x00};
     for (int k = 0; k < 4; ++k)
-        d.setReg(static_cast<uint16_t>(0xF264 + k), sfr[k]);
-    d.setReg(0xF268, 0xFF);  // a negative timing register
-    d.setReg(0xF269, 0xF0);
-    d.setReg(0xF26A, 0x00);
+        d.setReg(static_cast<uint16_t>(stv0910::P2_SFR3 + k), sfr[k]);
+    d.setReg(stv0910::P2_TMGREG2, 0xFF);  // a negative timing register
+    d.setReg(stv0910::P2_TMGREG1, 0xF0);
+    d.setReg(stv0910::P2_TMGREG0, 0x00);
     SymbolRateReading r;
     ASSERT_TRUE(ReadSymbolRateSTV0910(r));
     EXPECT_EQ(r.sfr, (std::array<uint8_t, 4>{0x34, 0x26, 0x00, 0x00}));

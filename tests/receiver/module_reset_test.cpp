@@ -3,6 +3,7 @@
 
 #include "bringup_fixture.h"
 #include "hardware/i2c_master.h"
+#include "hardware/stv0910_registers.h"
 #include "stream/stream_state.h"
 
 using namespace receiver;
@@ -63,11 +64,11 @@ TEST_F(ModuleReset, TheLnbSupplyIsRestoredAfterTheLastResetPulse) {
 TEST_F(ModuleReset, ReloadsTheModuleAfterItsReset) {
     startBoard("board6.box");
     auto& d = demodModel();
-    d.setReg(0xF370, 0x55);
-    d.setReg(0xF2B4, 0x00);
+    d.setReg(hw::stv0910::P2_TSSTATEM, 0x55);
+    d.setReg(hw::stv0910::P2_MODCODLST4, 0x00);
     ResetNIMClick(host);
-    EXPECT_EQ(d.reg(0xF370), 0xB0);  // TS output set up again
-    EXPECT_EQ(d.reg(0xF2B4), 0xFF);  // from the list
+    EXPECT_EQ(d.reg(hw::stv0910::P2_TSSTATEM), 0xB0);    // TS output set up again
+    EXPECT_EQ(d.reg(hw::stv0910::P2_MODCODLST4), 0xFF);  // from the list
     EXPECT_EQ(hw::BoardType, 6);     // the LNAs found again
     EXPECT_TRUE(host.memo.contains("LNA found by reading in register0 the value : 32"));  // as initialised
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "setNimName"), 0);

@@ -6,6 +6,9 @@
 #include "hardware/lna.h"
 #include "hardware/setup_list.h"
 #include "hardware/stb6100.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
 #include "hardware/stv6110.h"
 #include "hardware/stv6111.h"
 #include "hardware/stv6120.h"
@@ -28,7 +31,9 @@ using Overrides = std::map<uint16_t, uint8_t>;
 
 // What the STV0910 boards write after the list: the first demodulator stopped, the clock
 // relaunch of path 2, the TS output set-up (the TS error bit "OFF", as the window starts).
-const Overrides Stv0910After{{0xF416, 0x1C}, {0xF216, 0x15}, {0xF373, 0x00}, {0xF372, 0x82}, {0xF370, 0xB0}};
+const Overrides Stv0910After{{hw::stv0910::P1_DMDISTATE, 0x1C}, {hw::stv0910::P2_DMDISTATE, 0x15},
+                             {hw::stv0910::P2_TSCFGM, 0x00}, {hw::stv0910::P2_TSCFGH, 0x82},
+                             {hw::stv0910::P2_TSSTATEM, 0xB0}};
 
 struct Board {
     const char* box;
@@ -47,21 +52,22 @@ const Board boards[] = {
     {"board1.box", 1, 0xD0, 0, 16'000'000, 650'000, 2'600'000, 120'000'000, 135'000'000, 31, hw::Stv0903SetupList,
      // NCOARSE of the normal clock, the built-in tuner's bandwidth, the TS error bit "OFF",
      // the repeater closed for a read
-     {{0xF1B3, 29}, {0xF4EB, 10}, {0xF572, 0x82}, {0xF12A, 0x48}},
+     {{hw::stv0903::NCOARSE, 29}, {hw::stv0903::TNRBW, 10}, {hw::stv0903::TSCFGH, 0x82}, {hw::stv0903::I2CRPT, 0x48}},
      {DetectionHeader, "Demodulator Identification : chip_ident($2), release($0).", "Demodulator found: STV0903",
       "writing test OK:255", "Sharp or Samsung NIM detected", "initializing STV0903STV/0913/0910", "STV0903 init OK", X,
       SynthHeader, "Synthesizer found by reading in  a register 0", "STV6110 init OK"}},
     {"board2.box", 2, 0xD0, 0, 16'000'000, 650'000, 2'600'000, 120'000'000, 135'000'000, 44, hw::Stv0913SetupList,
-     {{0xFA86, 0x14}, {0xF11C, 0x00}, {0xF453, 0x1E}, {0xF492, 0x02}, {0xFF11, 0x00},  // additions
-      {0xF410, 0x0C},                                                                  // DEMOD bit 3
-      {0xF4E9, 0x4E}, {0xF4EA, 0x70}, {0xF4EB, 10},                                    // 1255 MHz, 10 MHz
-      {0xF573, 0x00}, {0xF572, 0x82}, {0xF570, 0xB0},                                  // TS output
-      {0xF12A, 0x38}},                                                                 // repeater closed
+     {{hw::stv0913::GENCFG, 0x14}, {hw::stv0913::OUTCFG, 0x00}, {hw::stv0913::TMGTHRISE, 0x1E},  // additions
+      {hw::stv0913::CAR3CFG, 0x02}, {hw::stv0913::TSTRES0, 0x00},
+      {hw::stv0913::DEMOD, 0x0C},                                                               // bit 3
+      {hw::stv0903::TNRRF1, 0x4E}, {hw::stv0903::TNRRF0, 0x70}, {hw::stv0903::TNRBW, 10},       // 1255 MHz, 10 MHz
+      {hw::stv0913::TSCFGM, 0x00}, {hw::stv0913::TSCFGH, 0x82}, {hw::stv0913::TSSTATEM, 0xB0},  // TS output
+      {hw::stv0913::I2CRPT, 0x38}},                                                             // repeater closed
      {DetectionHeader, "Demodulator Identification : chip_ident($5), release($1).", "Demodulator found: STV0913",
       "writing test OK:255", "Serit NIM detected", "initializing STV0903STV/0913/0910", "STV0913 init OK", X,
       SynthHeader, "Synthesizer found by reading in  a register 0", "STV6111 init OK"}},
     {"board3.box", 3, 0xD4, 0, 27'000'000, 950'000, 2'150'000, 135'000'000, 135'000'000, 31, hw::Stv0903SetupList,
-     {{0xF4EB, 10}, {0xF572, 0x82}, {0xF12A, 0x48}},
+     {{hw::stv0903::TNRBW, 10}, {hw::stv0903::TSCFGH, 0x82}, {hw::stv0903::I2CRPT, 0x48}},
      {DetectionHeader, "STV0903 Identification correct : chip_ident($2), release($0).", "writing test OK:255",
       "Eardatek NIM detected", "initializing STV0903STV/0913/0910", "STV0903 init OK", X, SynthHeader,
       "Synthesizer found by reading in  a register 0", "STB6100 init OK"}},
