@@ -1,5 +1,8 @@
 #include "hardware/boards.h"
 
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
 #include "hardware/symbol_rate.h"
 
 #include <array>
@@ -74,6 +77,7 @@ constexpr BoardFacts Stv6110Board{
     .agc1RefPosition = 44,
     .oscilloScaleChecked = true,
     .tunerDumpFile = "contenuSTV6110.txt",
+    .registerMap = stv0903::RegisterMap,
 };
 
 // Boards 5 and 6: STV0910 + STV6120, board 6 with the LNAs.
@@ -116,6 +120,7 @@ constexpr BoardFacts Stv6120Board{
     .agc1RefPosition = 88,
     .oscilloScaleChecked = false,
     .tunerDumpFile = "contenuSTV6120.txt",
+    .registerMap = stv0910::RegisterMap,
 };
 
 constexpr BoardFacts withBoard(BoardFacts facts, uint8_t board) {
@@ -187,6 +192,7 @@ constexpr BoardFacts board2() {
     f.basic = {"Varkendaler V1", "  Varkendaler with NIM Serit SP2246 detected  ", Schematic::Plain};
     f.pushPullCaption = nullptr;
     f.tunerDumpFile = "contenuSTV6111.txt";
+    f.registerMap = stv0913::RegisterMap;
     return f;
 }
 
@@ -218,6 +224,7 @@ constexpr BoardFacts board4() {
     f.memoLine = "unknown NIM detected";
     f.nimName = "";
     f.basic = {"????????", "   Please Wait 10 sec, Varkendale V0.9 is loading...   ", Schematic::None};
+    f.registerMap = {};
     return f;
 }
 
@@ -259,6 +266,7 @@ constexpr BoardFacts board7() {
     f.express = NoTexts;
     f.lnbGroupsByBridge = false;
     f.tunerDumpFile = "contenuSTV6111AetB.txt";
+    f.registerMap = {};
     return f;
 }
 

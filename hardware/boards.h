@@ -3,6 +3,7 @@
 // sit on the bus, its clocks and limits, the texts and file names that name it, and the
 // front-end controls that go with it. A board or a tuner is added here and nowhere else.
 
+#include "hardware/register_maps.h"
 #include "hardware/setup_list.h"
 
 #include <cstdint>
@@ -123,6 +124,8 @@ struct BoardFacts {
 
     // Register dump of the tuner(s).
     const char* tunerDumpFile;
+    // The demodulator's register map, which its dump walks (none on boards 4 and 7).
+    std::span<const RegisterContent> registerMap;
 };
 
 // The row of a board type; types above 7 get a row with no chips and no texts.
