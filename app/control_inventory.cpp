@@ -53,7 +53,23 @@ constexpr std::array<std::pair<ControlKind, std::string_view>, 34> kKindNames{{
 constexpr std::array<std::string_view, 5> kColourRoles{"color", "brush", "lamp", "back", "end"};
 
 // Columns of a line, in file order.
-enum Column { Name, Kind, Parent, Caption, CaptionFr, Items, Min, Max, Default, Hidden, Enabled, Colours, Flags, What };
+enum Column {
+    Name,
+    Kind,
+    Parent,
+    Caption,
+    CaptionFr,
+    Items,
+    Min,
+    Max,
+    Default,
+    Hidden,
+    Enabled,
+    Geometry,
+    Colours,
+    Flags,
+    What
+};
 constexpr int kColumns = What + 1;
 
 // A line that cannot be taken; carries the message without the line number.
@@ -110,6 +126,29 @@ ControlColour parseColour(std::string_view entry) {
     return {std::string(role), rgb};
 }
 
+// "WxH" or "X,Y,WxH".
+ControlGeometry parseGeometry(std::string_view text) {
+    auto bad = [&] { return LineError("geometry \"" + std::string(text) + "\" is not WxH or X,Y,WxH"); };
+    ControlGeometry geometry;
+    const auto parts = split(text, ',');
+    if (parts.size() != 1 && parts.size() != 3)
+        throw bad();
+    if (parts.size() == 3) {
+        geometry.left = parseInt(parts[0]);
+        geometry.top = parseInt(parts[1]);
+        if (!geometry.left || !geometry.top)
+            throw bad();
+    }
+    const auto size = split(parts.back(), 'x');
+    const auto width = size.size() == 2 ? parseInt(size[0]) : std::nullopt;
+    const auto height = size.size() == 2 ? parseInt(size[1]) : std::nullopt;
+    if (!width || !height || *width <= 0 || *height <= 0)
+        throw bad();
+    geometry.width = *width;
+    geometry.height = *height;
+    return geometry;
+}
+
 ControlSpec parseLine(std::string_view line) {
     const auto fields = split(line, '\t');
     if (fields.size() > kColumns)
@@ -137,6 +176,8 @@ ControlSpec parseLine(std::string_view line) {
     spec.defaultValue = field(Default);
     spec.hidden = flagField(field(Hidden), "hidden");
     spec.enabled = flagField(field(Enabled), "enabled");
+    if (!field(Geometry).empty())
+        spec.geometry = parseGeometry(field(Geometry));
     if (!field(Colours).empty())
         for (auto entry : split(field(Colours), '|'))
             spec.colours.push_back(parseColour(entry));

@@ -60,6 +60,14 @@ struct ControlColour {
     std::uint32_t rgb;  // 0xRRGGBB
 };
 
+// A design size, with the place in the parent where the design gives one.
+struct ControlGeometry {
+    std::optional<int> left;
+    std::optional<int> top;
+    int width = 0;
+    int height = 0;
+};
+
 struct ControlSpec {
     std::string name;
     ControlKind kind = ControlKind::Label;
@@ -69,15 +77,16 @@ struct ControlSpec {
     std::vector<std::string> items;
     std::optional<int> min;
     std::optional<int> max;
-    std::string defaultValue;        // item index, 0/1, position, text, or a timer's interval
-    std::optional<bool> hidden;      // empty: the start-up decides
+    std::string defaultValue;    // item index, 0/1, position, text, or a timer's interval
+    std::optional<bool> hidden;  // empty: the start-up decides
     std::optional<bool> enabled;
+    std::optional<ControlGeometry> geometry;
     std::vector<ControlColour> colours;
-    bool panelChosen = false;        // the place was chosen for the operator, not given
-    bool nameFromHandler = false;    // the name comes from its handler's name
-    bool nameChosen = false;         // no name was given
+    bool panelChosen = false;      // the place was chosen for the operator, not given
+    bool nameFromHandler = false;  // the name comes from its handler's name
+    bool nameChosen = false;       // no name was given
     std::string purpose;
-    int line = 0;                    // line in the file
+    int line = 0;  // line in the file
 
     // The default as a number (item index, check state, position, interval), when it is one.
     std::optional<int> defaultNumber() const;

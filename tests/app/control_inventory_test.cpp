@@ -212,6 +212,26 @@ TEST(ControlInventoryFile, SamplesOfRangesStatesAndColours) {
     EXPECT_EQ(inventory.find("zConstell")->colour("brush"), 0x000000u);
     EXPECT_EQ(inventory.find("program1Btn")->colour("end"), 0xA0A0A4u);
     EXPECT_FALSE(inventory.find("Memo1")->colour("color").has_value());
+
+    // The design sizes of the large panels make a client area of 1070 x 730.
+    struct Place {
+        const char* name;
+        int left, top, width, height;
+    };
+    for (const Place& place : {Place{"PanelCommandesTuner", 0, 0, 170, 566}, Place{"PanelReglages", 170, 0, 720, 566},
+                               Place{"PanelDecodage", 890, 0, 180, 566}, Place{"PanelInstruments", 0, 566, 890, 164},
+                               Place{"PanelQuit", 890, 566, 180, 164}}) {
+        const auto& geometry = inventory.find(place.name)->geometry;
+        ASSERT_TRUE(geometry.has_value()) << place.name;
+        EXPECT_EQ(geometry->left, place.left) << place.name;
+        EXPECT_EQ(geometry->top, place.top) << place.name;
+        EXPECT_EQ(geometry->width, place.width) << place.name;
+        EXPECT_EQ(geometry->height, place.height) << place.name;
+    }
+    EXPECT_EQ(inventory.find("frmMain")->geometry->width, 1070);
+    EXPECT_EQ(inventory.find("frmMain")->geometry->height, 730);
+    EXPECT_EQ(inventory.find("CadreEcran")->geometry->width, 412);
+    EXPECT_FALSE(inventory.find("CadreEcran")->geometry->left.has_value());
 }
 
 TEST(ControlInventoryFile, ChildrenComeInFileOrder) {
@@ -224,18 +244,47 @@ TEST(ControlInventoryFile, ChildrenComeInFileOrder) {
     EXPECT_EQ(projectInventory().find("NoSuchControl"), nullptr);
 }
 
+// Columns of the file.
+enum Column {
+    Name,
+    Kind,
+    Parent,
+    Caption,
+    CaptionFr,
+    Items,
+    Min,
+    Max,
+    Default,
+    Hidden,
+    Enabled,
+    Geometry,
+    Colours,
+    Flags
+};
+
+// A line of the file from its non-empty fields.
+std::string row(const std::vector<std::pair<Column, std::string>>& fields) {
+    std::vector<std::string> values(Flags + 1);
+    for (const auto& [column, value] : fields)
+        values[column] = value;
+    std::string line;
+    for (const auto& value : values)
+        line += value + '\t';
+    return line.substr(0, line.find_last_not_of('\t') + 1);
+}
+
 // A small file around one faulty line: the parser names that line.
 struct Fault {
     const char* label;
-    const char* line;  // placed on line 4
+    std::string line;  // placed on line 4
     const char* message;
 };
 
 class ControlInventoryFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(ControlInventoryFault, IsReportedWithItsLine) {
-    const std::string text = std::string("#name\tkind\tparent\n") + "frmMain\twindow\n" + "Panel1\tpanel\tfrmMain\n" +
-                             GetParam().line + "\n" + "Label1\tlabel\tPanel1\n";
+    const std::string text = "#name\tkind\tparent\nfrmMain\twindow\nPanel1\tpanel\tfrmMain\n" + GetParam().line +
+                             "\nLabel1\tlabel\tPanel1\n";
     ControlInventory inventory;
     std::string error;
     EXPECT_FALSE(app::parseControlInventory(text, inventory, error));
@@ -243,23 +292,35 @@ TEST_P(ControlInventoryFault, IsReportedWithItsLine) {
     EXPECT_TRUE(inventory.controls().empty());
 }
 
+Fault fault(const char* label, std::vector<std::pair<Column, std::string>> fields, const char* message) {
+    fields.insert(fields.begin(), {{Name, "X"}, {Parent, "Panel1"}});
+    return {label, row(fields), message};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, ControlInventoryFault,
     testing::Values(
-        Fault{"UnknownKind", "X\tcombo_box\tPanel1", "unknown kind \"combo_box\""},
+        fault("UnknownKind", {{Kind, "combo_box"}}, "unknown kind \"combo_box\""),
         Fault{"NoName", "\tlabel\tPanel1", "no name"},
-        Fault{"TooManyFields", "X\tlabel\tPanel1\t\t\t\t\t\t\t\t\t\t\twhat\textra", "15 fields, at most 14"},
-        Fault{"BadMin", "X\ttrack_bar\tPanel1\t\t\t\tlow", "min is not a whole number: \"low\""},
-        Fault{"BadHidden", "X\tlabel\tPanel1\t\t\t\t\t\t\tyes", "hidden must be 0 or 1: \"yes\""},
-        Fault{"BadColour", "X\tlabel\tPanel1\t\t\t\t\t\t\t\t\tcolor=#12345", "colour \"#12345\" is not #RRGGBB"},
-        Fault{"BadColourRole", "X\tlabel\tPanel1\t\t\t\t\t\t\t\t\tfont=#123456", "unknown colour role \"font\""},
-        Fault{"UnknownFlag", "X\tlabel\tPanel1\t\t\t\t\t\t\t\t\t\tguessed", "unknown flag \"guessed\""},
-        Fault{"ItemPastTheEnd", "X\tradio_group\tPanel1\t\t\ta|b|c\t\t\t3", "default item \"3\" outside the 3 items"},
-        Fault{"ItemNotANumber", "X\tradio_group\tPanel1\t\t\ta|b\t\t\tb", "default item \"b\" outside the 2 items"},
-        Fault{"DefaultOffRange", "X\ttrack_bar\tPanel1\t\t\t\t0\t8\t9", "default 9 outside 0..8"},
-        Fault{"MinAboveMax", "X\ttrack_bar\tPanel1\t\t\t\t9\t8", "min 9 above max 8"},
-        Fault{"SwitchState", "X\tcheck_box\tPanel1\t\t\t\t\t\t2", "default state must be 0 or 1: \"2\""},
-        Fault{"TimerInterval", "X\ttimer\tfrmMain\t\t\t\t\t\t0", "timer interval \"0\" is not a positive number of ms"},
+        Fault{"TooManyFields", "X\tlabel\tPanel1" + std::string(13, '\t') + "extra", "16 fields, at most 15"},
+        fault("BadMin", {{Kind, "track_bar"}, {Min, "low"}}, "min is not a whole number: \"low\""),
+        fault("BadHidden", {{Kind, "label"}, {Hidden, "yes"}}, "hidden must be 0 or 1: \"yes\""),
+        fault("BadSize", {{Kind, "label"}, {Geometry, "12x"}}, "geometry \"12x\" is not WxH or X,Y,WxH"),
+        fault("BadPlace", {{Kind, "label"}, {Geometry, "1,12x3"}}, "geometry \"1,12x3\" is not WxH or X,Y,WxH"),
+        fault("ZeroSize", {{Kind, "label"}, {Geometry, "0x3"}}, "geometry \"0x3\" is not WxH or X,Y,WxH"),
+        fault("BadColour", {{Kind, "label"}, {Colours, "color=#12345"}}, "colour \"#12345\" is not #RRGGBB"),
+        fault("BadColourRole", {{Kind, "label"}, {Colours, "font=#123456"}}, "unknown colour role \"font\""),
+        fault("UnknownFlag", {{Kind, "label"}, {Flags, "guessed"}}, "unknown flag \"guessed\""),
+        fault("ItemPastTheEnd", {{Kind, "radio_group"}, {Items, "a|b|c"}, {Default, "3"}},
+              "default item \"3\" outside the 3 items"),
+        fault("ItemNotANumber", {{Kind, "radio_group"}, {Items, "a|b"}, {Default, "b"}},
+              "default item \"b\" outside the 2 items"),
+        fault("DefaultOffRange", {{Kind, "track_bar"}, {Min, "0"}, {Max, "8"}, {Default, "9"}},
+              "default 9 outside 0..8"),
+        fault("MinAboveMax", {{Kind, "track_bar"}, {Min, "9"}, {Max, "8"}}, "min 9 above max 8"),
+        fault("SwitchState", {{Kind, "check_box"}, {Default, "2"}}, "default state must be 0 or 1: \"2\""),
+        fault("TimerInterval", {{Kind, "timer"}, {Default, "0"}},
+              "timer interval \"0\" is not a positive number of ms"),
         Fault{"Twice", "Panel1\tlabel\tfrmMain", "\"Panel1\" already on line 3"},
         Fault{"NoSuchParent", "X\tlabel\tPanel9", "parent \"Panel9\" of \"X\" is not in the file"},
         Fault{"ParentNotAPanel", "X\tlabel\tLabel1", "parent \"Label1\" of \"X\" is a label"},
@@ -269,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ControlInventoryParse, TakesCrLfCommentsAndTrailingEmptyFields) {
     const std::string text =
         "# comment\r\n#name\tkind\r\nfrmMain\twindow\r\n\r\nP\tmovable_panel\tfrmMain\t\t\t\t\t\t\t1\r\n"
-        "G\tradio_group\tP\tZoom\tZoomFr\tadapt| x1 |maxi\t\t\t1\t0\t1\tcolor=#ECE9D8|end=#a0a0a4\tpanel_chosen\tzoom\r\n";
+        "G\tradio_group\tP\tZoom\tZoomFr\tadapt| x1 |maxi\t\t\t1\t0\t1\t-3,4,60x20\tcolor=#ECE9D8|end=#a0a0a4\t"
+        "panel_chosen\tzoom\r\n";
     ControlInventory inventory;
     std::string error;
     ASSERT_TRUE(app::parseControlInventory(text, inventory, error)) << error;
@@ -282,11 +344,17 @@ TEST(ControlInventoryParse, TakesCrLfCommentsAndTrailingEmptyFields) {
     EXPECT_EQ(group->hidden, false);
     EXPECT_EQ(group->enabled, true);
     EXPECT_EQ(group->colour("end"), 0xA0A0A4u);
+    ASSERT_TRUE(group->geometry.has_value());
+    EXPECT_EQ(group->geometry->left, -3);
+    EXPECT_EQ(group->geometry->top, 4);
+    EXPECT_EQ(group->geometry->width, 60);
+    EXPECT_EQ(group->geometry->height, 20);
     EXPECT_TRUE(group->panelChosen);
     EXPECT_FALSE(group->nameChosen);
     EXPECT_EQ(group->purpose, "zoom");
     EXPECT_EQ(inventory.find("P")->hidden, true);
     EXPECT_FALSE(inventory.find("P")->enabled.has_value());
+    EXPECT_FALSE(inventory.find("P")->geometry.has_value());
 }
 
 TEST(ControlInventoryParse, NeedsExactlyOneWindow) {
