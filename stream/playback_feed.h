@@ -3,9 +3,10 @@
 // transport-stream bytes to the graph through these two calls. Both are safe to call from
 // the reader thread while the GUI thread builds or frees the graph.
 //
-// Without a graph each call reports "... "No Graph"" through platform::showMessage
-// (never a blocking dialog off the GUI thread). A failing feed frees the graph and reports
-// "UniversalSourceSendData stop" / "UniversalSource Buffer issue => stop".
+// Without a graph each call reports "... "No Graph""; a failing call frees the graph and
+// reports "UniversalSourceSendData stop" / "UniversalSource Buffer issue => stop". The
+// message boxes are put up by the GUI thread (stream::postMessage), which also turns
+// `LedGraphe` off; the reader never waits for them.
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 #include "stream/directshow_graph.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_volume.h"
+#include "stream/stream_window.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -177,7 +178,8 @@ bool setPlaybackAudioLevel(uint32_t level) {
     return playbackGraph ? playbackGraph->applyAudioLevel(level) : true;
 }
 
-// The feed (stream/playback_feed.h), on the reader thread.
+// The feed (stream/playback_feed.h), on the reader thread: its messages and the graph LED go
+// to the GUI thread, queued.
 
 void UniversalSourceSetBuffer(uint32_t byteCount) {
     bool ok = true;
@@ -189,12 +191,14 @@ void UniversalSourceSetBuffer(uint32_t byteCount) {
             ok = graph->setBuffer(byteCount);
     }
     if (!graph) {
-        platform::showMessage(QStringLiteral("UniversalSourceSetBuffer \"No Graph\""));
+        postMessage(QStringLiteral("UniversalSourceSetBuffer \"No Graph\""));
+        postGraphGone();
         return;
     }
     if (!ok) {
         freeGraph(detach(graph));
-        platform::showMessage(QStringLiteral("UniversalSource Buffer issue => stop"), platform::MessageIcon::Error);
+        postMessage(QStringLiteral("UniversalSource Buffer issue => stop"), platform::MessageIcon::Error);
+        postGraphGone();
     }
 }
 
@@ -208,12 +212,14 @@ void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount) {
             ok = graph->sendData(buffer, byteCount);
     }
     if (!graph) {
-        platform::showMessage(QStringLiteral("UniversalSourceSendData \"No Graph\""));
+        postMessage(QStringLiteral("UniversalSourceSendData \"No Graph\""));
+        postGraphGone();
         return;
     }
     if (!ok) {
         freeGraph(detach(graph));
-        platform::showMessage(QStringLiteral("UniversalSourceSendData stop"), platform::MessageIcon::Error);
+        postMessage(QStringLiteral("UniversalSourceSendData stop"), platform::MessageIcon::Error);
+        postGraphGone();
     }
 }
 

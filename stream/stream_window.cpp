@@ -1,12 +1,43 @@
 #include "stream/stream_window.h"
 
+#include "stream/playback_graph.h"
+
 #include <QCoreApplication>
 #include <QThread>
+
 #include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace stream {
 namespace {
+
 std::atomic<StreamWindow*> window{nullptr};
+
+// Message boxes posted from other threads, put up by the GUI thread one after another.
+std::mutex messageMutex;
+std::vector<std::pair<QString, platform::MessageIcon>> pendingMessages;
+bool showingMessages = false;  // GUI thread only: a posted box is open
+
+void showPendingMessages() {
+    if (showingMessages)
+        return;  // the box open now shows the rest when it is closed
+    showingMessages = true;
+    for (;;) {
+        std::pair<QString, platform::MessageIcon> message;
+        {
+            std::lock_guard lock(messageMutex);
+            if (pendingMessages.empty())
+                break;
+            message = std::move(pendingMessages.front());
+            pendingMessages.erase(pendingMessages.begin());
+        }
+        platform::showMessage(message.first, message.second);
+    }
+    showingMessages = false;
+}
+
 }  // namespace
 
 StreamWindow* streamWindow() { return window.load(); }
@@ -22,6 +53,24 @@ void postToGui(std::function<void()> call) {
         return;
     }
     QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+void postMessage(const QString& text, platform::MessageIcon icon) {
+    {
+        std::lock_guard lock(messageMutex);
+        for (const auto& waiting : pendingMessages)
+            if (waiting.first == text)
+                return;
+        pendingMessages.emplace_back(text, icon);
+    }
+    postToGui(showPendingMessages);
+}
+
+void postGraphGone() {
+    postToGui([] {
+        if (StreamWindow* w = streamWindow(); w && !PlaybackGraphExists())
+            w->setGraphLed(false);
+    });
 }
 
 void postMemo1Line(const QString& line) {

@@ -3,6 +3,8 @@
 // analysis timer, the TS-data LEDs, the record and UDP LEDs. The window implements it
 // and installs itself; every call arrives on the GUI thread.
 
+#include "platform/notifier.h"
+
 #include <QString>
 #include <functional>
 
@@ -18,6 +20,8 @@ public:
     virtual void showTsDataLost() = 0;
     virtual void setRecordLed(bool on) = 0;
     virtual void setUdpLed(bool on) = 0;
+    // `LedGraphe`: the playback graph is built and running.
+    virtual void setGraphLed(bool on) = 0;
 };
 
 // The window in force (null: nothing is shown).
@@ -30,5 +34,13 @@ void postToGui(std::function<void()> call);
 
 // A Memo1 line, from any thread.
 void postMemo1Line(const QString& line);
+
+// A message box from any thread: put up by the GUI thread, one after another, without the
+// caller waiting for it. A text already waiting to be shown is not queued again.
+void postMessage(const QString& text, platform::MessageIcon icon = platform::MessageIcon::None);
+
+// The playback graph is gone (freed by a failing feed call, or never built): `LedGraphe` off,
+// on the GUI thread, unless a graph has been built again by then.
+void postGraphGone();
 
 }  // namespace stream

@@ -74,37 +74,6 @@ void postSyncAnalysisTimer() {
     });
 }
 
-// Message boxes of the reader, put up by the GUI thread one after another; the reader does
-// not wait for them.
-std::mutex messageMutex;
-QStringList pendingMessages;
-bool showingMessages = false;  // GUI thread only: a box of the reader is open
-
-void showPendingMessages() {
-    if (showingMessages)
-        return;  // the box open now shows the rest when it is closed
-    showingMessages = true;
-    for (;;) {
-        QString text;
-        {
-            std::lock_guard lock(messageMutex);
-            if (pendingMessages.isEmpty())
-                break;
-            text = pendingMessages.takeFirst();
-        }
-        platform::showMessage(text);
-    }
-    showingMessages = false;
-}
-
-void postMessage(const QString& text) {
-    {
-        std::lock_guard lock(messageMutex);
-        pendingMessages << text;
-    }
-    postToGui(showPendingMessages);
-}
-
 uint64_t tickMs() { return platform::clock().nowMicroseconds() / 1000; }
 
 std::unique_ptr<TGetTSThread> FGetTSThread;

@@ -8,12 +8,15 @@
 #include "stream/playback_feed.h"
 #include "stream/playback_support.h"
 #include "stream/playback_volume.h"
+#include "stream/stream_window.h"
 
 #include "controls/wave_volume.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <thread>
 
 using playtest::PlaybackTest;
 using playtest::pumpFor;
@@ -380,6 +383,40 @@ TEST_F(PlaybackTest, ABadFeedBufferStopsTheGraph) {
     EXPECT_EQ(messages.recorder.messages(), QStringList{"UniversalSource Buffer issue => stop"});
     EXPECT_FALSE(stream::PlaybackGraphExists());
     pumpFor(50);  // the graph is freed on this thread
+}
+
+// The feed's messages raised on the reader thread are put up by the GUI thread, which turns
+// the graph LED off too; the reader goes on without waiting for them.
+TEST_F(PlaybackTest, FeedMessagesOfTheReaderThreadReachTheWindow) {
+    struct LedWindow : stream::StreamWindow {
+        void memo1Line(const QString&) override {}
+        void setAnalysisTimerEnabled(bool) override {}
+        void showTsDataLost() override {}
+        void setRecordLed(bool) override {}
+        void setUdpLed(bool) override {}
+        void setGraphLed(bool on) override { graphLed = on; }
+        bool graphLed = true;
+    } window;
+    stream::setStreamWindow(&window);
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    std::thread reader([] {
+        const uint8_t block[188] = {0x47, 0x1F, 0xFF, 0x10};
+        stream::UniversalSourceSendData(nullptr, 188);  // refused: the graph is freed
+        stream::UniversalSourceSendData(block, sizeof block);
+        stream::UniversalSourceSendData(block, sizeof block);  // the same box is still waiting
+        stream::UniversalSourceSetBuffer(1316);
+    });
+    reader.join();
+    EXPECT_TRUE(messages.recorder.messages().isEmpty()) << "nothing is put up on the reader thread";
+    EXPECT_TRUE(window.graphLed);
+    pumpFor(50);
+    stream::setStreamWindow(nullptr);
+    EXPECT_EQ(messages.recorder.messages(),
+              (QStringList{"UniversalSourceSendData stop", "UniversalSourceSendData \"No Graph\"",
+                           "UniversalSourceSetBuffer \"No Graph\""}));
+    EXPECT_EQ(messages.recorder.offGuiThread(), 0);
+    EXPECT_FALSE(window.graphLed);
+    EXPECT_FALSE(stream::PlaybackGraphExists());
 }
 
 // Feeding from another thread while the graph is freed and rebuilt here.

@@ -37,11 +37,13 @@ public:
     void showTsDataLost() override { ++dataLost; }
     void setRecordLed(bool on) override { recordLed = on; }
     void setUdpLed(bool on) override { udpLed = on; }
+    void setGraphLed(bool on) override { graphLed = on; }
     QStringList memo;
     QList<bool> timer;
     int dataLost = 0;
     bool recordLed = false;
     bool udpLed = false;
+    bool graphLed = false;
 };
 
 class Feed : public stream::GraphFeedSink {

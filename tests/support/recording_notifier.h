@@ -2,7 +2,9 @@
 #include "platform/notifier.h"
 #include "support/qt_printers.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 #include <mutex>
 
 namespace testsupport {
@@ -13,6 +15,14 @@ public:
     void showMessage(const QString& text, platform::MessageIcon) override {
         std::lock_guard lock(mutex_);
         messages_ << text;
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            ++offGuiThread_;
+    }
+    // Boxes that would have been put up off the GUI thread (where nobody could answer them).
+    int offGuiThread() {
+        std::lock_guard lock(mutex_);
+        return offGuiThread_;
     }
     QStringList messages() {
         std::lock_guard lock(mutex_);
@@ -21,11 +31,13 @@ public:
     void clear() {
         std::lock_guard lock(mutex_);
         messages_.clear();
+        offGuiThread_ = 0;
     }
 
 private:
     std::mutex mutex_;
     QStringList messages_;
+    int offGuiThread_ = 0;
 };
 
 // Installs a fresh recorder for the scope of a test.
