@@ -18,7 +18,7 @@ QString saveDirectory;      // empty: the current directory
 }  // namespace
 
 QString graphFileName(const QString& videoCodec, const QString& audioCodec) {
-    return QStringLiteral("decod ") + videoCodec + QLatin1Char(' ') + audioCodec + QStringLiteral(".grf");
+    return QStringLiteral("decod ") + videoCodec + audioCodec + QStringLiteral(".grf");
 }
 
 void setGraphTemplateDirectory(const QString& directory) {

@@ -1,14 +1,14 @@
 #pragma once
 // The names and places of graph files.
 //
-// Graph files ("decod " + video codec + " " + audio codec + ".grf", see graphFileName) hold a
+// Graph files ("decod " + video codec + audio codec + ".grf", see graphFileName) hold a
 // pipeline description in gst-launch syntax (stream/graph_template.h reads and writes them).
 
 #include <QString>
 
 namespace stream {
 
-// "decod " + video codec + " " + audio codec + ".grf".
+// "decod " + video codec + audio codec + ".grf", e.g. "decod H264AAC.grf".
 QString graphFileName(const QString& videoCodec, const QString& audioCodec);
 
 // Where graph templates are looked for (by name without regard to letter case) and where a

@@ -102,7 +102,7 @@ TEST_F(CodecChangeTest, VideoChangeBuildsThePairAndMapsTheChosenPids) {
     EXPECT_EQ(window->formatItem, 3);
     EXPECT_EQ(window->slept, 400);
     const auto stats = stream::playbackStats();
-    EXPECT_EQ(stats.fileName, "decod H264 AAC.grf");
+    EXPECT_EQ(stats.fileName, "decod H264AAC.grf");
     EXPECT_EQ(stats.videoPid, 256);
     EXPECT_EQ(stats.audioPid, 257);
     EXPECT_TRUE(stats.running);
@@ -116,7 +116,7 @@ TEST_F(CodecChangeTest, AudioChangeKeepsTheProgramOnScreen) {
     EXPECT_EQ(window->codecText, "Mpeg2 + AC3");
     EXPECT_EQ(window->videoClicks, 0);  // the video group already shows "Mpeg2"
     const auto stats = stream::playbackStats();
-    EXPECT_EQ(stats.fileName, "decod Mpeg2 AC3.grf");
+    EXPECT_EQ(stats.fileName, "decod Mpeg2AC3.grf");
     EXPECT_EQ(stats.videoPid, 0x300);
     EXPECT_EQ(stats.audioPid, 0x301);
     EXPECT_EQ(stream::AudioCodecChanging, 0);
@@ -127,7 +127,7 @@ TEST_F(CodecChangeTest, AudioChangeFillsAnEmptyVideoCodecForTheBuildOnly) {
     stream::VideoCodec.clear();
     window->videoItem = 2;
     window->setAudioCodecItem(1);
-    EXPECT_EQ(stream::playbackStats().fileName, "decod H265 AAC.grf");
+    EXPECT_EQ(stream::playbackStats().fileName, "decod H265AAC.grf");
     EXPECT_EQ(window->codecText, "H265 + AAC");
     EXPECT_TRUE(stream::VideoCodec.isEmpty());
 }
@@ -218,7 +218,7 @@ TEST_F(CodecChangeTest, ACodecChangeMidStreamPlaysAgain) {
 
     window->setAudioCodecItem(1);  // AAC: rebuild with the PIDs last mapped
     window->setVideoCodecItem(1);  // H264: rebuild with the chosen PIDs
-    EXPECT_EQ(stream::playbackStats().fileName, "decod H264 AAC.grf");
+    EXPECT_EQ(stream::playbackStats().fileName, "decod H264AAC.grf");
     EXPECT_TRUE(pumpUntil([&] { return stream::playbackStats().videoFrames >= 5 && stream::playbackStats().audioBuffers >= 3; }, 8000))
         << "frames " << stream::playbackStats().videoFrames << ", audio " << stream::playbackStats().audioBuffers;
     EXPECT_EQ(panel->currentFrame().size(), QSize(320, 240));

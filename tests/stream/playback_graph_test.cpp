@@ -192,7 +192,7 @@ TEST_F(PlaybackTest, Mpeg1BuildsOnlyFromATemplate) {
 
     messages.recorder.clear();
     // Found without regard to letter case; the branches end open and are rendered.
-    writeFile(QDir(templates.path()).filePath("DECOD MPEG1 mpa.GRF"),
+    writeFile(QDir(templates.path()).filePath("DECOD MPEG1mpa.GRF"),
               "# MPEG-1 video and MPEG audio\n"
               "appsrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer\n"
               "queue name=Video ! mpegvideoparse\n"
@@ -215,7 +215,7 @@ TEST_F(PlaybackTest, BadTemplatesFail) {
         QByteArray description;
         QString error;  // the first line of the error text
     };
-    const QString name = "decod H264 AAC.grf";
+    const QString name = "decod H264AAC.grf";
     const Row rows[] = {
         {"appsrc name=Universal_Source ! ! tsdemux", name + " file not loaded (missing/invalid/incorrect)."},
         {"appsrc name=Universal_Source ! nosuchelement_xyz name=MPEG-2_Demultiplexer",
@@ -250,7 +250,7 @@ TEST_F(PlaybackTest, BadTemplatesFail) {
 
 // Only a missing element's name is added to the text of a template that cannot be loaded.
 TEST_F(PlaybackTest, OnlyAMissingElementIsAddedToTheTemplateText) {
-    const QString name = "decod H264 AAC.grf";
+    const QString name = "decod H264AAC.grf";
     const QString text = name + " file not loaded (missing/invalid/incorrect).";
     for (const QByteArray& description : {QByteArray("appsrc name=Universal_Source ! ! tsdemux"), QByteArray("# nothing\n")}) {
         writeFile(QDir(templates.path()).filePath(name), description);
@@ -294,7 +294,7 @@ TEST_F(PlaybackTest, AMissingDecoderIsNamed) {
 TEST_F(PlaybackTest, TheSavedGraphLoadsAndPlays) {
     REQUIRE_FIXTURE(playtest::playbackFixture("H264_AC3.ts"));
     ASSERT_TRUE(build("H264", "AC3", false, true)) << error.toStdString();
-    const QString saved = QDir(saves.path()).filePath("Newdecod H264 AC3.grf");
+    const QString saved = QDir(saves.path()).filePath("Newdecod H264AC3.grf");
     ASSERT_TRUE(QFileInfo::exists(saved));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -306,7 +306,7 @@ TEST_F(PlaybackTest, TheSavedGraphLoadsAndPlays) {
     stream::FreeDirectShowGraph();
 
     // As the template of the pair.
-    ASSERT_TRUE(QFile::copy(saved, QDir(templates.path()).filePath("decod H264 AC3.grf")));
+    ASSERT_TRUE(QFile::copy(saved, QDir(templates.path()).filePath("decod H264AC3.grf")));
     ASSERT_TRUE(build("H264", "AC3", true)) << error.toStdString();
     EXPECT_TRUE(stream::playbackStats().builtFromFile);
     startFeeding("H264_AC3.ts");
@@ -339,7 +339,7 @@ TEST_F(PlaybackTest, AFailedSaveIsShownOnce) {
 // A video branch that does not reach the renderer gives no native size: that text replaces
 // an earlier one, and the build goes on.
 TEST_F(PlaybackTest, NoNativeVideoSizeReplacesTheRotText) {
-    writeFile(QDir(templates.path()).filePath("decod Mpeg2 MPA.grf"),
+    writeFile(QDir(templates.path()).filePath("decod Mpeg2MPA.grf"),
               "appsrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer\n"
               "queue name=Video ! fakesink\n"
               "queue name=Audio\n");
@@ -473,7 +473,7 @@ TEST_F(PlaybackTest, TheAudioLevelIsReappliedOnEveryRebuild) {
 
 // A template whose audio branch ends in a sink without a volume element cannot take the level.
 TEST_F(PlaybackTest, ALevelWithoutAVolumeElementFails) {
-    writeFile(QDir(templates.path()).filePath("decod Mpeg2 MPA.grf"),
+    writeFile(QDir(templates.path()).filePath("decod Mpeg2MPA.grf"),
               "appsrc name=Universal_Source ! tsdemux name=MPEG-2_Demultiplexer\n"
               "queue name=Video\n"
               "queue name=Audio ! fakesink\n");
@@ -483,13 +483,13 @@ TEST_F(PlaybackTest, ALevelWithoutAVolumeElementFails) {
 }
 
 TEST(PlaybackNames, GraphFileNameAndCaseInsensitiveLookUp) {
-    EXPECT_EQ(stream::graphFileName("H264", "AAC"), "decod H264 AAC.grf");
+    EXPECT_EQ(stream::graphFileName("H264", "AAC"), "decod H264AAC.grf");
     QTemporaryDir dir;
-    QFile file(QDir(dir.path()).filePath("Decod H265 ac3.GRF"));
+    QFile file(QDir(dir.path()).filePath("Decod H265ac3.GRF"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_EQ(stream::findFileNoCase(dir.path(), "decod H265 AC3.grf"), QDir(dir.path()).filePath("Decod H265 ac3.GRF"));
-    EXPECT_TRUE(stream::findFileNoCase(dir.path(), "decod H264 AC3.grf").isEmpty());
+    EXPECT_EQ(stream::findFileNoCase(dir.path(), "decod H265AC3.grf"), QDir(dir.path()).filePath("Decod H265ac3.GRF"));
+    EXPECT_TRUE(stream::findFileNoCase(dir.path(), "decod H264AC3.grf").isEmpty());
 }
 
 TEST(PlaybackNames, DecodersAndTheirPackages) {
