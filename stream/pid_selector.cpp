@@ -155,7 +155,7 @@ void PidSelector::setPids(int videoPid, int audioPid) {
         return;
     videoPid_ = videoPid;
     audioPid_ = audioPid;
-    learntPcrPid_ = NoPid;
+    learntPcrPid_ = learntPcrFrom_ = NoPid;
     learntAudioType_ = 0;
     changed();
 }
@@ -165,7 +165,7 @@ void PidSelector::restart() {
     if (learntAudioType_ != 0 && declaredStreamType(audioCodec_, learntAudioType_) != streamTypeOf(audioCodec_))
         version_ = static_cast<uint8_t>((version_ + 1) & 0x1F);
     learntAudioType_ = 0;
-    learntPcrPid_ = NoPid;
+    learntPcrPid_ = learntPcrFrom_ = NoPid;
     sourcePmtPids_.clear();
     partialSize_ = 0;
     tablesDue_ = true;
@@ -292,9 +292,19 @@ void PidSelector::learnFromPat(const SectionView& s) {
         if (s.be16(i) != 0)  // program 0 names the network PID
             pids.push_back(s.pidAt(i + 2));
     sourcePmtPids_ = std::move(pids);
+    if (learntPcrFrom_ != NoPid &&
+        std::find(sourcePmtPids_.begin(), sourcePmtPids_.end(), learntPcrFrom_) == sourcePmtPids_.end())
+        forgetClock();  // its program is gone
 }
 
-void PidSelector::learnFromPmt(const SectionView& s) {
+void PidSelector::forgetClock() {
+    const int before = pcrPidOf(learntPcrPid_, videoPid_, audioPid_);
+    learntPcrPid_ = learntPcrFrom_ = NoPid;
+    if (pcrPidOf(learntPcrPid_, videoPid_, audioPid_) != before)
+        changed();
+}
+
+void PidSelector::learnFromPmt(int pmtPid, const SectionView& s) {
     if (s.tableId() != 0x02)
         return;
     const int pcr = s.pidAt(8);
@@ -315,10 +325,20 @@ void PidSelector::learnFromPmt(const SectionView& s) {
         if (declaredStreamType(audioCodec_, learntAudioType_) != before)
             changed();
     }
-    if (!holdsChosen || !isStreamPid(pcr) || pcr == learntPcrPid_)
+    // Another program's clock never replaces the one learnt; the program it came from may
+    // move its clock, or stop holding a chosen PID.
+    if (learntPcrFrom_ != NoPid && pmtPid != learntPcrFrom_)
+        return;
+    if (!holdsChosen) {
+        if (learntPcrFrom_ != NoPid)
+            forgetClock();
+        return;
+    }
+    if (!isStreamPid(pcr) || pcr == learntPcrPid_)
         return;
     const int before = pcrPidOf(learntPcrPid_, videoPid_, audioPid_);
     learntPcrPid_ = pcr;
+    learntPcrFrom_ = pmtPid;
     if (pcrPidOf(learntPcrPid_, videoPid_, audioPid_) != before)
         changed();
 }
@@ -336,7 +356,7 @@ void PidSelector::processPacket(const uint8_t* p, std::vector<uint8_t>& out) {
             if (pid == 0x0000)
                 learnFromPat(*section);
             else
-                learnFromPmt(*section);
+                learnFromPmt(pid, *section);
         }
     }
     if (tablesDue_ || ++sinceTables_ >= TableInterval)

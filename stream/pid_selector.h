@@ -87,7 +87,9 @@ public:
     uint8_t audioStreamType() const;
     // The PID our PMT names as carrying the clock reference: the one the stream's own PMT
     // gives for the program that holds the chosen PIDs, else the video PID, else the audio
-    // PID, else 0x1FFF.
+    // PID, else 0x1FFF. The chosen PIDs may come from two programs with clocks of their own:
+    // the clock is learnt once per choice, from the first PMT seen that holds a chosen PID,
+    // and kept while that PMT is announced and holds one.
     int pcrPid() const;
     uint16_t pmtPid() const;
 
@@ -99,7 +101,8 @@ private:
     void processPacket(const uint8_t* p, std::vector<uint8_t>& out);
     void emitTables(std::vector<uint8_t>& out);
     void learnFromPat(const SectionView& section);
-    void learnFromPmt(const SectionView& section);
+    void learnFromPmt(int pmtPid, const SectionView& section);
+    void forgetClock();
     std::array<uint8_t, TsPacketSize> buildPat(uint8_t cc) const;
     std::array<uint8_t, TsPacketSize> buildPmt(uint8_t cc) const;
     void changed();
@@ -110,6 +113,7 @@ private:
     int videoPid_ = NoPid;
     int audioPid_ = NoPid;
     int learntPcrPid_ = NoPid;        // from the stream's PMT
+    int learntPcrFrom_ = NoPid;       // the PID of that PMT
     uint8_t learntAudioType_ = 0;     // the chosen audio PID's stream type there (0: none)
     std::vector<uint16_t> sourcePmtPids_;  // from the stream's PAT
     uint8_t version_ = 0;             // of our PAT and PMT (5 bits)

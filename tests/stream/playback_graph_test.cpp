@@ -114,6 +114,17 @@ TEST_F(PlaybackTest, LatmAacPlaysItsWholeSound) {
     EXPECT_GE(stream::playbackStats().audioBuffers, 40u);
 }
 
+// Video of one program and audio of another of the same stream: both play at their pace.
+TEST_F(PlaybackTest, VideoAndAudioOfTwoProgramsPlay) {
+    REQUIRE_FIXTURE("two_programs.ts");
+    ASSERT_TRUE(build("Mpeg2", "MPA")) << error.toStdString();
+    startFeedingFile(testdata::fixture("two_programs.ts"), 0x100, 0x103, true);
+    pumpFor(3000);
+    const auto s = stream::playbackStats();
+    EXPECT_GE(s.videoFrames, 20u);  // of 30 at 10 a second
+    EXPECT_GE(s.audioBuffers, 40u);
+}
+
 TEST_F(PlaybackTest, WithoutAGraphEveryCallSaysNoGraph) {
     const uint8_t block[188] = {0x47};
     stream::UniversalSourceSendData(block, sizeof block);

@@ -3,13 +3,18 @@
 
 #include "stream/crc32_mpeg2.h"
 #include "stream/pid_selector.h"
+#include "stream/psi_section.h"
 #include "stream/ts_file_feeder.h"
 
+#include "stream/test_data.h"
 #include "stream/ts_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 
 using stream::AudioCodecKind;
 using stream::PidSelector;
@@ -34,12 +39,17 @@ std::vector<uint8_t> join(const std::vector<tsb::Packet>& packets) {
     return out;
 }
 
+std::vector<uint8_t> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 int pidOf(const uint8_t* p) { return ((p[1] & 0x1F) << 8) | p[2]; }
 
 // The section of a packet that holds one whole section (pointer field 0).
 std::vector<uint8_t> sectionOf(const uint8_t* p) {
-    const size_t length = 3 + (((p[6] & 0x0F) << 8) | p[7]);
-    return std::vector<uint8_t>(p + 5, p + 5 + length);
+    const auto s = stream::SectionView::at(p + 5, 188 - 5);
+    return s ? std::vector<uint8_t>(s->data(), s->data() + s->size()) : std::vector<uint8_t>{};
 }
 
 struct ParsedPmt {
@@ -48,14 +58,17 @@ struct ParsedPmt {
     int version = -1;
 };
 
-ParsedPmt parsePmt(const std::vector<uint8_t>& s) {
+ParsedPmt parsePmt(const std::vector<uint8_t>& bytes) {
     ParsedPmt pmt;
-    pmt.version = (s[5] >> 1) & 0x1F;
-    pmt.pcrPid = ((s[8] & 0x1F) << 8) | s[9];
-    size_t i = 12 + (((s[10] & 0x0F) << 8) | s[11]);
-    while (i + 5 <= s.size() - 4) {
-        pmt.streams[((s[i + 1] & 0x1F) << 8) | s[i + 2]] = s[i];
-        i += 5 + (((s[i + 3] & 0x0F) << 8) | s[i + 4]);
+    const auto s = stream::SectionView::at(bytes.data(), bytes.size());
+    if (!s || !s->holdsHeader())
+        return pmt;
+    pmt.version = s->version();
+    pmt.pcrPid = s->pidAt(8);
+    size_t i = 12 + s->lengthAt(10);
+    while (i + 5 <= s->crcStart()) {
+        pmt.streams[s->pidAt(i + 1)] = bytes[i];
+        i += 5 + s->lengthAt(i + 3);
     }
     return pmt;
 }
@@ -232,6 +245,76 @@ TEST(PlaybackPidSelector, LearnsTheProgramsClockPid) {
     EXPECT_EQ(pids, (std::vector<int>{0, pmt, 0, pmt, 0x1F0}));
     EXPECT_EQ(parsePmt(sectionOf(out.data() + 3 * 188)).pcrPid, 0x1F0);
     EXPECT_EQ(selector.stats().clockPackets, 1u);
+}
+
+// The chosen video and audio belong to two programs whose PMTs name two clocks: the clock of
+// the PMT seen first is kept while its program is announced and holds a chosen PID, so our
+// PMT keeps its version (a new version makes the demultiplexer start its streams again).
+TEST(PlaybackPidSelector, PidsOfTwoProgramsKeepOneClock) {
+    const tsb::Packet pat = tsb::packets(0x000, tsb::pat({{1, 0x1000}, {2, 0x1001}}))[0];
+    const tsb::Packet pmt1 = tsb::packets(0x1000, tsb::pmt(1, 0x100, {{0x02, 0x100, {}}, {0x03, 0x101, {}}}))[0];
+    const tsb::Packet pmt2 = tsb::packets(0x1001, tsb::pmt(2, 0x102, {{0x02, 0x102, {}}, {0x03, 0x103, {}}}))[0];
+    struct Row {
+        bool videoProgramFirst;
+        int clock;         // kept
+        int versionSteps;  // of our PMT: the fall-back clock (the video PID) replaced or not
+    };
+    for (const Row& r : {Row{true, 0x100, 0}, Row{false, 0x102, 1}}) {
+        PidSelector selector;
+        selector.setCodecs(VideoCodecKind::Mpeg2, AudioCodecKind::Mpa);
+        selector.setPids(0x100, 0x103);
+        std::vector<tsb::Packet> in{pat};
+        for (int i = 0; i < 20; ++i) {
+            in.push_back(r.videoProgramFirst ? pmt1 : pmt2);
+            in.push_back(r.videoProgramFirst ? pmt2 : pmt1);
+            for (uint16_t pid : {0x100, 0x103, 0x102})
+                in.push_back(payloadPacket(pid, static_cast<uint8_t>(i)));
+        }
+        const auto out = run(selector, join(in));
+        std::vector<int> versions;
+        for (size_t i = 0; i < out.size(); i += 188)
+            if (pidOf(out.data() + i) == selector.pmtPid())
+                versions.push_back(parsePmt(sectionOf(out.data() + i)).version);
+        int steps = 0;
+        for (size_t i = 1; i < versions.size(); ++i)
+            steps += versions[i] != versions[i - 1];
+        EXPECT_EQ(steps, r.versionSteps) << r.videoProgramFirst;
+        EXPECT_EQ(selector.pcrPid(), r.clock);
+        EXPECT_EQ(parsePmt(sectionOf(selector.pmtPacket().data())).pcrPid, r.clock);
+        EXPECT_EQ(selector.stats().videoPackets, 20u);
+        EXPECT_EQ(selector.stats().audioPackets, 20u);
+    }
+
+    // The program of the clock leaves the PAT: the other program's clock is learnt.
+    PidSelector selector;
+    selector.setCodecs(VideoCodecKind::Mpeg2, AudioCodecKind::Mpa);
+    selector.setPids(0x100, 0x103);
+    run(selector, join({pat, pmt1, pmt2}));
+    ASSERT_EQ(selector.pcrPid(), 0x100);
+    run(selector, join({tsb::packets(0x000, tsb::pat({{2, 0x1001}}, 1, 1))[0], pmt2}));
+    EXPECT_EQ(selector.pcrPid(), 0x102);
+    // Its PMT no longer holds a chosen PID: forgotten, the video PID again.
+    run(selector, join({tsb::packets(0x1001, tsb::pmt(2, 0x102, {{0x02, 0x102, {}}}, 1))[0]}));
+    EXPECT_EQ(selector.pcrPid(), 0x100);
+}
+
+// The fixture's two programs: video of one, audio of the other pass behind tables of one version.
+TEST(PlaybackPidSelector, TwoProgramsFixtureKeepsOneTableVersion) {
+    REQUIRE_FIXTURE("two_programs.ts");
+    const auto bytes = readAll(testdata::fixture("two_programs.ts"));
+    ASSERT_FALSE(bytes.empty());
+    PidSelector selector;
+    selector.setCodecs(VideoCodecKind::Mpeg2, AudioCodecKind::Mpa);
+    selector.setPids(0x100, 0x103);
+    const auto out = run(selector, bytes);
+    std::set<int> versions;
+    for (size_t i = 0; i + 188 <= out.size(); i += 188)
+        if (pidOf(out.data() + i) == selector.pmtPid())
+            versions.insert(parsePmt(sectionOf(out.data() + i)).version);
+    EXPECT_EQ(versions.size(), 1u);
+    EXPECT_EQ(selector.pcrPid(), 0x100);
+    EXPECT_GT(selector.stats().videoPackets, 0u);
+    EXPECT_GT(selector.stats().audioPackets, 0u);
 }
 
 // The audio is declared in the stream's own form of the chosen codec (AAC in LATM, E-AC-3,

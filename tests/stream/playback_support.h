@@ -72,12 +72,14 @@ protected:
 
     // Maps the PIDs, switches the feed on and plays the fixture at the stream's pace.
     void startFeeding(const std::string& fixture, int videoPid = 256, int audioPid = 257, bool loop = false) {
+        startFeedingFile(testdata::fixture(playbackFixture(fixture)), videoPid, audioPid, loop);
+    }
+    void startFeedingFile(const std::string& path, int videoPid, int audioPid, bool loop) {
         stream::Mpeg2DemultiplexerSetNewPids(videoPid, audioPid);
         stream::GraphFeedOn.store(1);
         feeder = std::make_unique<stream::TsFileFeeder>();
         QString why;
-        ASSERT_TRUE(feeder->open(QString::fromStdString(testdata::fixture(playbackFixture(fixture))), &why))
-            << why.toStdString();
+        ASSERT_TRUE(feeder->open(QString::fromStdString(path), &why)) << why.toStdString();
         feeder->setLoop(loop);
         feeder->start();
     }
