@@ -3,7 +3,8 @@
 namespace reports {
 
 QString DataLogFileName(const QString& callsign, const QDateTime& when) {
-    return callsign + QStringLiteral("_") + when.toString(QStringLiteral("'VarkenData_'dd_MM_yyyy_HH'h'mm'mn'ss's.txt'"));
+    return callsign + QStringLiteral("_") +
+           when.toString(QStringLiteral("'VarkenData_'dd_MM_yyyy_HH'h'mm'mn'ss's.txt'"));
 }
 
 bool DataLog::open(const QString& path, QString* errorText) {

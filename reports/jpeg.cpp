@@ -22,13 +22,18 @@ struct JumpingErrors {
 
 void quiet(j_common_ptr) {}
 
+jpeg_error_mgr* jumpingErrors(JumpingErrors& errors) {
+    jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jumpBack;
+    errors.manager.output_message = quiet;
+    return &errors.manager;
+}
+
 // No object with a destructor lives between setjmp and a longjmp in these two.
 bool compress(const QImage& rgb, int quality, unsigned char** out, unsigned long* size) {
     jpeg_compress_struct info;
     JumpingErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jumpBack;
-    errors.manager.output_message = quiet;
+    info.err = jumpingErrors(errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
         return false;
@@ -54,15 +59,14 @@ bool compress(const QImage& rgb, int quality, unsigned char** out, unsigned long
 bool decompress(const QByteArray& jpeg, QImage& picture) {
     jpeg_decompress_struct info;
     JumpingErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jumpBack;
-    errors.manager.output_message = quiet;
+    info.err = jumpingErrors(errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
         return false;

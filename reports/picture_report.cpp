@@ -48,18 +48,13 @@ QSize PhotoSize(const QSize& frame, const QString& largeurTxt, const QString& ha
         return frame;
     int width = frame.width();
     switch (RgFormat) {
-    case Format4_3:
-        width = roundToInt(*h * 4.0 / 3.0);
-        break;
-    case Format16_9:
-        width = roundToInt(*h * 16.0 / 9.0);
-        break;
+    case Format4_3: width = roundToInt(*h * 4.0 / 3.0); break;
+    case Format16_9: width = roundToInt(*h * 16.0 / 9.0); break;
     case Format1_1:
         if (const auto w = side(largeurTxt))
             width = *w;
         break;
-    default:
-        break;
+    default: break;
     }
     return {width, *h};
 }
@@ -107,14 +102,10 @@ PhotoTimer::Tick PhotoTimer::tmrUpdatePhoto(const QString& VitesseCaptureTxt) co
 
 SnapshotSource SnapshotSourceFor(int ChoixImage, bool bytesReceived, bool graphOn) {
     switch (ChoixImage) {
-    case ImageVideo:
-        return SourceVideo;
-    case ImageQSL:
-        return SourceQSL;
-    case ImageAuto:
-        return bytesReceived && graphOn ? SourceVideo : SourceQSL;
-    default:
-        return SourceNone;
+    case ImageVideo: return SourceVideo;
+    case ImageQSL: return SourceQSL;
+    case ImageAuto: return bytesReceived && graphOn ? SourceVideo : SourceQSL;
+    default: return SourceNone;
     }
 }
 
@@ -124,12 +115,8 @@ PictureGeometry TimerPictureGeometry(SnapshotSource source, int RgFormat, const 
         return {{341, 192}, {349, 220}};
     int width = 256;
     switch (RgFormat) {
-    case Format4_3:
-        width = 256;
-        break;
-    case Format16_9:
-        width = 341;
-        break;
+    case Format4_3: width = 256; break;
+    case Format16_9: width = 341; break;
     default: {
         const double h = side(hauteurTxt).value_or(576);
         if (const auto w = side(largeurTxt))
@@ -165,9 +152,7 @@ PictureReport BuildPictureReport(const PictureReportValues& v) {
     const bool fourThree = v.source == SourceVideo && v.RgFormat == Format4_3;
 
     ReportDocument doc;
-    doc.text(QStringLiteral("Station_ID"), v.Station_ID);
-    doc.text(QStringLiteral("OM_ID"), v.OM_ID);
-    doc.text(QStringLiteral("ForumPassword"), v.ForumPassword);
+    doc.sender(v.Station_ID, v.OM_ID, v.ForumPassword);
     doc.text(QStringLiteral("RcvStationID"), v.ProgramRcvTxt);
     doc.text(QStringLiteral("RcvStationQTH"), v.InfoProgramTxt);
     QXmlStreamWriter& w = doc.writer();

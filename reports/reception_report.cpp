@@ -77,9 +77,7 @@ ReceptionReport BuildReceptionReport(const ReportControls& c, const ReportValues
 
     ReportDocument doc;
     doc.text(QStringLiteral("HelmsarkVersion"), s.version);
-    doc.text(QStringLiteral("Station_ID"), s.Station_ID);
-    doc.text(QStringLiteral("OM_ID"), s.OM_ID);
-    doc.text(QStringLiteral("ForumPassword"), s.ForumPassword);
+    doc.sender(s.Station_ID, s.OM_ID, s.ForumPassword);
     doc.text(QStringLiteral("Locator"), s.Locator);
     doc.text(QStringLiteral("Ville"), s.Ville);
     doc.text(QStringLiteral("CarteTuner"), v.CardName);

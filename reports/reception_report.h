@@ -91,7 +91,7 @@ ReportValues ReadFormValues(const ReportControls& c);
 QString ReportFrequencyText(const ReportControls& c, const ReportValues& v);
 
 struct ReceptionReport {
-    QByteArray xml;      // UTF-8
+    QByteArray xml;       // UTF-8
     QString dataLogLine;  // without its line end
 };
 

@@ -86,14 +86,10 @@ int chooseDvbMode(StepList& steps, std::string_view value) {
 
 size_t neededFields(MessageHeader header) {
     switch (header) {
-    case MessageHeader::Global:
-        return GlobalFieldCount;
-    case MessageHeader::Solo:
-        return SoloFieldCount;
-    case MessageHeader::Complet:
-        return CompletFieldCount;
-    case MessageHeader::Unknown:
-        break;
+    case MessageHeader::Global: return GlobalFieldCount;
+    case MessageHeader::Solo: return SoloFieldCount;
+    case MessageHeader::Complet: return CompletFieldCount;
+    case MessageHeader::Unknown: break;
     }
     return 0;
 }
@@ -159,8 +155,8 @@ Reception ReceiveMessage(std::string_view datagram, int searchMode) {
     const size_t needed = neededFields(r.header);
     if (r.fieldCount < needed) {
         r.verdict = Reception::Refused;
-        r.logLine = "Extern. Request refused: " + r.fields[0] + " with " + std::to_string(r.fieldCount) +
-                    " fields, " + std::to_string(needed) + " needed";
+        r.logLine = "Extern. Request refused: " + r.fields[0] + " with " + std::to_string(r.fieldCount) + " fields, " +
+                    std::to_string(needed) + " needed";
         return r;
     }
     r.verdict = Reception::Accepted;

@@ -15,6 +15,12 @@ public:
     }
     QXmlStreamWriter& writer() { return writer_; }
     void text(const QString& element, const QString& text) { writer_.writeTextElement(element, text); }
+    // The sender: station, callsign and forum password.
+    void sender(const QString& Station_ID, const QString& OM_ID, const QString& ForumPassword) {
+        text(QStringLiteral("Station_ID"), Station_ID);
+        text(QStringLiteral("OM_ID"), OM_ID);
+        text(QStringLiteral("ForumPassword"), ForumPassword);
+    }
     // Closes every open element and gives the UTF-8 bytes.
     QByteArray finish() {
         writer_.writeEndDocument();

@@ -19,7 +19,7 @@ size_t dropReply(char*, size_t size, size_t count, void*) { return size * count;
 
 // Windows Sockets numbers of the system errors a post meets.
 constexpr std::pair<int, int> SystemErrorNumbers[] = {
-    {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},  {ECONNRESET, 10054},  {EPIPE, 10054},
+    {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},   {ECONNRESET, 10054},   {EPIPE, 10054},
     {ECONNABORTED, 10053}, {ENETUNREACH, 10051}, {EHOSTUNREACH, 10065}, {ENETDOWN, 10050},
 };
 
@@ -54,7 +54,8 @@ ReportHost ParseReportHost(const QString& text) {
         return {};
     const QUrl url = QUrl::fromUserInput(t.contains(QStringLiteral("://")) ? t : QStringLiteral("http://") + t);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
         return {};
     return {scheme, url.host(), url.port(0)};
 }
@@ -62,14 +63,10 @@ ReportHost ParseReportHost(const QString& text) {
 int SocketErrorNumber(int curlCode, int systemError) {
     switch (curlCode) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return 11001;
-    case CURLE_OPERATION_TIMEDOUT:
-        return 10060;
-    case CURLE_COULDNT_CONNECT:
-        return systemError ? systemErrorNumber(systemError) : 10061;
-    default:
-        return systemErrorNumber(systemError);
+    case CURLE_COULDNT_RESOLVE_PROXY: return 11001;
+    case CURLE_OPERATION_TIMEDOUT: return 10060;
+    case CURLE_COULDNT_CONNECT: return systemError ? systemErrorNumber(systemError) : 10061;
+    default: return systemErrorNumber(systemError);
     }
 }
 

@@ -56,14 +56,14 @@ bool TuningMessages::open(const QString& group, const QString& port, const QStri
     const QHostAddress groupAddress(group);
     const auto portNumber = ParseInteger(port.toStdString());
     auto socket = std::make_unique<QUdpSocket>();
-    const bool ok = groupAddress.isMulticast() && portNumber && *portNumber > 0 && *portNumber < 65536 &&
-                    socket->bind(groupAddress, static_cast<quint16>(*portNumber),
-                                 QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint) &&
-                    [&] {
-                        const auto iface = interfaceOf(QHostAddress(interfaceAddress));
-                        return iface ? socket->joinMulticastGroup(groupAddress, *iface)
-                                     : socket->joinMulticastGroup(groupAddress);
-                    }();
+    const bool ok =
+        groupAddress.isMulticast() && portNumber && *portNumber > 0 && *portNumber < 65536 &&
+        socket->bind(groupAddress, static_cast<quint16>(*portNumber),
+                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint) &&
+        [&] {
+            const auto iface = interfaceOf(QHostAddress(interfaceAddress));
+            return iface ? socket->joinMulticastGroup(groupAddress, *iface) : socket->joinMulticastGroup(groupAddress);
+        }();
     if (!ok) {
         udpSetupReport_ = QStringLiteral("no Socket, Config_Messages UDP RX Multicast is Impossible!");
         window_.addMemo1Line(udpSetupReport_);
@@ -87,7 +87,8 @@ void TuningMessages::readDatagrams() {
             continue;
         if (got > MessageBufferSize) {
             // Cut to the buffer it would be a different message.
-            window_.addMemo1Line(QStringLiteral("Extern. Request refused: %1 bytes, at most %2").arg(got).arg(MessageBufferSize));
+            window_.addMemo1Line(
+                QStringLiteral("Extern. Request refused: %1 bytes, at most %2").arg(got).arg(MessageBufferSize));
             continue;
         }
         datagram.truncate(got);

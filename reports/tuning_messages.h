@@ -45,8 +45,8 @@ public:
     ~TuningMessages() override;
 
     // SetUDPClientmulticast: opens the receiver; the lines go to Memo1.
-    bool SetUDPClientmulticast(const QStringList& localAddresses, const QString& TS_LocalIP, const QString& Conf_AddrUDP,
-                               const QString& Conf_Port);
+    bool SetUDPClientmulticast(const QStringList& localAddresses, const QString& TS_LocalIP,
+                               const QString& Conf_AddrUDP, const QString& Conf_Port);
     // Opens the receiver on the group and port, joined on the interface of interfaceAddress.
     bool open(const QString& group, const QString& port, const QString& interfaceAddress);
     bool active() const { return socket_ != nullptr; }

@@ -95,8 +95,8 @@ void WebReports::XMLClick(bool webOn, bool saveOn, const QString& callsign, cons
             const QString name = DataLogFileName(callsign, now);
             QString error;
             if (!state_.dataLog.open(name, &error))
-                window_.addMemo1Line(QStringLiteral("Data log not written: %1 (%2)")
-                                         .arg(QDir::current().absoluteFilePath(name), error));
+                window_.addMemo1Line(
+                    QStringLiteral("Data log not written: %1 (%2)").arg(QDir::current().absoluteFilePath(name), error));
         }
     } else {
         window_.setSizeMemStream(QStringLiteral("----------"));

@@ -25,10 +25,10 @@ public:
     virtual ~ReportWindow() = default;
     // What the window shows now (the snapshot before each report).
     virtual ReportControls reportControls() = 0;
-    virtual void setSizeMemStream(const QString& text) = 0;  // size of the last report
-    virtual void setNbWebErrTxt(const QString& text) = 0;    // failed posts ("WebEr")
+    virtual void setSizeMemStream(const QString& text) = 0;   // size of the last report
+    virtual void setNbWebErrTxt(const QString& text) = 0;     // failed posts ("WebEr")
     virtual void setTxtErrorNumber(const QString& text) = 0;  // last socket-error number
-    virtual void setSizeString(const QString& text) = 0;     // size of the last picture report
+    virtual void setSizeString(const QString& text) = 0;      // size of the last picture report
     // WebOnOffBtn Tag 0 with the picture of BoutonOrangeOut (reports no longer posted).
     virtual void switchWebReportsOff() = 0;
     // ChoixImage to "Stop" (which runs its click handler).
@@ -102,7 +102,8 @@ public:
 
     // XMLClick: either switch on restarts the report thread and opens the data log when saving
     // starts; both off stop it; saving off closes the log. `callsign` names the log.
-    void XMLClick(bool webOn, bool saveOn, const QString& callsign, const QDateTime& now = QDateTime::currentDateTime());
+    void XMLClick(bool webOn, bool saveOn, const QString& callsign,
+                  const QDateTime& now = QDateTime::currentDateTime());
 
     // SendPOstPhoto: posts a picture report off the GUI thread. False, and nothing sent, while
     // the last one is still in flight.

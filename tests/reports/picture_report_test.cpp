@@ -29,9 +29,10 @@ bool near(QRgb a, QRgb b, int tolerance = 24) {
 // Width and height of a JPEG file as ffprobe reads them.
 QSize probedSize(const QString& path) {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), path});
+    probe.start(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     if (!probe.waitForFinished(10000))
         return {};
     const QStringList f = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
@@ -100,9 +101,9 @@ TEST(Photo, SavedAsAJpegOfThePanelsSize) {
     QTemporaryDir dir;
     QString path;
     const QImage frame = quarters(720, 576);
-    EXPECT_EQ(TakePhoto(frame, QStringLiteral("720"), QStringLiteral("576"), Format16_9, dir.path(), QTime(14, 5, 9),
-                        &path),
-              QString());
+    EXPECT_EQ(
+        TakePhoto(frame, QStringLiteral("720"), QStringLiteral("576"), Format16_9, dir.path(), QTime(14, 5, 9), &path),
+        QString());
     EXPECT_EQ(path, dir.filePath(QStringLiteral("photoT140509.JPG")));
     EXPECT_EQ(probedSize(path), QSize(1024, 576));
     const QImage saved = LoadJpegFile(path);
@@ -223,8 +224,8 @@ TEST(TimerPicture, VideoFrameOrQslCard) {
 }
 
 TEST(PictureReport, DocumentByteForByte) {
-    const QImage picture = TimerPicture(SourceVideo, TimerPictureGeometry(SourceVideo, Format4_3, {}, {}),
-                                        quarters(720, 576), {}, {});
+    const QImage picture =
+        TimerPicture(SourceVideo, TimerPictureGeometry(SourceVideo, Format4_3, {}, {}), quarters(720, 576), {}, {});
     PictureReportValues v;
     v.Station_ID = QStringLiteral("42");
     v.OM_ID = QStringLiteral("F4XYZ");

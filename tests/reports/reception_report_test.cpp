@@ -35,9 +35,9 @@ ReportControls lockedDvbs2() {
     }
     c.BoardType = 5;
     c.ModelPro = true;
-    c.settings = {QStringLiteral("V0.9"),  QStringLiteral("42"),   QStringLiteral("F4XYZ"),
+    c.settings = {QStringLiteral("V0.9"),   QStringLiteral("42"),     QStringLiteral("F4XYZ"),
                   QStringLiteral("s<cr&t"), QStringLiteral("JN18du"), QStringLiteral("Ocean"),
-                  QStringLiteral("Omni"),  QStringLiteral("12"),   QStringLiteral("20")};
+                  QStringLiteral("Omni"),   QStringLiteral("12"),     QStringLiteral("20")};
     return c;
 }
 
@@ -51,16 +51,18 @@ TEST(ReceptionReport, DocumentByteForByte) {
     for (int k = 0; k < 16; ++k)
         iq += QStringLiteral("<IQPos I=\"%1\" Q=\"%2\"/>").arg(c.ConstellI[k] * 3 / 4).arg(c.ConstellQ[k] * 3 / 4);
     const QString expected =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                       "<VarkenReport><HelmsarkVersion>V0.9</HelmsarkVersion><Station_ID>42</Station_ID>"
-                       "<OM_ID>F4XYZ</OM_ID><ForumPassword>s&lt;cr&amp;t</ForumPassword><Locator>JN18du</Locator>"
-                       "<Ville>Ocean</Ville><CarteTuner>VarkendalerPro1-9</CarteTuner><DirAntenne>Omni</DirAntenne>"
-                       "<GainAntenne>12</GainAntenne><GainPreampli>20</GainPreampli><Freq>10491500 kHz</Freq>"
-                       "<SR>1500 kS</SR><BBgain>6</BBgain><AGC1>1234</AGC1><RFLevel>-42</RFLevel>"
-                       "<Constellations>") +
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+            "<VarkenReport><HelmsarkVersion>V0.9</HelmsarkVersion><Station_ID>42</Station_ID>"
+            "<OM_ID>F4XYZ</OM_ID><ForumPassword>s&lt;cr&amp;t</ForumPassword><Locator>JN18du</Locator>"
+            "<Ville>Ocean</Ville><CarteTuner>VarkendalerPro1-9</CarteTuner><DirAntenne>Omni</DirAntenne>"
+            "<GainAntenne>12</GainAntenne><GainPreampli>20</GainPreampli><Freq>10491500 kHz</Freq>"
+            "<SR>1500 kS</SR><BBgain>6</BBgain><AGC1>1234</AGC1><RFLevel>-42</RFLevel>"
+            "<Constellations>") +
         iq +
-        QStringLiteral("</Constellations><MER>8.7dB</MER><VBER>14</VBER><VitErr>LDPC_17</VitErr><RSErr>BCH_3</RSErr>"
-                       "<Status FreqLock=\"1\" SRLock=\"1\" Fec=\"QPSK  3/4 L P\" TS_OK=\"1\"/></VarkenReport>\n");
+        QStringLiteral(
+            "</Constellations><MER>8.7dB</MER><VBER>14</VBER><VitErr>LDPC_17</VitErr><RSErr>BCH_3</RSErr>"
+            "<Status FreqLock=\"1\" SRLock=\"1\" Fec=\"QPSK  3/4 L P\" TS_OK=\"1\"/></VarkenReport>\n");
     EXPECT_EQ(QString::fromUtf8(r.xml), expected);
     EXPECT_EQ(r.dataLogLine, QStringLiteral("F4XYZ,14:05:09:007,-42,87,14,LDPC_17,BCH_3,1,1,3/4,1"));
     // Truncation toward zero of the negative samples: -10 * 3 / 4 is -7.
@@ -79,11 +81,11 @@ TEST(ReceptionReport, ErrorTextsByModeAndMissingCounts) {
         const char* rsErr;
     };
     const Case cases[] = {
-        {0, "DVB-S2", "5", "0", "9", "5", "0"},                         // mode DVB-S
-        {2, "DVB-S", "5", "0", "9", "5", "0"},                          // automatic, DVB-S lock
-        {1, "DVB-S", "5", "0", "9", "5", "0"},                          // the demodulator's state wins
-        {2, "", "5", "0", "9", "LDPC_9", "BCH_5"},                      // automatic, no lock
-        {0, "", "--------", "--------", "", "-", "-"},                  // no counts
+        {0, "DVB-S2", "5", "0", "9", "5", "0"},         // mode DVB-S
+        {2, "DVB-S", "5", "0", "9", "5", "0"},          // automatic, DVB-S lock
+        {1, "DVB-S", "5", "0", "9", "5", "0"},          // the demodulator's state wins
+        {2, "", "5", "0", "9", "LDPC_9", "BCH_5"},      // automatic, no lock
+        {0, "", "--------", "--------", "", "-", "-"},  // no counts
         {1, "DVB-S2", "--------", "0", "--------", "LDPC_--------", "BCH_--------"},
     };
     for (const auto& k : cases) {
@@ -128,9 +130,9 @@ TEST(ReceptionReport, SnapshotTexts) {
         const char* card;
     };
     const Board boards[] = {
-        {1, true, true, true, "VarkendalerV1-9"}, {4, false, false, false, "VarkendalerV1-9"},
+        {1, true, true, true, "VarkendalerV1-9"},    {4, false, false, false, "VarkendalerV1-9"},
         {5, true, true, false, "VarkendalerPro1-9"}, {6, false, true, false, "VarkendalerV2-9"},
-        {7, false, false, true, "VarkendalerV2-9"}, {5, false, false, false, "Varkendaler?\?-9"},
+        {7, false, false, true, "VarkendalerV2-9"},  {5, false, false, false, "Varkendaler?\?-9"},
     };
     for (const auto& b : boards) {
         c.BoardType = b.type;
@@ -158,12 +160,12 @@ TEST(ReceptionReport, FrequencyByTheLastPreset) {
     const Case cases[] = {
         {0, "10491500", "10491500 kHz"},  // no preset applied yet
         {1, "10491500", "QO-100"},
-        {1, "010491500", "QO-100"},     // the same number
+        {1, "010491500", "QO-100"},  // the same number
         {1, "10491501", "10491501 kHz"},
         {3, "01255000", "1255Mhz"},
-        {5, "12", "12 kHz"},            // a Value that does not parse
+        {5, "12", "12 kHz"},  // a Value that does not parse
         {6, "10491500", "10491500 kHz"},
-        {1, "", " kHz"},                // a typed text that does not parse matches nothing
+        {1, "", " kHz"},  // a typed text that does not parse matches nothing
         {1, "abc", "abc kHz"},
     };
     for (const auto& k : cases) {

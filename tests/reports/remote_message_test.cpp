@@ -67,7 +67,8 @@ TEST(RemoteMessageSplit, IntegersAreWholeDecimalTexts) {
 }
 
 TEST(RemoteMessageReception, HeaderModeAndFieldCountDecide) {
-    const std::string solo = "[SoloMsg],S1,Name,10491500,9750000,no,1500,DVB-S2,QPSK,3/4,L,On,A,13,Off,256,257,H264,AAC,16/9";
+    const std::string solo =
+        "[SoloMsg],S1,Name,10491500,9750000,no,1500,DVB-S2,QPSK,3/4,L,On,A,13,Off,256,257,H264,AAC,16/9";
     std::string complet = "[CompletMsg]";
     for (int i = 1; i < 37; ++i)
         complet += "," + std::to_string(i);
@@ -136,8 +137,8 @@ TEST(RemoteMessageApply, GlobalExampleGivesTheOperatorsSettingsInOrder) {
 }
 
 TEST(RemoteMessageApply, GlobalValuesThatMatchNothingChangeNothingButTheHandlersRun) {
-    const auto steps = ConfigureGlobalStation(fieldsOf("[GlobalMsg],12x,-9750000,1,abc,yes,no,DVB-T,C,12,On"),
-                                              {false, 2});
+    const auto steps =
+        ConfigureGlobalStation(fieldsOf("[GlobalMsg],12x,-9750000,1,abc,yes,no,DVB-T,C,12,On"), {false, 2});
     const TuningSteps expected = {
         {C::Rg22kHz, 1, ""},  // supply group disabled: its item (18 V) stays
         {C::WideSRScan, 1, ""},
@@ -159,12 +160,9 @@ TEST(RemoteMessageApply, ToneFollowsTheSupply) {
     };
     const Case cases[] = {
         {"0", "On", {true, 1}, {0, 1}},  // supply off first selects off, then On
-        {"13", "On", {true, 0}, {1}},
-        {"18", "TS", {true, 0}, {2}},
-        {"13", "Off", {true, 1}, {0}},
-        {"13", "", {true, 1}, {}},
-        {"", "", {true, 0}, {0}},   // empty supply with the supply off: tone off
-        {"18", "", {false, 0}, {0}},  // group disabled: the supply stays off
+        {"13", "On", {true, 0}, {1}},   {"18", "TS", {true, 0}, {2}}, {"13", "Off", {true, 1}, {0}},
+        {"13", "", {true, 1}, {}},      {"", "", {true, 0}, {0}},  // empty supply with the supply off: tone off
+        {"18", "", {false, 0}, {0}},                               // group disabled: the supply stays off
     };
     for (const auto& c : cases) {
         const auto steps = ConfigureGlobalStation(

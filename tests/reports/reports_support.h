@@ -39,10 +39,10 @@ inline bool insidePrivateNet() {
     return !interfaces.isEmpty();
 }
 
-#define SKIP_OUTSIDE_PRIVATE_NET()                                                                   \
-    do {                                                                                             \
-        if (!insidePrivateNet())                                                                     \
-            GTEST_SKIP() << "opens sockets: run inside tools/in-private-net.sh (ctest does)";         \
+#define SKIP_OUTSIDE_PRIVATE_NET()                                                            \
+    do {                                                                                      \
+        if (!insidePrivateNet())                                                              \
+            GTEST_SKIP() << "opens sockets: run inside tools/in-private-net.sh (ctest does)"; \
     } while (0)
 
 // Runs the GUI thread's events until done() or the time is up.
@@ -100,9 +100,9 @@ return true;
         env.insert(QStringLiteral("PHP_CLI_SERVER_WORKERS"), QStringLiteral("4"));
         server_.setProcessEnvironment(env);
         // No parsing of the body: php://input then holds it whatever its content type.
-        server_.start(QStringLiteral("php"), {QStringLiteral("-d"), QStringLiteral("enable_post_data_reading=0"),
-                                              QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port_),
-                                              dir_.filePath(QStringLiteral("router.php"))});
+        server_.start(QStringLiteral("php"),
+                      {QStringLiteral("-d"), QStringLiteral("enable_post_data_reading=0"), QStringLiteral("-S"),
+                       QStringLiteral("127.0.0.1:%1").arg(port_), dir_.filePath(QStringLiteral("router.php"))});
         server_.waitForStarted(5000);
         // Ready when it accepts connections.
         waitFor(
@@ -124,12 +124,12 @@ return true;
     }
     quint16 port() const { return port_; }
     reports::ReportHost host() const { return {QStringLiteral("http"), QStringLiteral("127.0.0.1"), port_}; }
-    int requestCount() const {
-        return QDir(dir_.path()).entryList({QStringLiteral("req-*.head")}, QDir::Files).size();
-    }
+    int requestCount() const { return QDir(dir_.path()).entryList({QStringLiteral("req-*.head")}, QDir::Files).size(); }
     QByteArray head(int i) const { return read(QStringLiteral("req-%1.head").arg(i, 4, 10, QLatin1Char('0'))); }
     QByteArray body(int i) const { return read(QStringLiteral("req-%1.body").arg(i, 4, 10, QLatin1Char('0'))); }
-    QString bodyPath(int i) const { return dir_.filePath(QStringLiteral("req-%1.body").arg(i, 4, 10, QLatin1Char('0'))); }
+    QString bodyPath(int i) const {
+        return dir_.filePath(QStringLiteral("req-%1.body").arg(i, 4, 10, QLatin1Char('0')));
+    }
 
 private:
     QByteArray read(const QString& name) const {

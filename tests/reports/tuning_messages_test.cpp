@@ -34,8 +34,9 @@ public:
 // Sends one datagram to group:port through the loopback with socat.
 void sendDatagram(const QByteArray& datagram, quint16 port) {
     QProcess socat;
-    socat.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("STDIN"),
-                                          QStringLiteral("UDP4-DATAGRAM:231.0.0.1:%1,ip-multicast-if=127.0.0.1").arg(port)});
+    socat.start(QStringLiteral("socat"),
+                {QStringLiteral("-u"), QStringLiteral("STDIN"),
+                 QStringLiteral("UDP4-DATAGRAM:231.0.0.1:%1,ip-multicast-if=127.0.0.1").arg(port)});
     ASSERT_TRUE(socat.waitForStarted(5000));
     socat.write(datagram);
     socat.closeWriteChannel();
@@ -71,7 +72,8 @@ TEST(TuningMessages, InterfaceOfTheSetUp) {
         window.memo1.clear();
         EXPECT_FALSE(messages.open(QString::fromLatin1(group), QString::fromLatin1(port), QStringLiteral("127.0.0.1")));
         EXPECT_FALSE(messages.active());
-        EXPECT_EQ(window.memo1, QStringList{QStringLiteral("no Socket, Config_Messages UDP RX Multicast is Impossible!")});
+        EXPECT_EQ(window.memo1,
+                  QStringList{QStringLiteral("no Socket, Config_Messages UDP RX Multicast is Impossible!")});
     }
 }
 
@@ -92,7 +94,8 @@ TEST(TuningMessages, ListedArmedAndAppliedFromTheGroup) {
     sendDatagram("[GlobalMsg],1255000,0,no", port);
     sendDatagram("hello,world", port);
     sendDatagram("[GlobalMsg]," + QByteArray(600, '1'), port);
-    ASSERT_TRUE(waitFor([&] { return window.memo1.size() == 3; }, 3000)) << window.memo1.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return window.memo1.size() == 3; }, 3000))
+        << window.memo1.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(window.memo1[0], QStringLiteral("Extern. Request refused: [GlobalMsg] with 4 fields, 11 needed"));
     EXPECT_EQ(window.memo1[1], QStringLiteral("Extern. Request refused: no message header"));
     EXPECT_EQ(window.memo1[2], QStringLiteral("Extern. Request refused: 612 bytes, at most 512"));
@@ -100,7 +103,8 @@ TEST(TuningMessages, ListedArmedAndAppliedFromTheGroup) {
     EXPECT_FALSE(messages.timerActive());
 
     // A solo message in "solo fec" is listed and armed.
-    const QByteArray solo = "[SoloMsg],S1,Name,10491500,9750000,no,1500,DVB-S2,QPSK,3/4,L,On,A,13,Off,256,257,H264,AAC,16/9";
+    const QByteArray solo =
+        "[SoloMsg],S1,Name,10491500,9750000,no,1500,DVB-S2,QPSK,3/4,L,On,A,13,Off,256,257,H264,AAC,16/9";
     sendDatagram(solo, port);
     ASSERT_TRUE(waitFor([&] { return window.memoStation.size() == 21; }, 3000));
     EXPECT_EQ(window.memoStation[1], QStringLiteral("[SoloMsg]"));

@@ -113,7 +113,10 @@ TEST_F(WebReportsTest, FailuresAreCountedAndShown) {
     const quint16 closedPort = freeLoopbackPort();
     const Case cases[] = {
         {"error reply", [&] { return failing.host(); }, QStringLiteral(".....")},
-        {"refused", [&] { return ReportHost{QStringLiteral("http"), QStringLiteral("127.0.0.1"), closedPort}; },
+        {"refused",
+         [&] {
+             return ReportHost{QStringLiteral("http"), QStringLiteral("127.0.0.1"), closedPort};
+         },
          QStringLiteral("10061")},
     };
     for (const auto& c : cases) {
@@ -207,7 +210,8 @@ TEST_F(WebReportsTest, DataLogOneLinePerCycleUntilSavingStops) {
     EXPECT_TRUE(text.endsWith(",1\r\n\r\n")) << text.toStdString();
     const QList<QByteArray> lines = text.split('\n');
     ASSERT_GE(lines.size(), 4 + 2);
-    const QRegularExpression line(QStringLiteral("^F4XYZ,\\d\\d:\\d\\d:\\d\\d:\\d{3},-51,91,0,LDPC_0,BCH_0,1,1,2/3,1\r$"));
+    const QRegularExpression line(
+        QStringLiteral("^F4XYZ,\\d\\d:\\d\\d:\\d\\d:\\d{3},-51,91,0,LDPC_0,BCH_0,1,1,2/3,1\r$"));
     for (int i = 0; i < lines.size() - 2; ++i)
         EXPECT_TRUE(line.match(QString::fromUtf8(lines[i])).hasMatch()) << lines[i].toStdString();
 
@@ -262,11 +266,11 @@ TEST(ReportPoster, SocketErrorNumbersAnOperatorKnows) {
         {7, ECONNREFUSED, 10061},  // could not connect: refused
         {7, 0, 10061},
         {7, EHOSTUNREACH, 10065},
-        {28, 0, 10060},            // timed out
+        {28, 0, 10060},  // timed out
         {28, ETIMEDOUT, 10060},
-        {56, ECONNRESET, 10054},   // receive failure: reset
+        {56, ECONNRESET, 10054},  // receive failure: reset
         {55, EPIPE, 10054},
-        {52, 0, 0},                // empty reply: no socket error
+        {52, 0, 0},  // empty reply: no socket error
         {22, 0, 0},
     };
     for (const auto& c : cases)
