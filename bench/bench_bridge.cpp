@@ -2,6 +2,7 @@
 // the modelled bus time at 125 us per transfer; then the CPU time per transaction.
 
 #include "hardware/register_io.h"
+#include "hardware/stv0910_registers.h"
 #include "platform/clock.h"
 #include "support/installed_box.h"
 
@@ -19,8 +20,8 @@ struct Operation {
 };
 
 const Operation operations[] = {
-    {"demodulator register read", [] { uint8_t v; return hw::ReadDemodRegister(0xD2, 0xF11C, v); }},
-    {"demodulator register write", [] { return hw::WriteDemodRegister(0xD2, 0xF11C, 0x5A); }},
+    {"demodulator register read", [] { uint8_t v; return hw::ReadDemodRegister(0xD2, hw::stv0910::OUTCFG, v); }},
+    {"demodulator register write", [] { return hw::WriteDemodRegister(0xD2, hw::stv0910::OUTCFG, 0x5A); }},
     {"tuner register read (gate)", [] { uint8_t v; return hw::ReadTunerRegister(0xD2, 0xC0, 0x03, v); }},
     {"tuner register write (gate)", [] { return hw::WriteTunerRegister(0xD2, 0xC0, 0x03, 0x9C); }},
 };

@@ -2,6 +2,7 @@
 
 #include "box_fixture.h"
 #include "hardware/register_io.h"
+#include "hardware/stv0903_registers.h"
 
 using namespace hw;
 
@@ -66,7 +67,7 @@ TEST_F(I2cMasterTest, SocketBSupplyBitsSurviveLaterBusConditions) {
     WriteGpioLow(0x30);
     EXPECT_EQ(box->engine().adbusValue() & 0x30, 0x30);
     uint8_t v = 0;
-    ReadDemodRegister(demodAddress(), 0xF100, v);
+    ReadDemodRegister(demodAddress(), stv0903::MID, v);
     EXPECT_EQ(box->engine().adbusValue() & 0x30, 0x30);
     EXPECT_EQ(AdbusPinState & 0xF0, 0x30);
 }

@@ -3,6 +3,8 @@
 
 #include "chip_fixture.h"
 #include "hardware/measurement_reads.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
 
 using namespace hw;
 
@@ -34,8 +36,8 @@ TEST_F(MeasurementReads, RfLevelAndAgc2GainOfTheDrivenPath) {
     };
     for (const auto& c : cases) {
         installBoard(c.board);
-        setWord(demodModel(), 0xF40E - c.offset, c.agc1);  // AGCIQIN1
-        setWord(demodModel(), 0xF436 - c.offset, c.agc2);  // AGC2I1
+        setWord(demodModel(), stv0903::AGCIQIN1 - c.offset, c.agc1);
+        setWord(demodModel(), stv0903::AGC2I1 - c.offset, c.agc2);
         uint16_t agc1 = 1, agc2 = 1, upper = 1, lower = 1;
         int level = -1, gain = 1;
         ASSERT_TRUE(ReadAgc1Level(BoardType, agc1, level));
@@ -51,8 +53,8 @@ TEST_F(MeasurementReads, RfLevelAndAgc2GainOfTheDrivenPath) {
 
 TEST_F(MeasurementReads, BoardWithoutTablesKeepsItsOutputs) {
     installBoard(4);
-    setWord(demodModel(), 0xF40E, 30000);
-    setWord(demodModel(), 0xF436, 30000);
+    setWord(demodModel(), stv0903::AGCIQIN1, 30000);
+    setWord(demodModel(), stv0903::AGC2I1, 30000);
     uint16_t agc1 = 0, agc2 = 0, upper = 7, lower = 8;
     int level = -1, gain = 9;
     ASSERT_TRUE(ReadAgc1Level(4, agc1, level));
@@ -76,10 +78,14 @@ TEST_F(MeasurementReads, CarrierToNoisePerChipAndStandard) {
         uint16_t mean;
         int cn;
     } cases[] = {
-        {1, Dvbs, 0xF488, 0xF42D, 87, 5962, 100},    {2, Dvbs, 0xF488, 0xF42D, 56, 300, 400},
-        {1, Dvbs2, 0xF484, 0xF42D, 87, 11088, -30},  {3, Dvbs2, 0xF484, 0xF42D, 56, 4407, 100},
-        {5, Dvbs910, 0xF280, 0xF22D, 211, 4466, 59}, {6, Dvbs910, 0xF280, 0xF22D, 87, 4466, 100},
-        {5, Dvbs2910, 0xF284, 0xF22D, 87, 11519, 0}, {7, Dvbs2910, 0xF284, 0xF22D, 57, 651, 370},
+        {1, Dvbs, stv0903::NOSDATAT1, stv0903::AGC2REF, 87, 5962, 100},
+        {2, Dvbs, stv0903::NOSDATAT1, stv0903::AGC2REF, 56, 300, 400},
+        {1, Dvbs2, stv0903::NNOSPLHT1, stv0903::AGC2REF, 87, 11088, -30},
+        {3, Dvbs2, stv0903::NNOSPLHT1, stv0903::AGC2REF, 56, 4407, 100},
+        {5, Dvbs910, stv0910::P2_NNOSDATAT1, stv0910::P2_AGC2REF, 211, 4466, 59},
+        {6, Dvbs910, stv0910::P2_NNOSDATAT1, stv0910::P2_AGC2REF, 87, 4466, 100},
+        {5, Dvbs2910, stv0910::P2_NNOSPLHT1, stv0910::P2_AGC2REF, 87, 11519, 0},
+        {7, Dvbs2910, stv0910::P2_NNOSPLHT1, stv0910::P2_AGC2REF, 57, 651, 370},
     };
     for (const auto& c : cases) {
         installBoard(c.board);
@@ -104,8 +110,8 @@ TEST_F(MeasurementReads, CarrierToNoisePerChipAndStandard) {
 
 TEST_F(MeasurementReads, DvbsWithoutAKnownReferenceGivesOnlyTheMean) {
     installBoard(1);
-    setWord(demodModel(), 0xF488, 5000);
-    demodModel().setReg(0xF42D, 100);
+    setWord(demodModel(), stv0903::NOSDATAT1, 5000);
+    demodModel().setReg(stv0903::AGC2REF, 100);
     uint16_t mean = 0;
     int cn = 77;
     ASSERT_TRUE(ReadDvbsCarrierToNoise(mean, cn));
@@ -115,7 +121,7 @@ TEST_F(MeasurementReads, DvbsWithoutAKnownReferenceGivesOnlyTheMean) {
 
 TEST_F(MeasurementReads, FailedReadsDeliverNothing) {
     installBoard(5);
-    setWord(demodModel(), 0xF284, 4000);
+    setWord(demodModel(), stv0910::P2_NNOSPLHT1, 4000);
     box->bus().setSilenced(DemodAddress, true);
     uint16_t mean = 3, agc1 = 4, agc2 = 5, upper = 6, lower = 7;
     int cn = 8, level = 9, gain = 10;
@@ -140,14 +146,14 @@ TEST_F(MeasurementReads, ErrorRateCountersAndNoiseBytes) {
     for (const auto& b : boards) {
         installBoard(b.board);
         auto& d = demodModel();
-        d.setReg(0xF53B - b.offset, 128);                               // VERROR
+        d.setReg(stv0903::VERROR - b.offset, 128);
         const uint8_t counts[] = {0xFF, 0x12, 0x34, 0x81, 0x02, 0x03};  // ERRCNT12..10, ERRCNT22..20
         for (int k = 0; k < 3; ++k) {
-            d.setReg(static_cast<uint16_t>(0xF599 - b.offset + k), counts[k]);
-            d.setReg(static_cast<uint16_t>(0xF59D - b.offset + k), counts[3 + k]);
+            d.setReg(static_cast<uint16_t>(stv0903::ERRCNT12 - b.offset + k), counts[k]);
+            d.setReg(static_cast<uint16_t>(stv0903::ERRCNT22 - b.offset + k), counts[3 + k]);
         }
-        d.setReg(0xF48A - b.offset, 0x12);  // NOSDATA1 / NNOSFRAME1
-        d.setReg(0xF48B - b.offset, 0x34);
+        d.setReg(stv0903::NOSDATA1 - b.offset, 0x12);  // NNOSFRAME1 on the STV0913 and STV0910
+        d.setReg(stv0903::NOSDATA0 - b.offset, 0x34);
 
         uint8_t percent = 0;
         ASSERT_TRUE(ReadViterbiErrorRate(percent));
@@ -163,16 +169,16 @@ TEST_F(MeasurementReads, ErrorRateCountersAndNoiseBytes) {
         demodWrites().clear();
         ASSERT_TRUE(ConfigureErrorCounters(0xC2, 0xC0));
         const uint16_t o = b.offset;
-        EXPECT_EQ(demodWrites(), (std::vector<std::pair<uint16_t, uint8_t>>{{0xF598 - o, 0xC2},
-                                                                            {0xF59C - o, 0xC0},
-                                                                            {0xF5A8 - o, 0},
-                                                                            {0xF5A9 - o, 0},
-                                                                            {0xF5AA - o, 0},
-                                                                            {0xF5AB - o, 0},
-                                                                            {0xF5AC - o, 0}}));
+        EXPECT_EQ(demodWrites(), (std::vector<std::pair<uint16_t, uint8_t>>{{stv0903::ERRCTRL1 - o, 0xC2},
+                                                                            {stv0903::ERRCTRL2 - o, 0xC0},
+                                                                            {stv0903::FBERCPT4 - o, 0},
+                                                                            {stv0903::FBERCPT3 - o, 0},
+                                                                            {stv0903::FBERCPT2 - o, 0},
+                                                                            {stv0903::FBERCPT1 - o, 0},
+                                                                            {stv0903::FBERCPT0 - o, 0}}));
     }
     uint8_t percent = 0;
-    demodModel().setReg(0xF33B, 255);
+    demodModel().setReg(stv0910::P2_VERROR, 255);
     ASSERT_TRUE(ReadViterbiErrorRate(percent));
     EXPECT_EQ(percent, 100);
 }
