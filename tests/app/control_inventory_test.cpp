@@ -152,7 +152,7 @@ TEST_P(ControlInventorySample, MatchesTheDesign) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Parts, ControlInventorySample,
+    Design, ControlInventorySample,
     testing::Values(
         Sample{"RgAffichage", ControlKind::RadioGroup, "PanelDecodage", "Zoom", "adapt|x1|maxi", "1"},
         Sample{"RgFormat", ControlKind::RadioGroup, "PanelDecodage", "Format", "4/3|16/9|1/1|auto", "3"},
