@@ -2,6 +2,7 @@
 
 #include "emulator/ts_file_source.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -40,6 +41,55 @@ bool parseFlag(const std::string& text, bool& value) {
         return true;
     }
     return false;
+}
+
+bool isSignalKey(const std::string& key) {
+    return key == "carrier" || key == "frame" || key == "pilots" || key == "rolloff" || key == "socket" ||
+           key == "schedule";
+}
+
+// A signal key's value into the box; false with the reason.
+bool readSignalKey(const std::string& key, const std::string& value, BoxDescription& box, const std::string& baseDir,
+                   std::string& problem) {
+    if (key == "carrier") {
+        Carrier c;
+        if (!parseCarrier(value, c, problem))
+            return false;
+        if (!c.tsFile.empty() && c.tsFile[0] != '/' && !baseDir.empty())
+            c.tsFile = baseDir + "/" + c.tsFile;
+        box.carriers.push_back(c);
+        return true;
+    }
+    if (key == "schedule") {
+        ScheduleEntry e;
+        if (!parseScheduleEntry(value, box.carriers.size(), e, problem))
+            return false;
+        box.schedule.push_back(e);
+        return true;
+    }
+    if (box.carriers.empty()) {
+        problem = key + " belongs to a carrier line above it";
+        return false;
+    }
+    Carrier& c = box.carriers.back();
+    const bool s2 = c.standard == Standard::DvbS2;
+    if (key == "frame" && s2 && (value == "normal" || value == "short")) {
+        c.shortFrames = value == "short";
+        if (c.shortFrames && modcodInfo(c.modcod).kbchShort == 0) {
+            problem = "the MODCOD has no short frames";
+            return false;
+        }
+    } else if (key == "pilots" && s2 && (value == "on" || value == "off")) {
+        c.pilots = value == "on";
+    } else if (key == "rolloff" && (value == "0.35" || (s2 && (value == "0.25" || value == "0.20" || value == "0.15")))) {
+        c.rollOff = std::stod(value);
+    } else if (key == "socket" && (value == "A" || value == "B")) {
+        c.socket = value[0];
+    } else {
+        problem = "bad value for " + key + (s2 ? ": " : " of a DVB-S carrier: ") + value;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -123,12 +173,31 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
         } else if (key == "ts_rate") {
             ok = parseNumber(value, n) && n >= 1 && n <= ChannelBMaxByteRate;
             box.tsRate = n;
+        } else if (isSignalKey(key)) {
+            std::string problem;
+            if (!readSignalKey(key, value, box, baseDir, problem)) {
+                error = "line " + std::to_string(number) + ": " + problem;
+                return false;
+            }
+            if (key == "carrier")
+                box.carriers.back().line = number;
         } else {
             box.extra[key] = value;
         }
         if (!ok) {
             error = "line " + std::to_string(number) + ": bad value for " + key + ": " + value;
             return false;
+        }
+    }
+    std::stable_sort(box.schedule.begin(), box.schedule.end(),
+                     [](const ScheduleEntry& a, const ScheduleEntry& b) { return a.atUs < b.atUs; });
+    if (box.boardType < 5) {
+        for (const Carrier& c : box.carriers) {
+            if (c.socket != 'A') {
+                error = "line " + std::to_string(c.line) + ": board " + std::to_string(box.boardType) +
+                        " has one RF input, socket A";
+                return false;
+            }
         }
     }
     return true;

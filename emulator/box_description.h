@@ -2,6 +2,8 @@
 // What an emulated box is made of: its board type, model pins, the bridge devices it
 // lists and the faults it starts with. Read from a small text file of `key = value` lines.
 
+#include "emulator/carrier.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,6 +29,9 @@ struct BoxDescription {
     std::string tsFile;           // played out on channel B, looped
     uint64_t tsRate = 0;          // bytes per second, 1 .. ChannelBMaxByteRate (0: DefaultTsRate)
     std::map<std::string, std::string> extra;  // keys the parser does not know, for the chip models
+    // The carriers at the RF inputs and their changes over modelled time, in time order.
+    std::vector<Carrier> carriers;
+    std::vector<ScheduleEntry> schedule;
 };
 
 // Channel B's byte rate when a description names a transport-stream file but no rate:
@@ -37,7 +42,13 @@ constexpr uint64_t DefaultTsRate = 250'000;
 BoxDescription defaultBox();
 
 // Parses a description; false with a message naming the line on error. Relative paths in
-// the file are taken from `baseDir`.
+// the file are taken from `baseDir`. Signal keys:
+//   carrier = <kHz at the tuner input>, <kS/s>, <DVB-S or DVB-S2>, <code rate or MODCOD>,
+//             <C/N dB>, <level dBm>[, <transport-stream file>]
+//   frame = normal | short, pilots = on | off, rolloff = 0.35 | 0.25 | 0.20 | 0.15,
+//   socket = A | B              of the carrier on the line above (default normal, off, 0.35, A)
+//   schedule = <seconds>, <carrier number from 1>, off | on | <C/N dB>
+// Socket B exists on the boards with two RF inputs (5, 6 and 7).
 bool parseBoxDescription(const std::string& text, BoxDescription& box, std::string& error,
                          const std::string& baseDir = {});
 bool loadBoxDescription(const std::string& path, BoxDescription& box, std::string& error);
