@@ -1,5 +1,8 @@
 #include "emulator/boards.h"
 
+#include "emulator/signal_model.h"
+#include "platform/clock.h"
+
 #include <sstream>
 
 namespace emu {
@@ -107,11 +110,39 @@ DemodChip chipOf(int board) {
     }
 }
 
-template <typename Model>
-std::shared_ptr<Model> tuner(int calibrationReads) {
-    auto t = std::make_shared<Model>();
+template <typename Model, typename... Args>
+std::shared_ptr<Model> tuner(int calibrationReads, Args... args) {
+    auto t = std::make_shared<Model>(args...);
     t->setCalibrationReads(calibrationReads);
     return t;
+}
+
+// The module's quartz, which drives the demodulator's PLL.
+uint32_t quartzOf(int board) {
+    switch (board) {
+    case 3: return 27'000'000;
+    case 5:
+    case 6:
+    case 7: return 30'000'000;
+    default: return 16'000'000;
+    }
+}
+
+// Which tuner (and tuner unit) feeds each demodulator path: the STV0903 and STV0913 have one
+// path; on the STV0910 boards tuner 1 of the STV6120, or the STV6111 of socket A, feeds path 2
+// and tuner 2, or the STV6111 of socket B, path 1.
+struct PathFeed {
+    int path;
+    uint8_t tunerAddress;
+    int unit;
+};
+std::vector<PathFeed> feedsOf(int board) {
+    switch (board) {
+    case 5:
+    case 6: return {{1, 0xC0, 0}, {0, 0xC0, 1}};
+    case 7: return {{1, 0xC0, 0}, {0, 0xC6, 0}};
+    default: return {{0, 0xC0, 0}};
+    }
 }
 
 }  // namespace
@@ -151,6 +182,10 @@ void populateBoard(EmulatedBox& box) {
 
     const DemodChip chip = chipOf(board);
     auto demod = std::make_shared<DemodulatorModel>(chip, &box.engine());
+    const auto& d = box.description();
+    auto signal = std::make_shared<SignalModel>(chip, quartzOf(board), d.carriers, d.schedule,
+                                                platform::clock().nowMicroseconds());
+    demod->setSignal(signal);
     demod->setIdentity(keys.mid.value_or(defaultMid(chip)), keys.did.value_or(defaultDid(chip)));
     for (const auto& [reg, value] : keys.stuck)
         demod->setStuck(reg, value);
@@ -161,7 +196,7 @@ void populateBoard(EmulatedBox& box) {
     if (keys.tuner) {
         switch (board) {
         case 2:
-            box.bus().attach(0xC0, tuner<Stv6111Model>(keys.calibrationReads), gate);
+            box.bus().attach(0xC0, tuner<Stv6111Model>(keys.calibrationReads, 16000u, 'A'), gate);
             break;
         case 3:
             box.bus().attach(0xC0, tuner<Stb6100Model>(keys.calibrationReads), gate);
@@ -171,12 +206,17 @@ void populateBoard(EmulatedBox& box) {
             box.bus().attach(0xC0, tuner<Stv6120Model>(keys.calibrationReads), gate);
             break;
         case 7:
-            box.bus().attach(0xC0, tuner<Stv6111Model>(keys.calibrationReads), gate);
-            box.bus().attach(0xC6, tuner<Stv6111Model>(keys.calibrationReads), gate);
+            box.bus().attach(0xC0, tuner<Stv6111Model>(keys.calibrationReads, 15000u, 'A'), gate);
+            box.bus().attach(0xC6, tuner<Stv6111Model>(keys.calibrationReads, 15000u, 'B'), gate);
             break;
         default:
             box.bus().attach(0xC0, tuner<Stv6110Model>(keys.calibrationReads), gate);
             break;
+        }
+        for (const PathFeed& feed : feedsOf(board)) {
+            auto* t = chipAt<TunerModel>(box, feed.tunerAddress);
+            signal->connect(feed.path, t, feed.unit);
+            t->setChangeListener([signal] { signal->tunerChanged(platform::clock().nowMicroseconds()); });
         }
     }
     for (uint8_t address : keys.lnas)

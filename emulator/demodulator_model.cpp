@@ -1,6 +1,8 @@
 #include "emulator/demodulator_model.h"
 
 #include "emulator/mpsse_engine.h"
+#include "emulator/signal_model.h"
+#include "platform/clock.h"
 
 namespace emu {
 
@@ -32,10 +34,18 @@ void DemodulatorModel::setIdentity(uint8_t mid, uint8_t did) {
     regs_[DID] = did;
 }
 
+void DemodulatorModel::setSignal(std::shared_ptr<SignalModel> signal) {
+    signal_ = std::move(signal);
+    if (signal_)
+        signal_->attach(this);
+}
+
 void DemodulatorModel::powerOn() {
     regs_.fill(0);
     regs_[MID] = mid_;
     regs_[DID] = did_;
+    if (signal_)
+        signal_->registersReset(platform::clock().nowMicroseconds());
 }
 
 void DemodulatorModel::followResetLine() {
@@ -60,11 +70,19 @@ void DemodulatorModel::onWrite(uint16_t address, uint8_t value) {
     if (address == MID || address == DID)
         return;
     regs_[address] = value;
+    if (signal_)
+        signal_->written(address, value, platform::clock().nowMicroseconds());
 }
 
 uint8_t DemodulatorModel::onRead(uint16_t address) {
     const auto it = stuck_.find(address);
-    return it != stuck_.end() ? it->second : regs_[address];
+    if (it != stuck_.end())
+        return it->second;
+    if (signal_) {
+        if (const auto shown = signal_->read(address, platform::clock().nowMicroseconds()))
+            return *shown;
+    }
+    return regs_[address];
 }
 
 }  // namespace emu

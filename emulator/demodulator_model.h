@@ -7,10 +7,12 @@
 #include "hardware/stv0913_registers.h"
 
 #include <map>
+#include <memory>
 
 namespace emu {
 
 class MpsseEngine;
+class SignalModel;
 
 enum class DemodChip { Stv0903, Stv0913, Stv0910 };
 
@@ -28,6 +30,12 @@ public:
     void setStuck(uint16_t reg, uint8_t value) { stuck_[reg] = value; }
     // The repeater to the tuner bus is open while I2CRPT bit 7 is set.
     bool repeaterOpen() const { return (regs_[hw::stv0913::I2CRPT] & 0x80) != 0; }
+
+    // The carriers this chip receives: its status and measurement registers then read as the
+    // search and lock show them (see SignalModel).
+    void setSignal(std::shared_ptr<SignalModel> signal);
+    SignalModel* signal() const { return signal_.get(); }
+    std::shared_ptr<const SignalModel> signalShared() const { return signal_; }
 
     // Power-on state: every register 0 but the identity.
     void powerOn();
@@ -49,6 +57,7 @@ private:
     uint8_t did_ = 0;
     std::map<uint16_t, uint8_t> stuck_;
     int resets_ = 0;
+    std::shared_ptr<SignalModel> signal_;
 };
 
 // Power-on identity of each chip (MID, DID).

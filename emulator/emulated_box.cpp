@@ -39,6 +39,19 @@ void EmulatedBox::resetCounters() {
     counters_ = TransferCounters{};
 }
 
+LnbSupplies EmulatedBox::lnbSupplies() const {
+    std::lock_guard lock(channelAMutex_);
+    LnbSupplies s;
+    const uint8_t ac = engine_.acbusValue() & engine_.acbusDirection();
+    if (ac & 0x10)
+        s.socketA = (ac & 0x80) ? 18 : 13;
+    if (!description_.adbus7) {
+        const uint8_t ad = engine_.adbusValue() & engine_.adbusDirection();
+        s.socketB = (ad & 0x20) ? ((ad & 0x10) ? 18 : 13) : 0;
+    }
+    return s;
+}
+
 void EmulatedBox::setUnresponsive(bool on) {
     std::lock_guard lock(channelAMutex_);
     unresponsive_ = on;
@@ -163,6 +176,7 @@ FT_STATUS EmulatedBox::write(FT_HANDLE handle, const uint8_t* buffer, uint32_t c
         done = count;  // channel B takes no commands of the program
         return FT_OK;
     }
+    uint64_t busUs = 0;
     {
         std::lock_guard lock(channelAMutex_);
         uint32_t n = count;
@@ -175,7 +189,16 @@ FT_STATUS EmulatedBox::write(FT_HANDLE handle, const uint8_t* buffer, uint32_t c
         ++counters_.writes;
         counters_.bytesOut += n;
         done = n;
+        const uint64_t busNs = engine_.takeBusTimeNs();
+        counters_.busNs += busNs;
+        if (busTimeModelled_) {
+            busNsCarry_ += busNs;
+            busUs = busNsCarry_ / 1000;
+            busNsCarry_ %= 1000;
+        }
     }
+    if (busUs > 0)
+        platform::clock().sleepMicroseconds(busUs);
     modelLatency();
     return FT_OK;
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace emu {
 
@@ -18,6 +19,13 @@ struct TransferCounters {
     uint64_t reads = 0;
     uint64_t bytesOut = 0;
     uint64_t bytesIn = 0;
+    uint64_t busNs = 0;  // I2C bus time of the channel-A writes
+};
+
+// The LNB supplies as the GPIO lines set them (volts: 0 off, 13 or 18).
+struct LnbSupplies {
+    int socketA = 0;                   // ACBUS4 on, ACBUS7 18 V
+    std::optional<int> socketB;        // ADBUS5 on, ADBUS4 18 V; only on a Pro2 bridge (ADBUS7 low)
 };
 
 class EmulatedBox : public d2xx::Backend {
@@ -37,6 +45,10 @@ public:
     TransferCounters counters() const;
     void resetCounters();
     void setTransferLatencyUs(uint64_t us) { latencyUs_ = us; }
+    // Whether a channel-A write also waits, on the clock, the I2C bus time of its bits (on by default).
+    void setBusTimeModelled(bool on) { busTimeModelled_ = on; }
+
+    LnbSupplies lnbSupplies() const;
 
     // Faults.
     void setUnresponsive(bool on);           // writes to channel A vanish, no replies come
@@ -91,6 +103,8 @@ private:
     std::mutex channelBMutex_;
     TransferCounters counters_;
     uint64_t latencyUs_ = 0;
+    bool busTimeModelled_ = true;
+    uint64_t busNsCarry_ = 0;  // bus time not yet waited (under a microsecond)
     bool unresponsive_ = false;
     uint32_t shortWrite_ = 0;
     uint64_t repliesHeldUntil_ = 0;

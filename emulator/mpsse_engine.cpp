@@ -91,7 +91,22 @@ void MpsseEngine::setAdbus(uint8_t value, uint8_t direction) {
     applyPins();
 }
 
+uint64_t MpsseEngine::sclPeriodNs() const {
+    const uint64_t baseHz = divideBy5_ ? 12'000'000 : 60'000'000;
+    const uint64_t ns = (uint64_t(divisor_) + 1) * 2 * 1'000'000'000 / baseHz;
+    return threePhase_ ? ns * 3 / 2 : ns;
+}
+
+uint64_t MpsseEngine::takeBusTimeNs() {
+    const uint64_t conditions = uint64_t(bus_.startCount()) + uint64_t(bus_.stopCount());
+    const uint64_t bits = clockedBits_ + (conditions - conditionsSeen_);
+    conditionsSeen_ = conditions;
+    clockedBits_ = 0;
+    return bits * sclPeriodNs();
+}
+
 void MpsseEngine::clockOutBit(bool bit) {
+    ++clockedBits_;
     adbusValue_ = static_cast<uint8_t>((adbusValue_ & ~0x03) | (bit ? 0x02 : 0x00));
     applyPins();
     adbusValue_ |= 0x01;
@@ -101,6 +116,7 @@ void MpsseEngine::clockOutBit(bool bit) {
 }
 
 bool MpsseEngine::clockInBit() {
+    ++clockedBits_;
     adbusValue_ |= 0x01;
     applyPins();
     const bool bit = bus_.sdaLine();  // sampled on the falling edge

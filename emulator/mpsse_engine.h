@@ -42,6 +42,12 @@ public:
     // Every ACBUS value written, for tests of the GPIO lines.
     const std::vector<uint8_t>& acbusHistory() const { return acbusHistory_; }
 
+    // Nanoseconds the I2C bus has been busy since the last call: one SCL period (from the clock
+    // divisor, 60 MHz or 12 MHz base, half again with three-phase clocking) for every clocked
+    // bit and for every START and STOP condition.
+    uint64_t takeBusTimeNs();
+    uint64_t sclPeriodNs() const;
+
 private:
     size_t commandLength(size_t at) const;
     void execute(const uint8_t* c);
@@ -75,6 +81,8 @@ private:
     bool threePhase_ = false;
     bool loopback_ = false;
     std::vector<uint8_t> acbusHistory_;
+    uint64_t clockedBits_ = 0;
+    uint64_t conditionsSeen_ = 0;
 };
 
 }  // namespace emu

@@ -64,7 +64,7 @@ uint64_t TsFileSource::arrivalsBetween(uint64_t fromUs, uint64_t toUs) {
             }
             t = end;
         } else {
-            credit_ += rate_ * (nextStart - t);
+            credit_ += rate_ * (onAir_ ? onAir_(t, nextStart) : nextStart - t);
             total += credit_ / 1'000'000;
             credit_ %= 1'000'000;
             t = nextStart;
@@ -236,6 +236,11 @@ void TsFileSource::stall(uint64_t fromUs, uint64_t untilUs) {
 void TsFileSource::unplugAt(uint64_t atUs) {
     std::lock_guard lock(mutex_);
     unplugUs_ = atUs;
+}
+
+void TsFileSource::setOnAir(std::function<uint64_t(uint64_t, uint64_t)> onAirUs) {
+    std::lock_guard lock(mutex_);
+    onAir_ = std::move(onAirUs);
 }
 
 void TsFileSource::setQueueCapacity(uint32_t bytes) {

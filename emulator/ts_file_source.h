@@ -50,6 +50,10 @@ public:
 
     void setQueueCapacity(uint32_t bytes);
 
+    // The stream leaves the box only in the microseconds this gives for [fromUs, toUs) (a
+    // carrier's lock); without it, always.
+    void setOnAir(std::function<uint64_t(uint64_t fromUs, uint64_t toUs)> onAirUs);
+
     // What has happened so far, for tests.
     uint64_t sentBytes() const;     // stream bytes that left the box (arrived or lost)
     uint64_t lostBytes() const;     // dropped: arrived while stopped, purged, or pushed out of a full queue
@@ -100,6 +104,7 @@ private:
     uint64_t lost_ = 0;
     uint64_t read_ = 0;
     std::function<void(const uint8_t*, uint32_t)> tap_;
+    std::function<uint64_t(uint64_t, uint64_t)> onAir_;
 };
 
 }  // namespace emu

@@ -1,0 +1,411 @@
+#include "emulator/signal_model.h"
+
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace emu {
+
+namespace r = hw::stv0903;  // path-1 addresses, the same on the three chips
+
+namespace {
+
+constexpr uint16_t PathOffset = 0x200;  // path 2 lies this far below path 1
+constexpr uint64_t Forever = std::numeric_limits<uint64_t>::max();
+
+bool isLaunch(uint8_t mode) {
+    switch (mode & 0x1F) {
+    case 0x15: case 0x05: case 0x18: case 0x0A: case 0x0B: return true;
+    default: return false;
+    }
+}
+bool isWarm(uint8_t mode) {
+    const uint8_t m = mode & 0x1F;
+    return m == 0x18 || m == 0x0A || m == 0x0B;
+}
+
+// The chip families' DiSEqC transmitter registers (tone mode, tone divider), by path.
+struct ToneRegisters {
+    uint16_t mode, divider;
+};
+std::array<ToneRegisters, 2> toneRegisters(DemodChip chip) {
+    switch (chip) {
+    case DemodChip::Stv0903: return {{{hw::stv0903::DISTXCTL, hw::stv0903::F22TX}, {0, 0}}};
+    case DemodChip::Stv0913: return {{{hw::stv0913::DISTXCFG, hw::stv0913::DISTXF22}, {0, 0}}};
+    case DemodChip::Stv0910:
+        return {{{hw::stv0910::P1_DISTXCFG, hw::stv0910::P1_DISTXF22}, {hw::stv0910::P2_DISTXCFG, hw::stv0910::P2_DISTXF22}}};
+    }
+    return {};
+}
+
+// STOPCLK2 bits that let the DVB-S2 frame decoder's clocks run.
+uint8_t ldpcClockBits(DemodChip chip) { return chip == DemodChip::Stv0910 ? 0x0D : 0x04; }
+
+int16_t signed16(uint8_t high, uint8_t low) { return static_cast<int16_t>((high << 8) | low); }
+
+}  // namespace
+
+SignalModel::SignalModel(DemodChip chip, uint32_t quartzHz, std::vector<Carrier> carriers,
+                         std::vector<ScheduleEntry> schedule, uint64_t originUs)
+    : chip_(chip), quartzHz_(quartzHz), carriers_(std::move(carriers)) {
+    for (size_t i = 0; i < carriers_.size(); ++i) {
+        const Carrier& c = carriers_[i];
+        std::vector<std::pair<uint64_t, uint64_t>> spans;
+        bool on = true;
+        double cn = c.cnDb;
+        uint64_t since = 0;
+        bool good = cn >= requiredCnDb(c);
+        for (const ScheduleEntry& e : schedule) {
+            if (e.carrier != i)
+                continue;
+            if (e.kind == ScheduleEntry::Kind::Off)
+                on = false;
+            else if (e.kind == ScheduleEntry::Kind::On)
+                on = true;
+            else
+                cn = e.cnDb;
+            const bool now = on && cn >= requiredCnDb(c);
+            const uint64_t at = originUs + e.atUs;
+            if (now && !good)
+                since = at;
+            if (!now && good && at > since)
+                spans.emplace_back(since, at);
+            good = now;
+        }
+        if (good)
+            spans.emplace_back(since, Forever);
+        good_.push_back(std::move(spans));
+    }
+    for (Path& p : paths_)
+        p.history.push_back(Acquisition{});
+}
+
+void SignalModel::connect(int path, const TunerModel* tuner, int unit) {
+    paths_[path].tuner = tuner;
+    paths_[path].unit = unit;
+    paths_[path].lastBand = tuner->band(unit);
+}
+
+uint16_t SignalModel::address(int path, uint16_t path1Address) const {
+    return static_cast<uint16_t>(path1Address - (path == 1 ? PathOffset : 0));
+}
+
+uint8_t SignalModel::reg(int path, uint16_t path1Address) const { return demod_->reg(address(path, path1Address)); }
+
+int SignalModel::pathOf(uint16_t reg) const {
+    if (reg >= 0xF400 && reg < 0xF600)
+        return 0;
+    if (chip_ == DemodChip::Stv0910 && reg >= 0xF200 && reg < 0xF400)
+        return 1;
+    return -1;  // a register of the whole chip
+}
+
+uint32_t SignalModel::masterClockHz() const {
+    if (!demod_)
+        return 0;
+    if (chip_ == DemodChip::Stv0903) {
+        const uint32_t divider = (demod_->reg(hw::stv0903::SYNTCTRL) & 0x20) ? 4 : 6;
+        return static_cast<uint32_t>(uint64_t(demod_->reg(hw::stv0903::NCOARSE) + 1) * quartzHz_ / divider);
+    }
+    return static_cast<uint32_t>(uint64_t(quartzHz_) * demod_->reg(hw::stv0913::NCOARSE1) / 4);
+}
+
+SignalModel::Tone SignalModel::tone(int path) const {
+    const ToneRegisters t = toneRegisters(chip_)[path];
+    if (!demod_ || t.mode == 0)
+        return {};
+    const uint8_t divider = demod_->reg(t.divider);
+    const double hz = divider ? masterClockHz() / (32.0 * divider) : 0;
+    return {(demod_->reg(t.mode) & 0x07) == 0 && divider != 0, hz};
+}
+
+// ------------------------------------------------------------------ the search
+
+int64_t SignalModel::derotatorOffsetHz(int path, const Carrier& c) const {
+    const TunedBand& band = paths_[path].lastBand;
+    const int64_t rfHz = (c.frequencyKHz - band.centreKHz) * 1000;
+    return band.inverted ? -rfHz : rfHz;
+}
+
+int SignalModel::findCarrier(int path, uint64_t& searchUs) const {
+    const TunedBand& band = paths_[path].lastBand;
+    const uint32_t mclk = masterClockHz();
+    const uint8_t mode = reg(path, r::DMDISTATE);
+    if (mclk == 0 || !isLaunch(mode))
+        return -1;
+    const uint8_t cfgmd = reg(path, r::DMDCFGMD);
+    bool dvbs = (cfgmd & 0x40) != 0;
+    bool dvbs2 = (cfgmd & 0x80) != 0;
+    if ((mode & 0x1F) == 0x0A)
+        dvbs2 = false;
+    if ((mode & 0x1F) == 0x0B)
+        dvbs = false;
+    const int range = std::max(1, cfgmd & 0x03);
+    const double srUnit = mclk / 65536.0;  // S/s of one step of the symbol-rate registers
+    const double srLow = ((reg(path, r::SFRLOW1) & 0x7F) << 8 | reg(path, r::SFRLOW0)) * srUnit;
+    const double srHigh = ((reg(path, r::SFRUP1) & 0x7F) << 8 | reg(path, r::SFRUP0)) * srUnit;
+    const bool window = (reg(path, r::CARCFG) & 0x80) == 0;
+    const int cfrLow = signed16(reg(path, r::CFRLOW1), reg(path, r::CFRLOW0));
+    const int cfrHigh = signed16(reg(path, r::CFRUP1), reg(path, r::CFRUP0));
+    const int cfrStart = signed16(reg(path, r::CFRINIT1), reg(path, r::CFRINIT0));
+    const uint8_t prvit = reg(path, r::PRVIT);
+
+    int best = -1;
+    int64_t bestDistance = 0;
+    for (size_t i = 0; i < carriers_.size(); ++i) {
+        const Carrier& c = carriers_[i];
+        if (c.socket != band.socket || !(c.standard == Standard::DvbS ? dvbs : dvbs2))
+            continue;
+        if (c.standard == Standard::DvbS && !(prvit & (1u << c.dvbsRate)))
+            continue;
+        if (c.symbolRate < srLow || c.symbolRate > srHigh || c.symbolRate > (mclk >> range))
+            continue;
+        const int64_t offsetKHz = c.frequencyKHz - band.centreKHz;
+        if (std::abs(offsetKHz) * 2000 + int64_t(c.symbolRate) > band.bandwidthKHz * 1000)
+            continue;  // the band does not hold the carrier
+        // The derotator sits at minus the baseband offset, in steps of mclk / 2^16.
+        const int64_t cfr = std::llround(-double(derotatorOffsetHz(path, c)) * 65536 / mclk);
+        if (window && (cfr < cfrLow || cfr > cfrHigh))
+            continue;
+        const int64_t distance = std::abs(cfr - cfrStart);
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    if (best >= 0) {
+        const Carrier& c = carriers_[best];
+        const double symbols = c.standard == Standard::DvbS ? 150000 : 200000;
+        double us = 20000 + symbols * 1e6 / c.symbolRate;
+        if (dvbs && dvbs2)
+            us *= 1.5;
+        if (isWarm(mode))
+            us /= 2;
+        us += 10.0 * bestDistance * srUnit / 1000;  // 10 us per kHz
+        searchUs = static_cast<uint64_t>(us);
+    }
+    return best;
+}
+
+bool SignalModel::decodes(int path, const Carrier& c) const {
+    if (c.standard == Standard::DvbS)
+        return true;
+    const uint8_t ldpc = ldpcClockBits(chip_);
+    if ((demod_->reg(r::STOPCLK2) & ldpc) != ldpc || (demod_->reg(r::TSTRES0) & 0x80) || (reg(path, r::PDELCTRL1) & 0x01))
+        return false;
+    // MODCODLST1..F hold two MODCODs each, high nibble the odd one, from 29/28 down to 1/0;
+    // a set bit (by frame type) keeps that MODCOD out.
+    const uint8_t list = reg(path, static_cast<uint16_t>(r::MODCODLST0 + (31 - c.modcod) / 2));
+    const uint8_t nibble = (c.modcod & 1) ? (list >> 4) : (list & 0x0F);
+    return (nibble & (1u << frameType(c))) == 0;
+}
+
+void SignalModel::resolve(int path, uint64_t nowUs) {
+    Path& p = paths_[path];
+    if (!p.tuner || !demod_)
+        return;
+    Acquisition a;
+    a.fromUs = nowUs;
+    a.searching = isLaunch(reg(path, r::DMDISTATE));
+    a.searchStartUs = p.searchStartUs;
+    a.carrier = findCarrier(path, a.searchUs);
+    a.decoding = a.carrier >= 0 && decodes(path, carriers_[a.carrier]) && (reg(path, r::TSCFGH) & 0x01) == 0;
+    const int output = (chip_ == DemodChip::Stv0910 && (demod_->reg(r::TSGENERAL) & 0x02) == 0) ? 1 : 0;
+    a.toChannelB = path == output;
+    std::lock_guard lock(mutex_);
+    if (!(a == p.history.back()))
+        p.history.push_back(a);
+}
+
+void SignalModel::written(uint16_t reg, uint8_t value, uint64_t nowUs) {
+    const int path = pathOf(reg);
+    for (int i = 0; i < pathCount(); ++i) {
+        if (path >= 0 && path != i)
+            continue;
+        if (reg == address(i, r::DMDISTATE) && isLaunch(value))
+            paths_[i].searchStartUs = nowUs;
+        resolve(i, nowUs);
+    }
+}
+
+void SignalModel::tunerChanged(uint64_t nowUs) {
+    for (int i = 0; i < pathCount(); ++i) {
+        Path& p = paths_[i];
+        if (!p.tuner)
+            continue;
+        const TunedBand band = p.tuner->band(p.unit);
+        if (band.centreKHz == p.lastBand.centreKHz && band.bandwidthKHz == p.lastBand.bandwidthKHz &&
+            band.socket == p.lastBand.socket)
+            continue;
+        p.lastBand = band;
+        p.searchStartUs = nowUs;  // a jump of the input: the demodulator searches afresh
+        resolve(i, nowUs);
+    }
+}
+
+void SignalModel::registersReset(uint64_t nowUs) {
+    for (int i = 0; i < pathCount(); ++i)
+        resolve(i, nowUs);
+}
+
+// ------------------------------------------------------------------ the lock over time
+
+SignalModel::Phase SignalModel::phase(const Acquisition& a, uint64_t atUs) const {
+    if (!a.searching || a.carrier < 0)
+        return Phase::None;
+    for (const auto& [from, until] : good_[a.carrier]) {
+        if (atUs < from || atUs >= until)
+            continue;
+        const uint64_t start = std::max(from, a.searchStartUs);
+        const uint64_t elapsed = atUs - start;
+        if (elapsed >= a.searchUs)
+            return Phase::Locked;
+        if (elapsed * 10 >= a.searchUs * 8)
+            return Phase::CarrierLocked;
+        if (elapsed * 10 >= a.searchUs * 5)
+            return Phase::TimingLocking;
+        return Phase::None;
+    }
+    return Phase::None;
+}
+
+uint64_t SignalModel::streamingMicroseconds(size_t carrier, uint64_t fromUs, uint64_t toUs) const {
+    std::lock_guard lock(mutex_);
+    uint64_t total = 0;
+    for (int i = 0; i < pathCount(); ++i) {
+        const auto& history = paths_[i].history;
+        for (size_t k = 0; k < history.size(); ++k) {
+            const Acquisition& a = history[k];
+            const uint64_t segmentEnd = k + 1 < history.size() ? history[k + 1].fromUs : Forever;
+            if (!a.searching || !a.decoding || !a.toChannelB || a.carrier != static_cast<int>(carrier))
+                continue;
+            const uint64_t lo = std::max(fromUs, a.fromUs);
+            const uint64_t hi = std::min(toUs, segmentEnd);
+            if (lo >= hi)
+                continue;
+            for (const auto& [from, until] : good_[carrier]) {
+                const uint64_t lockAt = std::max(from, a.searchStartUs) + a.searchUs;
+                const uint64_t b = std::max(lo, lockAt);
+                const uint64_t e = std::min(hi, until);
+                if (b < e)
+                    total += e - b;
+            }
+        }
+    }
+    return total;
+}
+
+SignalModel::PathView SignalModel::path(int path, uint64_t nowUs) const {
+    PathView v;
+    const Path& p = paths_[path];
+    if (!p.tuner)
+        return v;
+    std::lock_guard lock(mutex_);
+    const Acquisition& a = p.history.back();
+    v.connected = true;
+    v.band = p.lastBand;
+    v.searching = a.searching;
+    v.carrier = a.carrier;
+    v.locked = phase(a, nowUs) == Phase::Locked;
+    v.decoding = v.locked && a.decoding;
+    if (a.searching && a.carrier >= 0) {
+        for (const auto& [from, until] : good_[a.carrier]) {
+            const uint64_t lockAt = std::max(from, a.searchStartUs) + a.searchUs;
+            if (lockAt < until && until > nowUs) {
+                v.lockAtUs = lockAt;
+                break;
+            }
+        }
+    }
+    return v;
+}
+
+// ------------------------------------------------------------------ registers
+
+std::optional<uint8_t> SignalModel::read(uint16_t reg, uint64_t nowUs) const {
+    const int path = pathOf(reg);
+    if (carriers_.empty() || path < 0 || !paths_[path].tuner || !demod_)
+        return std::nullopt;  // no carriers described: the registers read as stored
+    return statusRegister(path, static_cast<uint16_t>(reg + (path == 1 ? PathOffset : 0)), nowUs);
+}
+
+std::optional<uint8_t> SignalModel::statusRegister(int path, uint16_t at, uint64_t nowUs) const {
+    Acquisition a;
+    {
+        std::lock_guard lock(mutex_);
+        a = paths_[path].history.back();
+    }
+    const Phase ph = phase(a, nowUs);
+    const bool locked = ph == Phase::Locked;
+    const bool carrierLocked = ph >= Phase::CarrierLocked;
+    const Carrier* c = a.carrier >= 0 ? &carriers_[a.carrier] : nullptr;
+    const bool s2 = c && c->standard == Standard::DvbS2;
+    const bool decoding = locked && a.decoding;
+    const uint32_t mclk = masterClockHz();
+
+    switch (at) {
+    case r::DMDSTATE: {
+        uint8_t header = 0;  // 1 DVB-S2 header found, 2 DVB-S2, 3 DVB-S
+        if (carrierLocked && s2)
+            header = locked ? 2 : 1;
+        else if (locked)
+            header = 3;
+        return static_cast<uint8_t>((header << 5) | (reg(path, r::DMDISTATE) & 0x1F));
+    }
+    case r::DSTATUS:
+        switch (ph) {
+        case Phase::None: return 0x00;
+        case Phase::TimingLocking: return 0x20;
+        case Phase::CarrierLocked: return 0xE0;
+        case Phase::Locked: return 0xE8;
+        }
+        return 0x00;
+    case r::VSTATUSVIT: return locked && !s2 ? 0x18 : 0x00;
+    case r::VITCURPUN:
+        if (locked && !s2)
+            return static_cast<uint8_t>((reg(path, r::VITCURPUN) & 0xE0) | DvbsRates[c->dvbsRate].puncture);
+        return std::nullopt;
+    case r::PDELSTATUS1: return decoding && s2 ? 0x03 : 0x00;
+    case r::PDELSTATUS2:
+        return decoding && s2 ? static_cast<uint8_t>((c->modcod << 2) | frameType(*c)) : 0x00;
+    case r::DMDMODCOD:
+    case r::PLHMODCOD:
+        if (carrierLocked && s2)
+            return static_cast<uint8_t>((c->modcod << 2) | frameType(*c));
+        return std::nullopt;
+    case r::TSSTATUS: return decoding ? 0x81 : 0x00;
+    case r::TMGOBS:
+        if (!locked)
+            return std::nullopt;
+        // Bits 7-6 the roll-off (0.35, 0.25, 0.20, 0.15), bits 5-0 0x12 while it is valid.
+        return static_cast<uint8_t>((c->rollOff > 0.3 ? 0 : c->rollOff > 0.22 ? 1 : c->rollOff > 0.17 ? 2 : 3) << 6 | 0x12);
+    case r::TMGLOCK1: return ph == Phase::None ? 0x80 : ph == Phase::TimingLocking ? 0x00 : 0x7F;
+    case r::TMGLOCK0: return ph == Phase::None ? 0x00 : ph == Phase::TimingLocking ? 0x00 : 0xFF;
+    case r::LDI: return carrierLocked ? 0x7F : 0x80;
+    case r::TMGREG2:
+    case r::TMGREG1:
+    case r::TMGREG0:
+        return carrierLocked ? std::optional<uint8_t>(0) : std::nullopt;
+    default: break;
+    }
+    if (carrierLocked && mclk && at >= r::CFR2 && at <= r::CFR0) {
+        // The derotator holds minus the baseband offset, 24 bits in steps of mclk / 2^24.
+        const int64_t v = std::llround(-double(derotatorOffsetHz(path, *c)) * 16777216.0 / mclk);
+        return static_cast<uint8_t>(v >> (8 * (r::CFR0 - at)));
+    }
+    if (carrierLocked && mclk && at >= r::SFR3 && at <= r::SFR0) {
+        const uint64_t v = static_cast<uint64_t>(std::llround(double(c->symbolRate) * 4294967296.0 / mclk));
+        return static_cast<uint8_t>(v >> (8 * (r::SFR0 - at)));
+    }
+    if (decoding && mclk && (at == r::TSBITRATE1 || at == r::TSBITRATE0)) {
+        const uint64_t v = std::min<uint64_t>(0xFFFF, std::llround(double(usefulBitRate(*c)) * 16384 / mclk));
+        return static_cast<uint8_t>(at == r::TSBITRATE1 ? v >> 8 : v);
+    }
+    return std::nullopt;
+}
+
+}  // namespace emu

@@ -1,0 +1,70 @@
+#pragma once
+// An emulated box with carriers, installed in virtual time with channel A up, driven to a
+// search by the search driver; the lock is read through the receiver's register accessors.
+
+#include "emulator/boards.h"
+#include "emulator/signal_model.h"
+#include "hardware/demod_accessors.h"
+#include "platform/clock.h"
+#include "support/installed_box.h"
+#include "support/recording_notifier.h"
+#include "support/search_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+class SignalTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        installed.reset();
+        hw::ResetChipState();
+    }
+
+    // A box of board `board` with the description's other lines (carriers, schedule).
+    void install(int board, const std::string& lines) {
+        installed.reset();
+        installed.emplace(testsupport::describedBox("board = " + std::to_string(board) + "\n" + lines));
+        box = installed->get();
+        ASSERT_TRUE(installed->openA());
+    }
+
+    // Brings the module up and launches the search; returns the modelled time of the launch's end.
+    uint64_t search(const searchdriver::Search& s) {
+        uint32_t tuned = 0;
+        EXPECT_TRUE(searchdriver::bringUpAndSearch(box->description().boardType, s, tuned));
+        return clock.nowMicroseconds();
+    }
+
+    emu::SignalModel& signal() { return *emu::demodulatorOf(*box)->signal(); }
+    // The path the driver drives (hw::DemodPathOffset): index 1 for path 2.
+    int drivenPath() const { return hw::DemodPathOffset ? 1 : 0; }
+    emu::SignalModel::PathView view() { return signal().path(drivenPath(), clock.nowMicroseconds()); }
+
+    hw::DemodStatus status() {
+        hw::DemodStatus s;
+        EXPECT_TRUE(hw::ReadDemodStatus(s));
+        return s;
+    }
+    bool definitiveLock() {
+        const hw::DemodStatus s = status();
+        return (s.dstatus & 0x88) == 0x88;
+    }
+    // Advances modelled time until the definitive lock shows or `limitMs` passed; the time taken.
+    std::optional<uint64_t> waitForLock(uint64_t limitMs) {
+        const uint64_t start = clock.nowMicroseconds();
+        while (clock.nowMicroseconds() - start < limitMs * 1000) {
+            if (definitiveLock())
+                return clock.nowMicroseconds() - start;
+            clock.advance(1000);
+        }
+        return std::nullopt;
+    }
+
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock{clock};
+    testsupport::ScopedNotifier notifier;
+    std::optional<testsupport::InstalledBox> installed;
+    emu::EmulatedBox* box = nullptr;
+};
