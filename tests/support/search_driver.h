@@ -11,6 +11,7 @@
 #include "hardware/setup_list.h"
 #include "hardware/stb6100.h"
 #include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
 #include "hardware/stv6110.h"
 #include "hardware/stv6111.h"
 #include "hardware/stv6120.h"
@@ -202,8 +203,8 @@ inline bool programDerotator(int64_t offsetKHz, bool lowRateWindow) {
         write(r::CFRINIT1, static_cast<uint8_t>(init >> 8));
         write(r::CFRINIT0, static_cast<uint8_t>(init));
         if (stv0910) {
-            writeGlobal(0xF244, static_cast<uint8_t>(init >> 8));  // P2_CFRIBASE1
-            writeGlobal(0xF245, static_cast<uint8_t>(init));       // P2_CFRIBASE0
+            writeGlobal(hw::stv0910::P2_CFRIBASE1, static_cast<uint8_t>(init >> 8));
+            writeGlobal(hw::stv0910::P2_CFRIBASE0, static_cast<uint8_t>(init));
         }
     };
     writeInit();
