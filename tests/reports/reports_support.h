@@ -17,6 +17,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <signal.h>
+#include <unistd.h>
 
 // True when xmllint reads the document as well-formed XML.
 inline bool xmlIsValid(const QByteArray& xml) {
@@ -99,6 +101,8 @@ return true;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PHP_CLI_SERVER_WORKERS"), QStringLiteral("4"));
         server_.setProcessEnvironment(env);
+        // A group of its own, so that its workers end with it.
+        server_.setChildProcessModifier([] { ::setpgid(0, 0); });
         // No parsing of the body: php://input then holds it whatever its content type.
         server_.start(QStringLiteral("php"),
                       {QStringLiteral("-d"), QStringLiteral("enable_post_data_reading=0"), QStringLiteral("-S"),
@@ -114,6 +118,8 @@ return true;
             5000);
     }
     ~PhpReportServer() {
+        if (server_.processId() > 0)
+            ::kill(-static_cast<pid_t>(server_.processId()), SIGKILL);
         server_.kill();
         server_.waitForFinished(2000);
     }
