@@ -217,8 +217,12 @@ void SignalModel::resolve(int path, uint64_t nowUs) {
     const int output = (chip_ == DemodChip::Stv0910 && (demod_->reg(r::TSGENERAL) & 0x02) == 0) ? 1 : 0;
     a.toChannelB = path == output;
     std::lock_guard lock(mutex_);
-    if (!(a == p.history.back()))
-        p.history.push_back(a);
+    if (a == p.history.back())
+        return;
+    p.history.push_back(a);
+    // Channel B asks about the recent past only.
+    if (p.history.size() > 4096)
+        p.history.erase(p.history.begin(), p.history.begin() + 2048);
 }
 
 void SignalModel::written(uint16_t reg, uint8_t value, uint64_t nowUs) {

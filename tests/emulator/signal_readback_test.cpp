@@ -1,0 +1,124 @@
+// What a locked carrier shows in the registers, read through the receiver's accessors: the
+// worked examples of the symbol-rate, carrier-offset, MODCOD and bit-rate encodings.
+
+#include "hardware/symbol_rate.h"
+#include "signal_fixture.h"
+
+using searchdriver::DvbMode;
+using searchdriver::Search;
+
+namespace {
+
+Search dvbs(uint32_t khz, uint32_t ks) {
+    Search s;
+    s.frequencyKHz = khz;
+    s.symbolRateKs = ks;
+    s.mode = DvbMode::DvbS;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(SignalTest, LockedCarrierReadsBackAsTheRegistersEncodeIt) {
+    // The tuner 12 MHz (board 5) or 5 MHz (board 1) below the carrier.
+    const struct {
+        int board;
+        const char* carrier;
+        uint32_t tunerKHz;
+        std::array<uint8_t, 4> sfr;   // rate x 2^32 / master clock
+        uint32_t rate;                // as the receiver's formula reads it back
+        std::array<uint8_t, 3> cfr;   // minus the baseband offset x 2^24 / master clock
+        int32_t offsetKHz;            // as the receiver reads it (baseband: negated on board 5)
+        uint8_t puncture;
+    } cases[] = {
+        // 135 MHz; the STV6120 swaps I and Q, so +12 MHz shows as -12 MHz in baseband.
+        {5, "carrier = 1412000, 27500, DVB-S, 3/4, 10, -45\n", 1400000, {0x34, 0x25, 0xED, 0x09}, 27'499'998,
+         {0x16, 0xC1, 0x6C}, -11999, 0x34},
+        // 120 MHz; the STV6110 keeps the sign.
+        {1, "carrier = 1405000, 27500, DVB-S, 7/8, 10, -45\n", 1400000, {0x3A, 0xAA, 0xAA, 0xAB}, 27'499'999,
+         {0xF5, 0x55, 0x55}, 5001, 0x78},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        install(c.board, c.carrier);
+        search(dvbs(c.tunerKHz, 27500));
+        ASSERT_TRUE(waitForLock(200));
+        const hw::DemodStatus s = status();
+        EXPECT_EQ(s.dmdState >> 5, 3);  // DVB-S
+        EXPECT_EQ(s.dstatus, 0xE8);     // carrier, timing and definitive lock
+        EXPECT_EQ(s.vstatusVit & 0x18, 0x18);
+        EXPECT_EQ(s.tsStatus, 0x81);
+        hw::SymbolRateReading r;
+        ASSERT_TRUE(c.board == 5 ? hw::ReadSymbolRateSTV0910(r) : hw::ReadSymbolRate(r));
+        EXPECT_EQ(r.sfr, c.sfr);
+        EXPECT_EQ(r.rate, c.rate);
+        EXPECT_EQ(r.timingOffset, 0);
+        int32_t offset = 0;
+        ASSERT_TRUE(hw::ReadCarrierOffset(offset));
+        EXPECT_EQ(offset, c.offsetKHz);
+        std::array<uint8_t, 3> cfr{};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(searchdriver::read(static_cast<uint16_t>(hw::stv0903::CFR2 + i), cfr[i]));
+        EXPECT_EQ(cfr, c.cfr);
+        uint8_t code = 0;
+        ASSERT_TRUE(hw::ReadViterbiPuncture(code));
+        EXPECT_EQ(code, c.puncture);
+    }
+}
+
+TEST_F(SignalTest, LockedDvbs2CarrierShowsItsModcodFrameRollOffAndRate) {
+    install(5, "carrier = 1180000, 1500, DVB-S2, 8/9 QPSK, 9, -50\n"
+               "frame = short\npilots = on\nrolloff = 0.25\n");
+    searchdriver::Search s;
+    s.frequencyKHz = 1180000;
+    s.symbolRateKs = 1500;
+    search(s);
+    ASSERT_TRUE(waitForLock(200));
+    const hw::DemodStatus st = status();
+    EXPECT_EQ(st.dmdState >> 5, 2);  // DVB-S2
+    EXPECT_EQ(st.dstatus, 0xE8);
+    EXPECT_EQ(st.pdelStatus1, 0x03);  // LDPC locked
+    EXPECT_EQ(st.tsStatus, 0x81);
+    uint8_t modcod = 0, framePilot = 0;
+    const char* name = nullptr;
+    ASSERT_TRUE(hw::ReadModcod(modcod, name, framePilot));
+    EXPECT_EQ(modcod, 10);
+    EXPECT_STREQ(name, "8/9 QPSK");
+    EXPECT_EQ(framePilot, 3);  // short frames with pilots
+    // The three MODCOD registers agree in bits 6..0: MODCOD 10, frame type 3.
+    uint8_t dmd = 0, plh = 0, pdel = 0, obs = 0;
+    ASSERT_TRUE(searchdriver::read(hw::stv0903::DMDMODCOD, dmd));
+    ASSERT_TRUE(searchdriver::read(hw::stv0903::PLHMODCOD, plh));
+    ASSERT_TRUE(searchdriver::read(hw::stv0903::PDELSTATUS2, pdel));
+    EXPECT_EQ(dmd & 0x7F, 0x2B);
+    EXPECT_EQ(plh & 0x7F, 0x2B);
+    EXPECT_EQ(pdel & 0x7F, 0x2B);
+    // Roll-off 0.25 in TMGOBS bits 7-6, valid (bits 5-0 0x12).
+    ASSERT_TRUE(searchdriver::read(hw::stv0903::TMGOBS, obs));
+    EXPECT_EQ(obs, 0x52);
+    hw::SymbolRateReading r;
+    ASSERT_TRUE(hw::ReadSymbolRateSTV0910(r));
+    EXPECT_EQ(r.sfr, (std::array<uint8_t, 4>{0x02, 0xD8, 0x2D, 0x83}));
+    EXPECT_EQ(r.rate, 1'499'999u);
+    // 1.5 MS/s x (14232 - 80) / (8100 + 90 + 5 x 36) = 2,536,200 bit/s: 308 steps of 135 MHz / 16384.
+    uint32_t bitRate = 0;
+    ASSERT_TRUE(hw::ReadTsBitrate(bitRate));
+    EXPECT_EQ(bitRate, 2'537'842u);
+}
+
+TEST_F(SignalTest, UnlockedPathShowsNoLock) {
+    install(5, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n");
+    searchdriver::Search s;
+    s.frequencyKHz = 1280000;  // nothing there
+    s.symbolRateKs = 1500;
+    search(s);
+    clock.advance(500'000);
+    const hw::DemodStatus st = status();
+    EXPECT_EQ(st.dmdState >> 5, 0);  // searching
+    EXPECT_EQ(st.dstatus, 0x00);
+    EXPECT_EQ(st.pdelStatus1, 0x00);
+    EXPECT_EQ(st.tsStatus, 0x00);
+    int16_t timing = 0;
+    ASSERT_TRUE(hw::ReadTimingLock(timing));
+    EXPECT_EQ(timing, -32768);
+}
