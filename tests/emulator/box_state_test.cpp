@@ -69,10 +69,7 @@ TEST_F(SignalTest, ToneOfEachChipFamilyFromItsOwnRegisters) {
 
 TEST_F(SignalTest, StateIsPrintable) {
     install(5, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n");
-    searchdriver::Search s;
-    s.frequencyKHz = 1180000;
-    s.symbolRateKs = 1500;
-    search(s);
+    search(searchFor(1180000, 1500));
     hw::WriteGpioHigh(0x91, false, true);
     hw::WriteDemodRegister(0xD2, hw::stv0910::P2_DISTXF22, 192);
     hw::WriteDemodRegister(0xD2, hw::stv0910::P2_DISTXCFG, 0);

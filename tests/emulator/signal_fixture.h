@@ -15,6 +15,15 @@
 #include <optional>
 #include <string>
 
+// A search for a carrier at `khz` of `ks` kS/s.
+inline searchdriver::Search searchFor(uint32_t khz, uint32_t ks, searchdriver::DvbMode mode = searchdriver::DvbMode::DvbS2) {
+    searchdriver::Search s;
+    s.frequencyKHz = khz;
+    s.symbolRateKs = ks;
+    s.mode = mode;
+    return s;
+}
+
 class SignalTest : public ::testing::Test {
 protected:
     void TearDown() override {

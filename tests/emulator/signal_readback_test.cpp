@@ -7,18 +7,6 @@
 using searchdriver::DvbMode;
 using searchdriver::Search;
 
-namespace {
-
-Search dvbs(uint32_t khz, uint32_t ks) {
-    Search s;
-    s.frequencyKHz = khz;
-    s.symbolRateKs = ks;
-    s.mode = DvbMode::DvbS;
-    return s;
-}
-
-}  // namespace
-
 TEST_F(SignalTest, LockedCarrierReadsBackAsTheRegistersEncodeIt) {
     // The tuner 12 MHz (board 5) or 5 MHz (board 1) below the carrier.
     const struct {
@@ -41,7 +29,7 @@ TEST_F(SignalTest, LockedCarrierReadsBackAsTheRegistersEncodeIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.board);
         install(c.board, c.carrier);
-        search(dvbs(c.tunerKHz, 27500));
+        search(searchFor(c.tunerKHz, 27500, DvbMode::DvbS));
         ASSERT_TRUE(waitForLock(200));
         const hw::DemodStatus s = status();
         EXPECT_EQ(s.dmdState >> 5, 3);  // DVB-S
@@ -69,10 +57,7 @@ TEST_F(SignalTest, LockedCarrierReadsBackAsTheRegistersEncodeIt) {
 TEST_F(SignalTest, LockedDvbs2CarrierShowsItsModcodFrameRollOffAndRate) {
     install(5, "carrier = 1180000, 1500, DVB-S2, 8/9 QPSK, 9, -50\n"
                "frame = short\npilots = on\nrolloff = 0.25\n");
-    searchdriver::Search s;
-    s.frequencyKHz = 1180000;
-    s.symbolRateKs = 1500;
-    search(s);
+    search(searchFor(1180000, 1500));
     ASSERT_TRUE(waitForLock(200));
     const hw::DemodStatus st = status();
     EXPECT_EQ(st.dmdState >> 5, 2);  // DVB-S2
@@ -108,10 +93,7 @@ TEST_F(SignalTest, LockedDvbs2CarrierShowsItsModcodFrameRollOffAndRate) {
 
 TEST_F(SignalTest, UnlockedPathShowsNoLock) {
     install(5, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n");
-    searchdriver::Search s;
-    s.frequencyKHz = 1280000;  // nothing there
-    s.symbolRateKs = 1500;
-    search(s);
+    search(searchFor(1280000, 1500));  // nothing there
     clock.advance(500'000);
     const hw::DemodStatus st = status();
     EXPECT_EQ(st.dmdState >> 5, 0);  // searching

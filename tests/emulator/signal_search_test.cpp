@@ -15,13 +15,6 @@ const char* Carriers =
     "carrier = 1600000, 2000, DVB-S2, 5/6 8PSK, 12.5, -48\n"
     "carrier = 1800000, 4000, DVB-S2, 3/4 16APSK, 6.0, -48\n";  // below the 10.2 dB it needs
 
-Search s2(uint32_t khz, uint32_t ks) {
-    Search s;
-    s.frequencyKHz = khz;
-    s.symbolRateKs = ks;
-    return s;
-}
-
 }  // namespace
 
 TEST_F(SignalTest, SearchSettingsDecideTheLockAndItsTime) {
@@ -35,8 +28,8 @@ TEST_F(SignalTest, SearchSettingsDecideTheLockAndItsTime) {
         change(s);
         return s;
     };
-    const Search qpsk = s2(1180000, 1500);
-    const Search dvbs = with(s2(1400000, 27500), [](Search& s) { s.mode = DvbMode::DvbS; });
+    const Search qpsk = searchFor(1180000, 1500);
+    const Search dvbs = with(searchFor(1400000, 27500), [](Search& s) { s.mode = DvbMode::DvbS; });
     const Case cases[] = {
         // 20 ms + 200,000 symbols at 1.5 MS/s
         {"DVB-S2 at its frequency and rate", qpsk, 0, 150, 160},
@@ -58,7 +51,7 @@ TEST_F(SignalTest, SearchSettingsDecideTheLockAndItsTime) {
         {"DVB-S 3/4 with only 1/2 enabled", with(dvbs, [](Search& s) { s.viterbiRates = 0x41; }), -1, 0, 0},
         {"DVB-S2 asked of a DVB-S carrier", with(dvbs, [](Search& s) { s.mode = DvbMode::DvbS2; }), -1, 0, 0},
         {"carrier 12 MHz off a 62 MHz band", with(dvbs, [](Search& s) { s.frequencyKHz = 1412000; }), 1, 140, 150},
-        {"carrier below its C/N threshold", s2(1800000, 4000), -1, 0, 0},
+        {"carrier below its C/N threshold", searchFor(1800000, 4000), -1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +88,7 @@ TEST_F(SignalTest, EveryBoardTypeLocksTheSameCarriers) {
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE("board " + std::to_string(c.board) + " socket " + c.socket + (k ? " DVB-S" : " DVB-S2"));
             install(c.board, both + (c.board >= 5 ? socketB : ""));
-            Search s = k ? s2(1400000, 27500) : s2(1180000, 1500);
+            Search s = k ? searchFor(1400000, 27500) : searchFor(1180000, 1500);
             if (k)
                 s.mode = DvbMode::DvbS;
             if (c.socket == 'B')
@@ -110,11 +103,38 @@ TEST_F(SignalTest, EveryBoardTypeLocksTheSameCarriers) {
 
 TEST_F(SignalTest, ASocketSeesOnlyItsOwnCarriers) {
     install(7, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\nsocket = B\n");
-    Search s = s2(1180000, 1500);
+    Search s = searchFor(1180000, 1500);
     s.socket = 'A';
     search(s);
     EXPECT_FALSE(waitForLock(500));
     s.socket = 'B';
     search(s);
     EXPECT_TRUE(waitForLock(200));
+}
+
+TEST_F(SignalTest, TheStv0910PathsLockIndependently) {
+    // Board 7: socket A's tuner feeds path 2, socket B's path 1.
+    install(7, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n"
+               "carrier = 1400000, 27500, DVB-S, 3/4, 10, -45\nsocket = B\n"
+               "schedule = 2, 1, off\n");
+    search(searchFor(1180000, 1500));
+    Search b = searchFor(1400000, 27500, DvbMode::DvbS);
+    b.socket = 'B';
+    uint32_t tuned = 0;
+    ASSERT_TRUE(searchdriver::selectPath(7, 'B') && searchdriver::tune(b, tuned) && searchdriver::programSymbolRate(b) &&
+                searchdriver::setDvbMode(b) && searchdriver::startSearch(b, tuned));
+    clock.advance(200'000);
+    auto path = [&](int i) { return signal().path(i, clock.nowMicroseconds()); };
+    EXPECT_TRUE(path(1).locked);
+    EXPECT_EQ(path(1).carrier, 0);
+    EXPECT_TRUE(path(0).locked);
+    EXPECT_EQ(path(0).carrier, 1);
+    EXPECT_TRUE(definitiveLock());  // path 1, driven now
+    // Socket A's carrier goes: path 2 loses its lock, path 1 keeps its own.
+    clock.advance(2'000'000 - clock.nowMicroseconds());
+    EXPECT_FALSE(path(1).locked);
+    EXPECT_TRUE(path(0).locked);
+    EXPECT_TRUE(definitiveLock());
+    searchdriver::selectPath(7, 'A');
+    EXPECT_FALSE(definitiveLock());
 }

@@ -58,13 +58,6 @@ std::string streamFile(const std::string& name, int packets) {
     return path.string();
 }
 
-Search dvbs2(uint32_t khz, uint32_t ks) {
-    Search s;
-    s.frequencyKHz = khz;
-    s.symbolRateKs = ks;
-    return s;
-}
-
 }  // namespace
 
 class StreamTest : public SignalTest {
@@ -89,7 +82,7 @@ TEST_F(StreamTest, LockedCarrierPlaysAtItsUsefulRateAndStopsWithTheLock) {
                    "\n"
                    "schedule = 3, 1, off\n"
                    "schedule = 4, 1, on\n");
-    search(dvbs2(1180000, 1500));
+    search(searchFor(1180000, 1500));
     EXPECT_EQ(bytesOver(100), 0u);  // still searching
     ASSERT_TRUE(waitForLock(200));
     bytesOver(10);
@@ -114,7 +107,7 @@ TEST_F(StreamTest, AFadeBelowTheThresholdLosesTheLockUntilTheCnReturns) {
     install(5, "carrier = 1600000, 2000, DVB-S2, 5/6 8PSK, 12.5, -48\n"
                "schedule = 1, 1, 9\n"
                "schedule = 2, 1, 10\n");
-    search(dvbs2(1600000, 2000));
+    search(searchFor(1600000, 2000));
     ASSERT_TRUE(waitForLock(200));
     clock.advance(1'000'000 - clock.nowMicroseconds() + 1000);
     EXPECT_FALSE(definitiveLock());
@@ -152,7 +145,7 @@ TEST_F(StreamTest, FrameDecoderGates) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         install(c.board, std::string(c.carrier) + file + "\n");
-        search(dvbs2(1180000, 4000));
+        search(searchFor(1180000, 4000));
         ASSERT_TRUE(waitForLock(200));
         c.after();
         bytesOver(0);  // what came before the change
