@@ -2,10 +2,12 @@
 
 #include "app/box_selection.h"
 #include "app/main_window.h"
+#include "app/ui_dump.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -23,6 +25,14 @@ int main(int argc, char** argv) {
     arguments.removeFirst();
     if (!window.FormCreate(arguments))
         return 1;
+    // The window dump, once a second and at exit, when asked for.
+    std::unique_ptr<app::UiDumpWriter> dump;
+    if (const QString path = app::UiDumpWriter::pathFromEnvironment(); !path.isEmpty()) {
+        dump = std::make_unique<app::UiDumpWriter>(path, [&window] {
+            return app::buildUiDump(window, window.dumpState());
+        });
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, dump.get(), &app::UiDumpWriter::writeNow);
+    }
     if (window.quitRequested()) {
         QTimer::singleShot(0, [] { QApplication::exit(1); });
     } else {

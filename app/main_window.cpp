@@ -1,27 +1,184 @@
 #include "app/main_window.h"
 
+#include "app/control_factory.h"
+#include "app/control_widgets.h"
+#include "app/panels/main_panels.h"
+#include "app/panels/movable_panels.h"
+#include "controls/flat_check_box.h"
+#include "controls/framed_memo.h"
+#include "controls/gradient_button.h"
+#include "controls/led.h"
 #include "platform/notifier.h"
+#include "stream/playback_graph.h"
+#include "stream/playback_volume.h"
+#include "stream/ts_recording.h"
+#include "stream/ts_udp.h"
+#include "stream/video_panel.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include <QTimer>
+
+namespace {
+
+// The design client area the panels are placed in.
+constexpr QSize DesignClient(1071, 731);
+
+}  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Varkendale"));
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    Memo1 = new QPlainTextEdit(central);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    layout->addWidget(Memo1);
-    setCentralWidget(central);
-    resize(900, 600);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    buildPanels();
+    wirePanels();
+    SetAffichage();
+    stream::setStreamWindow(this);
 }
 
 TfrmMain::~TfrmMain() {
+    if (stream::streamWindow() == this)
+        stream::setStreamWindow(nullptr);
     if (frmMain == this)
         frmMain = nullptr;
+}
+
+void TfrmMain::buildPanels() {
+    const app::ControlInventory& inventory = app::builtInControlInventory();
+    app::PanelBuild build{inventory, controls_};
+    client_ = new QWidget(this);
+    setCentralWidget(client_);
+    if (const app::ControlSpec* self = inventory.find("frmMain")) {
+        app::applyCommon(*self, this);
+        QPalette p = client_->palette();
+        if (auto rgb = self->colour("color"))
+            p.setColor(QPalette::Window, QColor::fromRgb(*rgb));
+        client_->setPalette(p);
+        client_->setAutoFillBackground(true);
+    }
+    for (const app::ControlSpec* spec : inventory.children("frmMain")) {
+        QObject* made = nullptr;
+        if (spec->name == "pnlVideo") {
+            pnlVideo = new stream::VideoPanel(client_);
+            app::applyCommon(*spec, pnlVideo);
+            pnlVideo->setCaption(QString::fromStdString(spec->caption));
+            made = pnlVideo;
+        } else if (app::isContainer(spec->kind)) {
+            made = app::makePanel(*spec, client_, build);
+        } else {
+            made = app::createControl(*spec, client_);
+            // The pictures the window holds for its image switches and LEDs are never shown themselves.
+            if (auto* w = qobject_cast<QWidget*>(made))
+                w->hide();
+        }
+        if (made)
+            controls_.add(made);
+    }
+    PanelCommandesTuner = dynamic_cast<app::TunerPanel*>(control<QWidget>("PanelCommandesTuner"));
+    PanelReglages = dynamic_cast<app::SettingsPanel*>(control<QWidget>("PanelReglages"));
+    PanelDecodage = dynamic_cast<app::DecodingPanel*>(control<QWidget>("PanelDecodage"));
+    PanelInstruments = dynamic_cast<app::InstrumentsPanel*>(control<QWidget>("PanelInstruments"));
+    PanelQuit = dynamic_cast<app::QuitPanel*>(control<QWidget>("PanelQuit"));
+    PanelMemo1 = dynamic_cast<app::MemoPanel*>(control<QWidget>("PanelMemo1"));
+    LicensePanel = dynamic_cast<app::LicensePanel*>(control<QWidget>("LicensePanel"));
+    ExtraPanel = dynamic_cast<app::ExtraPanel*>(control<QWidget>("ExtraPanel"));
+    OscarPanel = dynamic_cast<app::OscarPanel*>(control<QWidget>("OscarPanel"));
+    Memo1 = PanelMemo1->Memo1();
+    Memo2 = PanelMemo1->Memo2();
+    Memo1->setReadOnly(true);
+    control<QWidget>("PanelPhoto")->hide();  // shown by the picture timer
+    // The panels shown on demand lie above the others.
+    for (QWidget* w : {static_cast<QWidget*>(PanelMemo1), static_cast<QWidget*>(LicensePanel),
+                       static_cast<QWidget*>(ExtraPanel), static_cast<QWidget*>(OscarPanel)})
+        w->raise();
+}
+
+void TfrmMain::wirePanels() {
+    PanelQuit->BtnQuitter()->OnClick = [this] { close(); };
+    PanelQuit->ResetNIM()->OnClick = [this] { receiver::ResetNIMClick(*this); };
+    app::onControlChange(PanelQuit->ExpertOnOff(), [this] { SetAffichage(); });
+
+    auto* record = PanelDecodage->RecordOnOffBtn();
+    app::onControlChange(record, [record] { stream::imgRecordClick(record->isOn()); });
+    auto* udp = PanelDecodage->UDPOnOff();
+    app::onControlChange(udp, [udp] { stream::UDPswitch(udp->isOn()); });
+    auto* level = PanelDecodage->AudioLevelBar();
+    app::onControlChange(level, [level] {
+        stream::storePlaybackAudioLevel(uint32_t(level->value()));
+        stream::setPlaybackAudioLevel(uint32_t(level->value()));
+    });
+
+    // "info": the log panel left of the decoding panel; "License" and "Close" swap it with the licence.
+    app::onControlChange(PanelDecodage->CheckInfo(), [this] {
+        if (PanelDecodage->CheckInfo()->Checked()) {
+            PanelMemo1->move(PanelDecodage->x() - 1 - PanelMemo1->width(), PanelDecodage->y() + 71);
+            PanelMemo1->show();
+            PanelMemo1->raise();
+        } else {
+            PanelMemo1->hide();
+            LicensePanel->hide();
+        }
+    });
+    const auto license = [this] {
+        if (LicensePanel->isVisible()) {
+            LicensePanel->hide();
+            if (PanelDecodage->CheckInfo()->Checked())
+                PanelMemo1->show();
+            return;
+        }
+        const int left = std::max(0, PanelMemo1->x() + PanelMemo1->width() - LicensePanel->width());
+        const int bottomLimit = PanelInstruments->y() + PanelInstruments->height();
+        const int top = std::min(PanelMemo1->y(), bottomLimit - LicensePanel->height());
+        LicensePanel->move(left, top);
+        PanelMemo1->hide();
+        LicensePanel->show();
+        LicensePanel->raise();
+    };
+    control<ctl::TzGradBtn>("SeeLicenseBtn")->OnClick = license;
+    control<ctl::TzGradBtn>("LicenseCloseBtn")->OnClick = license;
+    control<ctl::TzGradBtn>("ClearMemoBtn")->OnClick = [this] { Memo1->clear(); };
+}
+
+// The design layout of the normal window and of the expert switch. The display modes, zoom and
+// picture format take their geometry from the layout computation when it is applied here.
+void TfrmMain::SetAffichage() {
+    const bool expert = PanelQuit->ExpertOnOff()->isOn();
+    PanelCommandesTuner->setGeometry(0, 0, 170, 566);
+    PanelReglages->setGeometry(170, 0, 720, 566);
+    PanelDecodage->setGeometry(890, 0, 180, 566);
+    PanelInstruments->setGeometry(0, 566, 890, 164);
+    PanelQuit->setGeometry(890, 566, 180, 164);
+    PanelReglages->setVisible(expert);
+    if (expert) {
+        QWidget* frame = PanelReglages->CadreEcran();
+        const int height = frame->height() - 5;
+        const int width = (720 * height + 270) / 540;
+        pnlVideo->setGeometry(170 + frame->x() + (frame->width() - width) / 2, frame->y() + 1, width, height);
+    } else {
+        pnlVideo->setGeometry(170, 13, 720, 540);
+    }
+    pnlVideo->raise();
+    for (QWidget* w : {static_cast<QWidget*>(PanelMemo1), static_cast<QWidget*>(LicensePanel),
+                       static_cast<QWidget*>(ExtraPanel), static_cast<QWidget*>(OscarPanel)})
+        w->raise();
+    client_->setMinimumSize(DesignClient);
+    resize(DesignClient);
+}
+
+app::WindowDumpState TfrmMain::dumpState() const {
+    app::WindowDumpState state;
+    state.displayMode = DisplayMode;
+    const auto itemText = [](app::RadioGroup* group) {
+        const QStringList items = group->items();
+        const int i = group->itemIndex();
+        return i >= 0 && i < items.size() ? items[i] : QString();
+    };
+    state.zoom = itemText(PanelDecodage->RgAffichage());
+    state.format = itemText(PanelDecodage->RgFormat());
+    state.expert = PanelQuit->ExpertOnOff()->isOn();
+    return state;
 }
 
 void TfrmMain::log(const QString& line) { Memo1->appendPlainText(line); }
@@ -35,6 +192,61 @@ void TfrmMain::repaintWindow() {
     if (isVisible())
         repaint();
 }
+
+void TfrmMain::showModuleTexts(const receiver::ModuleTexts& texts) {
+    if (texts.nimName && !texts.nimName->isEmpty())
+        PanelDecodage->NimNameTxt()->setText(*texts.nimName);
+    if (texts.modelName)
+        PanelDecodage->VarkendalerNameTxt()->setText(*texts.modelName);
+    if (texts.lnbGroupEnabled)
+        PanelCommandesTuner->RgLNB()->setEnabled(*texts.lnbGroupEnabled);
+    if (texts.toneGroupDisabled)
+        PanelCommandesTuner->Rg22kHz()->setEnabled(false);
+}
+
+void TfrmMain::showSplash(const QString& text) {
+    if (text.isEmpty())
+        return;
+    auto* splash = new QLabel(text, client_);
+    splash->setObjectName(QStringLiteral("SplashHint"));
+    splash->setWordWrap(true);
+    splash->setAlignment(Qt::AlignCenter);
+    splash->setAutoFillBackground(true);
+    splash->setFrameShape(QFrame::Box);
+    splash->setGeometry(pnlVideo->x() + 60, pnlVideo->y() + 60, pnlVideo->width() - 120, 120);
+    splash->show();
+    splash->raise();
+    // Released once the start-up is through.
+    QTimer::singleShot(0, splash, &QObject::deleteLater);
+}
+
+void TfrmMain::setNimName(const QString& name) { PanelDecodage->NimNameTxt()->setText(name); }
+
+bool TfrmMain::socketBChosen() { return PanelCommandesTuner->FplugChoiceRg()->itemIndex() == 1; }
+
+void TfrmMain::enableSocketChoice() { PanelCommandesTuner->FplugChoiceRg()->setEnabled(true); }
+
+void TfrmMain::switchLnbSupplyOff() { PanelCommandesTuner->RgLNB()->setItemIndex(0); }
+
+void TfrmMain::memo1Line(const QString& line) { log(line); }
+
+void TfrmMain::setAnalysisTimerEnabled(bool enabled) {
+    auto* timer = control<QTimer>("TmrAnalyseDVB");
+    if (enabled)
+        timer->start();
+    else
+        timer->stop();
+}
+
+void TfrmMain::showTsDataLost() {
+    PanelInstruments->zLedTSdataStatus()->SetLEDColor(ctl::lctRed);
+    if (auto* led = PanelInstruments->LedTSDataPresent(); led->tag() != 0)
+        led->setTag(0);
+}
+
+void TfrmMain::setRecordLed(bool on) { PanelDecodage->LedRecord()->SetEnabled(on); }
+void TfrmMain::setUdpLed(bool on) { PanelDecodage->LedUDP()->SetEnabled(on); }
+void TfrmMain::setGraphLed(bool on) { PanelDecodage->LedGraphe()->SetEnabled(on); }
 
 bool TfrmMain::FormCreate(const QStringList& arguments) {
     QString message;

@@ -1,15 +1,39 @@
 #pragma once
-// The main window. Its methods are spread over the subsystem folders, one file per concern.
+// The main window: composes the panels built from the control inventory and wires them to the
+// start-up, the receiver and the stream. Its methods are spread over the subsystem folders, one
+// file per concern.
 
+#include "app/panels/inventory_panel.h"
 #include "app/startup.h"
+#include "app/ui_dump.h"
 #include "receiver/module_startup.h"
+#include "stream/stream_window.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 class QPlainTextEdit;
 
-class TfrmMain : public QMainWindow, public app::StartupHost, public receiver::ModuleHost {
+namespace stream {
+class VideoPanel;
+}
+
+namespace app {
+class TunerPanel;
+class SettingsPanel;
+class DecodingPanel;
+class InstrumentsPanel;
+class QuitPanel;
+class MemoPanel;
+class LicensePanel;
+class ExtraPanel;
+class OscarPanel;
+}  // namespace app
+
+class TfrmMain : public QMainWindow,
+                 public app::StartupHost,
+                 public receiver::ModuleHost,
+                 public stream::StreamWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -20,14 +44,57 @@ public:
     // True when the start-up asked the program to end as soon as its loop runs.
     bool quitRequested() const { return quitRequested_; }
 
+    // Any control of the window by its inventory name.
+    template <class T>
+    T* control(const QString& name) const {
+        return controls_.get<T>(name);
+    }
+    const app::ControlMap& controls() const { return controls_; }
+
+    // Lays the window out for the display mode, zoom, format and expert switch.
+    void SetAffichage();
+    app::WindowDumpState dumpState() const;
+
     QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    stream::VideoPanel* pnlVideo = nullptr;
+    app::TunerPanel* PanelCommandesTuner = nullptr;
+    app::SettingsPanel* PanelReglages = nullptr;
+    app::DecodingPanel* PanelDecodage = nullptr;
+    app::InstrumentsPanel* PanelInstruments = nullptr;
+    app::QuitPanel* PanelQuit = nullptr;
+    app::MemoPanel* PanelMemo1 = nullptr;
+    app::LicensePanel* LicensePanel = nullptr;
+    app::ExtraPanel* ExtraPanel = nullptr;
+    app::OscarPanel* OscarPanel = nullptr;
+
+    // 0 normal, 1 full-screen video, 2 full-screen video with instruments, 3 maximised, 4 adapted.
+    uint8_t DisplayMode = 0;
 
     // StartupHost, ModuleHost
     void log(const QString& line) override;
     void hideWindow() override;
     void repaintWindow() override;
+    void showModuleTexts(const receiver::ModuleTexts& texts) override;
+    void showSplash(const QString& text) override;
+    void setNimName(const QString& name) override;
+    bool socketBChosen() override;
+    void enableSocketChoice() override;
+    void switchLnbSupplyOff() override;
+
+    // StreamWindow
+    void memo1Line(const QString& line) override;
+    void setAnalysisTimerEnabled(bool enabled) override;
+    void showTsDataLost() override;
+    void setRecordLed(bool on) override;
+    void setUdpLed(bool on) override;
+    void setGraphLed(bool on) override;
 
 private:
+    void buildPanels();
+    void wirePanels();
+    QWidget* client_ = nullptr;
+    app::ControlMap controls_;
     bool quitRequested_ = false;
 };
 

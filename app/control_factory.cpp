@@ -1,0 +1,318 @@
+#include "app/control_factory.h"
+
+#include "app/control_widgets.h"
+#include "controls/bitmap_control.h"
+#include "controls/comp_canvas.h"
+#include "controls/flat_check_box.h"
+#include "controls/framed_memo.h"
+#include "controls/gradient_button.h"
+#include "controls/led.h"
+#include "controls/led_bar_graph.h"
+#include "controls/movable_panel.h"
+#include "controls/rocker_switch.h"
+#include "controls/two_beam_scope.h"
+#include "controls/wave_volume.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTimer>
+
+namespace app {
+
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+QStringList items(const ControlSpec& spec) {
+    QStringList list;
+    for (const auto& item : spec.items)
+        list << text(item);
+    return list;
+}
+
+std::optional<QColor> colour(const ControlSpec& spec, std::string_view role) {
+    if (auto rgb = spec.colour(role))
+        return QColor::fromRgb(*rgb);
+    return std::nullopt;
+}
+
+void setBackground(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Base, c);
+    p.setColor(w->backgroundRole(), c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// Digits of the largest value: a mask edit takes that many.
+QString digitMask(const ControlSpec& spec) {
+    const int max = spec.max.value_or(99999999);
+    return QString(QString::number(max).size(), QLatin1Char('9')) + QStringLiteral(";_");
+}
+
+QObject* makeControl(const ControlSpec& spec, QWidget* parent) {
+    const QString caption = text(spec.caption);
+    const QString deflt = text(spec.defaultValue);
+    const auto number = spec.defaultNumber();
+    switch (spec.kind) {
+    case ControlKind::Window:
+        return nullptr;
+    case ControlKind::Panel: {
+        auto* f = new QFrame(parent);
+        f->setFrameShape(QFrame::StyledPanel);
+        return f;
+    }
+    case ControlKind::MovablePanel: {
+        auto* m = new ctl::TzMovePanel(parent);
+        m->SetCaption(caption);
+        return m;
+    }
+    case ControlKind::Label:
+    case ControlKind::StaticText:
+        return new QLabel(caption.isEmpty() ? deflt : caption, parent);
+    case ControlKind::Edit: {
+        auto* e = new QLineEdit(deflt, parent);
+        if (spec.min && spec.max)
+            e->setValidator(new QIntValidator(*spec.min, *spec.max, e));
+        return e;
+    }
+    case ControlKind::MaskEdit: {
+        auto* e = new QLineEdit(parent);
+        e->setInputMask(digitMask(spec));
+        e->setText(deflt);
+        return e;
+    }
+    case ControlKind::GradientButton: {
+        auto* b = new ctl::TzGradBtn(parent);
+        b->SetCaption(caption.isEmpty() && !spec.items.empty() ? text(spec.items.front()) : caption);
+        return b;
+    }
+    case ControlKind::ImageButton: {
+        auto* b = new ImageButton(parent);
+        b->setTag(number.value_or(0));
+        return b;
+    }
+    case ControlKind::ImageLed: {
+        const bool sky = spec.purpose.find("sky") != std::string::npos;
+        return new ImageLed(sky ? ImageLed::Face::Sky : ImageLed::Face::Cyan, parent);
+    }
+    case ControlKind::Led:
+    case ControlKind::IndicatorLed: {
+        auto* led = new ctl::TzLed(parent);
+        led->SetLEDColor(spec.kind == ControlKind::IndicatorLed ? ctl::lctGreen : ctl::lctRed);
+        led->SetEnabled(number.value_or(0) != 0);
+        return led;
+    }
+    case ControlKind::RadioGroup: {
+        auto* g = new RadioGroup(caption, items(spec), parent);
+        g->setItemIndex(number.value_or(-1));
+        return g;
+    }
+    case ControlKind::CheckBox: {
+        auto* c = new QCheckBox(caption, parent);
+        c->setChecked(number.value_or(0) != 0);
+        return c;
+    }
+    case ControlKind::FlatCheckBox: {
+        auto* c = new ctl::TzcCheckBox(parent);
+        c->SetCaption(caption);
+        c->SetChecked(number.value_or(0) != 0);
+        return c;
+    }
+    case ControlKind::TrackBar: {
+        auto* s = new QSlider(Qt::Horizontal, parent);
+        s->setRange(spec.min.value_or(0), spec.max.value_or(10));
+        s->setValue(number.value_or(s->minimum()));
+        return s;
+    }
+    case ControlKind::Memo: {
+        auto* m = new QPlainTextEdit(parent);
+        m->setPlaceholderText(caption);
+        return m;
+    }
+    case ControlKind::FramedMemo:
+        return new ctl::TzcMemo(parent);
+    case ControlKind::Shape: {
+        auto* f = new QFrame(parent);
+        f->setFrameShape(QFrame::HLine);
+        return f;
+    }
+    case ControlKind::Image: {
+        auto* l = new QLabel(parent);
+        l->setFrameShape(QFrame::Box);
+        l->setAlignment(Qt::AlignCenter);
+        return l;
+    }
+    case ControlKind::Bitmap:
+        return new ctl::TzBitmap(parent);
+    case ControlKind::Gauge: {
+        auto* g = new Gauge(parent);
+        g->setCaption(caption);
+        g->setRange(spec.min.value_or(0), spec.max.value_or(100));
+        g->setValue(number.value_or(g->minimum()));
+        return g;
+    }
+    case ControlKind::ProgressBar: {
+        auto* p = new ProgressBar(parent);
+        p->setRange(spec.min.value_or(0), spec.max.value_or(100));
+        p->setValue(number.value_or(p->minimum()));
+        return p;
+    }
+    case ControlKind::SegmentText: {
+        auto* s = new SegmentText(parent);
+        s->setText(caption);
+        return s;
+    }
+    case ControlKind::Scope: {
+        auto* s = new ctl::TzScope(parent);
+        s->SetMin(spec.min.value_or(0));
+        s->SetMax(spec.max.value_or(100));
+        return s;
+    }
+    case ControlKind::BarGraph: {
+        auto* s = new ctl::TzcSpectrum(parent);
+        s->SetMin(spec.min.value_or(0));
+        s->SetMax(spec.max.value_or(100));
+        return s;
+    }
+    case ControlKind::RockerSwitch: {
+        auto* r = new ctl::TzcLightOnOff(parent);
+        r->SetCaption(caption);
+        r->SetSwitchOn(number.value_or(0) != 0);
+        return r;
+    }
+    case ControlKind::Timer: {
+        auto* t = new QTimer(parent);
+        t->setInterval(number.value_or(1000));
+        return t;
+    }
+    case ControlKind::Canvas:
+        return new ctl::TzCompCanvas(parent);
+    case ControlKind::WaveVolume:
+        return new ctl::TzcWaveVolume(parent);
+    case ControlKind::AppEvents:
+    case ControlKind::MulticastReceiver:
+    case ControlKind::HttpClient:
+    case ControlKind::Base64Encoder:
+        return new QObject(parent);
+    }
+    return nullptr;
+}
+
+void applyColours(const ControlSpec& spec, QObject* control) {
+    const auto back = colour(spec, "color");
+    const auto brush = colour(spec, "brush");
+    if (auto* m = qobject_cast<ctl::TzMovePanel*>(control)) {
+        if (back)
+            m->SetColor(*back);
+    } else if (auto* b = qobject_cast<ctl::TzGradBtn*>(control)) {
+        if (back)
+            b->SetColor(*back);
+        if (auto end = colour(spec, "end"))
+            b->SetEndColor(*end);
+    } else if (auto* r = qobject_cast<ctl::TzcLightOnOff*>(control)) {
+        if (auto lamp = colour(spec, "lamp"))
+            r->SetOnColor(*lamp);
+        if (auto b2 = colour(spec, "back"))
+            r->SetBackColor(*b2);
+    } else if (auto* c = qobject_cast<ctl::TzcCheckBox*>(control)) {
+        if (back)
+            c->SetColor(*back);
+    } else if (auto* w = qobject_cast<QWidget*>(control)) {
+        if (back || brush)
+            setBackground(w, back ? *back : *brush);
+    }
+}
+
+}  // namespace
+
+void applyCommon(const ControlSpec& spec, QObject* control) {
+    control->setObjectName(text(spec.name));
+    control->setProperty(KindProperty, QString::fromLatin1(kindName(spec.kind)));
+    control->setProperty(PanelProperty, text(spec.parent));
+    if (auto* w = qobject_cast<QWidget*>(control); w && !spec.purpose.empty())
+        w->setToolTip(text(spec.purpose));
+    applyColours(spec, control);
+    if (auto* w = qobject_cast<QWidget*>(control)) {
+        if (spec.hidden)
+            w->setHidden(*spec.hidden);
+        if (spec.enabled)
+            w->setEnabled(*spec.enabled);
+        if (spec.geometry && spec.geometry->width > 0)
+            w->resize(spec.geometry->width, spec.geometry->height);
+    }
+}
+
+QObject* createControl(const ControlSpec& spec, QWidget* parent) {
+    QObject* control = makeControl(spec, parent);
+    if (control)
+        applyCommon(spec, control);
+    return control;
+}
+
+QSize preferredSize(const ControlSpec& spec, QWidget* parent) {
+    if (spec.geometry && spec.geometry->width > 0)
+        return {spec.geometry->width, spec.geometry->height};
+    const QFontMetrics fm(parent ? parent->font() : QFont());
+    const int line = fm.height() + 2;
+    const auto textWidth = [&](const std::string& s, int extra) {
+        return fm.horizontalAdvance(QString::fromStdString(s)) + extra;
+    };
+    switch (spec.kind) {
+    case ControlKind::Label:
+    case ControlKind::StaticText:
+        // A value without a caption takes the rest of its row.
+        if (spec.caption.empty())
+            return {0, line};
+        return {textWidth(spec.caption, 6), line};
+    case ControlKind::Edit:
+    case ControlKind::MaskEdit:
+        return {spec.max && *spec.max < 100 ? 36 : 76, line + 4};
+    case ControlKind::GradientButton:
+        return {std::max(38, textWidth(spec.caption, 12)), line + 4};
+    case ControlKind::ImageButton:
+        return {34, 26};
+    case ControlKind::ImageLed:
+        return {16, 16};
+    case ControlKind::Led:
+    case ControlKind::IndicatorLed:
+        return {18, 18};
+    case ControlKind::RadioGroup:
+        return {4000, 0};  // the whole column; the panel arranges the choices for it
+    case ControlKind::CheckBox:
+    case ControlKind::FlatCheckBox:
+        return {textWidth(spec.caption, 26), line + 2};
+    case ControlKind::TrackBar:
+        return {140, line + 4};
+    case ControlKind::Memo:
+        return {170, 70};
+    case ControlKind::FramedMemo:
+        return {380, 150};
+    case ControlKind::Shape:
+        return {4000, 3};  // a divider across the column
+    case ControlKind::Image:
+        return {48, 48};
+    case ControlKind::Gauge:
+        return {140, 36};
+    case ControlKind::ProgressBar:
+        return {120, 12};
+    case ControlKind::SegmentText:
+        return {140, 26};
+    case ControlKind::Scope:
+        return {160, 80};
+    case ControlKind::BarGraph:
+        return {63, 35};
+    case ControlKind::RockerSwitch:
+        return {std::max(60, textWidth(spec.caption, 30)), 36};
+    default:
+        return {0, 0};
+    }
+}
+
+}  // namespace app
