@@ -138,3 +138,44 @@ TEST_F(SignalTest, TheStv0910PathsLockIndependently) {
     searchdriver::selectPath(7, 'A');
     EXPECT_FALSE(definitiveLock());
 }
+
+TEST_F(SignalTest, SearchDriverLaunchesInTheReceiversRegisterOrder) {
+    namespace p2 = hw::stv0910;
+    install(5, "");
+    for (const bool lowRate : {false, true}) {
+        SCOPED_TRACE(lowRate ? "low rate" : "27500 kS/s");
+        const Search s = lowRate ? searchFor(1180000, 1500) : searchFor(1400000, 27500);
+        uint32_t tuned = 0;
+        ASSERT_TRUE(searchdriver::bringUp(5) && searchdriver::selectPath(5, 'A') && searchdriver::tune(s, tuned) &&
+                    searchdriver::programSymbolRate(s) && searchdriver::setDvbMode(s));
+        auto& log = emu::demodulatorOf(*box)->writeLog();
+        log.clear();
+        ASSERT_TRUE(searchdriver::startSearch(s, tuned));
+        std::vector<uint16_t> order;
+        for (const auto& [reg, value] : log)
+            if (reg != p2::P2_AGC1CFG)  // the DC offset compensation, written when it changes
+                order.push_back(reg);
+        const std::vector<uint16_t> derotator = {p2::P2_CFRINIT1, p2::P2_CFRINIT0, p2::P2_CFRIBASE1, p2::P2_CFRIBASE0,
+                                                 p2::P2_CARCFG};
+        std::vector<uint16_t> expected = derotator;
+        if (lowRate) {
+            // The window, then the start again.
+            expected.insert(expected.end(), {p2::P2_CFRUP1, p2::P2_CFRUP0, p2::P2_CFRLOW1, p2::P2_CFRLOW0});
+            expected.insert(expected.end(), derotator.begin(), derotator.end() - 1);
+        }
+        expected.insert(expected.end(), {p2::P2_TSCFGH, p2::P2_DMDISTATE, p2::P2_CARCFG});
+        if (lowRate)
+            expected.insert(expected.end(), {p2::P2_CFRUP1, p2::P2_CFRUP0, p2::P2_CFRLOW1, p2::P2_CFRLOW0});
+        expected.insert(expected.end(), {p2::P2_DMDCFGMD, p2::P2_DMDCFG2, p2::P2_RTC, p2::P2_CARFREQ});
+        if (lowRate)
+            expected.insert(expected.end(), {p2::P2_RTC, p2::P2_CARHDR});
+        expected.insert(expected.end(), {p2::P2_DMDISTATE, p2::P2_DMDISTATE, p2::P2_TSCFGH, p2::P2_TSCFGH, p2::P2_TSCFGH});
+        EXPECT_EQ(order, expected);
+        // The TS FIFO reset inverted four times ends as it started; the launch is 0x1F then 0x15.
+        EXPECT_EQ(emu::demodulatorOf(*box)->reg(p2::P2_TSCFGH) & 1, 0);
+        const auto last = std::find_if(log.rbegin(), log.rend(), [&](const auto& w) { return w.first == p2::P2_DMDISTATE; });
+        ASSERT_NE(last, log.rend());
+        EXPECT_EQ(last->second, 0x15);
+        EXPECT_EQ(std::next(last)->second, 0x1F);
+    }
+}

@@ -190,14 +190,27 @@ inline bool setDvbMode(const Search& s) {
     return s.mode == DvbMode::Auto || setLdpc(s.mode == DvbMode::DvbS2);
 }
 
-// The derotator's start at the expected offset and, under the low-rate condition, its window
-// from zero to twice the start value.
-inline bool programDerotator(int64_t offsetKHz, bool lowRateWindow) {
+// The derotator's search window (CFRUP, CFRLOW): from zero to twice the start value.
+struct DerotatorWindow {
+    uint16_t up = 0, low = 0;
+};
+
+inline void writeWindow(const DerotatorWindow& w) {
+    write(r::CFRUP1, static_cast<uint8_t>(w.up >> 8));
+    write(r::CFRUP0, static_cast<uint8_t>(w.up));
+    write(r::CFRLOW1, static_cast<uint8_t>(w.low >> 8));
+    write(r::CFRLOW0, static_cast<uint8_t>(w.low));
+}
+
+// The derotator's start at the expected offset and, under the low-rate condition, its window.
+inline bool programDerotator(int64_t offsetKHz, bool lowRateWindow, DerotatorWindow& window) {
     const uint32_t mclk = masterClock();
     const int64_t v = -std::llround(double(offsetKHz) * 65536 * 1000 / mclk);
     const uint16_t init = static_cast<uint16_t>(v);
-    const uint16_t up = v >= 0 && v < 0x4000 ? static_cast<uint16_t>(2 * v) : 0;
-    const uint16_t low = v < 0 && v >= -0x4000 ? static_cast<uint16_t>(2 * v) : 0;
+    if (v >= 0 && v < 0x4000)
+        window = {static_cast<uint16_t>(2 * v), 0};
+    else if (v < 0 && v >= -0x4000)
+        window = {0, static_cast<uint16_t>(2 * v)};
     const bool stv0910 = hw::isStv0910Board(hw::BoardType);
     auto writeInit = [&] {
         write(r::CFRINIT1, static_cast<uint8_t>(init >> 8));
@@ -215,10 +228,7 @@ inline bool programDerotator(int64_t offsetKHz, bool lowRateWindow) {
         return write(r::CARCFG, carcfg | 0x80);
     if (!write(r::CARCFG, carcfg & 0x7F))
         return false;
-    write(r::CFRUP1, static_cast<uint8_t>(up >> 8));
-    write(r::CFRUP0, static_cast<uint8_t>(up));
-    write(r::CFRLOW1, static_cast<uint8_t>(low >> 8));
-    write(r::CFRLOW0, static_cast<uint8_t>(low));
+    writeWindow(window);
     writeInit();
     return true;
 }
@@ -235,7 +245,9 @@ inline bool startSearch(const Search& s, uint32_t tunedKHz) {
     const bool stv0910 = hw::isStv0910Board(hw::BoardType);
     const bool swapped = hw::BoardType == 2 || stv0910;
     const int64_t offset = int64_t(s.frequencyKHz) - tunedKHz;
-    if (!programDerotator(s.derotatorOffsetKHz.value_or(swapped ? -offset : offset), window) || !toggleTsFifoReset())
+    DerotatorWindow derotatorWindow;
+    if (!programDerotator(s.derotatorOffsetKHz.value_or(swapped ? -offset : offset), window, derotatorWindow) ||
+        !toggleTsFifoReset())
         return false;
     hw::WriteDcOffsetCompensation(0);
     uint8_t v = 0;
@@ -243,6 +255,8 @@ inline bool startSearch(const Search& s, uint32_t tunedKHz) {
         return false;
     if (!read(r::CARCFG, v) || !write(r::CARCFG, window ? (v & 0x7F) : (v | 0x80)))
         return false;
+    if (window)
+        writeWindow(derotatorWindow);
     read(r::DMDCFGMD, v);
     const int item = tuningRangeItem(s.symbolRateKs, stv0910 && s.lowSymbolRateClock);
     if (!write(r::DMDCFGMD, static_cast<uint8_t>(((v & ~0x04) & 0xE4) + item + 1)) || !read(r::DMDCFGMD, v))
