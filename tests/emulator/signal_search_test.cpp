@@ -13,7 +13,9 @@ const char* Carriers =
     "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n"
     "carrier = 1400000, 27500, DVB-S, 3/4, 10, -45\n"
     "carrier = 1600000, 2000, DVB-S2, 5/6 8PSK, 12.5, -48\n"
-    "carrier = 1800000, 4000, DVB-S2, 3/4 16APSK, 6.0, -48\n";  // below the 10.2 dB it needs
+    "carrier = 1800000, 4000, DVB-S2, 3/4 16APSK, 6.0, -48\n"  // below the 10.2 dB it needs
+    "carrier = 1300000, 250, DVB-S2, 1/2 QPSK, 8, -50\n"
+    "carrier = 1350000, 33, DVB-S2, 1/2 QPSK, 8, -50\n";
 
 }  // namespace
 
@@ -52,6 +54,11 @@ TEST_F(SignalTest, SearchSettingsDecideTheLockAndItsTime) {
         {"DVB-S2 asked of a DVB-S carrier", with(dvbs, [](Search& s) { s.mode = DvbMode::DvbS2; }), -1, 0, 0},
         {"carrier 12 MHz off a 62 MHz band", with(dvbs, [](Search& s) { s.frequencyKHz = 1412000; }), 1, 140, 150},
         {"carrier below its C/N threshold", searchFor(1800000, 4000), -1, 0, 0},
+        {"250 kS/s", searchFor(1300000, 250), 4, 815, 825},
+        // 33 kS/s: the wide window's lower limit is 65 kS/s at 135 MHz, 32 kS/s at 67.5 MHz.
+        {"33 kS/s, wide window, normal clock", with(searchFor(1350000, 33), [](Search& s) { s.wideWindow = true; }), -1, 0, 0},
+        {"33 kS/s, wide window, low clock",
+         with(searchFor(1350000, 33), [](Search& s) { s.wideWindow = true; s.lowSymbolRateClock = true; }), 5, 6075, 6090},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,6 +68,7 @@ TEST_F(SignalTest, SearchSettingsDecideTheLockAndItsTime) {
         const auto took = waitForLock(c.carrier < 0 ? 1000 : c.maxMs + 20);
         if (c.carrier < 0) {
             EXPECT_FALSE(took);
+            EXPECT_EQ(v.lockAtUs, 0u);  // nor is one coming
             continue;
         }
         EXPECT_EQ(v.carrier, c.carrier);
