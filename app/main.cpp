@@ -3,6 +3,7 @@
 #include "app/box_selection.h"
 #include "app/main_window.h"
 #include "app/ui_dump.h"
+#include "controls/message_box_notifier.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varkendale"));
+    controls::MessageBoxNotifier messageBoxes;
+    platform::setNotifier(&messageBoxes);
 
     QString error;
     if (!app::installBridge(qEnvironmentVariable("VARKENDALE_BOX"), error)) {

@@ -13,12 +13,30 @@ endfunction()
 # Every subsystem library, most dependent first.
 set(VK_ALL_LIBRARIES vk_app vk_reports vk_receiver vk_stream vk_controls vk_emulator vk_hardware vk_platform)
 
-# vk_library(NAME <target> [DEPS <targets...>])
-# A static library of every .cpp in the calling folder (main.cpp excluded).
+# The warnings every library and program is built with; errors in the test build.
+option(VARKENDALE_WERROR "Treat warnings as errors" ${VARKENDALE_TESTS})
+add_library(vk_warnings INTERFACE)
+target_compile_options(vk_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter
+  $<$<BOOL:${VARKENDALE_WERROR}>:-Werror>)
+
+# VARKENDALE_SANITIZE=address,undefined or thread: the whole build instrumented.
+set(VARKENDALE_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
+if(VARKENDALE_SANITIZE)
+  add_compile_options(-fsanitize=${VARKENDALE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${VARKENDALE_SANITIZE})
+endif()
+
+# vk_library(NAME <target> [EXCLUDE <files...>] [DEPS <targets...>])
+# A static library of every .cpp in the calling folder (main.cpp and the EXCLUDE files,
+# built by a library of their own, left out).
 function(vk_library)
-  cmake_parse_arguments(VK "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(VK "" "NAME" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(file ${VK_EXCLUDE})
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(REMOVE_ITEM sources ${file})
+  endforeach()
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(NOT cpp)
@@ -27,7 +45,7 @@ function(vk_library)
   add_library(${VK_NAME} STATIC ${sources})
   target_include_directories(${VK_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   vk_existing(deps ${VK_DEPS})
-  target_link_libraries(${VK_NAME} PUBLIC ${deps})
+  target_link_libraries(${VK_NAME} PUBLIC ${deps} PRIVATE vk_warnings)
 endfunction()
 
 # vk_test(<dir> DEPS <targets...>): one test executable of every .cpp in tests/<dir>.
@@ -40,7 +58,7 @@ function(vk_test dir)
   add_executable(test_${dir} ${sources})
   target_include_directories(test_${dir} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   vk_existing(deps ${VK_DEPS})
-  target_link_libraries(test_${dir} PRIVATE ${deps} GTest::gtest GTest::gmock test_support)
+  target_link_libraries(test_${dir} PRIVATE ${deps} GTest::gtest GTest::gmock test_support vk_warnings)
   gtest_discover_tests(test_${dir}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -59,6 +77,6 @@ function(vk_programs prefix pattern)
       string(REPLACE "_" "-" name ${name})
     endif()
     add_executable(${prefix}${name} ${src})
-    target_link_libraries(${prefix}${name} PRIVATE ${libs} ${VK_LIBS})
+    target_link_libraries(${prefix}${name} PRIVATE ${libs} ${VK_LIBS} vk_warnings)
   endforeach()
 endfunction()

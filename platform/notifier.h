@@ -1,8 +1,9 @@
 #pragma once
-// Modal message boxes go through one notifier, so tests replace it and never block.
+// Modal message boxes go through one notifier, so tests replace it and never block. The
+// program installs the message boxes of the widgets (controls/message_box_notifier.h);
+// until then, and where none is installed, the texts go to stderr.
 
 #include <QString>
-#include <functional>
 
 namespace platform {
 
@@ -14,9 +15,9 @@ public:
     virtual void showMessage(const QString& text, MessageIcon icon) = 0;
 };
 
-// The notifier in force: a modal message box by default.
+// The notifier in force.
 Notifier& notifier();
-// Replaces the notifier (nullptr restores the default); returns the previous one.
+// Replaces the notifier (nullptr restores the default, stderr); returns the previous one.
 Notifier* setNotifier(Notifier* replacement);
 
 inline void showMessage(const QString& text, MessageIcon icon = MessageIcon::None) {

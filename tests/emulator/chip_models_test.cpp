@@ -87,10 +87,10 @@ TEST(ChipKeys, ShapeTheChips) {
     const char* bad[] = {"demod_mid = 1FF", "demod_stuck = F536", "demod_stuck = F536:XY", "tuner = maybe",
                          "lnas = C0",       "calibration_reads = -1", "calibration_reads = two"};
     for (const char* line : bad) {
-        BoxDescription d;
+        BoxDescription described;
         std::string error;
-        ASSERT_TRUE(parseBoxDescription(std::string("board = 5\n") + line, d, error));
-        EXPECT_FALSE(checkChipKeys(d, error)) << line;
+        ASSERT_TRUE(parseBoxDescription(std::string("board = 5\n") + line, described, error));
+        EXPECT_FALSE(checkChipKeys(described, error)) << line;
         EXPECT_FALSE(error.empty());
     }
 }
@@ -188,8 +188,9 @@ TEST(TunerModels, CalibrationBitsClearAfterTheirReads) {
         t.writeByte(c.reg);
         t.writeByte(c.bit);
         t.stop();
-        if (c.lockBit)
+        if (c.lockBit) {
             EXPECT_EQ(t.reg(c.lockReg) & c.lockBit, 0);
+        }
         for (int read = 1; read <= 3; ++read) {
             t.select(false);
             t.writeByte(c.reg);
@@ -198,8 +199,9 @@ TEST(TunerModels, CalibrationBitsClearAfterTheirReads) {
             const uint8_t v = t.readByte();
             EXPECT_EQ((v & c.bit) != 0, read < 3) << read;
         }
-        if (c.lockBit)
+        if (c.lockBit) {
             EXPECT_EQ(t.reg(c.lockReg) & c.lockBit, c.lockBit);
+        }
     }
 }
 
