@@ -1,11 +1,10 @@
 // The bridge interface over libftdi for a real FT2232H box. Each channel is one libftdi
 // context on its own interface; channel B is read by a USB thread into a ring buffer, which
-// gives the queue count and the stop and restart of reading.
+// gives the queue count and the stop and restart of reading. The USB thread holds the
+// channel's port while it reads; everything else that touches the port waits for that read
+// (a libftdi context is not to be used from two threads at once).
 
-#include "platform/d2xx.h"
-
-#include <libftdi1/ftdi.h>
-#include <libusb-1.0/libusb.h>
+#include "platform/ftdi_usb.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,13 +23,18 @@ namespace {
 constexpr size_t RingLimit = 8 * 1024 * 1024;  // bytes kept for channel B before the oldest go
 
 struct ListEntry {
-    libusb_device* device = nullptr;
+    size_t device = 0;  // its place in FtdiUsb::list()
+    uint32_t location = 0;
     bool channelA = true;
     std::string description;
 };
 
 struct Channel {
-    ftdi_context* ctx = nullptr;
+    std::unique_ptr<FtdiPort> port;
+    // Held while the port is in use: by the USB thread for each read and the bytes it
+    // adds to the ring, by the program's thread for every other call.
+    std::mutex portMutex;
+    std::atomic<int> portWanted{0};  // program calls waiting for the port: the USB thread lets them in
     bool channelA = true;
     uint32_t entry = 0;
     uint32_t readTimeoutMs = 0;
@@ -46,18 +50,23 @@ struct Channel {
     std::thread reader;
 };
 
+// The port for a call of the program's thread, after the USB thread's read in progress.
+std::unique_lock<std::mutex> usePort(Channel& ch) {
+    ++ch.portWanted;
+    std::unique_lock lock(ch.portMutex);
+    --ch.portWanted;
+    return lock;
+}
+
 class LibftdiBackend : public Backend {
 public:
-    LibftdiBackend(uint16_t vendor, uint16_t product)
-        : vendor_(vendor), product_(product), listCtx_(ftdi_new()) {}
+    LibftdiBackend(std::unique_ptr<FtdiUsb> usb, uint16_t vendor, uint16_t product)
+        : usb_(std::move(usb)), vendor_(vendor), product_(product) {}
 
     ~LibftdiBackend() override {
         for (auto& [handle, ch] : channels_)
             shut(*ch);
         channels_.clear();
-        clearList();
-        if (listCtx_)
-            ftdi_free(listCtx_);  // after the listed devices were released
     }
 
     FT_STATUS deviceCount(uint32_t& count) override {
@@ -81,21 +90,16 @@ public:
         if (index >= list_.size())
             return FT_DEVICE_NOT_FOUND;
         auto ch = std::make_unique<Channel>();
-        ch->ctx = ftdi_new();
-        if (!ch->ctx)
-            return FT_INSUFFICIENT_RESOURCES;
         ch->channelA = list_[index].channelA;
         ch->entry = index;
-        ftdi_set_interface(ch->ctx, ch->channelA ? INTERFACE_A : INTERFACE_B);
-        if (ftdi_usb_open_dev(ch->ctx, list_[index].device) < 0) {
-            ftdi_free(ch->ctx);
+        ch->port = usb_->open(list_[index].device, ch->channelA);
+        if (!ch->port)
             return FT_DEVICE_NOT_OPENED;
-        }
         if (ch->channelA) {
-            ch->ctx->usb_read_timeout = 50;
+            ch->port->setReadTimeout(50);
         } else {
-            ch->ctx->usb_read_timeout = 100;
-            ftdi_read_data_set_chunksize(ch->ctx, 64 * 1024);
+            ch->port->setReadTimeout(100);
+            ch->port->setChunkSizes(64 * 1024, 4096);
             Channel* raw = ch.get();
             raw->reader = std::thread([raw] { readChannelB(*raw); });
         }
@@ -146,7 +150,8 @@ public:
         Channel* ch = find(handle);
         if (!ch)
             return FT_INVALID_HANDLE;
-        const int n = ftdi_write_data(ch->ctx, buffer, static_cast<int>(count));
+        auto port = usePort(*ch);
+        const int n = ch->port->write(buffer, static_cast<int>(count));
         if (n < 0)
             return FT_IO_ERROR;
         done = static_cast<uint32_t>(n);
@@ -157,23 +162,25 @@ public:
         Channel* ch = find(handle);
         if (!ch)
             return FT_INVALID_HANDLE;
+        auto port = usePort(*ch);
         ch->pendingA.clear();
-        return ftdi_usb_reset(ch->ctx) < 0 ? FT_IO_ERROR : FT_OK;
+        return ch->port->reset() < 0 ? FT_IO_ERROR : FT_OK;
     }
 
     FT_STATUS purge(FT_HANDLE handle, uint32_t mask) override {
         Channel* ch = find(handle);
         if (!ch)
             return FT_INVALID_HANDLE;
+        auto port = usePort(*ch);
         int rc = 0;
         if (mask & FT_PURGE_RX) {
-            rc |= ftdi_tciflush(ch->ctx);
+            rc |= ch->port->flushReceive();
             ch->pendingA.clear();
             std::lock_guard lock(ch->ringMutex);
             ch->ring.clear();
         }
         if (mask & FT_PURGE_TX)
-            rc |= ftdi_tcoflush(ch->ctx);
+            rc |= ch->port->flushTransmit();
         return rc < 0 ? FT_IO_ERROR : FT_OK;
     }
 
@@ -182,8 +189,10 @@ public:
         if (!ch)
             return FT_INVALID_HANDLE;
         ch->readTimeoutMs = readMs;
-        if (writeMs > 0)
-            ch->ctx->usb_write_timeout = static_cast<int>(writeMs);
+        if (writeMs > 0) {
+            auto port = usePort(*ch);
+            ch->port->setWriteTimeout(static_cast<int>(writeMs));
+        }
         return FT_OK;
     }
 
@@ -215,8 +224,7 @@ public:
             return FT_DEVICE_NOT_FOUND;
         node.DeviceType = 6;
         node.ID = (uint32_t(vendor_) << 16) | product_;
-        node.LocID = (uint32_t(libusb_get_bus_number(list_[index].device)) << 8) |
-                     libusb_get_device_address(list_[index].device);
+        node.LocID = list_[index].location;
         std::strncpy(node.Description, list_[index].description.c_str(), sizeof node.Description - 1);
         for (const auto& [handle, ch] : channels_)
             if (ch->entry == index) {
@@ -232,8 +240,7 @@ public:
     }
 
     FT_STATUS libraryVersion(uint32_t& version) override {
-        const ftdi_version_info v = ftdi_get_library_version();
-        version = (uint32_t(v.major & 0xFF) << 16) | (uint32_t(v.minor & 0xFF) << 8) | uint32_t(v.micro & 0xFF);
+        version = usb_->libraryVersion();
         return FT_OK;
     }
 
@@ -241,33 +248,30 @@ public:
         Channel* ch = find(handle);
         if (!ch)
             return FT_INVALID_HANDLE;
-        return ftdi_set_latency_timer(ch->ctx, ms) < 0 ? FT_IO_ERROR : FT_OK;
+        auto port = usePort(*ch);
+        return ch->port->setLatencyTimer(ms) < 0 ? FT_IO_ERROR : FT_OK;
     }
 
     FT_STATUS setBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) override {
         Channel* ch = find(handle);
         if (!ch)
             return FT_INVALID_HANDLE;
-        return ftdi_set_bitmode(ch->ctx, mask, mode) < 0 ? FT_IO_ERROR : FT_OK;
+        auto port = usePort(*ch);
+        return ch->port->setBitMode(mask, mode) < 0 ? FT_IO_ERROR : FT_OK;
     }
 
     FT_STATUS setUsbParameters(FT_HANDLE handle, uint32_t inSize, uint32_t outSize) override {
         Channel* ch = find(handle);
         if (!ch)
             return FT_INVALID_HANDLE;
-        ftdi_read_data_set_chunksize(ch->ctx, std::max<uint32_t>(inSize, 64));
-        ftdi_write_data_set_chunksize(ch->ctx, std::max<uint32_t>(outSize, 64));
+        auto port = usePort(*ch);
+        ch->port->setChunkSizes(std::max<uint32_t>(inSize, 64), std::max<uint32_t>(outSize, 64));
         return FT_OK;
     }
 
     bool hasDriverVersion() const override { return false; }
 
-    std::string versionText() const override {
-        const ftdi_version_info v = ftdi_get_library_version();
-        const libusb_version* u = libusb_get_version();
-        return std::string("libftdi ") + (v.version_str ? v.version_str : "?") + ", libusb " +
-               std::to_string(u->major) + "." + std::to_string(u->minor) + "." + std::to_string(u->micro);
-    }
+    std::string versionText() const override { return usb_->versionText(); }
 
 private:
     Channel* find(FT_HANDLE handle) {
@@ -278,9 +282,9 @@ private:
     // Takes what channel A's chip has sent; returns within about one latency period.
     static bool fetchA(Channel& ch) {
         uint8_t buffer[4096];
-        const int n = ftdi_read_data(ch.ctx, buffer, sizeof buffer);
+        const int n = ch.port->read(buffer, sizeof buffer);
         if (n < 0)
-            return n == LIBUSB_ERROR_TIMEOUT;
+            return n == FtdiReadTimedOut;
         ch.pendingA.insert(ch.pendingA.end(), buffer, buffer + n);
         return true;
     }
@@ -288,33 +292,40 @@ private:
     static void readChannelB(Channel& ch) {
         std::vector<uint8_t> buffer(64 * 1024);
         while (!ch.quit) {
-            if (ch.stopped) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            const int n = ftdi_read_data(ch.ctx, buffer.data(), static_cast<int>(buffer.size()));
-            if (n < 0) {
-                if (n != LIBUSB_ERROR_TIMEOUT) {
-                    ch.failed = true;
-                    ch.ringReady.notify_all();
+            while (ch.portWanted.load() > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            int n = 0;
+            {
+                std::lock_guard port(ch.portMutex);
+                if (!ch.stopped) {
+                    n = ch.port->read(buffer.data(), static_cast<int>(buffer.size()));
+                    if (n > 0) {
+                        std::lock_guard lock(ch.ringMutex);
+                        ch.ring.insert(ch.ring.end(), buffer.begin(), buffer.begin() + n);
+                        if (ch.ring.size() > RingLimit)
+                            ch.ring.erase(ch.ring.begin(),
+                                          ch.ring.begin() + static_cast<long>(ch.ring.size() - RingLimit));
+                        ch.ringReady.notify_all();
+                        continue;
+                    }
+                    if (n < 0 && n != FtdiReadTimedOut) {
+                        ch.failed = true;
+                        ch.ringReady.notify_all();
+                    }
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
             }
-            if (n == 0)
-                continue;
-            std::lock_guard lock(ch.ringMutex);
-            ch.ring.insert(ch.ring.end(), buffer.begin(), buffer.begin() + n);
-            if (ch.ring.size() > RingLimit)
-                ch.ring.erase(ch.ring.begin(), ch.ring.begin() + static_cast<long>(ch.ring.size() - RingLimit));
-            ch.ringReady.notify_all();
+            // Stopped, nothing came, or a failed read: give the port to the others for a while.
+            if (ch.stopped || n < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(n < 0 ? 10 : 1));
         }
     }
 
+    // Stopping waits for a read in progress, so that the port is free when it returns.
     FT_STATUS setStopped(FT_HANDLE handle, bool stopped) {
         Channel* ch = find(handle);
         if (!ch)
             return FT_INVALID_HANDLE;
+        auto port = usePort(*ch);
         ch->stopped = stopped;
         return FT_OK;
     }
@@ -323,41 +334,20 @@ private:
         ch.quit = true;
         if (ch.reader.joinable())
             ch.reader.join();
-        ftdi_usb_close(ch.ctx);
-        ftdi_free(ch.ctx);
-    }
-
-    void clearList() {
-        for (auto& e : list_)
-            libusb_unref_device(e.device);
-        list_.clear();
+        ch.port.reset();
     }
 
     void enumerate() {
-        clearList();
-        ftdi_context* ctx = listCtx_;
-        if (!ctx)
-            return;
-        ftdi_device_list* devices = nullptr;
-        if (ftdi_usb_find_all(ctx, &devices, vendor_, product_) > 0) {
-            for (ftdi_device_list* d = devices; d; d = d->next) {
-                char manufacturer[128] = {}, product[128] = {}, serial[128] = {};
-                if (ftdi_usb_get_strings(ctx, d->dev, manufacturer, sizeof manufacturer, product, sizeof product,
-                                         serial, sizeof serial) < 0)
-                    std::strcpy(product, "FT2232H");
-                for (bool a : {true, false}) {
-                    libusb_ref_device(d->dev);
-                    list_.push_back({d->dev, a, std::string(product) + (a ? " A" : " B")});
-                }
-            }
-        }
-        ftdi_list_free(&devices);
+        list_.clear();
+        const std::vector<FtdiUsb::Device> devices = usb_->list();
+        for (size_t i = 0; i < devices.size(); ++i)
+            for (bool a : {true, false})
+                list_.push_back({i, devices[i].location, a, devices[i].product + (a ? " A" : " B")});
     }
 
+    std::unique_ptr<FtdiUsb> usb_;
     uint16_t vendor_;
     uint16_t product_;
-    // The listed devices belong to this context's USB session, kept while they are in use.
-    ftdi_context* listCtx_;
     std::vector<ListEntry> list_;
     std::map<FT_HANDLE, std::unique_ptr<Channel>> channels_;
     FT_HANDLE nextHandle_ = 0x1C00;
@@ -365,8 +355,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeLibftdiBackend(uint16_t vendor, uint16_t product) {
-    return std::make_unique<LibftdiBackend>(vendor, product);
+std::unique_ptr<Backend> makeLibftdiBackend(std::unique_ptr<FtdiUsb> usb, uint16_t vendor, uint16_t product) {
+    return std::make_unique<LibftdiBackend>(std::move(usb), vendor, product);
 }
 
 }  // namespace d2xx
