@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/ui_dump.h"
 #include "controls/message_box_notifier.h"
+#include "hardware/transfer_trace.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
     QString error;
     if (!app::installBridge(qEnvironmentVariable("VARKENDALE_BOX"), error)) {
         platform::showMessage(QStringLiteral("Receiver box: ") + error, platform::MessageIcon::Error);
+        return 1;
+    }
+    std::string traceError;
+    if (!hw::openChannelATraceFromEnvironment(traceError)) {
+        platform::showMessage(QString::fromStdString(traceError), platform::MessageIcon::Error);
         return 1;
     }
 

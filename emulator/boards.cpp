@@ -39,6 +39,8 @@ std::vector<std::string> items(const std::string& list) {
     return out;
 }
 
+constexpr const char* ChipKeyNames[] = {"demod_mid", "demod_did", "demod_stuck", "tuner", "lnas", "calibration_reads"};
+
 struct ChipKeys {
     std::optional<uint8_t> mid, did;
     std::vector<std::pair<uint16_t, uint8_t>> stuck;
@@ -90,7 +92,7 @@ bool readChipKeys(const BoxDescription& d, ChipKeys& keys, std::string& error) {
                 ok = false;
             }
         } else {
-            continue;  // a key for some other part of the box
+            continue;  // not a chip key: the parser refuses those
         }
         if (!ok) {
             error = "bad value for " + key + ": " + value;
@@ -163,6 +165,13 @@ uint8_t demodulatorAddress(int boardType) {
     default:
         return 0;
     }
+}
+
+bool isChipKey(const std::string& key) {
+    for (const char* name : ChipKeyNames)
+        if (key == name)
+            return true;
+    return false;
 }
 
 bool checkChipKeys(const BoxDescription& description, std::string& error) {

@@ -23,6 +23,8 @@ void populateBoard(EmulatedBox& box);
 
 // Whether the chip keys of a description are well formed; `error` names the first bad one.
 bool checkChipKeys(const BoxDescription& description, std::string& error);
+// A key of a box description that the chip models read (demod_mid, tuner, lnas, ...).
+bool isChipKey(const std::string& key);
 
 // The chips of a populated box (null where the board has none).
 DemodulatorModel* demodulatorOf(EmulatedBox& box);

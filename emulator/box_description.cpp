@@ -1,10 +1,11 @@
 #include "emulator/box_description.h"
 
+#include "emulator/boards.h"
+#include "emulator/read_file.h"
 #include "emulator/ts_file_source.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 namespace emu {
@@ -29,6 +30,20 @@ bool parseNumber(const std::string& text, uint64_t& value) {
     } catch (...) {
         return false;
     }
+}
+
+// "n1, n2, ...": exactly `count` numbers.
+bool parseNumbers(const std::string& text, size_t count, std::vector<uint64_t>& values) {
+    values.clear();
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        uint64_t v = 0;
+        if (!parseNumber(trim(item), v))
+            return false;
+        values.push_back(v);
+    }
+    return values.size() == count;
 }
 
 bool parseFlag(const std::string& text, bool& value) {
@@ -100,9 +115,14 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
                          const std::string& baseDir) {
     box = BoxDescription{};
     bool devicesGiven = false;
+    int firstStreamFaultLine = 0;
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    const auto fail = [&](int at, const std::string& what) {
+        error = "line " + std::to_string(at) + ": " + what;
+        return false;
+    };
     while (std::getline(in, line)) {
         ++number;
         const size_t hash = line.find('#');
@@ -112,14 +132,15 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
         if (line.empty())
             continue;
         const size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            error = "line " + std::to_string(number) + ": expected key = value";
-            return false;
-        }
+        if (eq == std::string::npos)
+            return fail(number, "expected key = value");
         const std::string key = trim(line.substr(0, eq));
         const std::string value = trim(line.substr(eq + 1));
         uint64_t n = 0;
+        std::vector<uint64_t> v;
         bool ok = true;
+        if (key.rfind("ts_", 0) == 0 && key != "ts_file" && key != "ts_rate" && !firstStreamFaultLine)
+            firstStreamFaultLine = number;
         if (key == "board") {
             ok = parseNumber(value, n) && n <= 7;
             box.boardType = static_cast<int>(n);
@@ -168,8 +189,18 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
                 box.unresponsive = true;
             else
                 ok = false;
+        } else if (key == "short_write") {
+            ok = parseNumbers(value, 2, v) && v[0] >= 1 && v[1] <= 0xFFFFFFFF;
+            if (ok)
+                box.channelAFaults.shortWrites.push_back({v[0], static_cast<uint32_t>(v[1])});
+        } else if (key == "late_replies") {
+            ok = parseNumbers(value, 2, v);
+            if (ok)
+                box.channelAFaults.lateReplies.push_back({v[0], v[1]});
         } else if (key == "ts_file") {
+            ok = !value.empty();
             box.tsFile = (!value.empty() && value[0] != '/' && !baseDir.empty()) ? baseDir + "/" + value : value;
+            box.tsFileLine = number;
         } else if (key == "ts_rate") {
             ok = parseNumber(value, n) && n >= 1 && n <= ChannelBMaxByteRate;
             box.tsRate = n;
@@ -181,13 +212,33 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
             }
             if (key == "carrier")
                 box.carriers.back().line = number;
-        } else {
+        } else if (key == "ts_insert" || key == "ts_lose_sync") {
+            ok = parseNumbers(value, 2, v) && v[1] >= 1 && (key == "ts_lose_sync" || v[1] <= 0xFFFFFFFF);
+            if (ok)
+                (key == "ts_insert" ? box.streamFaults.insertions : box.streamFaults.syncLosses).push_back({v[0], v[1]});
+        } else if (key == "ts_short_reads") {
+            ok = parseNumbers(value, 4, v) && v[0] < v[1] && v[2] >= 1 && v[2] <= 0xFFFFFFFF && v[3] >= 1;
+            if (ok)
+                box.streamFaults.shortReads.push_back({v[0], v[1], static_cast<uint32_t>(v[2]), v[3]});
+        } else if (key == "ts_stall") {
+            ok = parseNumbers(value, 2, v) && v[0] < v[1];
+            if (ok)
+                box.streamFaults.stalls.push_back({v[0], v[1]});
+        } else if (key == "ts_unplug") {
+            ok = parseNumber(value, n) && n <= INT64_MAX;
+            box.streamFaults.unplugMs = static_cast<int64_t>(n);
+        } else if (isChipKey(key)) {
+            BoxDescription probe;
+            probe.extra[key] = value;
+            std::string why;
+            if (!checkChipKeys(probe, why))
+                return fail(number, why);
             box.extra[key] = value;
+        } else {
+            return fail(number, "unknown key " + key);
         }
-        if (!ok) {
-            error = "line " + std::to_string(number) + ": bad value for " + key + ": " + value;
-            return false;
-        }
+        if (!ok)
+            return fail(number, "bad value for " + key + ": " + value);
     }
     std::stable_sort(box.schedule.begin(), box.schedule.end(),
                      [](const ScheduleEntry& a, const ScheduleEntry& b) { return a.atUs < b.atUs; });
@@ -200,20 +251,21 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
             }
         }
     }
+    if (firstStreamFaultLine && box.tsFile.empty())
+        return fail(firstStreamFaultLine, "a fault of the stream needs a ts_file");
+    if (firstStreamFaultLine && std::any_of(box.carriers.begin(), box.carriers.end(),
+                                            [](const Carrier& c) { return !c.tsFile.empty(); }))
+        return fail(firstStreamFaultLine, "the faults of the stream act on ts_file, not on a carrier's stream");
     return true;
 }
 
 bool loadBoxDescription(const std::string& path, BoxDescription& box, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string text;
+    if (!readWholeFile(path, DescriptionFileLimit, text, error))
         return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (!parseBoxDescription(text.str(), box, error, dir)) {
+    if (!parseBoxDescription(text, box, error, dir)) {
         error = path + ": " + error;
         return false;
     }

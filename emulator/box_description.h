@@ -17,6 +17,43 @@ struct BridgeDevice {
     bool unreadable = false;  // its description cannot be read
 };
 
+// Faults of channel B's stream (see TsFileSource); times in milliseconds from the box's start.
+struct StreamFaults {
+    struct Bytes {
+        uint64_t atByte = 0, count = 0;
+    };
+    struct ShortReads {
+        uint64_t fromMs = 0, untilMs = 0;
+        uint32_t burstBytes = 0;
+        uint64_t periodMs = 0;
+    };
+    struct Span {
+        uint64_t fromMs = 0, untilMs = 0;
+    };
+    std::vector<Bytes> insertions;   // bytes of no packet inserted at a stream position
+    std::vector<Bytes> syncLosses;   // packets whose sync bytes fall here arrive without 0x47
+    std::vector<ShortReads> shortReads;
+    std::vector<Span> stalls;
+    int64_t unplugMs = -1;  // -1: never
+    bool any() const {
+        return !insertions.empty() || !syncLosses.empty() || !shortReads.empty() || !stalls.empty() || unplugMs >= 0;
+    }
+};
+
+// Faults of channel A (besides `unresponsive`).
+struct ChannelAFaults {
+    struct ShortWrite {
+        uint64_t write = 0;  // the channel-A write it hits, counted from 1
+        uint32_t bytes = 0;  // what that write moves
+    };
+    struct LateReplies {
+        uint64_t fromMs = 0;  // answers due from then on are held back
+        uint64_t forMs = 0;   // for this long
+    };
+    std::vector<ShortWrite> shortWrites;
+    std::vector<LateReplies> lateReplies;
+};
+
 struct BoxDescription {
     int boardType = 5;
     uint8_t acbusInputs = 0x04;  // levels of ACBUS1..3 (bit 2 set, bit 3 clear: a "plus" bridge)
@@ -27,8 +64,11 @@ struct BoxDescription {
     bool libraryMissing = false;  // the library version cannot be read
     bool unresponsive = false;    // channel A takes commands but never answers
     std::string tsFile;           // played out on channel B, looped
+    int tsFileLine = 0;           // the line of the description that names it
     uint64_t tsRate = 0;          // bytes per second, 1 .. ChannelBMaxByteRate (0: DefaultTsRate)
-    std::map<std::string, std::string> extra;  // keys the parser does not know, for the chip models
+    StreamFaults streamFaults;
+    ChannelAFaults channelAFaults;
+    std::map<std::string, std::string> extra;  // the chip models' keys (isChipKey), read by populateBoard
     // The carriers at the RF inputs and their changes over modelled time, in time order.
     std::vector<Carrier> carriers;
     std::vector<ScheduleEntry> schedule;
@@ -41,8 +81,9 @@ constexpr uint64_t DefaultTsRate = 250'000;
 // The default emulated box: a board of type 5 (STV0910 and STV6120) on a "plus" bridge.
 BoxDescription defaultBox();
 
-// Parses a description; false with a message naming the line on error. Relative paths in
-// the file are taken from `baseDir`. Signal keys:
+// Parses a description; false with a message naming the line on error (an unknown key, a
+// bad value, a stream fault without a ts_file). Relative paths in the file are taken from
+// `baseDir`; the files themselves are not looked at here. Signal keys:
 //   carrier = <kHz at the tuner input>, <kS/s>, <DVB-S or DVB-S2>, <code rate or MODCOD>,
 //             <C/N dB>, <level dBm>[, <transport-stream file>]
 //   frame = normal | short, pilots = on | off, rolloff = 0.35 | 0.25 | 0.20 | 0.15,
@@ -51,6 +92,8 @@ BoxDescription defaultBox();
 // Socket B exists on the boards with two RF inputs (5, 6 and 7).
 bool parseBoxDescription(const std::string& text, BoxDescription& box, std::string& error,
                          const std::string& baseDir = {});
+// Reads and parses a description file (a regular file of at most DescriptionFileLimit bytes).
 bool loadBoxDescription(const std::string& path, BoxDescription& box, std::string& error);
+constexpr uint64_t DescriptionFileLimit = 1 << 20;
 
 }  // namespace emu

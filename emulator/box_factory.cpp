@@ -16,9 +16,32 @@ bool carriesStreams(const BoxDescription& d) {
     return std::any_of(d.carriers.begin(), d.carriers.end(), [](const Carrier& c) { return !c.tsFile.empty(); });
 }
 
-}  // namespace
+void addStreamFaults(TsFileSource& source, const StreamFaults& faults, uint64_t startUs) {
+    const auto at = [startUs](uint64_t ms) { return startUs + ms * 1000; };
+    for (const auto& f : faults.insertions)
+        source.insertBytes(f.atByte, static_cast<uint32_t>(f.count));
+    for (const auto& f : faults.syncLosses)
+        source.loseSync(f.atByte, f.count);
+    for (const auto& f : faults.shortReads)
+        source.shortReads(at(f.fromMs), at(f.untilMs), f.burstBytes, f.periodMs * 1000);
+    for (const auto& f : faults.stalls)
+        source.stall(at(f.fromMs), at(f.untilMs));
+    if (faults.unplugMs >= 0)
+        source.unplugAt(at(static_cast<uint64_t>(faults.unplugMs)));
+}
 
-std::unique_ptr<EmulatedBox> makeEmulatedBox(const BoxDescription& description) {
+// Channel B's source of the description's ts_file, with its faults; null with `error` set
+// when the file cannot be played.
+std::unique_ptr<TsFileSource> streamOf(const BoxDescription& description, std::string& error) {
+    const uint64_t rate = description.tsRate ? description.tsRate : DefaultTsRate;
+    const uint64_t startUs = platform::clock().nowMicroseconds();
+    auto source = TsFileSource::fromFile(description.tsFile, rate, startUs, error);
+    if (source)
+        addStreamFaults(*source, description.streamFaults, startUs);
+    return source;
+}
+
+std::unique_ptr<EmulatedBox> assemble(const BoxDescription& description, std::unique_ptr<TsFileSource> source) {
     auto box = std::make_unique<EmulatedBox>(description);
     populateBoard(*box);
     DemodulatorModel* demod = demodulatorOf(*box);
@@ -27,13 +50,17 @@ std::unique_ptr<EmulatedBox> makeEmulatedBox(const BoxDescription& description) 
         std::string error;
         if (auto streams = CarrierStreams::make(demod->signalShared(), platform::clock().nowMicroseconds(), error))
             box->setChannelBSource(std::move(streams));
-    } else if (!description.tsFile.empty()) {
-        std::string error;
-        const uint64_t rate = description.tsRate ? description.tsRate : DefaultTsRate;
-        if (auto source = TsFileSource::fromFile(description.tsFile, rate, platform::clock().nowMicroseconds(), error))
-            box->setChannelBSource(std::move(source));
+    } else if (source) {
+        box->setChannelBSource(std::move(source));
     }
     return box;
+}
+
+}  // namespace
+
+std::unique_ptr<EmulatedBox> makeEmulatedBox(const BoxDescription& description) {
+    std::string error;
+    return assemble(description, description.tsFile.empty() ? nullptr : streamOf(description, error));
 }
 
 std::unique_ptr<EmulatedBox> makeEmulatedBoxFromSetting(const std::string& setting, std::string& error) {
@@ -42,19 +69,21 @@ std::unique_ptr<EmulatedBox> makeEmulatedBoxFromSetting(const std::string& setti
     BoxDescription description;
     if (!loadBoxDescription(setting, description, error))
         return nullptr;
-    if (!checkChipKeys(description, error)) {
-        error = setting + ": " + error;
-        return nullptr;
+    std::unique_ptr<TsFileSource> source;
+    if (!description.tsFile.empty()) {
+        source = streamOf(description, error);
+        if (!source) {
+            error = setting + ": line " + std::to_string(description.tsFileLine) + ": " + error;
+            return nullptr;
+        }
     }
-    if (!description.tsFile.empty() && !TsFileSource::fromFile(description.tsFile, 1, 0, error))
-        return nullptr;
     for (const Carrier& c : description.carriers) {
         if (!c.tsFile.empty() && !TsFileSource::fromFile(c.tsFile, 1, 0, error)) {
             error = setting + ": line " + std::to_string(c.line) + ": " + error;
             return nullptr;
         }
     }
-    return makeEmulatedBox(description);
+    return assemble(description, std::move(source));
 }
 
 }  // namespace emu

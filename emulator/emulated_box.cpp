@@ -20,6 +20,18 @@ EmulatedBox::EmulatedBox(BoxDescription description)
     engine_.setAcbusInputs(static_cast<uint8_t>(description_.acbusInputs & 0x0E));
     engine_.setAdbusInputs(static_cast<uint8_t>(0x48 | (description_.adbus7 ? 0x80 : 0x00)));
     unresponsive_ = description_.unresponsive;
+    startUs_ = platform::clock().nowMicroseconds();
+}
+
+bool EmulatedBox::repliesHeld(uint64_t nowUs) const {
+    if (nowUs < repliesHeldUntil_)
+        return true;
+    for (const auto& late : description_.channelAFaults.lateReplies) {
+        const uint64_t from = startUs_ + late.fromMs * 1000;
+        if (nowUs >= from && nowUs < from + late.forMs * 1000)
+            return true;
+    }
+    return false;
 }
 
 EmulatedBox::~EmulatedBox() = default;
@@ -135,7 +147,7 @@ FT_STATUS EmulatedBox::read(FT_HANDLE handle, uint8_t* buffer, uint32_t count, u
             {
                 std::lock_guard lock(channelAMutex_);
                 const uint64_t now = clock.nowMicroseconds();
-                if (now >= repliesHeldUntil_)
+                if (!repliesHeld(now))
                     done += static_cast<uint32_t>(engine_.read(buffer + done, count - done, now));
             }
             if (done == count || clock.nowMicroseconds() - start >= timeoutUs)
@@ -184,6 +196,10 @@ FT_STATUS EmulatedBox::write(FT_HANDLE handle, const uint8_t* buffer, uint32_t c
             n = std::min(count, shortWrite_);
             shortWrite_ = 0;
         }
+        ++channelAWrites_;
+        for (const auto& shortWrite : description_.channelAFaults.shortWrites)
+            if (shortWrite.write == channelAWrites_)
+                n = std::min(n, shortWrite.bytes);
         if (!unresponsive_)
             engine_.write(buffer, n, platform::clock().nowMicroseconds());
         ++counters_.writes;
@@ -250,7 +266,7 @@ FT_STATUS EmulatedBox::queueStatus(FT_HANDLE handle, uint32_t& bytes) {
     const uint64_t now = platform::clock().nowMicroseconds();
     if (d->channelA) {
         std::lock_guard lock(channelAMutex_);
-        bytes = now >= repliesHeldUntil_ ? static_cast<uint32_t>(engine_.available(now)) : 0;
+        bytes = !repliesHeld(now) ? static_cast<uint32_t>(engine_.available(now)) : 0;
         return FT_OK;
     }
     std::lock_guard lock(channelBMutex_);

@@ -91,6 +91,8 @@ private:
     Device* deviceOf(d2xx::FT_HANDLE handle);
     d2xx::FT_STATUS setReadingStopped(d2xx::FT_HANDLE handle, bool stopped);
     void modelLatency();
+    // Channel A's answers are held back now (delayReplies, or a late_replies span).
+    bool repliesHeld(uint64_t nowUs) const;
 
     BoxDescription description_;
     std::vector<Device> devices_;
@@ -108,6 +110,8 @@ private:
     bool unresponsive_ = false;
     uint32_t shortWrite_ = 0;
     uint64_t repliesHeldUntil_ = 0;
+    uint64_t startUs_ = 0;           // when the box was made: the description's times count from it
+    uint64_t channelAWrites_ = 0;    // writes to channel A so far (the description's short writes)
 };
 
 }  // namespace emu

@@ -1,9 +1,9 @@
 #include "emulator/ts_file_source.h"
 
+#include "emulator/read_file.h"
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace emu {
 namespace {
@@ -25,12 +25,11 @@ TsFileSource::TsFileSource(std::vector<uint8_t> stream, uint64_t bytesPerSecond,
 
 std::unique_ptr<TsFileSource> TsFileSource::fromFile(const std::string& path, uint64_t bytesPerSecond,
                                                      uint64_t startUs, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the transport-stream file " + path;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, TsFileLimit, bytes, error)) {
+        error = "transport-stream file: " + error;
         return nullptr;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) {
         error = "the transport-stream file " + path + " is empty";
         return nullptr;

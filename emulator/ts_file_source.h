@@ -18,6 +18,8 @@ namespace emu {
 
 // The fastest channel B of the box delivers: the FT2232H's asynchronous FIFO, 8 MB/s.
 constexpr uint64_t ChannelBMaxByteRate = 8'000'000;
+// The largest transport-stream file the box plays (it is held in memory).
+constexpr uint64_t TsFileLimit = 512ull << 20;
 // The receive queue, as the real box's ring buffer (bytes).
 constexpr uint32_t ChannelBQueueBytes = 8 * 1024 * 1024;
 
@@ -25,7 +27,7 @@ class TsFileSource : public ChannelBSource {
 public:
     // Plays `stream` (looped) at `bytesPerSecond` (1 .. ChannelBMaxByteRate), from `startUs` on.
     TsFileSource(std::vector<uint8_t> stream, uint64_t bytesPerSecond, uint64_t startUs = 0);
-    // Null with `error` set when the file cannot be read or is empty.
+    // Null with `error` set when the file cannot be read (see readWholeFile) or is empty.
     static std::unique_ptr<TsFileSource> fromFile(const std::string& path, uint64_t bytesPerSecond,
                                                   uint64_t startUs, std::string& error);
 

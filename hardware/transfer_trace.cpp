@@ -1,7 +1,9 @@
 #include "hardware/transfer_trace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace hw {
@@ -11,26 +13,43 @@ std::mutex traceMutex;
 FILE* traceFile = nullptr;
 bool traceResolved = false;
 
-void openTrace(const std::string& path) {
+bool openTrace(const std::string& path, std::string* error) {
     if (traceFile)
         std::fclose(traceFile);
     traceFile = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     traceResolved = true;
+    if (path.empty() || traceFile)
+        return true;
+    if (error)
+        *error = "cannot write the channel-A trace " + path + ": " + std::strerror(errno);
+    return false;
+}
+
+const char* environmentPath() {
+    const char* path = std::getenv("VARKENDALE_TRACE_A");
+    return path ? path : "";
 }
 
 }  // namespace
 
 void setChannelATraceFile(const std::string& path) {
     std::lock_guard lock(traceMutex);
-    openTrace(path);
+    openTrace(path, nullptr);
+}
+
+bool openChannelATraceFromEnvironment(std::string& error) {
+    std::lock_guard lock(traceMutex);
+    if (!openTrace(environmentPath(), &error)) {
+        error = "VARKENDALE_TRACE_A: " + error;
+        return false;
+    }
+    return true;
 }
 
 void traceChannelA(char direction, const uint8_t* bytes, uint32_t count) {
     std::lock_guard lock(traceMutex);
-    if (!traceResolved) {
-        const char* path = std::getenv("VARKENDALE_TRACE_A");
-        openTrace(path ? path : "");
-    }
+    if (!traceResolved)
+        openTrace(environmentPath(), nullptr);
     if (!traceFile)
         return;
     std::fputc(direction, traceFile);

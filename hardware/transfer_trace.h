@@ -10,5 +10,8 @@ namespace hw {
 void traceChannelA(char direction, const uint8_t* bytes, uint32_t count);
 // Redirects the trace (empty: off); the environment variable is read at first use otherwise.
 void setChannelATraceFile(const std::string& path);
+// Opens the file that VARKENDALE_TRACE_A names, if any, at start-up: false with `error`
+// naming the file and the reason when it cannot be written.
+bool openChannelATraceFromEnvironment(std::string& error);
 
 }  // namespace hw

@@ -1,8 +1,46 @@
 #include "emulator/box_description.h"
 
+#include "emulator/box_factory.h"
+#include "platform/clock.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
 using namespace emu;
+
+namespace {
+
+// A folder of files for one test, removed after it.
+class FilesDir {
+public:
+    FilesDir() : path_(std::filesystem::path(::testing::TempDir()) / ("box_description_test_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~FilesDir() { std::filesystem::remove_all(path_); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        return file(name);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Ten packets: 0x47, then the packet's number (never 0x47 elsewhere).
+std::string tenPackets() {
+    std::string s(188 * 10, '\0');
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char>(i % 188 == 0 ? 0x47 : 0x50 + i / 188);
+    return s;
+}
+
+}  // namespace
 
 TEST(BoxDescription, ParsesKeysDevicesAndFlags) {
     BoxDescription box;
@@ -15,7 +53,7 @@ TEST(BoxDescription, ParsesKeysDevicesAndFlags) {
                                     "device = Varkendaler_Pro_TS2 B\n"
                                     "driver_version = 0x00020C00\n"
                                     "ts_file = stream.ts\n"
-                                    "tuner_level = -40\n",
+                                    "tuner = none\n",
                                     box, error, "/data"))
         << error;
     EXPECT_EQ(box.boardType, 7);
@@ -27,17 +65,186 @@ TEST(BoxDescription, ParsesKeysDevicesAndFlags) {
     EXPECT_FALSE(box.devices[1].busy);
     EXPECT_EQ(box.driverVersion, 0x00020C00u);
     EXPECT_EQ(box.tsFile, "/data/stream.ts");
-    EXPECT_EQ(box.extra.at("tuner_level"), "-40");
+    EXPECT_EQ(box.tsFileLine, 8);
+    EXPECT_EQ(box.extra.at("tuner"), "none");
 }
 
 TEST(BoxDescription, RejectsBadLinesWithTheirNumber) {
-    const char* bad[] = {"board = 9", "acbus = 0x100", "adbus7 = maybe", "fault = melted", "just words"};
-    for (const char* text : bad) {
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"board = 9", "line 2: bad value for board: 9"},
+        {"acbus = 0x100", "line 2: bad value for acbus"},
+        {"adbus7 = maybe", "line 2: bad value for adbus7"},
+        {"fault = melted", "line 2: bad value for fault: melted"},
+        {"just words", "line 2: expected key = value"},
+        {"faults = unresponsive", "line 2: unknown key faults"},
+        {"demod_mid = 1FF", "line 2: bad value for demod_mid"},
+        {"ts_file =", "line 2: bad value for ts_file"},
+        {"short_write = 0, 3", "line 2: bad value for short_write"},
+        {"short_write = 3", "line 2: bad value for short_write"},
+        {"late_replies = 10", "line 2: bad value for late_replies"},
+        {"ts_insert = 100", "line 2: bad value for ts_insert"},
+        {"ts_lose_sync = 100, 0", "line 2: bad value for ts_lose_sync"},
+        {"ts_short_reads = 0, 100, 0, 5", "line 2: bad value for ts_short_reads"},
+        {"ts_stall = 90, 30", "line 2: bad value for ts_stall"},
+        {"ts_unplug = soon", "line 2: bad value for ts_unplug"},
+        {"ts_stall = 0, 100", "line 2: a fault of the stream needs a ts_file"},
+    };
+    for (const auto& c : cases) {
         BoxDescription box;
         std::string error;
-        EXPECT_FALSE(parseBoxDescription(std::string("board = 5\n") + text, box, error)) << text;
-        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_FALSE(parseBoxDescription(std::string("board = 5\n") + c.line + "\n# end", box, error)) << c.line;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.line << ": " << error;
     }
+}
+
+TEST(BoxDescription, ReadsEveryFault) {
+    BoxDescription box;
+    std::string error;
+    ASSERT_TRUE(parseBoxDescription("ts_file = /streams/a.ts\n"
+                                    "fault = unresponsive\n"
+                                    "short_write = 3, 2\n"
+                                    "short_write = 7, 0\n"
+                                    "late_replies = 1500, 2000\n"
+                                    "ts_insert = 1000, 5\n"
+                                    "ts_lose_sync = 2000, 400\n"
+                                    "ts_short_reads = 100, 900, 376, 20\n"
+                                    "ts_stall = 3000, 4000\n"
+                                    "ts_unplug = 9000\n",
+                                    box, error))
+        << error;
+    EXPECT_TRUE(box.unresponsive);
+    ASSERT_EQ(box.channelAFaults.shortWrites.size(), 2u);
+    EXPECT_EQ(box.channelAFaults.shortWrites[0].write, 3u);
+    EXPECT_EQ(box.channelAFaults.shortWrites[0].bytes, 2u);
+    EXPECT_EQ(box.channelAFaults.shortWrites[1].bytes, 0u);
+    ASSERT_EQ(box.channelAFaults.lateReplies.size(), 1u);
+    EXPECT_EQ(box.channelAFaults.lateReplies[0].fromMs, 1500u);
+    EXPECT_EQ(box.channelAFaults.lateReplies[0].forMs, 2000u);
+    const StreamFaults& f = box.streamFaults;
+    ASSERT_EQ(f.insertions.size(), 1u);
+    EXPECT_EQ(f.insertions[0].atByte, 1000u);
+    EXPECT_EQ(f.insertions[0].count, 5u);
+    ASSERT_EQ(f.syncLosses.size(), 1u);
+    EXPECT_EQ(f.syncLosses[0].count, 400u);
+    ASSERT_EQ(f.shortReads.size(), 1u);
+    EXPECT_EQ(f.shortReads[0].burstBytes, 376u);
+    EXPECT_EQ(f.shortReads[0].periodMs, 20u);
+    ASSERT_EQ(f.stalls.size(), 1u);
+    EXPECT_EQ(f.stalls[0].untilMs, 4000u);
+    EXPECT_EQ(f.unplugMs, 9000);
+}
+
+// A setting or a ts_file that names no usable file gives an error that says so (and the line).
+TEST(BoxSetting, UnusableFilesGiveAClearError) {
+    const FilesDir dir;
+    dir.write("stream.ts", tenPackets());
+    dir.write("empty.ts", "");
+    std::filesystem::create_directories(dir.file("folder"));
+    const std::string big = dir.write("big.box", std::string(DescriptionFileLimit + 1, '#'));
+    const struct {
+        std::string setting;
+        std::string error;
+    } cases[] = {
+        {dir.path(), dir.path() + " is a directory, not a file"},
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {dir.file("missing.box"), "cannot read " + dir.file("missing.box") + ": no such file"},
+        {big, big + " is larger than 1048576 bytes"},
+        {dir.write("a.box", "board = 5\nts_file = folder\n"),
+         dir.file("a.box") + ": line 2: transport-stream file: " + dir.file("folder") + " is a directory, not a file"},
+        {dir.write("b.box", "ts_file = /dev/zero\n"), "line 1: transport-stream file: /dev/zero is not a regular file"},
+        {dir.write("c.box", "ts_file = empty.ts\n"), "line 1: the transport-stream file " + dir.file("empty.ts") + " is empty"},
+        {dir.write("d.box", "ts_file = stream.ts\nfaults = unresponsive\n"), dir.file("d.box") + ": line 2: unknown key faults"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(makeEmulatedBoxFromSetting(c.setting, error)) << c.setting;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.setting << ": " << error;
+    }
+    std::string error;
+    EXPECT_TRUE(makeEmulatedBoxFromSetting(dir.write("good.box", "ts_file = stream.ts\n"), error)) << error;
+}
+
+// Every fault the box models can be set from its description and shows where it is due.
+TEST(BoxSetting, StreamFaultsOfTheDescriptionReachChannelB) {
+    const FilesDir dir;
+    dir.write("stream.ts", tenPackets());
+    const struct {
+        const char* fault;
+        std::function<void(ChannelBSource&)> check;
+    } cases[] = {
+        {"ts_insert = 188, 5",
+         [](ChannelBSource& b) {
+             std::vector<uint8_t> bytes(400);
+             ASSERT_EQ(b.read(bytes.data(), 400, 400), 400u);
+             EXPECT_EQ(bytes[187], 0x50);
+             EXPECT_NE(bytes[188], 0x47);
+             EXPECT_NE(bytes[192], 0x47);
+             EXPECT_EQ(bytes[193], 0x47);
+         }},
+        {"ts_lose_sync = 376, 1",
+         [](ChannelBSource& b) {
+             std::vector<uint8_t> bytes(600);
+             ASSERT_EQ(b.read(bytes.data(), 600, 600), 600u);
+             EXPECT_EQ(bytes[188], 0x47);
+             EXPECT_NE(bytes[376], 0x47);
+             EXPECT_EQ(bytes[564], 0x47);
+         }},
+        {"ts_stall = 0, 10",
+         [](ChannelBSource& b) {
+             EXPECT_EQ(b.available(10'000), 0u);
+             EXPECT_EQ(b.available(15'000), 5000u);
+         }},
+        {"ts_short_reads = 0, 100, 100, 10", [](ChannelBSource& b) { EXPECT_EQ(b.available(10'000), 100u); }},
+        {"ts_unplug = 5",
+         [](ChannelBSource& b) {
+             EXPECT_FALSE(b.unplugged(4'999));
+             EXPECT_TRUE(b.unplugged(5'000));
+         }},
+    };
+    platform::VirtualClock clock;  // the box starts at 0 us
+    platform::ScopedClock useClock(clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::string error;
+        auto box = makeEmulatedBoxFromSetting(
+            dir.write("faulty.box", std::string("ts_file = stream.ts\nts_rate = 1000000\n") + c.fault + "\n"), error);
+        ASSERT_TRUE(box) << error;
+        ASSERT_TRUE(box->channelBSource());
+        c.check(*box->channelBSource());
+    }
+}
+
+TEST(BoxSetting, ChannelAFaultsOfTheDescription) {
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock(clock);
+    BoxDescription d;
+    std::string error;
+    ASSERT_TRUE(parseBoxDescription("short_write = 2, 1\nlate_replies = 10, 20\n", d, error)) << error;
+    auto box = makeEmulatedBox(d);
+    d2xx::FT_HANDLE a = 0;
+    ASSERT_EQ(box->open(0, a), d2xx::FT_OK);
+    ASSERT_EQ(box->setBitMode(a, 0, 0x02), d2xx::FT_OK);  // MPSSE
+    const uint8_t readPins[] = {0x81, 0x87};             // read ADBUS, send immediate
+    uint32_t done = 0;
+    ASSERT_EQ(box->write(a, readPins, 2, done), d2xx::FT_OK);
+    EXPECT_EQ(done, 2u);
+    ASSERT_EQ(box->write(a, readPins, 2, done), d2xx::FT_OK);
+    EXPECT_EQ(done, 1u);  // the second write moves one byte
+    uint8_t reply[4];
+    ASSERT_EQ(box->read(a, reply, 1, done), d2xx::FT_OK);
+    ASSERT_EQ(box->purge(a, d2xx::FT_PURGE_RX | d2xx::FT_PURGE_TX), d2xx::FT_OK);
+
+    clock.advance(15'000);  // inside the late span: the answer is held
+    ASSERT_EQ(box->write(a, readPins, 2, done), d2xx::FT_OK);
+    uint32_t queued = 0;
+    ASSERT_EQ(box->queueStatus(a, queued), d2xx::FT_OK);
+    EXPECT_EQ(queued, 0u);
+    clock.advance(20'000);
+    ASSERT_EQ(box->queueStatus(a, queued), d2xx::FT_OK);
+    EXPECT_EQ(queued, 1u);
 }
 
 TEST(BoxDescription, DevicesNoneLeavesAnEmptyList) {

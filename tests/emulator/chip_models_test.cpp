@@ -89,9 +89,9 @@ TEST(ChipKeys, ShapeTheChips) {
     for (const char* line : bad) {
         BoxDescription described;
         std::string error;
-        ASSERT_TRUE(parseBoxDescription(std::string("board = 5\n") + line, described, error));
-        EXPECT_FALSE(checkChipKeys(described, error)) << line;
-        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(parseBoxDescription(std::string("board = 5\n") + line, described, error)) << line;
+        EXPECT_EQ(error.rfind("line 2: bad value for " + std::string(line).substr(0, std::string(line).find(' ')), 0), 0u)
+            << error;
     }
 }
 
