@@ -168,6 +168,7 @@ constexpr BoardFacts NoBoard{
     .agc1RefPosition = 44,
     .oscilloScaleChecked = true,
     .tunerDumpFile = nullptr,
+    .registerMap = {},
 };
 
 constexpr BoardFacts board0() {

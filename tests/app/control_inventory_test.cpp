@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"Memo2", ControlKind::FramedMemo, "PanelMemo1", "", "", ""},
         Sample{"Station3Btn", ControlKind::GradientButton, "StationsPanel", "Station3", "", ""},
         Sample{"GetInfoIni", ControlKind::GradientButton, "PanelDecodage", "Pid from .ini", "", ""}),
-    [](const testing::TestParamInfo<Sample>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Sample>& sample) { return std::string(sample.param.name); });
 
 TEST(ControlInventoryFile, SamplesOfRangesStatesAndColours) {
     const auto& inventory = projectInventory();
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"NoSuchParent", "X\tlabel\tPanel9", "parent \"Panel9\" of \"X\" is not in the file"},
         Fault{"ParentNotAPanel", "X\tlabel\tLabel1", "parent \"Label1\" of \"X\" is a label"},
         Fault{"WindowWithParent", "W\twindow\tPanel1", "the window has a parent"}),
-    [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<Fault>& row) { return std::string(row.param.label); });
 
 TEST(ControlInventoryParse, TakesCrLfCommentsAndTrailingEmptyFields) {
     const std::string text =
