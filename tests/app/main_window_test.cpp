@@ -50,10 +50,12 @@ TEST(MainWindow, EveryInventoryControlInTheDumpWithItsDefaults) {
         ASSERT_FALSE(c.isEmpty());
         EXPECT_EQ(c["kind"].toString().toStdString(), app::kindName(spec.kind));
         EXPECT_EQ(c["panel"].toString().toStdString(), spec.parent);
-        if (spec.hidden && spec.name != "frmMain")
+        if (spec.hidden && spec.name != "frmMain") {
             EXPECT_EQ(c["hidden"].toBool(), *spec.hidden);
-        if (spec.enabled)
+        }
+        if (spec.enabled) {
             EXPECT_EQ(c["enabled"].toBool(), *spec.enabled);
+        }
         const QString caption = QString::fromStdString(spec.caption);
         const QString deflt = QString::fromStdString(spec.defaultValue);
         const auto number = spec.defaultNumber();
