@@ -183,6 +183,7 @@ QObject* makeControl(const ControlSpec& spec, QWidget* parent) {
     }
     case ControlKind::RockerSwitch: {
         auto* r = new ctl::TzcLightOnOff(parent);
+        r->SetGlyphAlign(ctl::zcgp_Left);
         r->SetCaption(caption);
         r->SetSwitchOn(number.value_or(0) != 0);
         return r;
@@ -291,7 +292,7 @@ QSize preferredSize(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::TrackBar:
         return {140, line + 4};
     case ControlKind::Memo:
-        return {170, 70};
+        return {200, 34};
     case ControlKind::FramedMemo:
         return {380, 150};
     case ControlKind::Shape:
@@ -309,7 +310,7 @@ QSize preferredSize(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::BarGraph:
         return {63, 35};
     case ControlKind::RockerSwitch:
-        return {std::max(60, textWidth(spec.caption, 30)), 36};
+        return {textWidth(spec.caption, 30), 24};
     default:
         return {0, 0};
     }

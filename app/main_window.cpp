@@ -15,7 +15,10 @@
 #include "stream/ts_udp.h"
 #include "stream/video_panel.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QSlider>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -227,6 +230,71 @@ bool TfrmMain::socketBChosen() { return PanelCommandesTuner->FplugChoiceRg()->it
 void TfrmMain::enableSocketChoice() { PanelCommandesTuner->FplugChoiceRg()->setEnabled(true); }
 
 void TfrmMain::switchLnbSupplyOff() { PanelCommandesTuner->RgLNB()->setItemIndex(0); }
+
+void TfrmMain::prepareFrontEnd(const receiver::FrontEndLayout& layout, bool startup) {
+    auto* gain = control<QSlider>("TbarBaseBandGain");
+    gain->setRange(layout.gainMin, layout.gainMax);
+    gain->setValue(layout.gainPosition);
+    auto* pushPull = control<QCheckBox>("PushPull");
+    if (layout.pushPullCaption)
+        pushPull->setText(*layout.pushPullCaption);
+    if (layout.pushPullChecked)
+        pushPull->setChecked(true);
+    if (startup) {
+        control<QSlider>("AGC1RefBar")->setValue(layout.agc1RefPosition);
+        control<QCheckBox>("CBoxOscilloScale")->setChecked(layout.oscilloScaleChecked);
+    }
+}
+
+void TfrmMain::showLnaReading(std::optional<double> gain) {
+    control<QWidget>("Read_LNA_btn")->setEnabled(true);
+    if (gain)
+        control<QLabel>("LNAgainTxt")->setText(QString::number(*gain, 'f', 1) + QStringLiteral(" dB"));
+}
+
+receiver::TunerControls TfrmMain::tunerControls(const receiver::FrontEndLayout&) {
+    const auto checked = [this](const char* name) { return control<QCheckBox>(name)->isChecked(); };
+    receiver::TunerControls c;
+    c.gainPosition = control<QSlider>("TbarBaseBandGain")->value();
+    c.gainText = control<QLineEdit>("BaseBandGainTxt")->text();
+    c.pushPull = checked("PushPull");
+    c.bandwidthPosition = control<QSlider>("TBarBandWidth")->value();
+    c.bandwidthText = control<QLineEdit>("BandWidthTxt")->text();
+    c.paths.path1 = checked("Path1");
+    c.paths.path2 = checked("Path2");
+    c.paths.lnaA = checked("LNAAonoff");
+    c.paths.lnaB = checked("LNABonoff");
+    c.paths.lnaC = checked("LNAConoff");
+    c.paths.lnaD = checked("LNADonOff");
+    c.paths.syn1 = checked("SYN1");
+    c.paths.syn2 = checked("SYN2");
+    c.paths.sd1off = checked("SD1off");
+    c.paths.sd2off = checked("SD2off");
+    c.paths.rfInput1 = control<app::RadioGroup>("RFinputPath1Rg")->itemIndex();
+    c.paths.rfInput2 = control<app::RadioGroup>("RFinputPath2Rg")->itemIndex();
+    return c;
+}
+
+void TfrmMain::showTunerControls(const receiver::TunerControls& c) {
+    const auto check = [this](const char* name, bool on) { control<QCheckBox>(name)->setChecked(on); };
+    control<QSlider>("TbarBaseBandGain")->setValue(c.gainPosition);
+    control<QLineEdit>("BaseBandGainTxt")->setText(c.gainText);
+    check("PushPull", c.pushPull);
+    control<QSlider>("TBarBandWidth")->setValue(c.bandwidthPosition);
+    control<QLineEdit>("BandWidthTxt")->setText(c.bandwidthText);
+    check("Path1", c.paths.path1);
+    check("Path2", c.paths.path2);
+    check("LNAAonoff", c.paths.lnaA);
+    check("LNABonoff", c.paths.lnaB);
+    check("LNAConoff", c.paths.lnaC);
+    check("LNADonOff", c.paths.lnaD);
+    check("SYN1", c.paths.syn1);
+    check("SYN2", c.paths.syn2);
+    check("SD1off", c.paths.sd1off);
+    check("SD2off", c.paths.sd2off);
+    control<app::RadioGroup>("RFinputPath1Rg")->setItemIndex(c.paths.rfInput1);
+    control<app::RadioGroup>("RFinputPath2Rg")->setItemIndex(c.paths.rfInput2);
+}
 
 void TfrmMain::memo1Line(const QString& line) { log(line); }
 

@@ -81,6 +81,10 @@ public:
     bool socketBChosen() override;
     void enableSocketChoice() override;
     void switchLnbSupplyOff() override;
+    void prepareFrontEnd(const receiver::FrontEndLayout& layout, bool startup) override;
+    void showLnaReading(std::optional<double> gain) override;
+    receiver::TunerControls tunerControls(const receiver::FrontEndLayout& layout) override;
+    void showTunerControls(const receiver::TunerControls& controls) override;
 
     // StreamWindow
     void memo1Line(const QString& line) override;

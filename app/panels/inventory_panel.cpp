@@ -18,7 +18,8 @@ constexpr int MinFill = 50;
 // Places controls left to right in rows, rows top to bottom in columns, columns left to right.
 class Flow {
 public:
-    Flow(const QRect& area, int columnWidth) : area_(area), columnWidth_(columnWidth ? columnWidth : area.width()) {
+    Flow(const QRect& area, int columnWidth, const QRect& more)
+        : area_(area), columnWidth_(columnWidth ? columnWidth : area.width()), more_(more) {
         x_ = area.left();
         y_ = area.top();
     }
@@ -37,6 +38,12 @@ public:
             newRow();
         if (y_ > area_.top() && y_ + size.height() > area_.bottom() && x_ == columnLeft()) {
             ++column_;
+            if (columnLeft() + columnWidth_ > area_.right() + 1 && !more_.isEmpty()) {
+                area_ = more_;
+                columnWidth_ = more_.width();
+                column_ = 0;
+                more_ = QRect();
+            }
             x_ = columnLeft();
             y_ = area_.top();
             rowHeight_ = 0;
@@ -65,6 +72,7 @@ private:
     int columnLeft() const { return area_.left() + column_ * columnWidth_; }
     QRect area_;
     int columnWidth_;
+    QRect more_;
     int column_ = 0;
     int x_, y_;
     int rowHeight_ = 0;
@@ -76,7 +84,6 @@ bool standsAlone(ControlKind kind) {
     switch (kind) {
     case ControlKind::Shape:
     case ControlKind::FramedMemo:
-    case ControlKind::Memo:
     case ControlKind::Scope:
     case ControlKind::Panel:
     case ControlKind::MovablePanel:
@@ -92,7 +99,7 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
     const int height = panel->height() > 0 ? panel->height() - 2 * Margin : 100000;
     const QRect area =
         plan.flowArea.isEmpty() ? QRect(Margin, Margin, panel->width() - 2 * Margin, height) : plan.flowArea;
-    Flow flow(area, plan.columnWidth);
+    Flow flow(area, plan.columnWidth, plan.moreArea);
     const QString panelName = panel->objectName();
     for (const ControlSpec* spec : build.inventory.children(panelName.toStdString())) {
         QObject* control = isContainer(spec->kind) ? makePanel(*spec, panel, build) : createControl(*spec, panel);
@@ -120,9 +127,8 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
             // Buttons of a narrow column three to a row.
             if (spec->kind == ControlKind::GradientButton && flow.columnWidth() <= 180)
                 size.setWidth(std::max(size.width(), flow.columnWidth() / 3 - Gap));
-            // A label that stays hidden takes no room.
-            if (spec->hidden.value_or(false) &&
-                (spec->kind == ControlKind::Label || spec->kind == ControlKind::StaticText)) {
+            // A control that starts hidden takes no room.
+            if (spec->hidden.value_or(false)) {
                 widget->setGeometry(QRect(QPoint(area.left(), area.top()), size.expandedTo(QSize(40, 1))));
                 continue;
             }

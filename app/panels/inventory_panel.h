@@ -34,6 +34,7 @@ struct PanelPlan {
     QSize size;                    // where the inventory gives none; height 0: as tall as the contents
     int columnWidth = 0;           // 0: the whole flow area is one column
     QRect flowArea;                // empty: the panel less a small margin
+    QRect moreArea;                // where the flow goes on, in one column, when flowArea is full
     QHash<QString, QRect> places;  // controls placed by the panel itself
     int fontPixels = 0;            // a smaller font where much is to fit; 0: the window's
 };

@@ -38,9 +38,10 @@ PanelPlan settingsPlan() {
     PanelPlan p;
     p.flowArea = QRect(420, 3, 297, 560);
     p.columnWidth = 148;
+    p.moreArea = QRect(4, 475, 412, 88);
     p.places = {{"CadreEcran", QRect(4, 4, 412, 235)},
-                {"TracePanel", QRect(4, 243, 412, 160)},
-                {"STV0910Panel", QRect(4, 407, 412, 155)}};
+                {"TracePanel", QRect(4, 241, 412, 136)},
+                {"STV0910Panel", QRect(4, 379, 412, 94)}};
     return p;
 }
 
@@ -53,9 +54,11 @@ PanelPlan instrumentsPlan() {
 }
 
 PanelPlan tracePlan() {
-    PanelPlan p = plan({412, 160});
-    p.flowArea = QRect(3, 136, 406, 22);
-    p.places = {{"ImageTrace", QRect(3, 3, 364, 130)}, {"TraceDerot", QRect(3, 3, 364, 130)}};
+    PanelPlan p = plan({412, 136});
+    p.places = {{"ImageTrace", QRect(3, 3, 364, 130)},
+                {"TraceDerot", QRect(3, 3, 364, 130)},
+                {"CopyFreqBtn", QRect(369, 3, 40, 64)},
+                {"CorrectLNBFreqBtn", QRect(369, 69, 40, 64)}};
     return p;
 }
 
@@ -104,7 +107,7 @@ LicensePanel::LicensePanel(PanelBuild& build, QWidget* parent)
 }
 
 ExtraPanel::ExtraPanel(PanelBuild& build, QWidget* parent)
-    : MovablePanel("ExtraPanel", plan({720, 440}, 178), build, parent) {}
+    : MovablePanel("ExtraPanel", plan({890, 440}, 176), build, parent) {}
 OscarPanel::OscarPanel(PanelBuild& build, QWidget* parent)
     : MovablePanel("OscarPanel", plan({420, 0}), build, parent) {}
 StationsPanel::StationsPanel(PanelBuild& build, QWidget* parent)
@@ -114,9 +117,16 @@ DebugPanel::DebugPanel(PanelBuild& build, QWidget* parent)
     : Panel("PanelDebug", plan({720, 300}, 178), build, parent) {}
 DvbS2Panel::DvbS2Panel(PanelBuild& build, QWidget* parent)
     : MovablePanel("DVB_S2_Panel", plan({720, 440}, 178), build, parent) {}
-TracePanel::TracePanel(PanelBuild& build, QWidget* parent) : MovablePanel("TracePanel", tracePlan(), build, parent) {}
+TracePanel::TracePanel(PanelBuild& build, QWidget* parent) : MovablePanel("TracePanel", tracePlan(), build, parent) {
+    // The two buttons stand beside the trace, their captions on several lines.
+    for (const char* name : {"CopyFreqBtn", "CorrectLNBFreqBtn"}) {
+        auto* button = control<ctl::TzGradBtn>(name);
+        button->SetMultipleLines(true);
+        button->SetWordWrap(true);
+    }
+}
 Stv0910Panel::Stv0910Panel(PanelBuild& build, QWidget* parent)
-    : MovablePanel("STV0910Panel", plan({412, 155}), build, parent) {}
+    : MovablePanel("STV0910Panel", plan({412, 94}), build, parent) {}
 ConstellationPanel::ConstellationPanel(PanelBuild& build, QWidget* parent)
     : MovablePanel("zConstell", {}, build, parent) {}
 

@@ -136,7 +136,9 @@ TEST(MainWindow, LargePanelsAtTheirDesignPlaces) {
                   QRect(c.x, c.y, c.w, c.h));
     }
     // Every shown control of a fixed panel lies inside it.
-    for (const QString panel : {"PanelCommandesTuner", "PanelDecodage", "PanelInstruments", "PanelQuit"}) {
+    for (const QString panel : {"PanelCommandesTuner", "PanelReglages", "PanelDecodage", "PanelInstruments", "PanelQuit",
+                                "TracePanel", "STV0910Panel", "PanelMemo1", "LicensePanel", "ExtraPanel", "OscarPanel",
+                                "StationsPanel", "PanelDebug", "DVB_S2_Panel", "PanelPhoto"}) {
         auto* p = window.control<QWidget>(panel);
         for (QWidget* child : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->isHidden() || child->objectName().isEmpty())
@@ -244,6 +246,18 @@ TEST(MainWindow, ModuleNamesAfterStartup) {
         EXPECT_EQ(controlIn(dump, "NimNameTxt")["text"].toString(), "Serit FTS-4335");
         EXPECT_FALSE(controlIn(dump, "VarkendalerNameTxt")["text"].toString().isEmpty());
         EXPECT_EQ(controlIn(dump, "RgLNB")["value"].toObject()["item_index"].toInt(), 0);
+        // The front end's controls as the start-up prepared and set them.
+        const auto layout = receiver::frontEndLayout(hw::BoardType);
+        ASSERT_TRUE(layout);
+        const QJsonObject gain = controlIn(dump, "TbarBaseBandGain")["value"].toObject();
+        EXPECT_EQ(gain["min"].toInt(), layout->gainMin);
+        EXPECT_EQ(gain["max"].toInt(), layout->gainMax);
+        EXPECT_EQ(controlIn(dump, "AGC1RefBar")["value"].toObject()["position"].toInt(), layout->agc1RefPosition);
+        EXPECT_EQ(controlIn(dump, "CBoxOscilloScale")["value"].toObject()["checked"].toBool(),
+                  layout->oscilloScaleChecked);
+        EXPECT_FALSE(controlIn(dump, "BandWidthTxt")["text"].toString().isEmpty());
+        EXPECT_TRUE(controlIn(dump, "Path1")["value"].toObject()["checked"].toBool());
+        EXPECT_EQ(controlIn(dump, "RFinputPath2Rg")["value"].toObject()["item_index"].toInt(), 1);
     }
     hw::ResetChipState();
 }
