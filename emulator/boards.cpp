@@ -192,7 +192,7 @@ void populateBoard(EmulatedBox& box) {
     const DemodChip chip = chipOf(board);
     auto demod = std::make_shared<DemodulatorModel>(chip, &box.engine());
     const auto& d = box.description();
-    auto signal = std::make_shared<SignalModel>(chip, quartzOf(board), d.carriers, d.schedule,
+    auto signal = std::make_shared<SignalModel>(chip, board, quartzOf(board), d.carriers, d.schedule,
                                                 platform::clock().nowMicroseconds());
     demod->setSignal(signal);
     demod->setIdentity(keys.mid.value_or(defaultMid(chip)), keys.did.value_or(defaultDid(chip)));

@@ -25,7 +25,6 @@ struct ModcodInfo {
     int bitsPerSymbol;
     int numerator, denominator;
     uint32_t kbchNormal, kbchShort;  // BCH data bits of a normal and a short frame (0: no short frame)
-    double idealEsN0;                // dB, normal frames, AWGN
 };
 const ModcodInfo& modcodInfo(int modcod);
 
@@ -49,7 +48,8 @@ struct Carrier {
 // Reed-Solomon 188/204; DVB-S2 through the BCH data field of its frame (less the base-band
 // header) over the frame's symbols (90 of header, 36 per 16 slots of pilots).
 uint64_t usefulBitRate(const Carrier& c);
-// The C/N (dB) below which the demodulator loses the carrier's stream.
+// The C/N (dB) below which the demodulator loses the carrier's stream: the ideal Es/N0 of its
+// MODCOD, or the DVB-S decoder's threshold of its code rate.
 double requiredCnDb(const Carrier& c);
 // Frame type as the chip reports it: bit 1 short frames, bit 0 pilots.
 uint8_t frameType(const Carrier& c);

@@ -1,5 +1,6 @@
 #include "emulator/signal_model.h"
 
+#include "hardware/measurement_tables.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
 #include "hardware/stv0913_registers.h"
@@ -47,11 +48,54 @@ uint8_t ldpcClockBits(DemodChip chip) { return chip == DemodChip::Stv0910 ? 0x0D
 
 int16_t signed16(uint8_t high, uint8_t low) { return static_cast<int16_t>((high << 8) | low); }
 
+// The smallest noise value whose C/N, as `cnOf` reads it, is at most `cnX10` (the C/N falls
+// as the noise value rises).
+template <typename CnOf>
+uint16_t noiseFor(CnOf cnOf, int cnX10) {
+    uint32_t lo = 0, hi = 0xFFFF;
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        const std::optional<int> cn = cnOf(static_cast<uint16_t>(mid));
+        if (cn && *cn <= cnX10)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return static_cast<uint16_t>(lo);
+}
+
+// dB the receiver takes off the RF-level table's level on each board type (level = -L/10 - k).
+int levelConstant(int board) {
+    switch (board) {
+    case 3: return -13;
+    case 5: return -9;
+    case 6: return 1;
+    case 7: return 11;
+    default: return -8;
+    }
+}
+
+// The AGC1 value of the table row whose level lies nearest the input power.
+uint16_t agc1For(int board, double dbm) {
+    const int wanted = static_cast<int>(std::lround(-(dbm + levelConstant(board)) * 10));
+    uint16_t best = 0;
+    int bestError = std::numeric_limits<int>::max();
+    for (const hw::RfLevelEntry& row : hw::rfLevelTable(static_cast<uint8_t>(board))) {
+        const std::optional<int> level = hw::rfLevelFromAgc1(static_cast<uint8_t>(board), row.agc1);
+        if (level && std::abs(*level - wanted) < bestError) {
+            bestError = std::abs(*level - wanted);
+            best = row.agc1;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
-SignalModel::SignalModel(DemodChip chip, uint32_t quartzHz, std::vector<Carrier> carriers,
+SignalModel::SignalModel(DemodChip chip, int boardType, uint32_t quartzHz, std::vector<Carrier> carriers,
                          std::vector<ScheduleEntry> schedule, uint64_t originUs)
-    : chip_(chip), quartzHz_(quartzHz), carriers_(std::move(carriers)) {
+    : chip_(chip), board_(boardType), quartzHz_(quartzHz), carriers_(std::move(carriers)), schedule_(schedule),
+      originUs_(originUs) {
     for (size_t i = 0; i < carriers_.size(); ++i) {
         const Carrier& c = carriers_[i];
         std::vector<std::pair<uint64_t, uint64_t>> spans;
@@ -408,6 +452,42 @@ std::optional<uint8_t> SignalModel::statusRegister(int path, uint16_t at, uint64
     if (decoding && mclk && (at == r::TSBITRATE1 || at == r::TSBITRATE0)) {
         const uint64_t v = std::min<uint64_t>(0xFFFF, std::llround(double(usefulBitRate(*c)) * 16384 / mclk));
         return static_cast<uint8_t>(at == r::TSBITRATE1 ? v >> 8 : v);
+    }
+    return measurementRegister(path, at, carrierLocked ? c : nullptr, nowUs);
+}
+
+std::optional<uint8_t> SignalModel::measurementRegister(int path, uint16_t at, const Carrier* locked,
+                                                        uint64_t nowUs) const {
+    auto pairByte = [&](uint16_t high, uint16_t value) -> std::optional<uint8_t> {
+        return static_cast<uint8_t>(at == high ? value >> 8 : value);
+    };
+    if (at == r::AGCIQIN1 || at == r::AGCIQIN0) {
+        // The power of what the tuner's band holds; nothing there: the AGC at full gain.
+        const TunedBand& band = paths_[path].lastBand;
+        double mw = 0;
+        for (size_t i = 0; i < carriers_.size(); ++i) {
+            const Carrier& c = carriers_[i];
+            const bool inBand = std::abs(c.frequencyKHz - band.centreKHz) * 2 <= band.bandwidthKHz;
+            if (c.socket == band.socket && inBand && carrierStateAt(c, i, schedule_, nowUs - originUs_).on)
+                mw += std::pow(10.0, c.levelDbm / 10);
+        }
+        return pairByte(r::AGCIQIN1, mw > 0 ? agc1For(board_, 10 * std::log10(mw)) : 0);
+    }
+    if (!locked)
+        return std::nullopt;
+    const size_t index = static_cast<size_t>(locked - carriers_.data());
+    const int cnX10 = static_cast<int>(std::lround(carrierStateAt(*locked, index, schedule_, nowUs - originUs_).cnDb * 10));
+    const uint8_t ref = reg(path, r::AGC2REF);
+    const bool stv0910 = chip_ == DemodChip::Stv0910;
+    if (at == (stv0910 ? r::NNOSDATAT1 : r::NOSDATAT1) || at == (stv0910 ? r::NNOSDATAT0 : r::NOSDATAT0)) {
+        const uint16_t noise = stv0910 ? noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbsCnStv0910(m, ref)); }, cnX10)
+                                       : noiseFor([&](uint16_t m) { return hw::dvbsCn(m, ref); }, cnX10);
+        return pairByte(stv0910 ? r::NNOSDATAT1 : r::NOSDATAT1, noise);
+    }
+    if (at == r::NNOSPLHT1 || at == r::NNOSPLHT0) {
+        const uint16_t noise = stv0910 ? noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbs2CnStv0910(m, ref)); }, cnX10)
+                                       : noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbs2Cn(m, ref)); }, cnX10);
+        return pairByte(r::NNOSPLHT1, noise);
     }
     return std::nullopt;
 }

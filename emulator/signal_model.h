@@ -14,6 +14,10 @@
 // carrier's MODCOD and frame type through, the LDPC clock runs (STOPCLK2) and neither TSTRES0
 // bit 7 nor PDELCTRL1 bit 0 holds it in reset; the TS output runs while TSCFGH bit 0 is clear.
 //
+// The AGC1 integrator reads the power of the carriers in the tuner's band, and the noise
+// registers the locked carrier's C/N, both as the receiver's tables for the board and chip
+// turn them back into dBm and dB (to their table steps).
+//
 // Search time (modelled): 20 ms plus 150,000 symbols (DVB-S) or 200,000 symbols (DVB-S2) at
 // the carrier's rate, half again when both standards are enabled, half for a warm start, plus
 // 10 ms per MHz between the derotator's start and the carrier.
@@ -31,8 +35,8 @@ namespace emu {
 
 class SignalModel {
 public:
-    SignalModel(DemodChip chip, uint32_t quartzHz, std::vector<Carrier> carriers, std::vector<ScheduleEntry> schedule,
-                uint64_t originUs);
+    SignalModel(DemodChip chip, int boardType, uint32_t quartzHz, std::vector<Carrier> carriers,
+                std::vector<ScheduleEntry> schedule, uint64_t originUs);
 
     // The demodulator whose registers this model reads, and the tuner (and tuner unit) that
     // feeds path 1 (index 0) and path 2 (index 1).
@@ -104,10 +108,15 @@ private:
     // The carrier's derotator and symbol-rate values as this path's registers hold them.
     int64_t derotatorOffsetHz(int path, const Carrier& c) const;
     std::optional<uint8_t> statusRegister(int path, uint16_t path1Address, uint64_t nowUs) const;
+    std::optional<uint8_t> measurementRegister(int path, uint16_t path1Address, const Carrier* locked,
+                                               uint64_t nowUs) const;
 
     DemodChip chip_;
+    int board_;
     uint32_t quartzHz_;
     std::vector<Carrier> carriers_;
+    std::vector<ScheduleEntry> schedule_;
+    uint64_t originUs_;
     // Per carrier: the [from, until) spans in which it is on air above its C/N threshold.
     std::vector<std::vector<std::pair<uint64_t, uint64_t>>> good_;
     const RegisterDevice16* demod_ = nullptr;

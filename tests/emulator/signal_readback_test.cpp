@@ -1,7 +1,10 @@
 // What a locked carrier shows in the registers, read through the receiver's accessors: the
 // worked examples of the symbol-rate, carrier-offset, MODCOD and bit-rate encodings.
 
+#include "hardware/measurement_reads.h"
 #include "hardware/symbol_rate.h"
+
+#include <map>
 #include "signal_fixture.h"
 
 using searchdriver::DvbMode;
@@ -103,4 +106,37 @@ TEST_F(SignalTest, UnlockedPathShowsNoLock) {
     int16_t timing = 0;
     ASSERT_TRUE(hw::ReadTimingLock(timing));
     EXPECT_EQ(timing, -32768);
+}
+
+TEST_F(SignalTest, LevelAndCnReadAsConfigured) {
+    // The receiver's tables give back the level (dBm = -L/10 - board constant) and the C/N.
+    const struct {
+        int board;
+        const char* carrier;
+        Search search;
+        int dbm;
+        int cnX10;
+    } cases[] = {
+        {5, "carrier = 1600000, 2000, DVB-S2, 5/6 8PSK, 12.5, -48\n", searchFor(1600000, 2000), -48, 125},
+        {1, "carrier = 1400000, 27500, DVB-S, 3/4, 10, -45\n", searchFor(1400000, 27500, DvbMode::DvbS), -45, 100},
+        {1, "carrier = 1180000, 4000, DVB-S2, 2/3 QPSK, 7.5, -60\n", searchFor(1180000, 4000), -60, 75},
+    };
+    const std::map<int, int> constant{{1, -8}, {5, -9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carrier);
+        install(c.board, c.carrier);
+        search(c.search);
+        ASSERT_TRUE(waitForLock(300));
+        uint16_t agc1 = 0;
+        int level = 0;
+        ASSERT_TRUE(hw::ReadAgc1Level(static_cast<uint8_t>(c.board), agc1, level));
+        EXPECT_NEAR(-level / 10.0 - constant.at(c.board), c.dbm, 1.0);
+        uint16_t noise = 0;
+        int cn = 0;
+        const bool s2 = c.search.mode == DvbMode::DvbS2;
+        ASSERT_TRUE(c.board == 5 ? (s2 ? hw::ReadDvbs2CarrierToNoiseSTV0910(noise, cn) : hw::ReadDvbsCarrierToNoiseSTV0910(noise, cn))
+                                 : (s2 ? hw::ReadDvbs2CarrierToNoise(noise, cn) : hw::ReadDvbsCarrierToNoise(noise, cn)));
+        EXPECT_NEAR(cn, c.cnX10, 5);  // to the table's step
+        EXPECT_LE(cn, c.cnX10);
+    }
 }
