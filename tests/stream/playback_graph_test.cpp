@@ -119,7 +119,9 @@ TEST_F(PlaybackTest, VideoAndAudioOfTwoProgramsPlay) {
     REQUIRE_FIXTURE("two_programs.ts");
     ASSERT_TRUE(build("Mpeg2", "MPA")) << error.toStdString();
     startFeedingFile(testdata::fixture("two_programs.ts"), 0x100, 0x103, true);
-    pumpFor(3000);
+    // Three times round the one-second file, however slowly the machine runs.
+    ASSERT_TRUE(pumpUntil([&] { return feeder->bytesFed() >= 3 * feeder->size(); }, 30'000));
+    pumpFor(500);
     const auto s = stream::playbackStats();
     EXPECT_GE(s.videoFrames, 20u);  // of 30 at 10 a second
     EXPECT_GE(s.audioBuffers, 40u);
