@@ -26,6 +26,7 @@ run_phase() {
   local start=$SECONDS
   "$@"
   timings+=("$(printf '%-6s %4d s' "$name" $((SECONDS - start)))")
+  echo "=== $name done in $((SECONDS - start)) s"
 }
 
 # The fixtures are made once, in the plain build, and read by every build's tests.
@@ -54,10 +55,11 @@ export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sanitizers/ubsan.supp"
 export TSAN_OPTIONS="suppressions=$sanitizers/tsan.supp:print_suppressions=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 
-# configure <dir> <sanitizers>: a build of the tests only, optimised lightly.
+# configure <dir> <sanitizers>: a build of the tests only, optimised lightly. Warnings are
+# errors in the plain build; the instrumented code draws false ones (stringop-overflow).
 configure_sanitized() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DVARKENDALE_SANITIZE="$2" -DVARKENDALE_BENCH=OFF >/dev/null
+    -DVARKENDALE_SANITIZE="$2" -DVARKENDALE_WERROR=OFF -DVARKENDALE_BENCH=OFF >/dev/null
 }
 
 asan() {
