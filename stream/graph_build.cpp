@@ -189,20 +189,6 @@ void adoptRenderer(GstElement*& renderer, GstElement* end) {
     renderer = GST_ELEMENT(gst_object_ref(end));
 }
 
-GstElement* makeAudioSink() {
-    const QByteArray wanted = qgetenv("VARKENDALE_AUDIO_SINK");
-    GstElement* sink = nullptr;
-    if (!wanted.isEmpty())
-        sink = makeElement(wanted.constData(), "Default_DirectSound_Device");
-    if (!sink)
-        sink = makeElement("autoaudiosink", "Default_DirectSound_Device");
-    if (!sink)
-        sink = makeElement("fakesink", "Default_DirectSound_Device");
-    if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync"))
-        g_object_set(sink, "sync", TRUE, nullptr);
-    return sink;
-}
-
 }  // namespace
 
 bool TDirectShowGraph::connectBranch(GstElement* end, GstPad* open, const std::vector<GstElement*>& chain,
@@ -347,7 +333,7 @@ bool TDirectShowGraph::renderAudio(QString& detail) {
         chain.push_back(panorama);
     }
     if (!audioRenderer_) {
-        audioRenderer_ = makeAudioSink();
+        audioRenderer_ = makeAudioSink("Default_DirectSound_Device");
         if (!audioRenderer_) {
             dropElements(chain);
             detail = missingElementText(QStringLiteral("audio sink"), {QStringLiteral("autoaudiosink")});
@@ -444,7 +430,7 @@ bool TDirectShowGraph::build(bool useGraphFile, bool saveGraphFile, const QStrin
             return false;
         }
         // 6.2 The audio renderer.
-        audioRenderer_ = makeAudioSink();
+        audioRenderer_ = makeAudioSink("Default_DirectSound_Device");
         if (!audioRenderer_) {
             error = QStringLiteral("Could not use the AudioRenderer filter.");
             return false;

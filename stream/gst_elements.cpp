@@ -15,6 +15,20 @@ std::set<QString> hiddenElements;
 
 }  // namespace
 
+bool ensureGstreamer() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        GError* err = nullptr;
+        ok = gst_init_check(nullptr, nullptr, &err);
+        if (err) {
+            std::fprintf(stderr, "GStreamer: %s\n", err->message);
+            g_error_free(err);
+        }
+    });
+    return ok;
+}
+
 QString normalisedName(const gchar* name) {
     return QString::fromUtf8(name ? name : "").toUpper().replace(QLatin1Char('_'), QLatin1Char(' '));
 }
@@ -36,6 +50,20 @@ GstElement* makeElement(const char* factory, const char* name) {
     if (!elementAvailable(factory))
         return nullptr;
     return gst_element_factory_make(factory, name);
+}
+
+GstElement* makeAudioSink(const char* name) {
+    const QByteArray wanted = qgetenv("VARKENDALE_AUDIO_SINK");
+    GstElement* sink = nullptr;
+    if (!wanted.isEmpty())
+        sink = makeElement(wanted.constData(), name);
+    if (!sink)
+        sink = makeElement("autoaudiosink", name);
+    if (!sink)
+        sink = makeElement("fakesink", name);
+    if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync"))
+        g_object_set(sink, "sync", TRUE, nullptr);
+    return sink;
 }
 
 void dropElements(const std::vector<GstElement*>& elements) {

@@ -15,10 +15,16 @@ namespace stream {
 // The design's names are compared upper-cased; in GStreamer names '_' stands for a space.
 QString normalisedName(const gchar* name);
 
+// GStreamer is initialised (once; false when it cannot be).
+bool ensureGstreamer();
+
 // The element factory is installed (and not hidden).
 bool elementAvailable(const char* factory);
 // A new element of `factory`, or nullptr when it is not available.
 GstElement* makeElement(const char* factory, const char* name = nullptr);
+// The audio output: the sink VARKENDALE_AUDIO_SINK names, else the automatic one, else a
+// fakesink; it plays in time (sync).
+GstElement* makeAudioSink(const char* name);
 // Releases elements made but never added to a bin.
 void dropElements(const std::vector<GstElement*>& elements);
 

@@ -2,6 +2,7 @@
 
 #include "platform/notifier.h"
 #include "stream/directshow_graph.h"
+#include "stream/gst_elements.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_volume.h"
 #include "stream/stream_window.h"
@@ -50,20 +51,6 @@ TDirectShowGraph* detach(TDirectShowGraph* expected = nullptr) {
     TDirectShowGraph* graph = playbackGraph;
     playbackGraph = nullptr;
     return graph;
-}
-
-bool ensureGstreamer() {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] {
-        GError* err = nullptr;
-        ok = gst_init_check(nullptr, nullptr, &err);
-        if (err) {
-            std::fprintf(stderr, "GStreamer: %s\n", err->message);
-            g_error_free(err);
-        }
-    });
-    return ok;
 }
 
 }  // namespace
