@@ -2,6 +2,7 @@
 
 #include "stream/wave_sound.h"
 
+#include "stream/gst_elements.h"
 #include "stream/playback_support.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,10 @@ QByteArray waveImage(int ms) {
 
 class WaveSound : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("VARKENDALE_AUDIO_SINK", "fakesink"); }
+    void SetUp() override {
+        qputenv("VARKENDALE_AUDIO_SINK", "fakesink");
+        ASSERT_TRUE(ensureGstreamer());  // its start-up is not the sound's
+    }
     void TearDown() override {
         StopWaveSound();
         QCoreApplication::processEvents();
