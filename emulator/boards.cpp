@@ -1,8 +1,11 @@
 #include "emulator/boards.h"
 
+#include "emulator/display_models.h"
 #include "emulator/signal_model.h"
 #include "platform/clock.h"
 
+#include <QSize>
+#include <optional>
 #include <sstream>
 
 namespace emu {
@@ -39,7 +42,30 @@ std::vector<std::string> items(const std::string& list) {
     return out;
 }
 
-constexpr const char* ChipKeyNames[] = {"demod_mid", "demod_did", "demod_stuck", "tuner", "lnas", "calibration_reads"};
+constexpr const char* ChipKeyNames[] = {"demod_mid", "demod_did",         "demod_stuck", "tuner",
+                                        "lnas",      "calibration_reads", "oled",        "digole"};
+
+// "no", "yes" (320 x 240) or a size such as "128x64".
+bool readDigoleKey(const std::string& value, std::optional<QSize>& size) {
+    if (value == "no") {
+        size.reset();
+        return true;
+    }
+    if (value == "yes")
+        return true;
+    const size_t x = value.find('x');
+    try {
+        size_t usedW = 0, usedH = 0;
+        const std::string w = value.substr(0, x), h = x == std::string::npos ? "" : value.substr(x + 1);
+        const int width = std::stoi(w, &usedW), height = std::stoi(h, &usedH);
+        if (usedW != w.size() || usedH != h.size() || width < 8 || height < 8 || width > 1024 || height > 1024)
+            return false;
+        size = QSize(width, height);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 struct ChipKeys {
     std::optional<uint8_t> mid, did;
@@ -47,6 +73,8 @@ struct ChipKeys {
     bool tuner = true;
     std::vector<uint8_t> lnas;
     int calibrationReads = 2;
+    bool oled = true;
+    std::optional<QSize> digole = QSize(320, 240);
 };
 
 ChipKeys defaultKeys(int board) {
@@ -83,6 +111,11 @@ bool readChipKeys(const BoxDescription& d, ChipKeys& keys, std::string& error) {
                     keys.lnas.push_back(static_cast<uint8_t>(v));
                 }
             }
+        } else if (key == "oled") {
+            ok = value == "yes" || value == "no";
+            keys.oled = value == "yes";
+        } else if (key == "digole") {
+            ok = readDigoleKey(value, keys.digole);
         } else if (key == "calibration_reads") {
             try {
                 size_t used = 0;
@@ -181,13 +214,20 @@ bool checkChipKeys(const BoxDescription& description, std::string& error) {
 
 void populateBoard(EmulatedBox& box) {
     const int board = box.description().boardType;
-    const uint8_t demodAddress = demodulatorAddress(board);
-    if (demodAddress == 0)
-        return;
     ChipKeys keys;
     std::string error;
     if (!readChipKeys(box.description(), keys, error))
         keys = defaultKeys(board);  // a description that was not checked: the board's plain chips
+
+    // The small displays sit on the bus directly, whatever module is plugged in.
+    if (keys.oled)
+        box.bus().attach(OledBusAddress, std::make_shared<OledModel>());
+    if (keys.digole)
+        box.bus().attach(DigoleBusAddress, std::make_shared<DigoleModel>(keys.digole->width(), keys.digole->height()));
+
+    const uint8_t demodAddress = demodulatorAddress(board);
+    if (demodAddress == 0)
+        return;
 
     const DemodChip chip = chipOf(board);
     auto demod = std::make_shared<DemodulatorModel>(chip, &box.engine());

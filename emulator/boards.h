@@ -19,6 +19,8 @@ uint8_t demodulatorAddress(int boardType);
 //   tuner = none           no tuner answers
 //   lnas                   LNA addresses: "none", "C8", "CE" or "C8, CE" (board 6: both)
 //   calibration_reads      reads until a tuner calibration completes (default 2)
+//   oled                   "yes" (default) or "no": the OLED at 0x78
+//   digole                 "yes" (default, 320 x 240 pixels), "no" or a size "128x64": the Digole at 0x4E
 void populateBoard(EmulatedBox& box);
 
 // Whether the chip keys of a description are well formed; `error` names the first bad one.

@@ -1,0 +1,111 @@
+#pragma once
+// The small displays of the emulated box, on the bus directly: an OLED with an SSD1306-type
+// controller (8 pages of 132 columns) and a Digole serial display with a text screen. Each
+// can be drawn as a picture, scaled up for people to look at.
+
+#include "emulator/i2c_device.h"
+
+#include <QImage>
+#include <QString>
+#include <array>
+#include <map>
+#include <vector>
+
+namespace emu {
+
+constexpr uint8_t OledBusAddress = 0x78;
+constexpr uint8_t DigoleBusAddress = 0x4E;
+
+class OledModel : public I2cDevice {
+public:
+    static constexpr int Pages = 8;
+    static constexpr int Columns = 132;
+
+    bool select(bool read) override;
+    bool writeByte(uint8_t b) override;
+    uint8_t readByte() override { return 0xFF; }
+    void stop() override;
+
+    // One byte of display memory: eight pixel rows of a page, bit 0 at the top.
+    uint8_t memory(int page, int column) const { return memory_[page][column]; }
+    bool pixel(int x, int y) const { return (memory_[y / 8][x] >> (y % 8)) & 1; }
+    bool displayOn() const { return on_; }
+    int page() const { return page_; }
+    int column() const { return column_; }
+    // Command bytes as they came, for tests.
+    const std::vector<uint8_t>& commands() const { return commands_; }
+
+    // 132 x 64 pixels, each `scale` x `scale`; lit pixels light blue, the rest black (dark grey
+    // while the display is off).
+    QImage picture(int scale = 4) const;
+
+private:
+    void command(uint8_t b);
+
+    std::array<std::array<uint8_t, Columns>, Pages> memory_{};
+    enum class Phase { Control, Commands, Data, OneCommand, OneData } phase_ = Phase::Control;
+    std::vector<uint8_t> pending_;  // a command waiting for its argument bytes
+    std::vector<uint8_t> commands_;
+    int page_ = 0;
+    int column_ = 0;
+    bool on_ = false;
+};
+
+// A Digole display taking its text commands byte by byte (each byte may be a transaction of
+// its own): "CL" clear, "TP" column row, "TT" text up to a zero byte, "ESC" red green blue
+// (0..63), "SF" font, and the drawing commands "DR", "LN" and "CC", which are recorded.
+// Coordinates of the drawing commands above 254 come as 255 and the rest.
+struct DigoleCommand;
+
+class DigoleModel : public I2cDevice {
+public:
+    struct Cell {
+        char character;
+        QRgb colour;
+    };
+    struct Shape {
+        QString command;  // "DR", "LN" or "CC"
+        std::vector<int> values;
+        QRgb colour;
+    };
+
+    explicit DigoleModel(int width = 320, int height = 240) : width_(width), height_(height) {}
+
+    bool writeByte(uint8_t b) override;
+    uint8_t readByte() override { return 0xFF; }
+
+    // The text screen: row -> column -> character.
+    const std::map<int, std::map<int, Cell>>& cells() const { return cells_; }
+    // The characters of a row from column 0 to its last written one (blanks between).
+    QString rowText(int row) const;
+    const std::vector<Shape>& shapes() const { return shapes_; }
+    int font() const { return font_; }
+    int clearCount() const { return clears_; }
+    // Every command name in the order received ("DC", "BL", "CL", "TP", "TT", ...).
+    const std::vector<QString>& commandLog() const { return log_; }
+
+    // The screen: the text in a monospaced font in cells of 6 x 8 pixels (12 x 16 and 12 x 24 for
+    // the fonts 0x33 and 0x78) and the drawing, each pixel `scale` x `scale`.
+    QImage picture(int scale = 2) const;
+
+private:
+    void begin(uint8_t b);
+    bool complete() const;
+    void execute();
+    std::vector<int> coordinateValues() const;
+    QSize cellSize() const;
+
+    int width_, height_;
+    QString name_;  // the command being received ("" between commands)
+    const struct DigoleCommand* current_ = nullptr;
+    std::vector<uint8_t> args_;
+    std::map<int, std::map<int, Cell>> cells_;
+    std::vector<Shape> shapes_;
+    std::vector<QString> log_;
+    int column_ = 0, row_ = 0;
+    int font_ = 0;
+    int clears_ = 0;
+    QRgb colour_ = qRgb(255, 255, 255);
+};
+
+}  // namespace emu
