@@ -1,0 +1,79 @@
+// The emulated OLED and Digole decode the byte streams of their controllers.
+
+#include "emulator/display_models.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+using namespace emu;
+
+namespace {
+
+// One I2C transaction: the address was acknowledged, then these bytes.
+void transaction(I2cDevice& d, std::initializer_list<uint8_t> bytes) {
+    d.select(false);
+    for (uint8_t b : bytes)
+        d.writeByte(b);
+    d.stop();
+}
+
+void stream(DigoleModel& d, const std::string& bytes) {
+    for (char c : bytes)
+        transaction(d, {static_cast<uint8_t>(c)});
+}
+
+}  // namespace
+
+TEST(OledModel, PageAndColumnCommandsPlaceTheDataBytes) {
+    OledModel oled;
+    // Command and data transactions of one byte each, as the receiver sends them.
+    for (uint8_t c : {0xB3, 0x12, 0x09})
+        transaction(oled, {0x00, c});
+    transaction(oled, {0x40, 0x81});
+    transaction(oled, {0x40, 0x7E});
+    EXPECT_EQ(oled.memory(3, 41), 0x81);
+    EXPECT_EQ(oled.memory(3, 42), 0x7E);
+    EXPECT_TRUE(oled.pixel(41, 24));
+    EXPECT_TRUE(oled.pixel(41, 31));
+    EXPECT_FALSE(oled.pixel(41, 25));
+
+    // A command with an argument: the argument is not taken for a column or page command.
+    transaction(oled, {0x00, 0x81, 0x02, 0xB5, 0x00, 0x10});
+    EXPECT_EQ(oled.page(), 5);
+    EXPECT_EQ(oled.column(), 0);
+    // Co set: one command, then a control byte for the data.
+    transaction(oled, {0x80, 0xAF, 0x40, 0x11, 0x22});
+    EXPECT_TRUE(oled.displayOn());
+    EXPECT_EQ(oled.memory(5, 0), 0x11);
+    EXPECT_EQ(oled.memory(5, 1), 0x22);
+    EXPECT_EQ(oled.picture(2).size(), QSize(264, 128));
+}
+
+TEST(DigoleModel, TextCommandsFillTheTextScreen) {
+    DigoleModel digole;
+    stream(digole, std::string("DC1BL\x64\0CLTP\x02\x03TTab\0", 18));
+    EXPECT_EQ(digole.rowText(3), "  ab");
+    stream(digole, std::string("TP\x03\x03TTX\0", 8));
+    EXPECT_EQ(digole.rowText(3), "  aX");
+    stream(digole, std::string("ESC\x3f\x00\x00TP\x00\x00TTr\0", 14));
+    EXPECT_EQ(digole.cells().at(0).at(0).colour, qRgb(255, 0, 0));
+    stream(digole, "CL");
+    EXPECT_TRUE(digole.cells().empty());
+    EXPECT_EQ(digole.clearCount(), 2);
+    EXPECT_EQ(digole.commandLog(),
+              (std::vector<QString>{"DC", "BL", "CL", "TP", "TT", "TP", "TT", "ESC", "TP", "TT", "CL"}));
+}
+
+TEST(DigoleModel, DrawingCoordinatesAboveTwoHundredAndFiftyFour) {
+    DigoleModel digole;
+    stream(digole, std::string("LN\xff\x0a\x89\xff\x0a\xed", 8));
+    stream(digole, std::string("CC\xef\xa1\x03\x01\x00", 7));
+    ASSERT_EQ(digole.shapes().size(), 2u);
+    EXPECT_EQ(digole.shapes()[0].values, (std::vector<int>{265, 137, 265, 237}));
+    EXPECT_EQ(digole.shapes()[1].values, (std::vector<int>{239, 161, 3, 1}));
+    // The picture draws them.
+    const QImage picture = digole.picture(1);
+    EXPECT_EQ(picture.pixel(265, 200), qRgb(255, 255, 255));
+}
