@@ -4,6 +4,7 @@
 #include "box_files.h"
 #include "emulator/boards.h"
 #include "emulator/box_factory.h"
+#include "emulator/display_models.h"
 #include "hardware/stv0910_registers.h"
 #include "hardware/stv0913_registers.h"
 
@@ -61,10 +62,13 @@ TEST(BoxFiles, EachBoardPlacesItsChips) {
             EXPECT_TRUE(chipAt<TunerModel>(*box, a)) << std::hex << int(a);
         for (uint8_t a : c.lnas)
             EXPECT_TRUE(chipAt<LnaModel>(*box, a)) << std::hex << int(a);
+        EXPECT_TRUE(chipAt<OledModel>(*box, OledBusAddress));
+        EXPECT_TRUE(chipAt<DigoleModel>(*box, DigoleBusAddress));
         int devices = 0;
         for (int a = 0; a < 256; a += 2)
             devices += box->bus().device(static_cast<uint8_t>(a)) != nullptr;
-        EXPECT_EQ(devices, 1 + int(c.tuners.size() + c.lnas.size()));
+        // The demodulator, its tuners and LNAs, and the two displays.
+        EXPECT_EQ(devices, 1 + int(c.tuners.size() + c.lnas.size()) + 2);
     }
     std::string error;
     auto none = makeEmulatedBoxFromSetting(boxFilePath("no_module.box"), error);
