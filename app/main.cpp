@@ -29,7 +29,6 @@ int main(int argc, char** argv) {
     }
 
     TfrmMain window;
-    frmMain = &window;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (!window.FormCreate(arguments))

@@ -44,8 +44,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 TfrmMain::~TfrmMain() {
     if (stream::streamWindow() == this)
         stream::setStreamWindow(nullptr);
-    if (frmMain == this)
-        frmMain = nullptr;
 }
 
 void TfrmMain::buildPanels() {
@@ -100,7 +98,7 @@ void TfrmMain::buildPanels() {
 
 void TfrmMain::wirePanels() {
     PanelQuit->BtnQuitter()->OnClick = [this] { close(); };
-    PanelQuit->ResetNIM()->OnClick = [this] { receiver::ResetNIMClick(*this); };
+    PanelQuit->ResetNIM()->OnClick = [this] { receiver::ResetNIMClick(*this, chips, receiverState); };
     app::onControlChange(PanelQuit->ExpertOnOff(), [this] { SetAffichage(); });
 
     auto* record = PanelDecodage->RecordOnOffBtn();
@@ -318,25 +316,25 @@ void TfrmMain::setGraphLed(bool on) { PanelDecodage->LedGraphe()->SetEnabled(on)
 
 bool TfrmMain::FormCreate(const QStringList& arguments) {
     QString message;
-    app::SettingsFileName = app::chooseSettingsFile(arguments, &message);
+    startup.SettingsFileName = app::chooseSettingsFile(arguments, &message);
     if (!message.isEmpty())
         platform::showMessage(message);
 
     // The program's directory, as it is: paths keep their letter case here.
-    app::ExeDir = app::CaptureDir = QCoreApplication::applicationDirPath();
+    startup.ExeDir = startup.CaptureDir = QCoreApplication::applicationDirPath();
     Memo1->clear();
     log(app::separatorX());
-    app::ChannelsClosed = 1;
+    startup.ChannelsClosed = 1;
 
-    if (!app::checkBridgeLibrary(*this))
+    if (!app::checkBridgeLibrary(*this, link))
         quitRequested_ = true;  // shut down once the loop runs; the steps go on meanwhile
-    if (!app::openBridgeChannels(*this))
+    if (!app::openBridgeChannels(*this, link, startup))
         return false;
-    app::checkDriverVersion(*this);
-    if (!app::setUpI2cMaster(*this))
+    app::checkDriverVersion(*this, link);
+    if (!app::setUpI2cMaster(*this, link, startup))
         return false;
-    app::recogniseModelFlags(*this);
-    if (!receiver::runModuleStartup(*this))
+    app::recogniseModelFlags(*this, chips);
+    if (!receiver::runModuleStartup(*this, chips, receiverState))
         return false;
     return true;
 }

@@ -6,7 +6,10 @@
 #include "app/panels/inventory_panel.h"
 #include "app/startup.h"
 #include "app/ui_dump.h"
+#include "hardware/chip_state.h"
+#include "hardware/ftdi_link.h"
 #include "receiver/module_startup.h"
+#include "receiver/receiver_state.h"
 #include "stream/stream_window.h"
 
 #include <QMainWindow>
@@ -94,6 +97,12 @@ public:
     void setUdpLed(bool on) override;
     void setGraphLed(bool on) override;
 
+    // The state of the program, owned here and handed to the code that works on it.
+    hw::FtdiLink link;
+    hw::ChipState chips{link};
+    receiver::ReceiverState receiverState;
+    app::StartupState startup;
+
 private:
     void buildPanels();
     void wirePanels();
@@ -101,6 +110,3 @@ private:
     app::ControlMap controls_;
     bool quitRequested_ = false;
 };
-
-// The one main window.
-inline TfrmMain* frmMain = nullptr;

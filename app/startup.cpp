@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 #include "hardware/model_flags.h"
@@ -35,9 +36,9 @@ QString chooseSettingsFile(const QStringList& arguments, QString* message) {
     return defaultName;
 }
 
-bool checkBridgeLibrary(StartupHost& host) {
+bool checkBridgeLibrary(StartupHost& host, hw::FtdiLink& link) {
     uint32_t version = 0;
-    if (hw::FtGetLibraryVersion(version) == 0) {
+    if (hw::FtGetLibraryVersion(link, version) == 0) {
         host.log(QStringLiteral("DLL version: ") + formatBridgeVersion(version));
         host.repaintWindow();
         return true;
@@ -54,61 +55,61 @@ static bool isOneOf(const std::string& d, std::initializer_list<const char*> nam
     return false;
 }
 
-static void logHandleOf(StartupHost& host, uint32_t index) {
-    hw::FtCreateDeviceInfoList();
-    hw::FtGetDeviceInfoDetail(index);
-    const uint32_t handle = hw::DeviceInfo.DeviceHandle;
+static void logHandleOf(StartupHost& host, hw::FtdiLink& link, uint32_t index) {
+    hw::FtCreateDeviceInfoList(link);
+    hw::FtGetDeviceInfoDetail(link, index);
+    const uint32_t handle = link.DeviceInfo.DeviceHandle;
     host.log(handle != 0 ? QStringLiteral("OK, we will use it with Handle: ") + QString::number(handle)
                          : QStringLiteral("we will not use it"));
 }
 
-bool openBridgeChannels(StartupHost& host) {
+bool openBridgeChannels(StartupHost& host, hw::FtdiLink& link, StartupState& startup) {
     host.log(separatorX());
     host.log(header("USB channels detection"));
     host.log(separatorDash());
-    hw::GetFTDeviceCount();
-    I2cChannelFound = 0;
-    if (hw::FtDeviceCount == 0) {
+    hw::GetFTDeviceCount(link);
+    startup.I2cChannelFound = 0;
+    if (link.FtDeviceCount == 0) {
         host.log(QStringLiteral("No USB device"));
         host.hideWindow();
         showMessage(QStringLiteral("No USB device"), MessageIcon::Error);
         return false;
     }
-    hw::ShowFtErrors = 0;
-    const uint32_t count = hw::FtDeviceCount;
+    link.ShowFtErrors = 0;
+    const uint32_t count = link.FtDeviceCount;
     host.log(QStringLiteral("we have found ") + QString::number(count) + QStringLiteral(" device(s)"));
 
     for (uint32_t i = 0; i < count; ++i) {
         host.log(separatorDot());
         host.log(QStringLiteral("device ") + QString::number(i) + QStringLiteral(":"));
-        if (hw::GetFTDeviceDescription(i) != 0) {
+        if (hw::GetFTDeviceDescription(link, i) != 0) {
             host.log(QString::asprintf("Device N° %d is not available", int(i + 1)));
             continue;
         }
-        const std::string d = hw::FtDescription;
+        const std::string d = link.FtDescription;
         host.log(QStringLiteral("device named: ") + QString::fromStdString(d));
         if (isOneOf(d, {"USB <-> NIM tuner A", "Varkendaler_Pro_TS2 A", "Varkendaler A"}) ||
-            (d == "Varkendaler-Express A" && !hw::ChannelAOpen)) {
+            (d == "Varkendaler-Express A" && !link.ChannelAOpen)) {
             host.log(QStringLiteral("For I2C, we can use this device"));
-            hw::DeviceIndexA = i;
-            hw::OpenA();
+            link.DeviceIndexA = i;
+            hw::OpenA(link);
         }
-        if (hw::ChannelAOpen) {
-            logHandleOf(host, i);
-            I2cChannelFound = 1;
+        if (link.ChannelAOpen) {
+            logHandleOf(host, link, i);
+            startup.I2cChannelFound = 1;
         }
         if (isOneOf(d, {"USB <-> NIM tuner B", "Varkendaler_Pro_TS2 B", "Varkendaler B"}) ||
-            (d == "Varkendaler-Express B" && !hw::ChannelBOpen)) {
+            (d == "Varkendaler-Express B" && !link.ChannelBOpen)) {
             host.log(QStringLiteral("For TS, we can use this device"));
-            hw::DeviceIndexB = i;
-            if (!hw::ChannelBOpen)
-                hw::OpenB();
-            logHandleOf(host, i);
+            link.DeviceIndexB = i;
+            if (!link.ChannelBOpen)
+                hw::OpenB(link);
+            logHandleOf(host, link, i);
         }
-        ChannelsClosed = 0;
+        startup.ChannelsClosed = 0;
     }
 
-    if (!I2cChannelFound) {
+    if (!startup.I2cChannelFound) {
         host.hideWindow();
         showMessage(QStringLiteral("Device already used, No Handle for the device, we quit"), MessageIcon::Error);
         return false;
@@ -116,7 +117,7 @@ bool openBridgeChannels(StartupHost& host) {
     return true;
 }
 
-void checkDriverVersion(StartupHost& host) {
+void checkDriverVersion(StartupHost& host, hw::FtdiLink& link) {
     host.log(separatorDot());
     if (!d2xx::bridge().hasDriverVersion()) {
         // No driver of its own: name the libraries that drive the bridge instead.
@@ -125,45 +126,42 @@ void checkDriverVersion(StartupHost& host) {
         return;
     }
     uint32_t version = 0;
-    hw::FtGetDriverVersion(version);
+    hw::FtGetDriverVersion(link, version);
     host.log(QStringLiteral("USB driver version: ") + formatBridgeVersion(version));
     if (((version >> 16) & 0xFF) < 2 && ((version >> 8) & 0xFF) < 0x0C)
         showMessage(QStringLiteral("FTDI USB driver too old!"), MessageIcon::Warning);
     host.repaintWindow();
 }
 
-bool setUpI2cMaster(StartupHost& host) {
+bool setUpI2cMaster(StartupHost& host, hw::FtdiLink& link, StartupState& startup) {
     host.log(separatorX());
     host.log(header("I2C initialisation"));
     host.log(separatorDash());
-    hw::I2cClockDivisor = 149;
+    link.I2cClockDivisor = 149;
     hw::DelayMicroseconds(200000);
-    if (!hw::InitI2cMaster()) {
+    if (!hw::InitI2cMaster(link)) {
         hw::DelayMicroseconds(200000);
-        if (!hw::InitI2cMaster()) {
+        if (!hw::InitI2cMaster(link)) {
             showMessage(QStringLiteral("I2C controler INIT FAILED"), MessageIcon::Error);
             return false;
         }
     }
     host.log(QStringLiteral("I2C controler INIT success"));
-    hw::FtGetQueueStatusA();
-    MpsseQueueAtStart = hw::QueueBytesA;
-    host.log(MpsseQueueAtStart != 0 ? QStringLiteral("ERROR _ MPSSE should be empty")
-                                    : QStringLiteral("OK MPSSE is empty"));
+    hw::FtGetQueueStatusA(link);
+    startup.MpsseQueueAtStart = link.QueueBytesA;
+    host.log(startup.MpsseQueueAtStart != 0 ? QStringLiteral("ERROR _ MPSSE should be empty")
+                                            : QStringLiteral("OK MPSSE is empty"));
     hw::DelayMicroseconds(30000);
     host.log(QStringLiteral("Init MPSSE I2C done!"));
     host.log(separatorX());
     return true;
 }
 
-void recogniseModelFlags(StartupHost& host) {
-    const uint8_t acbus = hw::ReadGpioHigh();
-    const hw::ModelFlags f = hw::recogniseModel(acbus, hw::FtDescription, [] { return hw::ReadGpioLow(); });
-    hw::ModelPlus = f.plus;
-    hw::ModelNamed = f.named;
-    hw::ModelPro = f.pro;
-    if (f.pro2)
-        hw::ModelPro2 = 1;
+void recogniseModelFlags(StartupHost& host, hw::ChipState& chips) {
+    hw::FtdiLink& link = chips.link;
+    const uint8_t acbus = hw::ReadGpioHigh(link);
+    const hw::ModelFlags f = hw::recogniseModel(acbus, link.FtDescription, [&link] { return hw::ReadGpioLow(link); });
+    chips.setModelFlags(f);
     host.log(QString::fromLatin1(hw::modelLogLine(f)));
     host.log(separatorX());
 }

@@ -7,14 +7,26 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace hw {
+struct ChipState;
+struct FtdiLink;
+}  // namespace hw
+
 namespace app {
 
-inline QString SettingsFileName = QStringLiteral("varkendaleConfig.ini");
-inline QString ExeDir;
-inline QString CaptureDir;
-inline uint8_t ChannelsClosed = 1;
-inline uint8_t I2cChannelFound = 0;
-inline uint32_t MpsseQueueAtStart = 0;
+// The values the start-up leaves for the rest of the program; the window owns them.
+struct StartupState {
+    QString SettingsFileName = QStringLiteral("varkendaleConfig.ini");
+    // The program's directory (paths keep their letter case), and where captures go.
+    QString ExeDir;
+    QString CaptureDir;
+    uint8_t ChannelsClosed = 1;
+    uint8_t I2cChannelFound = 0;
+    // Bytes waiting on channel A right after the I2C master was set up (0 when healthy).
+    uint32_t MpsseQueueAtStart = 0;
+
+    void reset() { *this = StartupState{}; }
+};
 
 class StartupHost {
 public:
@@ -36,14 +48,14 @@ QString formatBridgeVersion(uint32_t version);
 QString chooseSettingsFile(const QStringList& arguments, QString* message);
 
 // Library version; false when it cannot be read (the program then ends once its loop runs).
-bool checkBridgeLibrary(StartupHost& host);
+bool checkBridgeLibrary(StartupHost& host, hw::FtdiLink& link);
 // Device list and channels; false (after its message) when no channel A could be opened.
-bool openBridgeChannels(StartupHost& host);
+bool openBridgeChannels(StartupHost& host, hw::FtdiLink& link, StartupState& startup);
 // Driver version, with the warning for an old driver.
-void checkDriverVersion(StartupHost& host);
+void checkDriverVersion(StartupHost& host, hw::FtdiLink& link);
 // I2C master set-up with one retry; false (after its message) when both attempts failed.
-bool setUpI2cMaster(StartupHost& host);
-// Reads the model pins and sets the model flags.
-void recogniseModelFlags(StartupHost& host);
+bool setUpI2cMaster(StartupHost& host, hw::FtdiLink& link, StartupState& startup);
+// Reads the model pins and sets the chips' model flags.
+void recogniseModelFlags(StartupHost& host, hw::ChipState& chips);
 
 }  // namespace app

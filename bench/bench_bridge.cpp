@@ -16,14 +16,22 @@ constexpr uint64_t TransferUs = 125;
 
 struct Operation {
     const char* name;
-    std::function<bool()> run;
+    std::function<bool(hw::FtdiLink&)> run;
 };
 
 const Operation operations[] = {
-    {"demodulator register read", [] { uint8_t v; return hw::ReadDemodRegister(0xD2, hw::stv0910::OUTCFG, v); }},
-    {"demodulator register write", [] { return hw::WriteDemodRegister(0xD2, hw::stv0910::OUTCFG, 0x5A); }},
-    {"tuner register read (gate)", [] { uint8_t v; return hw::ReadTunerRegister(0xD2, 0xC0, 0x03, v); }},
-    {"tuner register write (gate)", [] { return hw::WriteTunerRegister(0xD2, 0xC0, 0x03, 0x9C); }},
+    {"demodulator register read",
+     [](hw::FtdiLink& l) {
+         uint8_t v;
+         return hw::ReadDemodRegister(l, 0xD2, hw::stv0910::OUTCFG, v);
+     }},
+    {"demodulator register write", [](hw::FtdiLink& l) { return hw::WriteDemodRegister(l, 0xD2, hw::stv0910::OUTCFG, 0x5A); }},
+    {"tuner register read (gate)",
+     [](hw::FtdiLink& l) {
+         uint8_t v;
+         return hw::ReadTunerRegister(l, 0xD2, 0xC0, 0x03, v);
+     }},
+    {"tuner register write (gate)", [](hw::FtdiLink& l) { return hw::WriteTunerRegister(l, 0xD2, 0xC0, 0x03, 0x9C); }},
 };
 
 void printTraffic() {
@@ -36,7 +44,7 @@ void printTraffic() {
     for (const Operation& op : operations) {
         box->resetCounters();
         const uint64_t before = clock.nowMicroseconds();
-        const bool ok = op.run();
+        const bool ok = op.run(box.link);
         const uint64_t waited = clock.nowMicroseconds() - before;
         const emu::TransferCounters c = box->counters();
         const uint64_t busUs = (c.writes + c.reads) * TransferUs;
@@ -55,7 +63,7 @@ void BM_Transaction(benchmark::State& state) {
     const Operation& op = operations[state.range(0)];
     state.SetLabel(op.name);
     for (auto _ : state)
-        benchmark::DoNotOptimize(op.run());
+        benchmark::DoNotOptimize(op.run(box.link));
 }
 BENCHMARK(BM_Transaction)->DenseRange(0, 3);
 

@@ -30,12 +30,13 @@ struct Outcome {
 Outcome bringUp(int board) {
     platform::VirtualClock clock;
     platform::ScopedClock useClock(clock);
-    hw::ResetChipState();
     emu::BoxDescription description = emu::defaultBox();
     description.boardType = board;
     testsupport::InstalledBox box(description);
-    hw::DeviceIndexA = 0;
-    hw::OpenA();
+    hw::ChipState chips(box.link);
+    receiver::ReceiverState rx;
+    box.link.DeviceIndexA = 0;
+    hw::OpenA(box.link);
     box->setTransferLatencyUs(TransferUs);
     box->resetCounters();
     const int stopsBefore = box->bus().stopCount();
@@ -43,21 +44,20 @@ Outcome bringUp(int board) {
 
     const receiver::LogSink quiet = [](const QString&) {};
     Outcome out;
-    if (hw::InitI2cMaster()) {
-        out.detected = receiver::DetectDemodulateur(quiet);
-        receiver::InitDemod(quiet);
-        receiver::detectsynthetiseur(quiet);
-        receiver::initialiseTuners(quiet);
-        if (hw::BoardType == 5) {
-            receiver::detectLNA(quiet);
-            if (hw::BoardType == 6)
-                receiver::InitLnas(quiet);
+    if (hw::InitI2cMaster(box.link)) {
+        out.detected = receiver::DetectDemodulateur(chips, rx, quiet);
+        receiver::InitDemod(chips, quiet);
+        receiver::detectsynthetiseur(chips, quiet);
+        receiver::initialiseTuners(chips, quiet);
+        if (chips.board().boardWithLnas) {
+            receiver::detectLNA(chips, quiet);
+            if (chips.board().lnasFitted)
+                receiver::InitLnas(chips, quiet);
         }
     }
     out.usb = box->counters();
     out.busTransactions = box->bus().stopCount() - stopsBefore;
     out.modelledUs = clock.nowMicroseconds() - start;
-    hw::ResetChipState();
     return out;
 }
 

@@ -94,7 +94,7 @@ ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::C
     RecordArmed = 1;
     TsTotalBytes = 0;
 
-    StartGetTSThread();
+    StartGetTSThread(box.link);
     TsReader()->Resume();
     // Measure from the first block on.
     while (TsTotalBytes.load() == 0)

@@ -11,6 +11,9 @@
 
 namespace hw {
 
+struct ChipState;
+struct FtdiLink;
+
 enum class DemodChip : uint8_t { None, Stv0903, Stv0913, Stv0910 };
 
 // How a board's tuner answers the probe: registers 0 to 3 read through the repeater of
@@ -20,20 +23,20 @@ enum class TunerProbe : uint8_t { None, ViaD0, ViaD2, Direct, Block };
 // The operations of one tuner chip, each at a tuner address.
 struct TunerOps {
     const char* name;  // "STV6110"
-    bool (*init)(uint8_t tuner);
+    bool (*init)(ChipState& chips, uint8_t tuner);
     // Board 2's STV6111 runs on 16 MHz, board 7's on the 30 MHz quartz divided by 2:
     // the board's tuner reference chooses.
-    bool (*tune)(uint8_t tuner, uint32_t referenceKhz, uint32_t wantedKhz, uint32_t& tunedKhz);
-    bool (*readFrequency)(uint8_t tuner, uint32_t& kHz);
-    bool (*writeBandwidth)(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
-    bool (*readBandwidth)(uint8_t tuner, uint8_t& mhz);
+    bool (*tune)(ChipState& chips, uint8_t tuner, uint32_t referenceKhz, uint32_t wantedKhz, uint32_t& tunedKhz);
+    bool (*readFrequency)(ChipState& chips, uint8_t tuner, uint32_t& kHz);
+    bool (*writeBandwidth)(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
+    bool (*readBandwidth)(ChipState& chips, uint8_t tuner, uint8_t& mhz);
     int bandwidthBaseMhz;  // the bandwidth slider's step 0; each step adds 2 MHz
     const char* bandwidthWriteFailure;
     const char* bandwidthReadFailure;
     // Baseband gain (none on the STV6111); the slider's step p stands for 2p + gainOffsetDb dB.
-    bool (*writeGain)(uint8_t tuner, int db, int& dbSet);
+    bool (*writeGain)(ChipState& chips, uint8_t tuner, int db, int& dbSet);
     // `flag`: the STB6100's gain flag, shown on the push-pull box; false for the others.
-    bool (*readGain)(uint8_t tuner, int& db, bool& flag);
+    bool (*readGain)(ChipState& chips, uint8_t tuner, int& db, bool& flag);
     int gainOffsetDb;
     bool gainFlagOnPushPull;  // the gain read-back's flag ticks the push-pull box
     bool rfPaths;             // the STV6120's RF input and LNA path switches
@@ -48,7 +51,7 @@ extern const TunerOps Stb6100Ops;
 // The operations of one demodulator family at the start of the module.
 struct DemodOps {
     const char* name;  // "STV0903"
-    bool (*init)(uint8_t device);
+    bool (*init)(FtdiLink& link, uint8_t device);
     const char* initText;  // logged after a successful set-up list
     // Written after the list, stopping at the first failure, nothing logged.
     std::span<const RegisterWrite> additions;
@@ -61,7 +64,7 @@ struct DemodOps {
 
 struct BoardFacts;
 // Programs the demodulator's PLL for the normal or the low symbol-rate clock.
-using MasterClockPlan = bool (*)(const BoardFacts& board, bool lowSymbolRate);
+using MasterClockPlan = bool (*)(ChipState& chips, const BoardFacts& board, bool lowSymbolRate);
 
 enum class Schematic : uint8_t { None, Plain, Pro };
 
@@ -107,9 +110,9 @@ struct BoardFacts {
     const char* memoLine;
     const char* nimName;  // nullptr: NimNameTxt unchanged
     ModelTexts basic;
-    ModelTexts pro;           // Pro bridge (modelName null: as basic)
+    ModelTexts pro;             // Pro bridge (modelName null: as basic)
     const char* pro2ModelName;  // Pro2 bridge (null: as pro)
-    ModelTexts express;       // Express bridge (modelName null: as basic)
+    ModelTexts express;         // Express bridge (modelName null: as basic)
     // The LNB voltage group follows the Pro flag; an Express bridge also loses the 22 kHz group.
     bool lnbGroupsByBridge;
 

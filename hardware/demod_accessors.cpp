@@ -1,6 +1,7 @@
 #include "hardware/demod_accessors.h"
 
 #include "hardware/chip_state.h"
+#include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
 #include "hardware/stv0903_registers.h"
@@ -18,32 +19,36 @@ using namespace stv0903;
 using stv0910::P1_DMDISTATE;
 using stv0910::P2_DMDISTATE;
 
-bool readPath(uint16_t path1, uint8_t& v) { return ReadDemodRegister(DemodAddress, pathRegister(path1), v); }
-bool writePath(uint16_t path1, uint8_t v) { return WriteDemodRegister(DemodAddress, pathRegister(path1), v); }
+bool readPath(ChipState& chips, uint16_t path1, uint8_t& v) {
+    return ReadDemodRegister(chips.link, chips.DemodAddress, chips.pathRegister(path1), v);
+}
+bool writePath(ChipState& chips, uint16_t path1, uint8_t v) {
+    return WriteDemodRegister(chips.link, chips.DemodAddress, chips.pathRegister(path1), v);
+}
 
 // Reads consecutive path registers from `first`, one transaction each.
 template <size_t N>
-bool readPathBlock(uint16_t first, std::array<uint8_t, N>& out) {
+bool readPathBlock(ChipState& chips, uint16_t first, std::array<uint8_t, N>& out) {
     for (size_t k = 0; k < N; ++k)
-        if (!readPath(static_cast<uint16_t>(first + k), out[k]))
+        if (!readPath(chips, static_cast<uint16_t>(first + k), out[k]))
             return false;
     return true;
 }
 
 // Read, replace the bits of `mask` with `bits`, write back.
-bool replaceBits(uint16_t reg, uint8_t mask, uint8_t bits, bool onlyWhenChanged = false) {
+bool replaceBits(ChipState& chips, uint16_t reg, uint8_t mask, uint8_t bits, bool onlyWhenChanged = false) {
     uint8_t v = 0;
-    if (!readPath(reg, v))
+    if (!readPath(chips, reg, v))
         return false;
     const uint8_t next = static_cast<uint8_t>((v & ~mask) | (bits & mask));
     if (onlyWhenChanged && next == v)
         return true;
-    return writePath(reg, next);
+    return writePath(chips, reg, next);
 }
 
-bool writeDemodModeAt(uint16_t reg, uint8_t mode) {
-    return WriteDemodRegister(DemodAddress, reg, 0x1F) &&
-           WriteDemodRegister(DemodAddress, reg, static_cast<uint8_t>(mode & 0x1F));
+bool writeDemodModeAt(ChipState& chips, uint16_t reg, uint8_t mode) {
+    return WriteDemodRegister(chips.link, chips.DemodAddress, reg, 0x1F) &&
+           WriteDemodRegister(chips.link, chips.DemodAddress, reg, static_cast<uint8_t>(mode & 0x1F));
 }
 
 }  // namespace
@@ -102,36 +107,38 @@ uint32_t tsBitrate(uint32_t clock, uint8_t bitrate1, uint8_t bitrate0) {
     return static_cast<uint32_t>(delphi::Round(double(clock) / 16384.0 * (bitrate1 * 256 + bitrate0)));
 }
 
-bool ReadIQPower(uint8_t& powerI, uint8_t& powerQ) { return readPath(POWERI, powerI) && readPath(POWERQ, powerQ); }
+bool ReadIQPower(ChipState& chips, uint8_t& powerI, uint8_t& powerQ) {
+    return readPath(chips, POWERI, powerI) && readPath(chips, POWERQ, powerQ);
+}
 
-bool ReadConstellationSample(int8_t& i, int8_t& q) {
+bool ReadConstellationSample(ChipState& chips, int8_t& i, int8_t& q) {
     uint8_t a = 0, b = 0;
-    if (!readPath(ISYMB, a))
+    if (!readPath(chips, ISYMB, a))
         return false;
     i = static_cast<int8_t>(a);
-    if (!readPath(QSYMB, b))
+    if (!readPath(chips, QSYMB, b))
         return false;
     q = static_cast<int8_t>(b);
     return true;
 }
 
-bool ReadIQAmplitudeImbalance(uint8_t& value) { return readPath(AGC1AMM, value); }
-bool ReadIQQuadratureImbalance(uint8_t& value) { return readPath(AGC1QUAD, value); }
+bool ReadIQAmplitudeImbalance(ChipState& chips, uint8_t& value) { return readPath(chips, AGC1AMM, value); }
+bool ReadIQQuadratureImbalance(ChipState& chips, uint8_t& value) { return readPath(chips, AGC1QUAD, value); }
 
-bool ReadDcOffsets(int& i, int& q) {
+bool ReadDcOffsets(ChipState& chips, int& i, int& q) {
     uint8_t v = 0;
-    if (!readPath(IDCCOMP, v))
+    if (!readPath(chips, IDCCOMP, v))
         return false;
     i = dcOffsetFromRegister(v);
-    if (!readPath(QDCCOMP, v))
+    if (!readPath(chips, QDCCOMP, v))
         return false;
     q = dcOffsetFromRegister(v);
     return true;
 }
 
-bool ReadEqualizerTaps(std::array<int, 8>& taps) {
+bool ReadEqualizerTaps(ChipState& chips, std::array<int, 8>& taps) {
     std::array<uint8_t, 16> regs{};
-    if (!readPathBlock(EQUAI1, regs))
+    if (!readPathBlock(chips, EQUAI1, regs))
         return false;
     // EQUAI1, EQUAQ1, EQUAI2, EQUAQ2, ... EQUAI8, EQUAQ8
     for (size_t k = 0; k < 8; ++k)
@@ -139,86 +146,89 @@ bool ReadEqualizerTaps(std::array<int, 8>& taps) {
     return true;
 }
 
-bool ReadAgc1Value(uint16_t& agc1) {
+bool ReadAgc1Value(ChipState& chips, uint16_t& agc1) {
     std::array<uint8_t, 2> b{};
-    if (!readPathBlock(AGCIQIN1, b))
+    if (!readPathBlock(chips, AGCIQIN1, b))
         return false;
     agc1 = static_cast<uint16_t>((b[0] << 8) | b[1]);
     return true;
 }
 
-bool WriteAgc1PushPull(bool pushPull) {
+bool WriteAgc1PushPull(ChipState& chips, bool pushPull) {
     uint8_t v = 0;
-    if (!ReadDemodRegister(DemodAddress, AGCRF1CFG, v))
+    if (!ReadDemodRegister(chips.link, chips.DemodAddress, AGCRF1CFG, v))
         return false;
     v = static_cast<uint8_t>(pushPull ? (v & 0x7F) : (v | 0x80));
-    return WriteDemodRegister(DemodAddress, AGCRF1CFG, v);
+    return WriteDemodRegister(chips.link, chips.DemodAddress, AGCRF1CFG, v);
 }
 
-bool ReadAgc1BetaAndPwm(uint8_t& beta, bool& pwm) {
+bool ReadAgc1BetaAndPwm(ChipState& chips, uint8_t& beta, bool& pwm) {
     uint8_t v = 0;
-    if (!readPath(AGC1CN, v))
+    if (!readPath(chips, AGC1CN, v))
         return false;
     beta = v & 7;
     pwm = (v & 0x08) != 0;
     return true;
 }
 
-bool WriteAgc1BetaAndPwm(uint8_t beta, bool pwm) {
+bool WriteAgc1BetaAndPwm(ChipState& chips, uint8_t beta, bool pwm) {
     // A failed read would write the upper bits back as 0: stop instead.
-    return replaceBits(AGC1CN, 0x0F, static_cast<uint8_t>((pwm ? 0x08 : 0) | (beta & 7)));
+    return replaceBits(chips, AGC1CN, 0x0F, static_cast<uint8_t>((pwm ? 0x08 : 0) | (beta & 7)));
 }
 
-bool WriteConstellModeAndPoint(uint8_t mode, uint8_t point) {
-    return writePath(IQCONST, static_cast<uint8_t>(((mode << 5) & 0x7F) | (point & 0x1F)));
+bool WriteConstellModeAndPoint(ChipState& chips, uint8_t mode, uint8_t point) {
+    return writePath(chips, IQCONST, static_cast<uint8_t>(((mode << 5) & 0x7F) | (point & 0x1F)));
 }
 
-bool ReadConstellModeAndPoint(uint8_t& mode, uint8_t& point) {
+bool ReadConstellModeAndPoint(ChipState& chips, uint8_t& mode, uint8_t& point) {
     uint8_t v = 0;
-    if (!readPath(IQCONST, v))
+    if (!readPath(chips, IQCONST, v))
         return false;
     mode = (v >> 5) & 3;
     point = std::min<uint8_t>(v & 0x1F, 8);
     return true;
 }
 
-bool ReadConstellSpeed(uint8_t& value) { return readPath(NOSCFG, value); }
-bool WriteConstellSpeed(uint8_t speed) { return replaceBits(NOSCFG, 0x07, speed); }
-bool ReadCarrierLockIndicator(uint8_t& value) { return readPath(LDI, value); }
+bool ReadConstellSpeed(ChipState& chips, uint8_t& value) { return readPath(chips, NOSCFG, value); }
+bool WriteConstellSpeed(ChipState& chips, uint8_t speed) { return replaceBits(chips, NOSCFG, 0x07, speed); }
+bool ReadCarrierLockIndicator(ChipState& chips, uint8_t& value) { return readPath(chips, LDI, value); }
 
-bool ReadDemodMode(uint8_t& mode) {
+bool ReadDemodMode(ChipState& chips, uint8_t& mode) {
     uint8_t v = 0;
-    if (!readPath(DMDISTATE, v))
+    if (!readPath(chips, DMDISTATE, v))
         return false;
     mode = v & 0x1F;
     return true;
 }
 
-bool WriteDemodMode(uint8_t mode) { return writeDemodModeAt(pathRegister(DMDISTATE), mode); }
-bool WriteDemodModePath1(uint8_t mode) { return writeDemodModeAt(P1_DMDISTATE, mode); }
-bool WriteDemodModePath2(uint8_t mode) { return writeDemodModeAt(P2_DMDISTATE, mode); }
+bool WriteDemodMode(ChipState& chips, uint8_t mode) {
+    return writeDemodModeAt(chips, chips.pathRegister(DMDISTATE), mode);
+}
+bool WriteDemodModePath1(ChipState& chips, uint8_t mode) { return writeDemodModeAt(chips, P1_DMDISTATE, mode); }
+bool WriteDemodModePath2(ChipState& chips, uint8_t mode) { return writeDemodModeAt(chips, P2_DMDISTATE, mode); }
 
-bool ReadDemodStatus(DemodStatus& s) {
-    return readPath(DMDSTATE, s.dmdState) && readPath(DSTATUS, s.dstatus) && readPath(VSTATUSVIT, s.vstatusVit) &&
-           readPath(PDELSTATUS1, s.pdelStatus1) && readPath(TSSTATUS, s.tsStatus);
+bool ReadDemodStatus(ChipState& chips, DemodStatus& s) {
+    return readPath(chips, DMDSTATE, s.dmdState) && readPath(chips, DSTATUS, s.dstatus) &&
+           readPath(chips, VSTATUSVIT, s.vstatusVit) && readPath(chips, PDELSTATUS1, s.pdelStatus1) &&
+           readPath(chips, TSSTATUS, s.tsStatus);
 }
 
-bool WriteTsCrossing(bool crossed) {
+bool WriteTsCrossing(ChipState& chips, bool crossed) {
     // Only the STV0910 has two TS outputs to cross; it is the demodulator of this board.
-    return WriteDemodRegister(DemodAddress, TSGENERAL, crossed ? 10 : 8);
+    return WriteDemodRegister(chips.link, chips.DemodAddress, TSGENERAL, crossed ? 10 : 8);
 }
 
-bool ReadViterbiPuncture(uint8_t& code) {
+bool ReadViterbiPuncture(ChipState& chips, uint8_t& code) {
     uint8_t v = 0;
-    if (!readPath(VITCURPUN, v))
+    if (!readPath(chips, VITCURPUN, v))
         return false;
     code = punctureCode(v);
     return true;
 }
 
-bool ReadModcod(uint8_t& modcod, const char*& name, uint8_t& framePilot) {
+bool ReadModcod(ChipState& chips, uint8_t& modcod, const char*& name, uint8_t& framePilot) {
     uint8_t v = 0;
-    if (!readPath(PDELSTATUS2, v))
+    if (!readPath(chips, PDELSTATUS2, v))
         return false;
     modcod = (v >> 2) & 0x1F;
     name = ModcodNames[modcod];
@@ -226,85 +236,85 @@ bool ReadModcod(uint8_t& modcod, const char*& name, uint8_t& framePilot) {
     return true;
 }
 
-bool ReadAgc2Coef(uint8_t& coef) {
+bool ReadAgc2Coef(ChipState& chips, uint8_t& coef) {
     uint8_t v = 0;
-    if (!readPath(AGC2O, v))
+    if (!readPath(chips, AGC2O, v))
         return false;
     coef = v & 7;
     return true;
 }
 
-bool WriteAgc2Coef(uint8_t coef) { return replaceBits(AGC2O, 0x07, coef); }
-bool ReadAgc2Ref(uint8_t& ref) { return readPath(AGC2REF, ref); }
-bool WriteAgc2Ref(uint8_t ref) { return writePath(AGC2REF, ref); }
+bool WriteAgc2Coef(ChipState& chips, uint8_t coef) { return replaceBits(chips, AGC2O, 0x07, coef); }
+bool ReadAgc2Ref(ChipState& chips, uint8_t& ref) { return readPath(chips, AGC2REF, ref); }
+bool WriteAgc2Ref(ChipState& chips, uint8_t ref) { return writePath(chips, AGC2REF, ref); }
 
-bool ReadTsBitrate(uint32_t& bitsPerSecond) {
+bool ReadTsBitrate(ChipState& chips, uint32_t& bitsPerSecond) {
     std::array<uint8_t, 2> b{};
-    if (!readPathBlock(TSBITRATE1, b))
+    if (!readPathBlock(chips, TSBITRATE1, b))
         return false;
-    bitsPerSecond = tsBitrate(conversionClock(), b[0], b[1]);
+    bitsPerSecond = tsBitrate(chips.conversionClock(), b[0], b[1]);
     return true;
 }
 
-bool ReadTsSpeed(uint8_t& tsspeed, uint32_t& clockHz) {
+bool ReadTsSpeed(ChipState& chips, uint8_t& tsspeed, uint32_t& clockHz) {
     uint8_t divn = 0;
-    if (!readPath(TSSPEED, tsspeed) || !readPath(TSDIVN, divn))
+    if (!readPath(chips, TSSPEED, tsspeed) || !readPath(chips, TSDIVN, divn))
         return false;
     tsOutputClock(tsspeed, divn, clockHz);
     return true;
 }
 
-bool ReadCarrierOffset(int32_t& kHz) {
+bool ReadCarrierOffset(ChipState& chips, int32_t& kHz) {
     std::array<uint8_t, 3> b{};
-    if (!readPathBlock(CFR2, b))
+    if (!readPathBlock(chips, CFR2, b))
         return false;
-    kHz = carrierOffsetKhz(b[0], b[1], b[2], conversionClock());
+    kHz = carrierOffsetKhz(b[0], b[1], b[2], chips.conversionClock());
     return true;
 }
 
-bool ReadCarrierLimits(int16_t& up, int16_t& low) {
+bool ReadCarrierLimits(ChipState& chips, int16_t& up, int16_t& low) {
     std::array<uint8_t, 2> u{}, l{};
-    if (!readPathBlock(CFRUP1, u))
+    if (!readPathBlock(chips, CFRUP1, u))
         return false;
     up = static_cast<int16_t>((u[0] << 8) | u[1]);
-    if (!readPathBlock(CFRLOW1, l))
+    if (!readPathBlock(chips, CFRLOW1, l))
         return false;
     low = static_cast<int16_t>((l[0] << 8) | l[1]);
     return true;
 }
 
-bool WriteDemodTunerControl(uint16_t value, uint8_t bandwidth) {
+bool WriteDemodTunerControl(ChipState& chips, uint16_t value, uint8_t bandwidth) {
     const std::pair<uint16_t, uint8_t> writes[] = {{TNRRF1, static_cast<uint8_t>(value >> 4)},
                                                    {TNRRF0, static_cast<uint8_t>((value << 4) & 0xFF)},
                                                    {TNRBW, bandwidth}};
     for (const auto& [reg, v] : writes)
-        if (!writePath(reg, v) || !DelayMicroseconds(10'000))
+        if (!writePath(chips, reg, v) || !DelayMicroseconds(10'000))
             return false;
     return true;
 }
 
-bool ReadTimingLock(int16_t& value) {
+bool ReadTimingLock(ChipState& chips, int16_t& value) {
     std::array<uint8_t, 2> b{};
-    if (!readPathBlock(TMGLOCK1, b))
+    if (!readPathBlock(chips, TMGLOCK1, b))
         return false;
     value = static_cast<int16_t>((b[0] << 8) | b[1]);
     return true;
 }
 
-bool WriteModcodList(const std::array<uint8_t, 16>& list) {
+bool WriteModcodList(ChipState& chips, const std::array<uint8_t, 16>& list) {
     for (size_t k = 0; k < list.size(); ++k)
-        if (!writePath(static_cast<uint16_t>(MODCODLST0 + k), list[k]))
+        if (!writePath(chips, static_cast<uint16_t>(MODCODLST0 + k), list[k]))
             return false;
     return true;
 }
 
-bool ReadModcodList(std::array<uint8_t, 16>& list) { return readPathBlock(MODCODLST0, list); }
-bool WriteViterbiRates(uint8_t rates) { return writePath(PRVIT, rates); }
-bool ReadViterbiRates(uint8_t& rates) { return readPath(PRVIT, rates); }
+bool ReadModcodList(ChipState& chips, std::array<uint8_t, 16>& list) { return readPathBlock(chips, MODCODLST0, list); }
+bool WriteViterbiRates(ChipState& chips, uint8_t rates) { return writePath(chips, PRVIT, rates); }
+bool ReadViterbiRates(ChipState& chips, uint8_t& rates) { return readPath(chips, PRVIT, rates); }
 
-bool ReadIQCompensation(IqCompensation& modes) {
+bool ReadIQCompensation(ChipState& chips, IqCompensation& modes) {
     uint8_t v = 0;
-    if (!readPath(AGC1CFG, v))
+    if (!readPath(chips, AGC1CFG, v))
         return false;
     modes.dcOffset = (v >> 6) & 3;
     modes.amplitude = (v >> 4) & 3;
@@ -312,14 +322,14 @@ bool ReadIQCompensation(IqCompensation& modes) {
     return true;
 }
 
-bool WriteIQAmplitudeCompensation(uint8_t mode) {
-    return replaceBits(AGC1CFG, 0x30, static_cast<uint8_t>((mode & 3) << 4), true);
+bool WriteIQAmplitudeCompensation(ChipState& chips, uint8_t mode) {
+    return replaceBits(chips, AGC1CFG, 0x30, static_cast<uint8_t>((mode & 3) << 4), true);
 }
-bool WriteIQQuadratureCompensation(uint8_t mode) {
-    return replaceBits(AGC1CFG, 0x0C, static_cast<uint8_t>((mode & 3) << 2), true);
+bool WriteIQQuadratureCompensation(ChipState& chips, uint8_t mode) {
+    return replaceBits(chips, AGC1CFG, 0x0C, static_cast<uint8_t>((mode & 3) << 2), true);
 }
-bool WriteDcOffsetCompensation(uint8_t mode) {
-    return replaceBits(AGC1CFG, 0xC0, static_cast<uint8_t>((mode & 3) << 6), true);
+bool WriteDcOffsetCompensation(ChipState& chips, uint8_t mode) {
+    return replaceBits(chips, AGC1CFG, 0xC0, static_cast<uint8_t>((mode & 3) << 6), true);
 }
 
 }  // namespace hw

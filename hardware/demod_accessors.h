@@ -1,5 +1,5 @@
 #pragma once
-// Typed operations over the demodulator's registers at DemodAddress. Per-demodulator
+// Typed operations over the demodulator's registers at the chips' DemodAddress. Per-demodulator
 // registers are named by their path-1 address and reached minus DemodPathOffset. Each
 // returns true when every register access succeeded and stops at the first failure,
 // keeping the outputs already delivered.
@@ -8,6 +8,8 @@
 #include <cstdint>
 
 namespace hw {
+
+struct ChipState;
 
 // DVB-S2 MODCOD names by index (PDELSTATUS2 bits 2-6); 29 to 31 have none.
 extern const std::array<const char*, 32> ModcodNames;
@@ -20,26 +22,26 @@ int32_t carrierOffsetKhz(uint8_t cfr2, uint8_t cfr1, uint8_t cfr0, uint32_t cloc
 bool tsOutputClock(uint8_t tsspeed, uint8_t tsdivn, uint32_t& clockHz);
 uint32_t tsBitrate(uint32_t clock, uint8_t bitrate1, uint8_t bitrate0);
 
-bool ReadIQPower(uint8_t& powerI, uint8_t& powerQ);
-bool ReadConstellationSample(int8_t& i, int8_t& q);
-bool ReadIQAmplitudeImbalance(uint8_t& value);
-bool ReadIQQuadratureImbalance(uint8_t& value);
-bool ReadDcOffsets(int& i, int& q);
-bool ReadEqualizerTaps(std::array<int, 8>& taps);
+bool ReadIQPower(ChipState& chips, uint8_t& powerI, uint8_t& powerQ);
+bool ReadConstellationSample(ChipState& chips, int8_t& i, int8_t& q);
+bool ReadIQAmplitudeImbalance(ChipState& chips, uint8_t& value);
+bool ReadIQQuadratureImbalance(ChipState& chips, uint8_t& value);
+bool ReadDcOffsets(ChipState& chips, int& i, int& q);
+bool ReadEqualizerTaps(ChipState& chips, std::array<int, 8>& taps);
 // The AGC1 integrator (AGCIQIN1 high byte, AGCIQIN0 low byte), from which the RF level is looked up.
-bool ReadAgc1Value(uint16_t& agc1);
-bool WriteAgc1PushPull(bool pushPull);
-bool ReadAgc1BetaAndPwm(uint8_t& beta, bool& pwm);
-bool WriteAgc1BetaAndPwm(uint8_t beta, bool pwm);
-bool WriteConstellModeAndPoint(uint8_t mode, uint8_t point);
-bool ReadConstellModeAndPoint(uint8_t& mode, uint8_t& point);
-bool ReadConstellSpeed(uint8_t& value);
-bool WriteConstellSpeed(uint8_t speed);
-bool ReadCarrierLockIndicator(uint8_t& value);
-bool ReadDemodMode(uint8_t& mode);
-bool WriteDemodMode(uint8_t mode);
-bool WriteDemodModePath1(uint8_t mode);
-bool WriteDemodModePath2(uint8_t mode);
+bool ReadAgc1Value(ChipState& chips, uint16_t& agc1);
+bool WriteAgc1PushPull(ChipState& chips, bool pushPull);
+bool ReadAgc1BetaAndPwm(ChipState& chips, uint8_t& beta, bool& pwm);
+bool WriteAgc1BetaAndPwm(ChipState& chips, uint8_t beta, bool pwm);
+bool WriteConstellModeAndPoint(ChipState& chips, uint8_t mode, uint8_t point);
+bool ReadConstellModeAndPoint(ChipState& chips, uint8_t& mode, uint8_t& point);
+bool ReadConstellSpeed(ChipState& chips, uint8_t& value);
+bool WriteConstellSpeed(ChipState& chips, uint8_t speed);
+bool ReadCarrierLockIndicator(ChipState& chips, uint8_t& value);
+bool ReadDemodMode(ChipState& chips, uint8_t& mode);
+bool WriteDemodMode(ChipState& chips, uint8_t mode);
+bool WriteDemodModePath1(ChipState& chips, uint8_t mode);
+bool WriteDemodModePath2(ChipState& chips, uint8_t mode);
 
 struct DemodStatus {
     uint8_t dmdState = 0;     // DMDSTATE
@@ -48,35 +50,35 @@ struct DemodStatus {
     uint8_t pdelStatus1 = 0;  // PDELSTATUS1
     uint8_t tsStatus = 0;     // TSSTATUS
 };
-bool ReadDemodStatus(DemodStatus& status);
+bool ReadDemodStatus(ChipState& chips, DemodStatus& status);
 
-bool WriteTsCrossing(bool crossed);
-bool ReadViterbiPuncture(uint8_t& code);
-bool ReadModcod(uint8_t& modcod, const char*& name, uint8_t& framePilot);
-bool ReadAgc2Coef(uint8_t& coef);
-bool WriteAgc2Coef(uint8_t coef);
-bool ReadAgc2Ref(uint8_t& ref);
-bool WriteAgc2Ref(uint8_t ref);
-bool ReadTsBitrate(uint32_t& bitsPerSecond);
-bool ReadTsSpeed(uint8_t& tsspeed, uint32_t& clockHz);
-bool ReadCarrierOffset(int32_t& kHz);
-bool ReadCarrierLimits(int16_t& up, int16_t& low);
+bool WriteTsCrossing(ChipState& chips, bool crossed);
+bool ReadViterbiPuncture(ChipState& chips, uint8_t& code);
+bool ReadModcod(ChipState& chips, uint8_t& modcod, const char*& name, uint8_t& framePilot);
+bool ReadAgc2Coef(ChipState& chips, uint8_t& coef);
+bool WriteAgc2Coef(ChipState& chips, uint8_t coef);
+bool ReadAgc2Ref(ChipState& chips, uint8_t& ref);
+bool WriteAgc2Ref(ChipState& chips, uint8_t ref);
+bool ReadTsBitrate(ChipState& chips, uint32_t& bitsPerSecond);
+bool ReadTsSpeed(ChipState& chips, uint8_t& tsspeed, uint32_t& clockHz);
+bool ReadCarrierOffset(ChipState& chips, int32_t& kHz);
+bool ReadCarrierLimits(ChipState& chips, int16_t& up, int16_t& low);
 // The built-in tuner control of the STV0903: 12-bit frequency value and bandwidth byte.
-bool WriteDemodTunerControl(uint16_t value, uint8_t bandwidth);
-bool ReadTimingLock(int16_t& value);
-bool WriteModcodList(const std::array<uint8_t, 16>& list);
-bool ReadModcodList(std::array<uint8_t, 16>& list);
-bool WriteViterbiRates(uint8_t rates);
-bool ReadViterbiRates(uint8_t& rates);
+bool WriteDemodTunerControl(ChipState& chips, uint16_t value, uint8_t bandwidth);
+bool ReadTimingLock(ChipState& chips, int16_t& value);
+bool WriteModcodList(ChipState& chips, const std::array<uint8_t, 16>& list);
+bool ReadModcodList(ChipState& chips, std::array<uint8_t, 16>& list);
+bool WriteViterbiRates(ChipState& chips, uint8_t rates);
+bool ReadViterbiRates(ChipState& chips, uint8_t& rates);
 
 struct IqCompensation {
     uint8_t dcOffset = 0;    // AGC1CFG bits 6-7
     uint8_t amplitude = 0;   // bits 4-5
     uint8_t quadrature = 0;  // bits 2-3
 };
-bool ReadIQCompensation(IqCompensation& modes);
-bool WriteIQAmplitudeCompensation(uint8_t mode);
-bool WriteIQQuadratureCompensation(uint8_t mode);
-bool WriteDcOffsetCompensation(uint8_t mode);
+bool ReadIQCompensation(ChipState& chips, IqCompensation& modes);
+bool WriteIQAmplitudeCompensation(ChipState& chips, uint8_t mode);
+bool WriteIQQuadratureCompensation(ChipState& chips, uint8_t mode);
+bool WriteDcOffsetCompensation(ChipState& chips, uint8_t mode);
 
 }  // namespace hw

@@ -6,13 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace hw {
-
-uint32_t MpsseQueueLength = 0;
-uint8_t AdbusPinState = 0;
-uint32_t I2cClockDivisor = 149;
-std::recursive_mutex I2cLock;
 
 namespace {
 
@@ -20,20 +16,16 @@ constexpr uint64_t ReplyTimeoutUs = 1000 * 1000;  // channel A's write time-out
 constexpr uint64_t SyncRetryUs = 5 * 1000;        // wait for an answer before asking again
 constexpr uint64_t SyncSettleUs = 10 * 1000;      // more bytes of an answer after the first
 
-// Set when a reply did not come or a write was cut short: the engine may still be busy
-// with old commands, so it is purged and resynchronised before the next use.
-bool resyncNeeded = false;
-
 uint64_t now() { return platform::clock().nowMicroseconds(); }
 
 // Moves the waiting bytes of channel A (at most what fits) into `out`.
-bool drainWaiting(std::vector<uint8_t>& out) {
-    if (FtGetQueueStatusA() != 0)
+bool drainWaiting(FtdiLink& link, std::vector<uint8_t>& out) {
+    if (FtGetQueueStatusA(link) != 0)
         return false;
-    while (QueueBytesA > 0) {
-        const uint32_t got = FtReadA(std::min<uint32_t>(QueueBytesA, ReceiveBufferASize));
-        out.insert(out.end(), ReceiveBufferA.begin(), ReceiveBufferA.begin() + got);
-        if (got == 0 || FtGetQueueStatusA() != 0)
+    while (link.QueueBytesA > 0) {
+        const uint32_t got = FtReadA(link, std::min<uint32_t>(link.QueueBytesA, ReceiveBufferASize));
+        out.insert(out.end(), link.ReceiveBufferA.begin(), link.ReceiveBufferA.begin() + got);
+        if (got == 0 || FtGetQueueStatusA(link) != 0)
             break;
     }
     return true;
@@ -46,19 +38,19 @@ bool containsPair(const std::vector<uint8_t>& bytes, uint8_t a, uint8_t b) {
     return false;
 }
 
-bool sendAlone(uint8_t command) {
-    MpsseQueueLength = 0;
-    MpsseQueueByte(command);
-    MpsseFlush();
-    return MpsseQueueLength == 0;
+bool sendAlone(FtdiLink& link, uint8_t command) {
+    link.MpsseQueueLength = 0;
+    MpsseQueueByte(link, command);
+    MpsseFlush(link);
+    return link.MpsseQueueLength == 0;
 }
 
-bool resynchronise() {
-    FtPurgeRxA();
-    FtPurgeTxA();
-    MpsseQueueLength = 0;
-    resyncNeeded = !MpsseSync();
-    return !resyncNeeded;
+bool resynchronise(FtdiLink& link) {
+    FtPurgeRxA(link);
+    FtPurgeTxA(link);
+    link.MpsseQueueLength = 0;
+    link.ResyncNeeded = !MpsseSync(link);
+    return !link.ResyncNeeded;
 }
 
 }  // namespace
@@ -68,30 +60,30 @@ bool DelayMicroseconds(uint64_t us) {
     return true;
 }
 
-void MpsseQueueByte(uint8_t b) {
+void MpsseQueueByte(FtdiLink& link, uint8_t b) {
     // A longer sequence than the buffer holds is refused byte by byte.
-    if (MpsseQueueLength < CommandBufferSize)
-        CommandBuffer[MpsseQueueLength++] = b;
+    if (link.MpsseQueueLength < CommandBufferSize)
+        link.CommandBuffer[link.MpsseQueueLength++] = b;
 }
 
-void MpsseFlush() {
-    if (MpsseQueueLength == 0)
+void MpsseFlush(FtdiLink& link) {
+    if (link.MpsseQueueLength == 0)
         return;
-    const uint32_t written = FtWriteA(MpsseQueueLength);
-    if (written < MpsseQueueLength) {
+    const uint32_t written = FtWriteA(link, link.MpsseQueueLength);
+    if (written < link.MpsseQueueLength) {
         // Keep the unsent tail at the front; the engine got a cut command.
-        std::memmove(CommandBuffer.data(), CommandBuffer.data() + written, MpsseQueueLength - written);
-        resyncNeeded = true;
+        std::memmove(link.CommandBuffer.data(), link.CommandBuffer.data() + written, link.MpsseQueueLength - written);
+        link.ResyncNeeded = true;
     }
-    MpsseQueueLength -= written;
+    link.MpsseQueueLength -= written;
 }
 
-bool MpsseReceive(uint8_t* destination, uint32_t count) {
+bool MpsseReceive(FtdiLink& link, uint8_t* destination, uint32_t count) {
     std::vector<uint8_t> reply;
     const uint64_t start = now();
     while (reply.size() < count) {
-        if (!drainWaiting(reply) || now() - start >= ReplyTimeoutUs) {
-            resyncNeeded = true;
+        if (!drainWaiting(link, reply) || now() - start >= ReplyTimeoutUs) {
+            link.ResyncNeeded = true;
             return false;
         }
         if (reply.size() < count)
@@ -99,13 +91,13 @@ bool MpsseReceive(uint8_t* destination, uint32_t count) {
     }
     std::copy_n(reply.begin(), count, destination);
     if (reply.size() > count)
-        resyncNeeded = true;  // more than was asked for: an old answer came late
+        link.ResyncNeeded = true;  // more than was asked for: an old answer came late
     return true;
 }
 
-bool MpsseSync() {
+bool MpsseSync(FtdiLink& link) {
     std::vector<uint8_t> bytes;
-    if (!drainWaiting(bytes))
+    if (!drainWaiting(link, bytes))
         return false;
 
     // 0xAA until the engine answers (the latency timer releases the answer).
@@ -114,12 +106,12 @@ bool MpsseSync() {
     while (!answered) {
         if (now() - start >= ReplyTimeoutUs)
             return false;
-        sendAlone(0xAA);
+        sendAlone(link, 0xAA);
         const uint64_t sent = now();
         while (now() - sent < SyncRetryUs) {
-            if (FtGetQueueStatusA() != 0)
+            if (FtGetQueueStatusA(link) != 0)
                 return false;
-            if (QueueBytesA > 0) {
+            if (link.QueueBytesA > 0) {
                 answered = true;
                 break;
             }
@@ -127,16 +119,16 @@ bool MpsseSync() {
         }
     }
     bytes.clear();
-    if (!drainWaiting(bytes))
+    if (!drainWaiting(link, bytes))
         return false;
 
     // 0xAB must come back as 0xFA 0xAB.
-    sendAlone(0xAB);
+    sendAlone(link, 0xAB);
     bytes.clear();
     const uint64_t asked = now();
     uint64_t firstByte = 0;
     for (;;) {
-        if (!drainWaiting(bytes))
+        if (!drainWaiting(link, bytes))
             return false;
         if (containsPair(bytes, 0xFA, 0xAB))
             return true;
@@ -150,130 +142,130 @@ bool MpsseSync() {
     }
 }
 
-bool InitI2cMaster() {
-    FtResetDeviceA();
-    FtPurgeTxA();
-    FtPurgeRxA();
-    FtSetTimeoutsA(0, 1000);
-    FtSetUsbParametersA(64, 64);
-    if (FtSetLatencyTimerA(1) != 0)
+bool InitI2cMaster(FtdiLink& link) {
+    FtResetDeviceA(link);
+    FtPurgeTxA(link);
+    FtPurgeRxA(link);
+    FtSetTimeoutsA(link, 0, 1000);
+    FtSetUsbParametersA(link, 64, 64);
+    if (FtSetLatencyTimerA(link, 1) != 0)
         platform::showMessage("set latency failed", platform::MessageIcon::Error);
-    FtSetBitModeA(0, 0);
-    FtSetBitModeA(0, 2);
-    if (!MpsseSync()) {
-        resyncNeeded = true;
+    FtSetBitModeA(link, 0, 0);
+    FtSetBitModeA(link, 0, 2);
+    if (!MpsseSync(link)) {
+        link.ResyncNeeded = true;
         return false;
     }
-    resyncNeeded = false;
-    MpsseQueueLength = 0;
-    MpsseQueueByte(0x8A);
-    MpsseQueueByte(0x97);
-    MpsseQueueByte(0x8D);
-    AdbusPinState = 0x03;
-    MpsseQueueByte(0x80);
-    MpsseQueueByte(AdbusPinState);
-    MpsseQueueByte(0x33);
-    MpsseQueueByte(0x82);
-    MpsseQueueByte(0x6F);
-    MpsseQueueByte(0xF1);
-    MpsseQueueByte(0x86);
-    MpsseQueueByte(static_cast<uint8_t>(I2cClockDivisor & 0xFF));
-    MpsseQueueByte(static_cast<uint8_t>((I2cClockDivisor >> 8) & 0xFF));
-    MpsseQueueByte(0x85);
-    MpsseFlush();
+    link.ResyncNeeded = false;
+    link.MpsseQueueLength = 0;
+    MpsseQueueByte(link, 0x8A);
+    MpsseQueueByte(link, 0x97);
+    MpsseQueueByte(link, 0x8D);
+    link.AdbusPinState = 0x03;
+    MpsseQueueByte(link, 0x80);
+    MpsseQueueByte(link, link.AdbusPinState);
+    MpsseQueueByte(link, 0x33);
+    MpsseQueueByte(link, 0x82);
+    MpsseQueueByte(link, 0x6F);
+    MpsseQueueByte(link, 0xF1);
+    MpsseQueueByte(link, 0x86);
+    MpsseQueueByte(link, static_cast<uint8_t>(link.I2cClockDivisor & 0xFF));
+    MpsseQueueByte(link, static_cast<uint8_t>((link.I2cClockDivisor >> 8) & 0xFF));
+    MpsseQueueByte(link, 0x85);
+    MpsseFlush(link);
     return true;
 }
 
 namespace {
 
 // One command sequence that asks for one reply byte, e.g. a pin read.
-bool askOneByte(uint8_t command, uint8_t& value) {
-    if (!ChannelAOpen)
+bool askOneByte(FtdiLink& link, uint8_t command, uint8_t& value) {
+    if (!link.ChannelAOpen)
         return false;
-    if (resyncNeeded && !resynchronise())
+    if (link.ResyncNeeded && !resynchronise(link))
         return false;
-    MpsseQueueLength = 0;
-    MpsseQueueByte(command);
-    MpsseQueueByte(0x87);
-    MpsseFlush();
+    link.MpsseQueueLength = 0;
+    MpsseQueueByte(link, command);
+    MpsseQueueByte(link, 0x87);
+    MpsseFlush(link);
     DelayMicroseconds(1000);
-    return MpsseReceive(&value, 1);
+    return MpsseReceive(link, &value, 1);
 }
 
-void sendAcbus(uint8_t value) {
-    MpsseQueueLength = 0;
-    MpsseQueueByte(0x82);
-    MpsseQueueByte(value);
-    MpsseQueueByte(0xF1);
-    MpsseFlush();
+void sendAcbus(FtdiLink& link, uint8_t value) {
+    link.MpsseQueueLength = 0;
+    MpsseQueueByte(link, 0x82);
+    MpsseQueueByte(link, value);
+    MpsseQueueByte(link, 0xF1);
+    MpsseFlush(link);
 }
 
 }  // namespace
 
-bool PulseNimReset() {
-    std::lock_guard lock(I2cLock);
-    sendAcbus(0x6E);  // module reset low, LNB supply and indicators off
+bool PulseNimReset(FtdiLink& link) {
+    std::lock_guard lock(link.I2cLock);
+    sendAcbus(link, 0x6E);  // module reset low, LNB supply and indicators off
     DelayMicroseconds(10000);
-    sendAcbus(0x6F);
+    sendAcbus(link, 0x6F);
     return true;
 }
 
-uint8_t ReadGpioHigh() {
+uint8_t ReadGpioHigh(FtdiLink& link) {
     uint8_t v = 0;
-    askOneByte(0x83, v);
+    askOneByte(link, 0x83, v);
     return v;
 }
 
-uint8_t ReadGpioLow() {
+uint8_t ReadGpioLow(FtdiLink& link) {
     uint8_t v = 0;
-    askOneByte(0x81, v);
+    askOneByte(link, 0x81, v);
     return v;
 }
 
-bool WriteGpioHigh(uint8_t value, bool indicators, bool supply) {
-    const uint8_t current = ReadGpioHigh();
+bool WriteGpioHigh(FtdiLink& link, uint8_t value, bool indicators, bool supply) {
+    const uint8_t current = ReadGpioHigh(link);
     if (indicators)
         value = static_cast<uint8_t>((current & 0x9F) + (value & 0x60));
     if (supply)
         value = static_cast<uint8_t>((current & 0x6F) + (value & 0x90));
-    sendAcbus(value);
+    sendAcbus(link, value);
     DelayMicroseconds(10000);
     return true;
 }
 
-bool WriteGpioLow(uint8_t value) {
-    std::lock_guard lock(I2cLock);
-    MpsseQueueLength = 0;
-    AdbusPinState = static_cast<uint8_t>((AdbusPinState & 0x0F) | (value & 0xF0));
-    MpsseQueueByte(0x80);
-    MpsseQueueByte(AdbusPinState);
-    MpsseQueueByte(0x33);
-    MpsseFlush();
+bool WriteGpioLow(FtdiLink& link, uint8_t value) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    link.AdbusPinState = static_cast<uint8_t>((link.AdbusPinState & 0x0F) | (value & 0xF0));
+    MpsseQueueByte(link, 0x80);
+    MpsseQueueByte(link, link.AdbusPinState);
+    MpsseQueueByte(link, 0x33);
+    MpsseFlush(link);
     DelayMicroseconds(20000);
     return true;
 }
 
-bool SetIndicatorLeds(bool first, bool second) {
+bool SetIndicatorLeds(FtdiLink& link, bool first, bool second) {
     const uint8_t v = static_cast<uint8_t>(((first ? 0 : 1) << 5) + ((second ? 0 : 1) << 6) + 1);
-    return WriteGpioHigh(v, true, false);
+    return WriteGpioHigh(link, v, true, false);
 }
 
 void I2cTransaction::pinWrite(uint8_t value, uint8_t direction) {
-    AdbusPinState = value;
+    link_->AdbusPinState = value;
     commands_.insert(commands_.end(), {0x80, value, direction});
 }
 
 void I2cTransaction::flushPendingSdaDrive() {
     // SDA driven again after a byte: it travels with the next byte's commands.
     if (pendingSdaDrive_)
-        commands_.insert(commands_.end(), {0x80, AdbusPinState, 0x33});
+        commands_.insert(commands_.end(), {0x80, link_->AdbusPinState, 0x33});
     pendingSdaDrive_ = false;
 }
 
 void I2cTransaction::start() {
     // A bus condition drops what the previous step left queued.
     pendingSdaDrive_ = false;
-    const uint8_t gpio = AdbusPinState & 0xF0;
+    const uint8_t gpio = link_->AdbusPinState & 0xF0;
     for (int i = 0; i < 4; ++i)
         pinWrite(gpio | 0x03, 0x33);
     for (int i = 0; i < 4; ++i)
@@ -283,25 +275,25 @@ void I2cTransaction::start() {
 
 void I2cTransaction::stop() {
     pendingSdaDrive_ = false;
-    const uint8_t gpio = AdbusPinState & 0xF0;
+    const uint8_t gpio = link_->AdbusPinState & 0xF0;
     for (int i = 0; i < 4; ++i)
         pinWrite(gpio | 0x01, 0x33);
     for (int i = 0; i < 4; ++i)
         pinWrite(gpio | 0x03, 0x33);
-    commands_.insert(commands_.end(), {0x80, AdbusPinState, 0x30});
+    commands_.insert(commands_.end(), {0x80, link_->AdbusPinState, 0x30});
 }
 
 void I2cTransaction::sendByte(uint8_t b) {
     flushPendingSdaDrive();
     commands_.insert(commands_.end(), {0x11, 0x00, 0x00, b});
-    commands_.insert(commands_.end(), {0x80, AdbusPinState, 0x31, 0x27, 0x00});
+    commands_.insert(commands_.end(), {0x80, link_->AdbusPinState, 0x31, 0x27, 0x00});
     replies_.push_back(Reply::Ack);
     pendingSdaDrive_ = true;
 }
 
 void I2cTransaction::receiveByte() {
     flushPendingSdaDrive();
-    commands_.insert(commands_.end(), {0x80, AdbusPinState, 0x31, 0x25, 0x00, 0x00});
+    commands_.insert(commands_.end(), {0x80, link_->AdbusPinState, 0x31, 0x25, 0x00, 0x00});
     replies_.push_back(Reply::Data);
     pendingSdaDrive_ = true;
 }
@@ -325,23 +317,23 @@ bool I2cTransaction::allAcknowledged() const {
 bool I2cTransaction::run() {
     acks_.assign(std::count(replies_.begin(), replies_.end(), Reply::Ack), false);
     received_.clear();
-    if (!ChannelAOpen)
+    if (!link_->ChannelAOpen)
         return false;
     if (commands_.size() + 1 > CommandBufferSize)
         return false;
-    if (resyncNeeded && !resynchronise())
+    if (link_->ResyncNeeded && !resynchronise(*link_))
         return false;
-    MpsseQueueLength = 0;
+    link_->MpsseQueueLength = 0;
     for (uint8_t b : commands_)
-        MpsseQueueByte(b);
-    MpsseQueueByte(0x87);
-    MpsseFlush();
-    if (MpsseQueueLength != 0) {
-        MpsseQueueLength = 0;
+        MpsseQueueByte(*link_, b);
+    MpsseQueueByte(*link_, 0x87);
+    MpsseFlush(*link_);
+    if (link_->MpsseQueueLength != 0) {
+        link_->MpsseQueueLength = 0;
         return false;
     }
     std::vector<uint8_t> reply(replies_.size());
-    if (!reply.empty() && !MpsseReceive(reply.data(), static_cast<uint32_t>(reply.size())))
+    if (!reply.empty() && !MpsseReceive(*link_, reply.data(), static_cast<uint32_t>(reply.size())))
         return false;
     size_t ack = 0;
     for (size_t i = 0; i < replies_.size(); ++i) {
@@ -351,13 +343,6 @@ bool I2cTransaction::run() {
             received_.push_back(reply[i]);
     }
     return true;
-}
-
-void ResetI2cMasterState() {
-    MpsseQueueLength = 0;
-    AdbusPinState = 0;
-    I2cClockDivisor = 149;
-    resyncNeeded = false;
 }
 
 }  // namespace hw

@@ -2,42 +2,41 @@
 // Channel A's MPSSE engine as a 200 kHz I2C master on ADBUS0..2 and a small GPIO port.
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
-#include <mutex>
 #include <vector>
 
 namespace hw {
 
-extern uint32_t MpsseQueueLength;
-extern uint8_t AdbusPinState;
-extern uint32_t I2cClockDivisor;
-// Serialises bus use: held by every register transaction, the reset pulse and the ADBUS write.
-extern std::recursive_mutex I2cLock;
+struct FtdiLink;
 
 // Busy wait on the clock; false where no high-resolution counter exists.
 bool DelayMicroseconds(uint64_t us);
 
-void MpsseQueueByte(uint8_t b);
-void MpsseFlush();
+void MpsseQueueByte(FtdiLink& link, uint8_t b);
+void MpsseFlush(FtdiLink& link);
 // Waits (bounded by the channel's 1000 ms write time-out) until `count` reply bytes arrived.
 // False on time-out: the engine is then purged and resynchronised before the next use.
-bool MpsseReceive(uint8_t* destination, uint32_t count = 1);
+bool MpsseReceive(FtdiLink& link, uint8_t* destination, uint32_t count = 1);
 
-bool MpsseSync();
-bool InitI2cMaster();
+bool MpsseSync(FtdiLink& link);
+bool InitI2cMaster(FtdiLink& link);
 
-bool PulseNimReset();
-inline bool ResetNim() { return PulseNimReset(); }
-uint8_t ReadGpioHigh();
-uint8_t ReadGpioLow();
-bool WriteGpioHigh(uint8_t value, bool indicators, bool supply);
-bool WriteGpioLow(uint8_t value);
-bool SetIndicatorLeds(bool first, bool second);
+bool PulseNimReset(FtdiLink& link);
+inline bool ResetNim(FtdiLink& link) { return PulseNimReset(link); }
+uint8_t ReadGpioHigh(FtdiLink& link);
+uint8_t ReadGpioLow(FtdiLink& link);
+bool WriteGpioHigh(FtdiLink& link, uint8_t value, bool indicators, bool supply);
+bool WriteGpioLow(FtdiLink& link, uint8_t value);
+bool SetIndicatorLeds(FtdiLink& link, bool first, bool second);
 
 // One I2C transaction built as the byte-by-byte design puts it on the bus, sent in one
 // USB write and answered in one USB read.
 class I2cTransaction {
 public:
+    // The pins' GPIO bits are those of the link's ADBUS state.
+    explicit I2cTransaction(FtdiLink& link) : link_(&link) {}
+
     void start();
     void stop();
     void sendByte(uint8_t b);
@@ -55,6 +54,7 @@ public:
 
 private:
     enum class Reply : uint8_t { Ack, Data };
+    FtdiLink* link_;
     std::vector<uint8_t> commands_;
     std::vector<Reply> replies_;
     std::vector<bool> acks_;
@@ -63,7 +63,5 @@ private:
     void pinWrite(uint8_t value, uint8_t direction);
     void flushPendingSdaDrive();
 };
-
-void ResetI2cMasterState();
 
 }  // namespace hw

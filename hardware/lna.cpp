@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint64_t Ms = 1000;
 
-TunerPort port(uint8_t lna) { return TunerPort(DemodAddress, lna, ReadTunerRegisterViaD2); }
+TunerPort port(ChipState& chips, uint8_t lna) {
+    return TunerPort(chips.link, chips.DemodAddress, lna, ReadTunerRegisterViaD2);
+}
 
 }  // namespace
 
@@ -32,18 +34,18 @@ const std::array<int32_t, 128> LnaGainTable{
 
 double lnaGainDb(uint8_t code, uint8_t band) { return LnaGainTable[(code & 0x1F) * 4 + (band & 3)] / 100.0; }
 
-uint8_t DetectSTVVGLNA(uint8_t board, uint8_t lna) {
+uint8_t DetectSTVVGLNA(ChipState& chips, uint8_t board, uint8_t lna) {
     if (!boardFacts(board).lnaSockets)
         return 0xFF;
-    return probeRegisters(port(lna));
+    return probeRegisters(port(chips, lna));
 }
 
-bool WriteSTVVGLNARegisters(uint8_t lna, const std::array<uint8_t, 4>& registers) {
-    return port(lna).writeTable(0, registers, 1 * Ms, 10 * Ms);
+bool WriteSTVVGLNARegisters(ChipState& chips, uint8_t lna, const std::array<uint8_t, 4>& registers) {
+    return port(chips, lna).writeTable(0, registers, 1 * Ms, 10 * Ms);
 }
 
-bool ReadSTVVGLNARegisters(uint8_t lna, std::array<uint8_t, 4>& registers) {
-    const TunerPort t = port(lna);
+bool ReadSTVVGLNARegisters(ChipState& chips, uint8_t lna, std::array<uint8_t, 4>& registers) {
+    const TunerPort t = port(chips, lna);
     for (uint8_t reg = 0; reg < 4; ++reg) {
         if (!t.read(reg, registers[reg]))
             return false;
@@ -55,8 +57,8 @@ bool ReadSTVVGLNARegisters(uint8_t lna, std::array<uint8_t, 4>& registers) {
     return true;
 }
 
-bool ReadSTVVGLNAGain(uint8_t lna, double& db) {
-    const TunerPort t = port(lna);
+bool ReadSTVVGLNAGain(ChipState& chips, uint8_t lna, double& db) {
+    const TunerPort t = port(chips, lna);
     uint8_t band = 0, code = 0;
     if (!t.update(1, 0xBF, 0x20) || !DelayMicroseconds(5 * Ms) || !t.read(3, band) || !t.read(1, code))
         return false;

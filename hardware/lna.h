@@ -7,6 +7,8 @@
 
 namespace hw {
 
+struct ChipState;
+
 constexpr uint8_t LnaSocketA = 0xCE;
 constexpr uint8_t LnaSocketB = 0xC8;
 
@@ -17,9 +19,9 @@ extern const std::array<int32_t, 128> LnaGainTable;
 double lnaGainDb(uint8_t code, uint8_t band);
 
 // 0xFF at once on boards other than 5 and 6.
-uint8_t DetectSTVVGLNA(uint8_t board, uint8_t lna);
-bool WriteSTVVGLNARegisters(uint8_t lna, const std::array<uint8_t, 4>& registers);
-bool ReadSTVVGLNARegisters(uint8_t lna, std::array<uint8_t, 4>& registers);
-bool ReadSTVVGLNAGain(uint8_t lna, double& db);
+uint8_t DetectSTVVGLNA(ChipState& chips, uint8_t board, uint8_t lna);
+bool WriteSTVVGLNARegisters(ChipState& chips, uint8_t lna, const std::array<uint8_t, 4>& registers);
+bool ReadSTVVGLNARegisters(ChipState& chips, uint8_t lna, std::array<uint8_t, 4>& registers);
+bool ReadSTVVGLNAGain(ChipState& chips, uint8_t lna, double& db);
 
 }  // namespace hw

@@ -1,17 +1,12 @@
 #pragma once
 // The receiver model, recognised once at start-up from channel A's pins and the bridge's
-// device description.
+// device description (kept as ChipState's ModelPlus, ModelNamed, ModelPro and ModelPro2).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace hw {
-
-inline uint8_t ModelPlus = 0;
-inline uint8_t ModelNamed = 0;
-inline uint8_t ModelPro = 0;
-inline uint8_t ModelPro2 = 0;  // only ever set
 
 struct ModelFlags {
     bool plus = false;

@@ -1,5 +1,6 @@
 #include "hardware/register_io.h"
 
+#include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 
 #include <algorithm>
@@ -20,9 +21,9 @@ constexpr uint8_t GateClosedD0 = 0x48;
 
 // Runs a transaction built by `build` until every byte was acknowledged, at most `attempts` times.
 template <typename Build>
-bool runAttempts(int attempts, I2cTransaction& tx, Build build) {
+bool runAttempts(FtdiLink& link, int attempts, I2cTransaction& tx, Build build) {
     for (int i = 0; i < attempts; ++i) {
-        tx = I2cTransaction{};
+        tx = I2cTransaction(link);
         build(tx);
         if (tx.run() && tx.allAcknowledged())
             return true;
@@ -33,28 +34,28 @@ bool runAttempts(int attempts, I2cTransaction& tx, Build build) {
 // Opens the repeater of `gateDevice`, waits, runs the tuner transaction under the lock,
 // closes the repeater of `closeDevice` (also after a failed transaction) and waits again.
 template <typename Body>
-bool throughRepeater(uint8_t gateDevice, uint8_t openValue, uint8_t closeDevice, uint8_t closeValue,
+bool throughRepeater(FtdiLink& link, uint8_t gateDevice, uint8_t openValue, uint8_t closeDevice, uint8_t closeValue,
                      uint64_t openWaitUs, Body body) {
-    MpsseQueueLength = 0;
-    if (!I2cWriteRegister16(gateDevice, I2CRPT, openValue))
+    link.MpsseQueueLength = 0;
+    if (!I2cWriteRegister16(link, gateDevice, I2CRPT, openValue))
         return false;
     if (!DelayMicroseconds(openWaitUs))
         return false;
     bool ok;
     {
-        std::lock_guard lock(I2cLock);
+        std::lock_guard lock(link.I2cLock);
         ok = body();
     }
-    if (!I2cWriteRegister16(closeDevice, I2CRPT, closeValue))
+    if (!I2cWriteRegister16(link, closeDevice, I2CRPT, closeValue))
         return false;
     if (!DelayMicroseconds(100))
         return false;
     return ok;
 }
 
-bool tunerRead(uint8_t tuner, uint8_t reg, uint8_t& value) {
-    I2cTransaction tx;
-    const bool ok = runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) {
+bool tunerRead(FtdiLink& link, uint8_t tuner, uint8_t reg, uint8_t& value) {
+    I2cTransaction tx(link);
+    const bool ok = runAttempts(link, TunerAttempts, tx, [&](I2cTransaction& t) {
         t.write({tuner, reg});  // a STOP, not a repeated START, between the two phases
         t.start();
         t.sendByte(static_cast<uint8_t>(tuner | 1));
@@ -68,12 +69,12 @@ bool tunerRead(uint8_t tuner, uint8_t reg, uint8_t& value) {
 
 }  // namespace
 
-bool I2cReadRegister16(uint8_t device, uint16_t reg, uint8_t& value) {
-    std::lock_guard lock(I2cLock);
-    MpsseQueueLength = 0;
-    I2cTransaction tx;
+bool I2cReadRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t& value) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    I2cTransaction tx(link);
     value = 0;
-    const bool ok = runAttempts(DemodReadAttempts, tx, [&](I2cTransaction& t) {
+    const bool ok = runAttempts(link, DemodReadAttempts, tx, [&](I2cTransaction& t) {
         t.start();
         t.sendByte(static_cast<uint8_t>(device & 0xFE));
         t.sendByte(static_cast<uint8_t>(reg >> 8));
@@ -88,39 +89,42 @@ bool I2cReadRegister16(uint8_t device, uint16_t reg, uint8_t& value) {
     return ok;
 }
 
-bool I2cWriteRegister16(uint8_t device, uint16_t reg, uint8_t value) {
-    std::lock_guard lock(I2cLock);
-    MpsseQueueLength = 0;
-    I2cTransaction tx;
-    return runAttempts(DemodWriteAttempts, tx, [&](I2cTransaction& t) {
+bool I2cWriteRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t value) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    I2cTransaction tx(link);
+    return runAttempts(link, DemodWriteAttempts, tx, [&](I2cTransaction& t) {
         t.write({static_cast<uint8_t>(device & 0xFE), static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg & 0xFF),
                  value});
     });
 }
 
-bool WriteTunerRegister(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {
-    return throughRepeater(demod, GateOpen, demod, GateClosed, 1000, [&] {
-        I2cTransaction tx;
-        return runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) { t.write({tuner, reg, value}); });
+bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {
+    return throughRepeater(link, demod, GateOpen, demod, GateClosed, 1000, [&] {
+        I2cTransaction tx(link);
+        return runAttempts(link, TunerAttempts, tx, [&](I2cTransaction& t) { t.write({tuner, reg, value}); });
     });
 }
 
-bool ReadTunerRegister(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value) {
-    return throughRepeater(demod, GateOpen, demod, GateClosed, 100, [&] { return tunerRead(tuner, reg, value); });
+bool ReadTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value) {
+    return throughRepeater(link, demod, GateOpen, demod, GateClosed, 100,
+                           [&] { return tunerRead(link, tuner, reg, value); });
 }
 
-bool ReadTunerRegisterViaD2(uint8_t, uint8_t tuner, uint8_t reg, uint8_t& value) {
-    return throughRepeater(0xD2, GateOpen, 0xD2, GateClosed, 100, [&] { return tunerRead(tuner, reg, value); });
+bool ReadTunerRegisterViaD2(FtdiLink& link, uint8_t, uint8_t tuner, uint8_t reg, uint8_t& value) {
+    return throughRepeater(link, 0xD2, GateOpen, 0xD2, GateClosed, 100,
+                           [&] { return tunerRead(link, tuner, reg, value); });
 }
 
-bool ReadTunerRegisterViaD0(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value) {
-    return throughRepeater(0xD0, GateOpenD0, demod, GateClosedD0, 100, [&] { return tunerRead(tuner, reg, value); });
+bool ReadTunerRegisterViaD0(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value) {
+    return throughRepeater(link, 0xD0, GateOpenD0, demod, GateClosedD0, 100,
+                           [&] { return tunerRead(link, tuner, reg, value); });
 }
 
-bool ReadTunerRegisterBlock(uint8_t tuner, std::array<uint8_t, 12>& values) {
-    return throughRepeater(0xD4, GateOpenD0, 0xD4, GateClosedD0, 100, [&] {
-        I2cTransaction tx;
-        const bool ok = runAttempts(TunerAttempts, tx, [&](I2cTransaction& t) {
+bool ReadTunerRegisterBlock(FtdiLink& link, uint8_t tuner, std::array<uint8_t, 12>& values) {
+    return throughRepeater(link, 0xD4, GateOpenD0, 0xD4, GateClosedD0, 100, [&] {
+        I2cTransaction tx(link);
+        const bool ok = runAttempts(link, TunerAttempts, tx, [&](I2cTransaction& t) {
             t.start();
             t.sendByte(static_cast<uint8_t>(tuner | 1));
             for (int i = 0; i < 12; ++i) {
@@ -135,20 +139,22 @@ bool ReadTunerRegisterBlock(uint8_t tuner, std::array<uint8_t, 12>& values) {
     });
 }
 
-bool I2cWriteByte(uint8_t device, uint8_t b) {
-    std::lock_guard lock(I2cLock);
-    MpsseQueueLength = 0;
-    I2cTransaction tx;
-    return runAttempts(DisplayAttempts, tx,
-                       [&](I2cTransaction& t) { t.write({static_cast<uint8_t>(device & 0xFE), b}); });
+bool I2cWriteByte(FtdiLink& link, uint8_t device, uint8_t b) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    I2cTransaction tx(link);
+    return runAttempts(link, DisplayAttempts, tx, [&](I2cTransaction& t) {
+        t.write({static_cast<uint8_t>(device & 0xFE), b});
+    });
 }
 
-bool I2cWriteRegister8(uint8_t device, uint8_t control, uint8_t value) {
-    std::lock_guard lock(I2cLock);
-    MpsseQueueLength = 0;
-    I2cTransaction tx;
-    return runAttempts(DisplayAttempts, tx,
-                       [&](I2cTransaction& t) { t.write({static_cast<uint8_t>(device & 0xFE), control, value}); });
+bool I2cWriteRegister8(FtdiLink& link, uint8_t device, uint8_t control, uint8_t value) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    I2cTransaction tx(link);
+    return runAttempts(link, DisplayAttempts, tx, [&](I2cTransaction& t) {
+        t.write({static_cast<uint8_t>(device & 0xFE), control, value});
+    });
 }
 
 }  // namespace hw

@@ -1,7 +1,7 @@
 #pragma once
 // Complete register transactions: demodulator registers at 16-bit addresses, tuner and
 // LNA registers behind the demodulator's I2C repeater, the STB6100 block read and the
-// two raw display writes. Each holds I2cLock and returns success.
+// two raw display writes, over the link. Each holds its I2cLock and returns success.
 
 #include "hardware/stv0903_registers.h"
 
@@ -10,26 +10,28 @@
 
 namespace hw {
 
+struct FtdiLink;
+
 // The repeater to the tuner bus: the same register on every family (the first path's on the STV0910).
 using stv0903::I2CRPT;
 constexpr uint8_t I2cRepeaterBase = 0x38;
 
-bool I2cReadRegister16(uint8_t device, uint16_t reg, uint8_t& value);
-bool I2cWriteRegister16(uint8_t device, uint16_t reg, uint8_t value);
-inline bool ReadDemodRegister(uint8_t device, uint16_t reg, uint8_t& value) {
-    return I2cReadRegister16(device, reg, value);
+bool I2cReadRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t& value);
+bool I2cWriteRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t value);
+inline bool ReadDemodRegister(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t& value) {
+    return I2cReadRegister16(link, device, reg, value);
 }
-inline bool WriteDemodRegister(uint8_t device, uint16_t reg, uint8_t value) {
-    return I2cWriteRegister16(device, reg, value);
+inline bool WriteDemodRegister(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t value) {
+    return I2cWriteRegister16(link, device, reg, value);
 }
 
-bool WriteTunerRegister(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value);
-bool ReadTunerRegister(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
-bool ReadTunerRegisterViaD2(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
-bool ReadTunerRegisterViaD0(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
-bool ReadTunerRegisterBlock(uint8_t tuner, std::array<uint8_t, 12>& values);
+bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value);
+bool ReadTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
+bool ReadTunerRegisterViaD2(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
+bool ReadTunerRegisterViaD0(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
+bool ReadTunerRegisterBlock(FtdiLink& link, uint8_t tuner, std::array<uint8_t, 12>& values);
 
-bool I2cWriteByte(uint8_t device, uint8_t b);
-bool I2cWriteRegister8(uint8_t device, uint8_t control, uint8_t value);
+bool I2cWriteByte(FtdiLink& link, uint8_t device, uint8_t b);
+bool I2cWriteRegister8(FtdiLink& link, uint8_t device, uint8_t control, uint8_t value);
 
 }  // namespace hw

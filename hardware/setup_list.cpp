@@ -16,15 +16,15 @@ const std::array<RegisterWrite, 8> Stv0913SetupAdditions{{
     {stv0913::TSTRES0, 0x00},
 }};
 
-bool applySetupList(uint8_t device, std::span<const RegisterWrite> list) {
+bool applySetupList(FtdiLink& link, uint8_t device, std::span<const RegisterWrite> list) {
     for (const RegisterWrite& w : list)
-        if (!WriteDemodRegister(device, w.address, w.value))
+        if (!WriteDemodRegister(link, device, w.address, w.value))
             return false;
     return true;
 }
 
-bool InitSTV0903(uint8_t device) { return applySetupList(device, Stv0903SetupList); }
-bool InitSTV0913(uint8_t device) { return applySetupList(device, Stv0913SetupList); }
-bool InitSTV0910(uint8_t device) { return applySetupList(device, Stv0910SetupList); }
+bool InitSTV0903(FtdiLink& link, uint8_t device) { return applySetupList(link, device, Stv0903SetupList); }
+bool InitSTV0913(FtdiLink& link, uint8_t device) { return applySetupList(link, device, Stv0913SetupList); }
+bool InitSTV0910(FtdiLink& link, uint8_t device) { return applySetupList(link, device, Stv0910SetupList); }
 
 }  // namespace hw

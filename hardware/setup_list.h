@@ -11,6 +11,8 @@
 
 namespace hw {
 
+struct FtdiLink;
+
 struct RegisterWrite {
     uint16_t address;
     uint8_t value;
@@ -27,10 +29,10 @@ extern const std::array<RegisterWrite, 8> Stv0913SetupAdditions;
 constexpr RegisterWrite Stv0910HoldPath1{stv0910::P1_DMDISTATE, 0x1F};
 
 // Writes the list in order at `device`; stops at the first failed write. True when every write succeeded.
-bool applySetupList(uint8_t device, std::span<const RegisterWrite> list);
+bool applySetupList(FtdiLink& link, uint8_t device, std::span<const RegisterWrite> list);
 
-bool InitSTV0903(uint8_t device);
-bool InitSTV0913(uint8_t device);
-bool InitSTV0910(uint8_t device);
+bool InitSTV0903(FtdiLink& link, uint8_t device);
+bool InitSTV0913(FtdiLink& link, uint8_t device);
+bool InitSTV0910(FtdiLink& link, uint8_t device);
 
 }  // namespace hw

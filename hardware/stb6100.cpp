@@ -1,6 +1,8 @@
 #include "hardware/stb6100.h"
 
 #include "hardware/boards.h"
+#include "hardware/chip_state.h"
+#include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
 #include "hardware/tuner_port.h"
@@ -15,11 +17,14 @@ namespace {
 constexpr uint8_t Demod = 0xD4;
 constexpr uint64_t Ms = 1000;
 
-bool write(uint8_t tuner, uint8_t reg, uint8_t value) { return WriteTunerRegister(Demod, tuner, reg, value); }
+bool write(ChipState& chips, uint8_t tuner, uint8_t reg, uint8_t value) {
+    return WriteTunerRegister(chips.link, Demod, tuner, reg, value);
+}
 
-bool writeRegisters(uint8_t tuner, const std::array<uint8_t, 12>& r, std::initializer_list<uint8_t> regs) {
+bool writeRegisters(ChipState& chips, uint8_t tuner, const std::array<uint8_t, 12>& r,
+                    std::initializer_list<uint8_t> regs) {
     for (uint8_t reg : regs)
-        if (!write(tuner, reg, r[reg]))
+        if (!write(chips, tuner, reg, r[reg]))
             return false;
     return true;
 }
@@ -68,17 +73,17 @@ uint8_t stb6100GainCode(int db) {
     return static_cast<uint8_t>(db / 2 + 7);
 }
 
-bool InitSTB6100(uint8_t tuner) {
+bool InitSTB6100(ChipState& chips, uint8_t tuner) {
     for (uint8_t k = 0; k < Stb6100InitTable.size(); ++k)
-        if (!write(tuner, static_cast<uint8_t>(k + 1), Stb6100InitTable[k]))
+        if (!write(chips, tuner, static_cast<uint8_t>(k + 1), Stb6100InitTable[k]))
             return false;
     return true;
 }
 
-bool TuneSTB6100(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
+bool TuneSTB6100(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
     const Stb6100Synth s = stb6100Synth(wantedKhz);
     std::array<uint8_t, 12> r{};
-    if (!ReadTunerRegisterBlock(tuner, r))
+    if (!ReadTunerRegisterBlock(chips.link, tuner, r))
         return false;
     r[1] = static_cast<uint8_t>((r[1] & 0xE0) + (s.odiv << 4) + s.band);
     r[4] = static_cast<uint8_t>((r[4] & 0xF0) | 0x08 | (s.psd2 << 2) | (s.nf >> 8));
@@ -87,72 +92,75 @@ bool TuneSTB6100(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
     r[8] = 0x8F;
     r[11] = 0xDE;
     uint8_t control = r[1] | 0xE0;
-    if (!write(tuner, 10, 0xEB) || !write(tuner, 7, 0xDC) || !write(tuner, 1, control) || !write(tuner, 9, 0x4D) ||
-        !writeRegisters(tuner, r, {2, 3, 4, 5, 6, 8, 11}) || !write(tuner, 10, 0xFB))
+    if (!write(chips, tuner, 10, 0xEB) || !write(chips, tuner, 7, 0xDC) || !write(chips, tuner, 1, control) ||
+        !write(chips, tuner, 9, 0x4D) || !writeRegisters(chips, tuner, r, {2, 3, 4, 5, 6, 8, 11}) ||
+        !write(chips, tuner, 10, 0xFB))
         return false;
     control &= 0x9F;
-    if (!write(tuner, 1, control) || !DelayMicroseconds(10 * Ms))
+    if (!write(chips, tuner, 1, control) || !DelayMicroseconds(10 * Ms))
         return false;
     control = static_cast<uint8_t>((control & 0x7F) | 0x60);
-    if (!write(tuner, 1, control) || !writeRegisters(tuner, r, {2, 3, 4, 5, 6, 8, 11}) || !write(tuner, 9, 0x0D) ||
-        !DelayMicroseconds(10 * Ms))
+    if (!write(chips, tuner, 1, control) || !writeRegisters(chips, tuner, r, {2, 3, 4, 5, 6, 8, 11}) ||
+        !write(chips, tuner, 9, 0x0D) || !DelayMicroseconds(10 * Ms))
         return false;
     tunedKhz = s.tuned;
     return true;
 }
 
-bool ReadSTB6100Frequency(uint8_t tuner, uint32_t& kHz) {
+bool ReadSTB6100Frequency(ChipState& chips, uint8_t tuner, uint32_t& kHz) {
     kHz = FrequencyNotRead;
     std::array<uint8_t, 12> r{};
-    if (!ReadTunerRegisterBlock(tuner, r))
+    if (!ReadTunerRegisterBlock(chips.link, tuner, r))
         return false;
     kHz = stb6100Frequency(r[2], ((r[4] & 3u) << 8) + r[3], (r[4] >> 2) & 1, (r[1] >> 4) & 1);
     return true;
 }
 
-bool WriteSTB6100Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
+bool WriteSTB6100Bandwidth(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
     const uint8_t code = bandwidthCode(mhz);
-    if (!write(tuner, 9, 0x4D) || !write(tuner, 6, static_cast<uint8_t>(code | 0xC0)) || !DelayMicroseconds(10 * Ms) ||
-        !write(tuner, 9, 0x0D))
+    if (!write(chips, tuner, 9, 0x4D) || !write(chips, tuner, 6, static_cast<uint8_t>(code | 0xC0)) ||
+        !DelayMicroseconds(10 * Ms) || !write(chips, tuner, 9, 0x0D))
         return false;
     mhzSet = static_cast<uint8_t>(code * 2 + 10);
     return true;
 }
 
-bool ReadSTB6100Bandwidth(uint8_t tuner, uint8_t& mhz) {
+bool ReadSTB6100Bandwidth(ChipState& chips, uint8_t tuner, uint8_t& mhz) {
     std::array<uint8_t, 12> r{};
-    if (!ReadTunerRegisterBlock(tuner, r))
+    if (!ReadTunerRegisterBlock(chips.link, tuner, r))
         return false;
     mhz = static_cast<uint8_t>((r[6] & 0x1F) * 2 + 10);
     return true;
 }
 
-bool ReadSTB6100BasebandGain(uint8_t tuner, int& db, bool& flag) {
+bool ReadSTB6100BasebandGain(ChipState& chips, uint8_t tuner, int& db, bool& flag) {
     std::array<uint8_t, 12> r{};
-    if (!ReadTunerRegisterBlock(tuner, r))
+    if (!ReadTunerRegisterBlock(chips.link, tuner, r))
         return false;
     db = (r[5] & 0x0F) * 2 - 14;
     flag = (r[5] & 0xE0) != 0;
     return true;
 }
 
-bool WriteSTB6100BasebandGain(uint8_t tuner, int db, int& dbSet) {
+bool WriteSTB6100BasebandGain(ChipState& chips, uint8_t tuner, int db, int& dbSet) {
     const uint8_t code = stb6100GainCode(db);
     std::array<uint8_t, 12> r{};
-    if (!ReadTunerRegisterBlock(tuner, r) || !write(tuner, 5, static_cast<uint8_t>((r[5] & 0x30) | code)))
+    if (!ReadTunerRegisterBlock(chips.link, tuner, r) ||
+        !write(chips, tuner, 5, static_cast<uint8_t>((r[5] & 0x30) | code)))
         return false;
     dbSet = (code & 0x0F) * 2 - 14;
     return true;
 }
 
-bool ReadSTB6100Registers(uint8_t tuner, std::array<uint8_t, 12>& registers) {
-    return ReadTunerRegisterBlock(tuner, registers);
+bool ReadSTB6100Registers(ChipState& chips, uint8_t tuner, std::array<uint8_t, 12>& registers) {
+    return ReadTunerRegisterBlock(chips.link, tuner, registers);
 }
 
 const TunerOps Stb6100Ops{
     .name = "STB6100",
     .init = InitSTB6100,
-    .tune = [](uint8_t tuner, uint32_t, uint32_t wanted, uint32_t& tuned) { return TuneSTB6100(tuner, wanted, tuned); },
+    .tune = [](ChipState& chips, uint8_t tuner, uint32_t, uint32_t wanted,
+               uint32_t& tuned) { return TuneSTB6100(chips, tuner, wanted, tuned); },
     .readFrequency = ReadSTB6100Frequency,
     .writeBandwidth = WriteSTB6100Bandwidth,
     .readBandwidth = ReadSTB6100Bandwidth,

@@ -7,6 +7,8 @@
 
 namespace hw {
 
+struct ChipState;
+
 // Registers 1 to 11.
 extern const std::array<uint8_t, 11> Stb6100InitTable;
 
@@ -24,13 +26,13 @@ uint32_t stb6100Frequency(uint32_t ni, uint32_t nf, uint8_t psd2, uint8_t odiv);
 // Gain code of a baseband gain in dB, and the gain of a code.
 uint8_t stb6100GainCode(int db);
 
-bool InitSTB6100(uint8_t tuner);
-bool TuneSTB6100(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
-bool ReadSTB6100Frequency(uint8_t tuner, uint32_t& kHz);
-bool WriteSTB6100Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
-bool ReadSTB6100Bandwidth(uint8_t tuner, uint8_t& mhz);
-bool ReadSTB6100BasebandGain(uint8_t tuner, int& db, bool& flag);
-bool WriteSTB6100BasebandGain(uint8_t tuner, int db, int& dbSet);
-bool ReadSTB6100Registers(uint8_t tuner, std::array<uint8_t, 12>& registers);
+bool InitSTB6100(ChipState& chips, uint8_t tuner);
+bool TuneSTB6100(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
+bool ReadSTB6100Frequency(ChipState& chips, uint8_t tuner, uint32_t& kHz);
+bool WriteSTB6100Bandwidth(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
+bool ReadSTB6100Bandwidth(ChipState& chips, uint8_t tuner, uint8_t& mhz);
+bool ReadSTB6100BasebandGain(ChipState& chips, uint8_t tuner, int& db, bool& flag);
+bool WriteSTB6100BasebandGain(ChipState& chips, uint8_t tuner, int db, int& dbSet);
+bool ReadSTB6100Registers(ChipState& chips, uint8_t tuner, std::array<uint8_t, 12>& registers);
 
 }  // namespace hw

@@ -14,7 +14,9 @@ namespace {
 
 constexpr uint64_t Ms = 1000;
 
-TunerPort port(uint8_t tuner) { return TunerPort(DemodAddress, tuner, ReadTunerRegisterViaD0); }
+TunerPort port(ChipState& chips, uint8_t tuner) {
+    return TunerPort(chips.link, chips.DemodAddress, tuner, ReadTunerRegisterViaD0);
+}
 
 uint32_t frequencyOf(uint32_t n, uint8_t r, uint8_t d) {
     return static_cast<uint32_t>(delphi::Round(n * 16000.0 / (2 << r) / (2 << d)));
@@ -36,11 +38,13 @@ Stv6110Synth stv6110Synth(uint32_t wanted) {
     return s;
 }
 
-bool InitSTV6110(uint8_t tuner) { return port(tuner).writeTable(0, Stv6110InitTable, 1 * Ms, 10 * Ms); }
+bool InitSTV6110(ChipState& chips, uint8_t tuner) {
+    return port(chips, tuner).writeTable(0, Stv6110InitTable, 1 * Ms, 10 * Ms);
+}
 
-bool TuneSTV6110(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
+bool TuneSTV6110(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
     tunedKhz = 0;
-    const TunerPort t = port(tuner);
+    const TunerPort t = port(chips, tuner);
     const Stv6110Synth s = stv6110Synth(wantedKhz);
     uint8_t unused = 0;
     if (!t.write(0, 0x07) || !t.clearBits(1, 0xC0) || !t.read(3, unused))
@@ -56,40 +60,47 @@ bool TuneSTV6110(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
     return true;
 }
 
-bool ReadSTV6110Frequency(uint8_t tuner, uint32_t& kHz) {
+bool ReadSTV6110Frequency(ChipState& chips, uint8_t tuner, uint32_t& kHz) {
     kHz = FrequencyNotRead;
     uint8_t r2 = 0, r3 = 0;
-    if (!port(tuner).read(2, r2) || !port(tuner).read(3, r3))
+    if (!port(chips, tuner).read(2, r2) || !port(chips, tuner).read(3, r3))
         return false;
     kHz = frequencyOf(((r3 & 0x0Fu) << 8) | r2, r3 >> 6, (r3 >> 4) & 1);
     return true;
 }
 
-bool WriteSTV6110Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
+bool WriteSTV6110Bandwidth(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
     const uint8_t code = bandwidthCode(mhz);
-    if (!port(tuner).calibrateBandwidth(4, 0xA0, code, 5, 0x02, 0x40))
+    if (!port(chips, tuner).calibrateBandwidth(4, 0xA0, code, 5, 0x02, 0x40))
         return false;
     mhzSet = static_cast<uint8_t>(code * 2 + 10);
     return true;
 }
 
-bool ReadSTV6110Bandwidth(uint8_t tuner, uint8_t& mhz) { return port(tuner).readBandwidth(4, mhz); }
+bool ReadSTV6110Bandwidth(ChipState& chips, uint8_t tuner, uint8_t& mhz) {
+    return port(chips, tuner).readBandwidth(4, mhz);
+}
 
-bool ReadSTV6110BasebandGain(uint8_t tuner, int& db) { return port(tuner).readBasebandGain(db); }
+bool ReadSTV6110BasebandGain(ChipState& chips, uint8_t tuner, int& db) {
+    return port(chips, tuner).readBasebandGain(db);
+}
 
-bool WriteSTV6110BasebandGain(uint8_t tuner, int db, int& dbSet) { return port(tuner).writeBasebandGain(db, dbSet); }
+bool WriteSTV6110BasebandGain(ChipState& chips, uint8_t tuner, int db, int& dbSet) {
+    return port(chips, tuner).writeBasebandGain(db, dbSet);
+}
 
-bool ReadSTV6110Registers(uint8_t tuner, std::array<uint8_t, 8>& registers) {
+bool ReadSTV6110Registers(ChipState& chips, uint8_t tuner, std::array<uint8_t, 8>& registers) {
     bool ok = true;
     for (uint8_t reg = 0; reg < registers.size(); ++reg)
-        ok = port(tuner).read(reg, registers[reg]) && ok;
+        ok = port(chips, tuner).read(reg, registers[reg]) && ok;
     return ok;
 }
 
 const TunerOps Stv6110Ops{
     .name = "STV6110",
     .init = InitSTV6110,
-    .tune = [](uint8_t tuner, uint32_t, uint32_t wanted, uint32_t& tuned) { return TuneSTV6110(tuner, wanted, tuned); },
+    .tune = [](ChipState& chips, uint8_t tuner, uint32_t, uint32_t wanted,
+               uint32_t& tuned) { return TuneSTV6110(chips, tuner, wanted, tuned); },
     .readFrequency = ReadSTV6110Frequency,
     .writeBandwidth = WriteSTV6110Bandwidth,
     .readBandwidth = ReadSTV6110Bandwidth,
@@ -97,10 +108,11 @@ const TunerOps Stv6110Ops{
     .bandwidthWriteFailure = "Pb writting STV6110 bandwidth",
     .bandwidthReadFailure = "Pb get STV6110 bandwidth",
     .writeGain = WriteSTV6110BasebandGain,
-    .readGain = [](uint8_t tuner, int& db, bool& flag) {
-        flag = false;
-        return ReadSTV6110BasebandGain(tuner, db);
-    },
+    .readGain =
+        [](ChipState& chips, uint8_t tuner, int& db, bool& flag) {
+            flag = false;
+            return ReadSTV6110BasebandGain(chips, tuner, db);
+        },
     .gainOffsetDb = 0,
     .gainFlagOnPushPull = false,
     .rfPaths = false,

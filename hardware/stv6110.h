@@ -6,6 +6,8 @@
 
 namespace hw {
 
+struct ChipState;
+
 extern const std::array<uint8_t, 5> Stv6110InitTable;
 
 struct Stv6110Synth {
@@ -19,13 +21,13 @@ struct Stv6110Synth {
 };
 Stv6110Synth stv6110Synth(uint32_t wantedKhz);
 
-bool InitSTV6110(uint8_t tuner);
-bool TuneSTV6110(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
-bool ReadSTV6110Frequency(uint8_t tuner, uint32_t& kHz);
-bool WriteSTV6110Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
-bool ReadSTV6110Bandwidth(uint8_t tuner, uint8_t& mhz);
-bool ReadSTV6110BasebandGain(uint8_t tuner, int& db);
-bool WriteSTV6110BasebandGain(uint8_t tuner, int db, int& dbSet);
-bool ReadSTV6110Registers(uint8_t tuner, std::array<uint8_t, 8>& registers);
+bool InitSTV6110(ChipState& chips, uint8_t tuner);
+bool TuneSTV6110(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
+bool ReadSTV6110Frequency(ChipState& chips, uint8_t tuner, uint32_t& kHz);
+bool WriteSTV6110Bandwidth(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
+bool ReadSTV6110Bandwidth(ChipState& chips, uint8_t tuner, uint8_t& mhz);
+bool ReadSTV6110BasebandGain(ChipState& chips, uint8_t tuner, int& db);
+bool WriteSTV6110BasebandGain(ChipState& chips, uint8_t tuner, int db, int& dbSet);
+bool ReadSTV6110Registers(ChipState& chips, uint8_t tuner, std::array<uint8_t, 8>& registers);
 
 }  // namespace hw

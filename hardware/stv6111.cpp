@@ -14,7 +14,9 @@ namespace {
 
 constexpr uint64_t Ms = 1000;
 
-TunerPort port(uint8_t tuner) { return TunerPort(DemodAddress, tuner, ReadTunerRegister); }
+TunerPort port(ChipState& chips, uint8_t tuner) {
+    return TunerPort(chips.link, chips.DemodAddress, tuner, ReadTunerRegister);
+}
 
 uint8_t chargePump(uint32_t vcoMhz) {
     if (vcoMhz < 2700) return 0;
@@ -71,22 +73,24 @@ Stv6111Synth stv6111Synth(uint32_t wanted, uint32_t r) {
     return s;
 }
 
-bool InitSTV6111(uint8_t tuner) { return port(tuner).writeTable(0, Stv6111InitTable, 1 * Ms, 10 * Ms); }
-
-bool TuneSTV6111At16MHz(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
-    return tune(TunerPort(DemodAddress, tuner, ReadTunerRegisterViaD0), 16'000, wantedKhz, tunedKhz);
+bool InitSTV6111(ChipState& chips, uint8_t tuner) {
+    return port(chips, tuner).writeTable(0, Stv6111InitTable, 1 * Ms, 10 * Ms);
 }
 
-bool TuneSTV6111At30MHz(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
-    return tune(port(tuner), 15'000, wantedKhz, tunedKhz);
+bool TuneSTV6111At16MHz(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
+    return tune(TunerPort(chips.link, chips.DemodAddress, tuner, ReadTunerRegisterViaD0), 16'000, wantedKhz, tunedKhz);
 }
 
-bool ReadSTV6111Frequency(uint8_t tuner, uint32_t& kHz) {
+bool TuneSTV6111At30MHz(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
+    return tune(port(chips, tuner), 15'000, wantedKhz, tunedKhz);
+}
+
+bool ReadSTV6111Frequency(ChipState& chips, uint8_t tuner, uint32_t& kHz) {
     kHz = FrequencyNotRead;
-    const uint32_t r = DemodAddress == 0xD6 ? 15'000 : 16'000;
+    const uint32_t r = chips.DemodAddress == 0xD6 ? 15'000 : 16'000;
     uint8_t v[5] = {};  // registers 3 to 7
     for (uint8_t k = 0; k < 5; ++k)
-        if (!port(tuner).read(static_cast<uint8_t>(3 + k), v[k]))
+        if (!port(chips, tuner).read(static_cast<uint8_t>(3 + k), v[k]))
             return false;
     const uint32_t p = 2u << (v[0] >> 7);
     const uint32_t n = ((v[2] & 1u) << 8) | v[1];
@@ -95,36 +99,38 @@ bool ReadSTV6111Frequency(uint8_t tuner, uint32_t& kHz) {
     return true;
 }
 
-bool WriteSTV6111Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
+bool WriteSTV6111Bandwidth(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
     const int bw = std::clamp<int>(mhz, 12, 100);
     const uint8_t code = static_cast<uint8_t>(delphi::Round(bw / 2.0) - 6);
-    if (!port(tuner).calibrateBandwidth(8, 0x03, static_cast<uint8_t>(code << 2), 9, 0x08, 0))
+    if (!port(chips, tuner).calibrateBandwidth(8, 0x03, static_cast<uint8_t>(code << 2), 9, 0x08, 0))
         return false;
     mhzSet = static_cast<uint8_t>((code + 6) * 2);
     return true;
 }
 
-bool ReadSTV6111Bandwidth(uint8_t tuner, uint8_t& mhz) {
+bool ReadSTV6111Bandwidth(ChipState& chips, uint8_t tuner, uint8_t& mhz) {
     uint8_t v = 0;
-    if (!port(tuner).read(8, v))
+    if (!port(chips, tuner).read(8, v))
         return false;
     mhz = static_cast<uint8_t>((v >> 2) * 2 + 12);
     return true;
 }
 
-bool ReadSTV6111Registers(uint8_t tuner, std::array<uint8_t, 11>& registers) {
+bool ReadSTV6111Registers(ChipState& chips, uint8_t tuner, std::array<uint8_t, 11>& registers) {
     bool ok = true;
     for (uint8_t reg = 0; reg < registers.size(); ++reg)
-        ok = port(tuner).read(reg, registers[reg]) && ok;
+        ok = port(chips, tuner).read(reg, registers[reg]) && ok;
     return ok;
 }
 
 const TunerOps Stv6111Ops{
     .name = "STV6111",
     .init = InitSTV6111,
-    .tune = [](uint8_t tuner, uint32_t referenceKhz, uint32_t wanted, uint32_t& tuned) {
-        return referenceKhz == 15'000 ? TuneSTV6111At30MHz(tuner, wanted, tuned) : TuneSTV6111At16MHz(tuner, wanted, tuned);
-    },
+    .tune =
+        [](ChipState& chips, uint8_t tuner, uint32_t referenceKhz, uint32_t wanted, uint32_t& tuned) {
+            return referenceKhz == 15'000 ? TuneSTV6111At30MHz(chips, tuner, wanted, tuned)
+                                          : TuneSTV6111At16MHz(chips, tuner, wanted, tuned);
+        },
     .readFrequency = ReadSTV6111Frequency,
     .writeBandwidth = WriteSTV6111Bandwidth,
     .readBandwidth = ReadSTV6111Bandwidth,

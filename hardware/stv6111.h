@@ -7,6 +7,8 @@
 
 namespace hw {
 
+struct ChipState;
+
 extern const std::array<uint8_t, 11> Stv6111InitTable;
 
 struct Stv6111Synth {
@@ -19,12 +21,12 @@ struct Stv6111Synth {
 };
 Stv6111Synth stv6111Synth(uint32_t wantedKhz, uint32_t referenceKhz);
 
-bool InitSTV6111(uint8_t tuner);
-bool TuneSTV6111At16MHz(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
-bool TuneSTV6111At30MHz(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
-bool ReadSTV6111Frequency(uint8_t tuner, uint32_t& kHz);
-bool WriteSTV6111Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
-bool ReadSTV6111Bandwidth(uint8_t tuner, uint8_t& mhz);
-bool ReadSTV6111Registers(uint8_t tuner, std::array<uint8_t, 11>& registers);
+bool InitSTV6111(ChipState& chips, uint8_t tuner);
+bool TuneSTV6111At16MHz(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
+bool TuneSTV6111At30MHz(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
+bool ReadSTV6111Frequency(ChipState& chips, uint8_t tuner, uint32_t& kHz);
+bool WriteSTV6111Bandwidth(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
+bool ReadSTV6111Bandwidth(ChipState& chips, uint8_t tuner, uint8_t& mhz);
+bool ReadSTV6111Registers(ChipState& chips, uint8_t tuner, std::array<uint8_t, 11>& registers);
 
 }  // namespace hw

@@ -16,8 +16,12 @@ constexpr uint32_t ReferenceKhz = 15'000;  // 30 MHz quartz divided by 2
 constexpr uint64_t Ms = 1000;
 
 // Tuning and dumps go through the demodulator at 0xD2; the rest through DemodAddress.
-TunerPort tuningPort(uint8_t tuner) { return TunerPort(0xD2, tuner, ReadTunerRegisterViaD2); }
-TunerPort port(uint8_t tuner) { return TunerPort(DemodAddress, tuner, ReadTunerRegisterViaD2); }
+TunerPort tuningPort(ChipState& chips, uint8_t tuner) {
+    return TunerPort(chips.link, 0xD2, tuner, ReadTunerRegisterViaD2);
+}
+TunerPort port(ChipState& chips, uint8_t tuner) {
+    return TunerPort(chips.link, chips.DemodAddress, tuner, ReadTunerRegisterViaD2);
+}
 
 uint8_t chargePump(uint32_t vcoMhz) {
     if (vcoMhz < 2473) return 0;
@@ -28,9 +32,9 @@ uint8_t chargePump(uint32_t vcoMhz) {
     return 7;
 }
 
-bool readFrequency(uint8_t tuner, uint8_t first, uint8_t lockReg, uint32_t& kHz, bool& locked) {
+bool readFrequency(ChipState& chips, uint8_t tuner, uint8_t first, uint8_t lockReg, uint32_t& kHz, bool& locked) {
     kHz = FrequencyNotRead;
-    const TunerPort t = port(tuner);
+    const TunerPort t = port(chips, tuner);
     uint8_t r[5] = {};  // registers first .. first + 4 (N, N/F, F, F/charge pump, divider/bandwidth)
     for (uint8_t k = 0; k < 5; ++k)
         if (!t.read(static_cast<uint8_t>(first + k), r[k]))
@@ -80,10 +84,12 @@ Stv6120Synth stv6120Synth(uint32_t wanted) {
     return s;
 }
 
-bool InitSTV6120(uint8_t tuner) { return port(tuner).writeTable(0, Stv6120InitTable, 1 * Ms, 10 * Ms); }
+bool InitSTV6120(ChipState& chips, uint8_t tuner) {
+    return port(chips, tuner).writeTable(0, Stv6120InitTable, 1 * Ms, 10 * Ms);
+}
 
-bool TuneSTV6120(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
-    const TunerPort t = tuningPort(tuner);
+bool TuneSTV6120(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
+    const TunerPort t = tuningPort(chips, tuner);
     const Stv6120Synth s = stv6120Synth(wantedKhz);
     uint8_t r6 = 0, r5 = 0, r7 = 0;
     if (!t.read(6, r6) || !DelayMicroseconds(Ms) ||
@@ -108,36 +114,42 @@ bool TuneSTV6120(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz) {
     return true;
 }
 
-bool ReadSTV6120Frequency(uint8_t tuner, uint32_t& kHz, bool& vcoLocked) {
-    return readFrequency(tuner, 2, 8, kHz, vcoLocked);
+bool ReadSTV6120Frequency(ChipState& chips, uint8_t tuner, uint32_t& kHz, bool& vcoLocked) {
+    return readFrequency(chips, tuner, 2, 8, kHz, vcoLocked);
 }
 
-bool ReadSTV6120Frequency2(uint8_t tuner, uint32_t& kHz, bool& vcoLocked) {
-    return readFrequency(tuner, 12, 18, kHz, vcoLocked);
+bool ReadSTV6120Frequency2(ChipState& chips, uint8_t tuner, uint32_t& kHz, bool& vcoLocked) {
+    return readFrequency(chips, tuner, 12, 18, kHz, vcoLocked);
 }
 
-bool WriteSTV6120SynthControl(uint8_t tuner, bool t1b5, bool t1b6, bool t2b6, bool t2b5) {
-    const TunerPort t = port(tuner);
+bool WriteSTV6120SynthControl(ChipState& chips, uint8_t tuner, bool t1b5, bool t1b6, bool t2b6, bool t2b5) {
+    const TunerPort t = port(chips, tuner);
     return t.update(1, 0x9F, static_cast<uint8_t>((t1b5 ? 0x20 : 0) | (t1b6 ? 0x40 : 0))) &&
            t.update(11, 0x9F, static_cast<uint8_t>((t2b6 ? 0x40 : 0) | (t2b5 ? 0x20 : 0)));
 }
 
-bool ReadSTV6120Bandwidth(uint8_t tuner, uint8_t& mhz) { return port(tuner).readBandwidth(6, mhz); }
+bool ReadSTV6120Bandwidth(ChipState& chips, uint8_t tuner, uint8_t& mhz) {
+    return port(chips, tuner).readBandwidth(6, mhz);
+}
 
-bool WriteSTV6120Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
+bool WriteSTV6120Bandwidth(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet) {
     const uint8_t code = bandwidthCode(mhz);
-    if (!port(tuner).calibrateBandwidth(6, 0xE0, code, 8, 0x02, 0x80))
+    if (!port(chips, tuner).calibrateBandwidth(6, 0xE0, code, 8, 0x02, 0x80))
         return false;
     mhzSet = static_cast<uint8_t>(code * 2 + 10);
     return true;
 }
 
-bool ReadSTV6120BasebandGain(uint8_t tuner, int& db) { return port(tuner).readBasebandGain(db); }
+bool ReadSTV6120BasebandGain(ChipState& chips, uint8_t tuner, int& db) {
+    return port(chips, tuner).readBasebandGain(db);
+}
 
-bool WriteSTV6120BasebandGain(uint8_t tuner, int db, int& dbSet) { return port(tuner).writeBasebandGain(db, dbSet); }
+bool WriteSTV6120BasebandGain(ChipState& chips, uint8_t tuner, int db, int& dbSet) {
+    return port(chips, tuner).writeBasebandGain(db, dbSet);
+}
 
-bool ReadSTV6120Registers(std::array<uint8_t, 25>& registers) {
-    const TunerPort t = tuningPort(0xC0);
+bool ReadSTV6120Registers(ChipState& chips, std::array<uint8_t, 25>& registers) {
+    const TunerPort t = tuningPort(chips, 0xC0);
     if (!DelayMicroseconds(10 * Ms))
         return false;
     bool ok = true;
@@ -152,21 +164,24 @@ bool ReadSTV6120Registers(std::array<uint8_t, 25>& registers) {
 const TunerOps Stv6120Ops{
     .name = "STV6120",
     .init = InitSTV6120,
-    .tune = [](uint8_t tuner, uint32_t, uint32_t wanted, uint32_t& tuned) { return TuneSTV6120(tuner, wanted, tuned); },
-    .readFrequency = [](uint8_t tuner, uint32_t& kHz) {
-        bool locked = false;
-        return ReadSTV6120Frequency(tuner, kHz, locked);
-    },
+    .tune = [](ChipState& chips, uint8_t tuner, uint32_t, uint32_t wanted,
+               uint32_t& tuned) { return TuneSTV6120(chips, tuner, wanted, tuned); },
+    .readFrequency =
+        [](ChipState& chips, uint8_t tuner, uint32_t& kHz) {
+            bool locked = false;
+            return ReadSTV6120Frequency(chips, tuner, kHz, locked);
+        },
     .writeBandwidth = WriteSTV6120Bandwidth,
     .readBandwidth = ReadSTV6120Bandwidth,
     .bandwidthBaseMhz = 10,
     .bandwidthWriteFailure = "Pb writting STV6120 bandwidth",
     .bandwidthReadFailure = "Pb get STV6120 bandwidth",
     .writeGain = WriteSTV6120BasebandGain,
-    .readGain = [](uint8_t tuner, int& db, bool& flag) {
-        flag = false;
-        return ReadSTV6120BasebandGain(tuner, db);
-    },
+    .readGain =
+        [](ChipState& chips, uint8_t tuner, int& db, bool& flag) {
+            flag = false;
+            return ReadSTV6120BasebandGain(chips, tuner, db);
+        },
     .gainOffsetDb = 0,
     .gainFlagOnPushPull = false,
     .rfPaths = true,

@@ -6,6 +6,8 @@
 
 namespace hw {
 
+struct ChipState;
+
 extern const std::array<uint8_t, 25> Stv6120InitTable;
 // Low-pass filter thresholds (MHz x 3 compared with entries 1 to 31).
 extern const std::array<uint16_t, 32> Stv6120FilterTable;
@@ -25,15 +27,16 @@ Stv6120Synth stv6120Synth(uint32_t wantedKhz);
 // Frequency of the N, F and divider code read back.
 uint32_t stv6120Frequency(uint32_t n, uint32_t f, uint8_t dividerCode);
 
-bool InitSTV6120(uint8_t tuner);
-bool TuneSTV6120(uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
-bool ReadSTV6120Frequency(uint8_t tuner, uint32_t& kHz, bool& vcoLocked);
-bool ReadSTV6120Frequency2(uint8_t tuner, uint32_t& kHz, bool& vcoLocked);
-bool WriteSTV6120SynthControl(uint8_t tuner, bool tuner1Bit5, bool tuner1Bit6, bool tuner2Bit6, bool tuner2Bit5);
-bool ReadSTV6120Bandwidth(uint8_t tuner, uint8_t& mhz);
-bool WriteSTV6120Bandwidth(uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
-bool ReadSTV6120BasebandGain(uint8_t tuner, int& db);
-bool WriteSTV6120BasebandGain(uint8_t tuner, int db, int& dbSet);
-bool ReadSTV6120Registers(std::array<uint8_t, 25>& registers);
+bool InitSTV6120(ChipState& chips, uint8_t tuner);
+bool TuneSTV6120(ChipState& chips, uint8_t tuner, uint32_t wantedKhz, uint32_t& tunedKhz);
+bool ReadSTV6120Frequency(ChipState& chips, uint8_t tuner, uint32_t& kHz, bool& vcoLocked);
+bool ReadSTV6120Frequency2(ChipState& chips, uint8_t tuner, uint32_t& kHz, bool& vcoLocked);
+bool WriteSTV6120SynthControl(ChipState& chips, uint8_t tuner, bool tuner1Bit5, bool tuner1Bit6, bool tuner2Bit6,
+                              bool tuner2Bit5);
+bool ReadSTV6120Bandwidth(ChipState& chips, uint8_t tuner, uint8_t& mhz);
+bool WriteSTV6120Bandwidth(ChipState& chips, uint8_t tuner, uint8_t mhz, uint8_t& mhzSet);
+bool ReadSTV6120BasebandGain(ChipState& chips, uint8_t tuner, int& db);
+bool WriteSTV6120BasebandGain(ChipState& chips, uint8_t tuner, int db, int& dbSet);
+bool ReadSTV6120Registers(ChipState& chips, std::array<uint8_t, 25>& registers);
 
 }  // namespace hw

@@ -16,9 +16,11 @@ uint8_t bandwidthCode(unsigned mhz) {
     return static_cast<uint8_t>(delphi::Round(mhz / 2.0) - 5);
 }
 
-bool TunerPort::read(uint8_t reg, uint8_t& value) const { return reader_(demod_, tuner_, reg, value); }
+bool TunerPort::read(uint8_t reg, uint8_t& value) const { return reader_(link_, demod_, tuner_, reg, value); }
 
-bool TunerPort::write(uint8_t reg, uint8_t value) const { return WriteTunerRegister(demod_, tuner_, reg, value); }
+bool TunerPort::write(uint8_t reg, uint8_t value) const {
+    return WriteTunerRegister(link_, demod_, tuner_, reg, value);
+}
 
 bool TunerPort::update(uint8_t reg, uint8_t keep, uint8_t bits) const {
     uint8_t v = 0;

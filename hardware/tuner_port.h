@@ -7,18 +7,21 @@
 
 namespace hw {
 
+struct FtdiLink;
+
 // Read-back value stored before a frequency is read, left there when the read fails.
 constexpr uint32_t FrequencyNotRead = 99'999;
 
 // One of ReadTunerRegister, ReadTunerRegisterViaD2, ReadTunerRegisterViaD0.
-using TunerReader = bool (*)(uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
+using TunerReader = bool (*)(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
 
 // Low-pass bandwidth code of the STV6120, STV6110 and STB6100 (MHz = code x 2 + 10).
 uint8_t bandwidthCode(unsigned mhz);
 
 class TunerPort {
 public:
-    TunerPort(uint8_t demod, uint8_t tuner, TunerReader reader) : demod_(demod), tuner_(tuner), reader_(reader) {}
+    TunerPort(FtdiLink& link, uint8_t demod, uint8_t tuner, TunerReader reader)
+        : link_(link), demod_(demod), tuner_(tuner), reader_(reader) {}
 
     bool read(uint8_t reg, uint8_t& value) const;
     bool write(uint8_t reg, uint8_t value) const;
@@ -45,6 +48,7 @@ public:
     uint8_t tuner() const { return tuner_; }
 
 private:
+    FtdiLink& link_;
     uint8_t demod_;
     uint8_t tuner_;
     TunerReader reader_;

@@ -1,6 +1,7 @@
 #include "receiver/module_bringup.h"
 
 #include "hardware/chip_state.h"
+#include "hardware/ftdi_link.h"
 #include "hardware/demod_accessors.h"
 #include "hardware/i2c_master.h"
 #include "hardware/lna.h"
@@ -58,9 +59,9 @@ const hw::BoardFacts* boardOf(uint8_t address, uint8_t mid, bool byIdentity) {
 
 // Reads MID at the probe's address (a failed read logs nothing); true when a chip answered
 // with a non-zero identity, whose variables are then set.
-bool probe(const Probe& p, const LogSink& log) {
+bool probe(hw::ChipState& chips, ReceiverState& rx, const Probe& p, const LogSink& log) {
     uint8_t mid = 0;
-    if (!hw::ReadDemodRegister(p.address, MID, mid))
+    if (!hw::ReadDemodRegister(chips.link, p.address, MID, mid))
         return false;
     if (mid == 0) {
         log(QString::fromLatin1(p.notFound));
@@ -70,17 +71,17 @@ bool probe(const Probe& p, const LogSink& log) {
     if (const hw::BoardFacts* board = boardOf(p.address, mid, p.byIdentity)) {
         if (p.byIdentity)
             log(QStringLiteral("Demodulator found: ") + QLatin1String(board->demodOps->name));
-        hw::BoardType = board->board;
-        TunerBandwidthMax = board->tunerBandwidthMax;
+        chips.BoardType = board->board;
+        rx.TunerBandwidthMax = board->tunerBandwidthMax;
     }
     // Every board at the address shares these.
     const hw::BoardFacts& at = *hw::firstBoardAt(p.address);
-    hw::DemodAddress = p.address;
-    hw::Quartz0903 = at.quartz;
-    TunerFreqMin = at.tunerFreqMin;
-    TunerFreqMax = at.tunerFreqMax;
-    hw::DemodPathOffset = at.pathOffset;
-    SymbolRateMin = 65'000;
+    chips.DemodAddress = p.address;
+    chips.Quartz0903 = at.quartz;
+    rx.TunerFreqMin = at.tunerFreqMin;
+    rx.TunerFreqMax = at.tunerFreqMax;
+    chips.DemodPathOffset = at.pathOffset;
+    rx.SymbolRateMin = 65'000;
     return true;
 }
 
@@ -93,36 +94,36 @@ void logInit(const LogSink& log, bool ok, const char* line) {
 
 QString separatorLine() { return QString(70, QLatin1Char('x')); }
 
-bool DetectDemodulateur(const LogSink& log) {
+bool DetectDemodulateur(hw::ChipState& chips, ReceiverState& rx, const LogSink& log) {
     log(QStringLiteral("             ------ NIM and Demodulator detection  ------"));
-    bool result = probe(ProbeD0, log);
+    bool result = probe(chips, rx, ProbeD0, log);
     if (!hw::DelayMicroseconds(5000))
         return result;
-    result = probe(ProbeD2, log) || result;  // the 0xD2 probe always runs, and wins
-    if (!hw::DelayMicroseconds(5000))
-        return result;
-    if (!result)
-        result = probe(ProbeD4, log);
+    result = probe(chips, rx, ProbeD2, log) || result;  // the 0xD2 probe always runs, and wins
     if (!hw::DelayMicroseconds(5000))
         return result;
     if (!result)
-        result = probe(ProbeD6, log);
+        result = probe(chips, rx, ProbeD4, log);
     if (!hw::DelayMicroseconds(5000))
         return result;
-    hw::ResetNim();
+    if (!result)
+        result = probe(chips, rx, ProbeD6, log);
+    if (!hw::DelayMicroseconds(5000))
+        return result;
+    hw::ResetNim(chips.link);
     if (!hw::DelayMicroseconds(10000))
         return result;
 
     // The test runs at the address found before when nothing answered now; there is no
     // address to test only while none was ever found.
-    if (hw::DemodAddress == 0)
+    if (chips.DemodAddress == 0)
         return false;
-    if (!hw::WriteDemodRegister(hw::DemodAddress, VTH34, 0xFF)) {
+    if (!hw::WriteDemodRegister(chips.link, chips.DemodAddress, VTH34, 0xFF)) {
         log(QStringLiteral("Write_register function failure"));
         return false;
     }
     uint8_t back = 0;
-    if (!hw::ReadDemodRegister(hw::DemodAddress, VTH34, back))
+    if (!hw::ReadDemodRegister(chips.link, chips.DemodAddress, VTH34, back))
         return result;
     if (back == 0xFF) {
         log(QStringLiteral("writing test OK:") + QString::number(back));
@@ -132,87 +133,91 @@ bool DetectDemodulateur(const LogSink& log) {
     return false;
 }
 
-void detectsynthetiseur(const LogSink& log) {
+void detectsynthetiseur(hw::ChipState& chips, const LogSink& log) {
     log(QStringLiteral("                 ------ Synthesizer detection ------"));
     const auto probe = [&](uint8_t tuner, const char* missing, const char* found) {
-        const uint8_t v = hw::DetectTuner(hw::BoardType, tuner);
+        const uint8_t v = hw::DetectTuner(chips, chips.BoardType, tuner);
         log(v == 0xFF ? QString::fromLatin1(missing) : QString::fromLatin1(found) + QString::number(v));
     };
-    const hw::BoardFacts& board = hw::boardFacts(hw::BoardType);
+    const hw::BoardFacts& board = chips.board();
     probe(board.tuners[0], "Synthesizer not found : error ", "Synthesizer found by reading in  a register ");
     if (board.tuners[1] != 0)
         probe(board.tuners[1], "2nd Synthesizer not found : error ", "2nd Synthesizer found by reading in  a register ");
 }
 
-void InitDemod(const LogSink& log) {
+void InitDemod(hw::ChipState& chips, const LogSink& log) {
     log(QStringLiteral("initializing STV0903STV/0913/0910"));
-    const hw::DemodOps* demod = hw::boardFacts(hw::BoardType).demodOps;
+    const hw::DemodOps* demod = chips.board().demodOps;
     if (!demod)
         return;
-    const uint8_t device = hw::DemodAddress;
-    logInit(log, demod->init(device), demod->initText);
-    hw::applySetupList(device, demod->additions);
-    if (demod->holdFailure && !hw::WriteDemodRegister(device, demod->hold.address, demod->hold.value))
+    const uint8_t device = chips.DemodAddress;
+    logInit(log, demod->init(chips.link, device), demod->initText);
+    hw::applySetupList(chips.link, device, demod->additions);
+    if (demod->holdFailure && !hw::WriteDemodRegister(chips.link, device, demod->hold.address, demod->hold.value))
         log(QString::fromLatin1(demod->holdFailure));
 }
 
-bool ResetSTV0903Hardware() {
-    const uint16_t reg = hw::pathRegister(TSCFGH);
+bool ResetSTV0903Hardware(hw::ChipState& chips) {
+    const uint16_t reg = chips.pathRegister(TSCFGH);
+    hw::FtdiLink& link = chips.link;
+    const uint8_t d = chips.DemodAddress;
     uint8_t v = 0;
-    return hw::ReadDemodRegister(hw::DemodAddress, reg, v) &&
-           hw::WriteDemodRegister(hw::DemodAddress, reg, static_cast<uint8_t>(v & 0xFE)) &&
-           hw::WriteDemodRegister(hw::DemodAddress, reg, static_cast<uint8_t>(v | 0x01)) &&
-           hw::WriteDemodRegister(hw::DemodAddress, reg, static_cast<uint8_t>(v & 0xFE));
+    return hw::ReadDemodRegister(link, d, reg, v) &&
+           hw::WriteDemodRegister(link, d, reg, static_cast<uint8_t>(v & 0xFE)) &&
+           hw::WriteDemodRegister(link, d, reg, static_cast<uint8_t>(v | 0x01)) &&
+           hw::WriteDemodRegister(link, d, reg, static_cast<uint8_t>(v & 0xFE));
 }
 
-void InitSTV0903TS(bool firstErrorBitItem) {
-    const uint8_t d = hw::DemodAddress;
-    if (hw::WriteDemodRegister(d, hw::pathRegister(TSCFGM), 0x00) &&
-        hw::WriteDemodRegister(d, hw::pathRegister(TSCFGH), firstErrorBitItem ? 0x80 : 0x82) &&
-        hw::WriteDemodRegister(d, hw::pathRegister(TSSTATEM), 0xB0) && ResetSTV0903Hardware())
+void InitSTV0903TS(hw::ChipState& chips, bool firstErrorBitItem) {
+    hw::FtdiLink& link = chips.link;
+    const uint8_t d = chips.DemodAddress;
+    if (hw::WriteDemodRegister(link, d, chips.pathRegister(TSCFGM), 0x00) &&
+        hw::WriteDemodRegister(link, d, chips.pathRegister(TSCFGH), firstErrorBitItem ? 0x80 : 0x82) &&
+        hw::WriteDemodRegister(link, d, chips.pathRegister(TSSTATEM), 0xB0) && ResetSTV0903Hardware(chips))
         hw::DelayMicroseconds(50'000);
 }
 
-bool EcritSTV0903TunerFreq1255MhzBW10Mhz() { return hw::WriteDemodTunerControl(1255, 10); }
+bool EcritSTV0903TunerFreq1255MhzBW10Mhz(hw::ChipState& chips) { return hw::WriteDemodTunerControl(chips, 1255, 10); }
 
-void initialiseTuners(const LogSink& log) {
-    const hw::BoardFacts& board = hw::boardFacts(hw::BoardType);
+void initialiseTuners(hw::ChipState& chips, const LogSink& log) {
+    const hw::BoardFacts& board = chips.board();
     if (!board.tuner)
         return;
     // Two tuners are told apart as A and B.
     const bool two = board.tuners[1] != 0;
     for (int k = 0; k < (two ? 2 : 1); ++k)
-        if (board.tuner->init(board.tuners[k]))
+        if (board.tuner->init(chips, board.tuners[k]))
             log(QLatin1String(board.tuner->name) + (two ? QChar(u'A' + k) : QString()) + QStringLiteral(" init OK"));
 }
 
-void detectLNA(const LogSink& log) {
+void detectLNA(hw::ChipState& chips, const LogSink& log) {
     log(separatorLine());
     log(QStringLiteral("           ------ LNA booster detection ------"));
-    const uint8_t first = hw::DetectSTVVGLNA(hw::BoardType, hw::LnaSocketB);
+    const uint8_t first = hw::DetectSTVVGLNA(chips, chips.BoardType, hw::LnaSocketB);
     if (first == 0xFF) {
         log(QStringLiteral("LNA not found "));
     } else {
         log(QStringLiteral("LNA found by reading in register0 the value : ") + QString::number(first));
-        if (const uint8_t withLnas = hw::boardFacts(hw::BoardType).boardWithLnas)
-            hw::BoardType = withLnas;
+        if (const uint8_t withLnas = chips.board().boardWithLnas)
+            chips.BoardType = withLnas;
     }
-    if (hw::boardFacts(hw::BoardType).lnasFitted) {
-        const uint8_t second = hw::DetectSTVVGLNA(hw::BoardType, hw::LnaSocketA);
-        log(second == 0xFF ? QStringLiteral("2nd LNA not found ")
-                           : QStringLiteral("2nd LNA found by reading in register0 the value: ") + QString::number(second));
+    if (chips.board().lnasFitted) {
+        const uint8_t second = hw::DetectSTVVGLNA(chips, chips.BoardType, hw::LnaSocketA);
+        log(second == 0xFF
+                ? QStringLiteral("2nd LNA not found ")
+                : QStringLiteral("2nd LNA found by reading in register0 the value: ") + QString::number(second));
     }
 }
 
-void InitLnas(const LogSink& log) {
+void InitLnas(hw::ChipState& chips, const LogSink& log) {
     for (uint8_t lna : {hw::LnaSocketB, hw::LnaSocketA})
-        if (!hw::WriteSTVVGLNARegisters(lna, hw::LnaInitTable))
+        if (!hw::WriteSTVVGLNARegisters(chips, lna, hw::LnaInitTable))
             log(QStringLiteral("error writing STVVGLNA"));
 }
 
-std::optional<double> readActiveLnaGain(bool socketB) {
+std::optional<double> readActiveLnaGain(hw::ChipState& chips, bool socketB) {
     double gain = 0;
-    if (!hw::ReadSTVVGLNAGain(socketB ? hw::LnaSocketB : hw::LnaSocketA, gain))
+    if (!hw::ReadSTVVGLNAGain(chips, socketB ? hw::LnaSocketB : hw::LnaSocketA, gain))
         return std::nullopt;
     return gain;
 }
@@ -221,13 +226,13 @@ QString lnaGainText(std::optional<double> gain) {
     return gain ? QString::asprintf("%.1f dB", *gain) : QStringLiteral("?? dB");
 }
 
-bool applyLowSymbolRateClock(bool low) {
-    if (hw::isStv0910Board(hw::BoardType)) {
-        hw::SetMasterClockSTV0910(hw::BoardType, low);
-        SymbolRateMin = low ? 32'000 : 65'000;
+bool applyLowSymbolRateClock(hw::ChipState& chips, ReceiverState& rx, bool low) {
+    if (chips.board().demod == hw::DemodChip::Stv0910) {
+        hw::SetMasterClockSTV0910(chips, chips.BoardType, low);
+        rx.SymbolRateMin = low ? 32'000 : 65'000;
         return true;
     }
-    return hw::SetMasterClock(hw::BoardType, low);
+    return hw::SetMasterClock(chips, chips.BoardType, low);
 }
 
 }  // namespace receiver

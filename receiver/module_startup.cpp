@@ -4,7 +4,6 @@
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
-#include "hardware/model_flags.h"
 #include "platform/notifier.h"
 #include "receiver/module_bringup.h"
 #include "receiver/receiver_state.h"
@@ -15,72 +14,68 @@
 namespace receiver {
 namespace {
 
-hw::ModelFlags currentModelFlags() {
-    return {hw::ModelPlus != 0, hw::ModelNamed != 0, hw::ModelPro != 0, hw::ModelPro2 != 0};
-}
-
 // Tuner initialisation and, on a board with LNA sockets, the LNA probe (which may make
 // board 5 a board 6).
-void bringUpFrontEnd(ModuleHost& host, const LogSink& log, bool startup) {
-    if (const auto layout = frontEndLayout(hw::BoardType))
+void bringUpFrontEnd(ModuleHost& host, hw::ChipState& chips, const LogSink& log, bool startup) {
+    if (const auto layout = frontEndLayout(chips.BoardType))
         host.prepareFrontEnd(*layout, startup);
-    const bool probesLnas = hw::boardFacts(hw::BoardType).boardWithLnas != 0;
+    const bool probesLnas = chips.board().boardWithLnas != 0;
     // The reset looks for the LNAs before it initialises the tuner, the start-up after.
     if (!startup) {
         if (probesLnas)
-            detectLNA(log);
-        initialiseTuners(log);
+            detectLNA(chips, log);
+        initialiseTuners(chips, log);
         return;
     }
-    initialiseTuners(log);
+    initialiseTuners(chips, log);
     if (!probesLnas)
         return;
-    detectLNA(log);
-    const hw::BoardFacts& board = hw::boardFacts(hw::BoardType);
-    host.setNimName(QString::fromLatin1(hw::ModelPro ? board.lnaNimNamePro : board.lnaNimName));
+    detectLNA(chips, log);
+    const hw::BoardFacts& board = chips.board();
+    host.setNimName(QString::fromLatin1(chips.ModelPro ? board.lnaNimNamePro : board.lnaNimName));
     if (board.lnasFitted) {
-        InitLnas(log);
-        host.showLnaReading(readActiveLnaGain(host.socketBChosen()));
+        InitLnas(chips, log);
+        host.showLnaReading(readActiveLnaGain(chips, host.socketBChosen()));
     }
 }
 
 // Gain and bandwidth from the sliders; at start-up also the STV6120's paths.
-void applyTunerSliders(ModuleHost& host, const LogSink& log, bool startup) {
-    TunerControls controls = host.tunerControls(frontEndLayout(hw::BoardType).value_or(FrontEndLayout{}));
-    const hw::BoardFacts& board = hw::boardFacts(hw::BoardType);
+void applyTunerSliders(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx, const LogSink& log, bool startup) {
+    TunerControls controls = host.tunerControls(frontEndLayout(chips.BoardType).value_or(FrontEndLayout{}));
+    const hw::BoardFacts& board = chips.board();
     if (startup && board.socketChoice)
         host.enableSocketChoice();
     if (startup && board.tuner && board.tuner->rfPaths) {
-        setSTV6120RFinputPath(controls);
-        setSTV6120LNAandBandPath(controls, log);
+        setSTV6120RFinputPath(chips, controls);
+        setSTV6120LNAandBandPath(chips, controls, log);
     }
-    setBaseBandGain(controls, log);
-    setBandWidth(controls, log);
+    setBaseBandGain(chips, controls, log);
+    setBandWidth(chips, rx, controls, log);
     host.showTunerControls(controls);
 }
 
-void demodulatorSettings(ModuleHost& host, bool startup) {
+void demodulatorSettings(ModuleHost& host, hw::ChipState& chips, bool startup) {
     host.demodulatorSettingsBeforeTs(startup);
-    InitSTV0903TS(host.tsErrorBitFirstItem());
+    InitSTV0903TS(chips, host.tsErrorBitFirstItem());
     host.demodulatorSettingsAfterTs(startup);
 }
 
 }  // namespace
 
-bool runModuleStartup(ModuleHost& host) {
+bool runModuleStartup(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx) {
     const LogSink log = [&host](const QString& line) { host.log(line); };
-    hw::BoardType = 0;
-    if (!DetectDemodulateur(log)) {
+    chips.BoardType = 0;
+    if (!DetectDemodulateur(chips, rx, log)) {
         platform::showMessage(QStringLiteral("NIM not detected, we quit"), platform::MessageIcon::Error);
         host.hideWindow();
         return false;
     }
 
-    const hw::ModelFlags flags = currentModelFlags();
-    const ModuleTexts texts = moduleTexts(hw::BoardType, flags, hw::FtDescription);
+    const hw::ModelFlags flags = chips.modelFlags();
+    const ModuleTexts texts = moduleTexts(chips.BoardType, flags, chips.link.FtDescription);
     if (texts.memoLine)
         log(*texts.memoLine);
-    if (hw::boardFacts(hw::BoardType).needsModelFlag && !flags.plus && !flags.named && !flags.pro) {
+    if (chips.board().needsModelFlag && !flags.plus && !flags.named && !flags.pro) {
         platform::showMessage(QStringLiteral("Hardware incompatible, we quit"), platform::MessageIcon::Error);
         host.hideWindow();
         return false;
@@ -88,48 +83,49 @@ bool runModuleStartup(ModuleHost& host) {
     host.showModuleTexts(texts);
     host.showSplash(texts.splash);
 
-    InitDemod(log);
+    InitDemod(chips, log);
     log(separatorLine());
-    detectsynthetiseur(log);
-    bringUpFrontEnd(host, log, true);
+    detectsynthetiseur(chips, log);
+    bringUpFrontEnd(host, chips, log, true);
 
     host.initLeds();
     host.switchLnbSupplyOff();
-    host.lowSymbolRateSwitch();
-    if (hw::boardFacts(hw::BoardType).demodTunerControl)
-        EcritSTV0903TunerFreq1255MhzBW10Mhz();
+    host.lowSymbolRateSwitch(chips, rx);
+    if (chips.board().demodTunerControl)
+        EcritSTV0903TunerFreq1255MhzBW10Mhz(chips);
     host.chooseSearchAlgorithm();
-    applyTunerSliders(host, log, true);
-    demodulatorSettings(host, true);
+    applyTunerSliders(host, chips, rx, log, true);
+    demodulatorSettings(host, chips, true);
     return true;
 }
 
-void ResetNIMClick(ModuleHost& host) {
+void ResetNIMClick(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx) {
     const LogSink log = [&host](const QString& line) { host.log(line); };
     host.stopConstellationThread();
     if (!host.stopReaderThread())
         return;
     host.enableUpdateTimer();
     hw::DelayMicroseconds(5'000);
-    hw::ResetNim();
+    hw::ResetNim(chips.link);
     hw::DelayMicroseconds(10'000);
 
-    DetectDemodulateur(log);
+    DetectDemodulateur(chips, rx, log);
     // The reset pulses switched the LNB supply off while the window still shows it on.
     host.restoreLnbSupply();
-    InitDemod(log);
+    InitDemod(chips, log);
     log(separatorLine());
-    detectsynthetiseur(log);
-    bringUpFrontEnd(host, log, false);
+    detectsynthetiseur(chips, log);
+    bringUpFrontEnd(host, chips, log, false);
 
-    host.lowSymbolRateSwitch();
-    if (hw::boardFacts(hw::BoardType).demodTunerControl && !EcritSTV0903TunerFreq1255MhzBW10Mhz())
+    host.lowSymbolRateSwitch(chips, rx);
+    if (chips.board().demodTunerControl && !EcritSTV0903TunerFreq1255MhzBW10Mhz(chips))
         log(QStringLiteral(" problem writing freq in STV0903"));
     host.chooseSearchAlgorithm();
-    applyTunerSliders(host, log, false);
-    demodulatorSettings(host, false);
+    applyTunerSliders(host, chips, rx, log, false);
+    demodulatorSettings(host, chips, false);
 
-    SymbolRate = 4'000'000;
+    // SymbolRate := 4000000 S/s (the presets below set it again).
+    stream::SymbolRateKs = 4'000;
     host.showDemodMode();
     host.applySettingsAndPresets();
     host.resumeDisplays();

@@ -34,7 +34,9 @@ public:
     // RgLNB on item 0 and its handler: the LNB supply off.
     virtual void switchLnbSupplyOff() {}
     // The low symbol-rate switch's handler (LowSRonoff); by default the clock for the unchecked box.
-    virtual void lowSymbolRateSwitch() { applyLowSymbolRateClock(false); }
+    virtual void lowSymbolRateSwitch(hw::ChipState& chips, ReceiverState& rx) {
+        applyLowSymbolRateClock(chips, rx, false);
+    }
     // AlgoDeRecherche on item 2 and its handler.
     virtual void chooseSearchAlgorithm() {}
     // The tuner sliders and switches as the window holds them (by default as `layout`
@@ -73,11 +75,12 @@ public:
     virtual void startReaderThread() {}
 };
 
-// Start-up from the module detection to the demodulator settings. False (after its message)
-// when no module was detected or the bridge cannot drive the one found.
-bool runModuleStartup(ModuleHost& host);
+// Start-up from the module detection to the demodulator settings, on the window's chips and
+// receiver values. False (after its message) when no module was detected or the bridge
+// cannot drive the one found.
+bool runModuleStartup(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx);
 
 // The "Reset NIM" button: the whole bring-up again, then the settings and presets.
-void ResetNIMClick(ModuleHost& host);
+void ResetNIMClick(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx);
 
 }  // namespace receiver

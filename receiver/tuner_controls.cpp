@@ -2,6 +2,7 @@
 
 #include "hardware/boards.h"
 #include "hardware/chip_state.h"
+#include "hardware/ftdi_link.h"
 #include "hardware/register_io.h"
 #include "hardware/stv6120.h"
 #include "hardware/tuner_port.h"
@@ -15,30 +16,32 @@ namespace {
 constexpr uint8_t Tuner = 0xC0;
 
 // The operations of the module's tuner; null where there is none.
-const hw::TunerOps* tunerOps() { return hw::boardFacts(hw::BoardType).tuner; }
+const hw::TunerOps* tunerOps(const hw::ChipState& chips) { return chips.board().tuner; }
 
-hw::TunerPort stv6120Port() { return hw::TunerPort(hw::DemodAddress, Tuner, hw::ReadTunerRegisterViaD2); }
+hw::TunerPort stv6120Port(hw::ChipState& chips) {
+    return hw::TunerPort(chips.link, chips.DemodAddress, Tuner, hw::ReadTunerRegisterViaD2);
+}
 
 bool bit(uint8_t v, int n) { return ((v >> n) & 1) != 0; }
 
 }  // namespace
 
-void setBaseBandGain(TunerControls& c, const LogSink& log) {
-    const hw::TunerOps* ops = tunerOps();
+void setBaseBandGain(hw::ChipState& chips, TunerControls& c, const LogSink& log) {
+    const hw::TunerOps* ops = tunerOps(chips);
     if (!ops || !ops->writeGain)  // the STV6111 has no baseband gain
         return;
     int set = 0;
-    if (ops->writeGain(Tuner, c.gainPosition * 2 + ops->gainOffsetDb, set))
-        getBaseBandGain(c, log);
+    if (ops->writeGain(chips, Tuner, c.gainPosition * 2 + ops->gainOffsetDb, set))
+        getBaseBandGain(chips, c, log);
 }
 
-void getBaseBandGain(TunerControls& c, const LogSink&) {
-    const hw::TunerOps* ops = tunerOps();
+void getBaseBandGain(hw::ChipState& chips, TunerControls& c, const LogSink&) {
+    const hw::TunerOps* ops = tunerOps(chips);
     if (!ops || !ops->readGain)
         return;
     int db = 0;
     bool flag = false;
-    if (!ops->readGain(Tuner, db, flag))
+    if (!ops->readGain(chips, Tuner, db, flag))
         return;
     if (ops->gainFlagOnPushPull)
         c.pushPull = flag;
@@ -46,46 +49,48 @@ void getBaseBandGain(TunerControls& c, const LogSink&) {
     c.gainText = QString::number(db);
 }
 
-void setBandWidth(TunerControls& c, const LogSink& log) {
-    const hw::TunerOps* ops = tunerOps();
+void setBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& c, const LogSink& log) {
+    const hw::TunerOps* ops = tunerOps(chips);
     if (!ops)
         return;
-    if (!ops->writeBandwidth(Tuner, static_cast<uint8_t>(c.bandwidthPosition * 2 + ops->bandwidthBaseMhz), BandWidthMiseMhz))
+    if (!ops->writeBandwidth(chips, Tuner, static_cast<uint8_t>(c.bandwidthPosition * 2 + ops->bandwidthBaseMhz),
+                             rx.BandWidthMiseMhz))
         log(QString::fromLatin1(ops->bandwidthWriteFailure));
-    getBandWidth(c, log);
+    getBandWidth(chips, rx, c, log);
 }
 
-void getBandWidth(TunerControls& c, const LogSink& log) {
-    const hw::TunerOps* ops = tunerOps();
+void getBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& c, const LogSink& log) {
+    const hw::TunerOps* ops = tunerOps(chips);
     if (!ops)
         return;
-    if (!ops->readBandwidth(Tuner, BandWidthMiseMhz))
+    if (!ops->readBandwidth(chips, Tuner, rx.BandWidthMiseMhz))
         log(QString::fromLatin1(ops->bandwidthReadFailure));
     // Shown even after a failed read: the previous value again.
-    c.bandwidthPosition = std::clamp(BandWidthMiseMhz / 2 - ops->bandwidthBaseMhz / 2, 0, TunerBandwidthMax);
-    c.bandwidthText = QString::number(BandWidthMiseMhz);
+    c.bandwidthPosition = std::clamp(rx.BandWidthMiseMhz / 2 - ops->bandwidthBaseMhz / 2, 0, rx.TunerBandwidthMax);
+    c.bandwidthText = QString::number(rx.BandWidthMiseMhz);
 }
 
-void setSTV6120RFinputPath(TunerControls& c) {
-    stv6120Port().update(9, 0xF0, static_cast<uint8_t>(c.paths.rfInput1 + 4 * c.paths.rfInput2 + 5));
+void setSTV6120RFinputPath(hw::ChipState& chips, TunerControls& c) {
+    stv6120Port(chips).update(9, 0xF0, static_cast<uint8_t>(c.paths.rfInput1 + 4 * c.paths.rfInput2 + 5));
 }
 
-void setSTV6120LNAandBandPath(TunerControls& c, const LogSink& log) {
+void setSTV6120LNAandBandPath(hw::ChipState& chips, TunerControls& c, const LogSink& log) {
     Stv6120Paths& p = c.paths;
-    const uint8_t bits = static_cast<uint8_t>(p.path1 + 2 * p.path2 + 4 * p.lnaA + 8 * p.lnaB + 16 * p.lnaC + 32 * p.lnaD);
-    if (!stv6120Port().update(10, 0xC0, bits))
+    const uint8_t bits =
+        static_cast<uint8_t>(p.path1 + 2 * p.path2 + 4 * p.lnaA + 8 * p.lnaB + 16 * p.lnaC + 32 * p.lnaD);
+    if (!stv6120Port(chips).update(10, 0xC0, bits))
         return;
     p.syn1 = p.path1;
     p.sd1off = !p.path1;
     p.syn2 = p.path2;
     p.sd2off = !p.path2;
-    if (!hw::WriteSTV6120SynthControl(Tuner, p.syn1, p.sd1off, p.sd2off, p.syn2))
+    if (!hw::WriteSTV6120SynthControl(chips, Tuner, p.syn1, p.sd1off, p.sd2off, p.syn2))
         log(QStringLiteral("pb with SYN_SDoff"));
-    getSTV6120LNAbandPath(c);
+    getSTV6120LNAbandPath(chips, c);
 }
 
-void getSTV6120LNAbandPath(TunerControls& c) {
-    const hw::TunerPort t = stv6120Port();
+void getSTV6120LNAbandPath(hw::ChipState& chips, TunerControls& c) {
+    const hw::TunerPort t = stv6120Port(chips);
     Stv6120Paths& p = c.paths;
     uint8_t v = 0;
     if (!t.read(10, v))

@@ -31,13 +31,13 @@ struct TunerControls {
     Stv6120Paths paths;
 };
 
-void setBaseBandGain(TunerControls& controls, const LogSink& log);
-void getBaseBandGain(TunerControls& controls, const LogSink& log);
-void setBandWidth(TunerControls& controls, const LogSink& log);
-void getBandWidth(TunerControls& controls, const LogSink& log);
+void setBaseBandGain(hw::ChipState& chips, TunerControls& controls, const LogSink& log);
+void getBaseBandGain(hw::ChipState& chips, TunerControls& controls, const LogSink& log);
+void setBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& controls, const LogSink& log);
+void getBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& controls, const LogSink& log);
 
-void setSTV6120RFinputPath(TunerControls& controls);
-void setSTV6120LNAandBandPath(TunerControls& controls, const LogSink& log);
-void getSTV6120LNAbandPath(TunerControls& controls);
+void setSTV6120RFinputPath(hw::ChipState& chips, TunerControls& controls);
+void setSTV6120LNAandBandPath(hw::ChipState& chips, TunerControls& controls, const LogSink& log);
+void getSTV6120LNAbandPath(hw::ChipState& chips, TunerControls& controls);
 
 }  // namespace receiver

@@ -89,9 +89,11 @@ void SyncAnalysisTimer() { applyAnalysisTimer(AnalysisTimerRequest.exchange(0) !
 class TGetTSThread::Channel : public TsByteChannel {
 public:
     explicit Channel(TGetTSThread& thread) : thread_(thread) {}
-    uint32_t read(uint32_t count) override { return hw::FtReadB(count); }
-    const uint8_t* buffer() const override { return hw::TsReadBuffer.data(); }
-    bool waitForQueue(uint32_t minimum, uint32_t timeoutMs) override { return thread_.waitForQueueB(minimum, timeoutMs); }
+    uint32_t read(uint32_t count) override { return hw::FtReadB(thread_.link_, count); }
+    const uint8_t* buffer() const override { return thread_.link_.TsReadBuffer.data(); }
+    bool waitForQueue(uint32_t minimum, uint32_t timeoutMs) override {
+        return thread_.waitForQueueB(minimum, timeoutMs);
+    }
     bool abandon() override { return thread_.Terminated() || thread_.gateClosed(); }
 
 private:
@@ -105,7 +107,7 @@ struct TGetTSThread::UdpState {
 
 // ------------------------------------------------------------------ the thread
 
-TGetTSThread::TGetTSThread() {
+TGetTSThread::TGetTSThread(hw::FtdiLink& link) : link_(link) {
     setObjectName(QStringLiteral("TGetTSThread"));
     start();
 }
@@ -155,14 +157,14 @@ bool TGetTSThread::gate() {
 }
 
 void TGetTSThread::restartChannelB() {
-    hw::FtStopInTaskB();
-    if (const uint32_t status = hw::FtPurgeRxB(); status != 0) {
+    hw::FtStopInTaskB(link_);
+    if (const uint32_t status = hw::FtPurgeRxB(link_); status != 0) {
         postMessage(QStringLiteral("no more USB device"));
         stopOnUsbError(status);
     }
-    if (hw::FtRestartInTaskB() != 0)
+    if (hw::FtRestartInTaskB(link_) != 0)
         postMessage(QStringLiteral("pb restart USB deviceB"));
-    if (hw::FtSetTimeoutsB(ChannelBTimeoutMs, ChannelBTimeoutMs) != 0)
+    if (hw::FtSetTimeoutsB(link_, ChannelBTimeoutMs, ChannelBTimeoutMs) != 0)
         postMessage(QStringLiteral("pb DeviceB timeout"));
 }
 
@@ -172,12 +174,12 @@ bool TGetTSThread::waitForQueueB(uint32_t minimum, uint32_t timeoutMs) {
     do {
         if (!gate())
             return false;
-        if (const uint32_t status = hw::FtGetQueueStatusB(); status != 0)
+        if (const uint32_t status = hw::FtGetQueueStatusB(link_); status != 0)
             stopOnUsbError(status);
         elapsed = tickMs() - start;
         hw::DelayMicroseconds(QueuePollUs);
-    } while (hw::QueueBytesB < minimum && elapsed <= timeoutMs);
-    return hw::QueueBytesB >= minimum;
+    } while (link_.QueueBytesB < minimum && elapsed <= timeoutMs);
+    return link_.QueueBytesB >= minimum;
 }
 
 void TGetTSThread::stopOnUsbError(uint32_t status) {
@@ -255,7 +257,7 @@ void TGetTSThread::run() {
         feedBlocks_ = static_cast<uint32_t>(std::clamp(TotalBuffers.load(), MinFeedBlocks, MaxFeedBlocks));
         if (GraphFeedOn.load())
             feedSink.load()->setBuffer(feedBlocks_ * TsBlockSize);
-        hw::ShowFtErrors.store(0);
+        link_.ShowFtErrors.store(0);
         uint32_t total = 0;
         restartChannelB();
 
@@ -314,12 +316,12 @@ bool endReader(uint64_t afterResumeUs) {
 
 }  // namespace
 
-bool StartGetTSThread() {
+bool StartGetTSThread(hw::FtdiLink& link) {
     if (!endReader(StartStopWaitUs))
         return false;
     if (!hw::DelayMicroseconds(StartStopWaitUs))
         return false;
-    FGetTSThread = std::make_unique<TGetTSThread>();  // paused at its gate
+    FGetTSThread = std::make_unique<TGetTSThread>(link);  // paused at its gate
     TsLastRead.store(0);
     TsDataPresent.store(0);
     TsThreadRunning.store(0);

@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <mutex>
 
+namespace hw {
+struct FtdiLink;
+}  // namespace hw
+
 namespace stream {
 
 // Where the reader feeds the playback graph (the graph's push source unless replaced).
@@ -29,8 +33,9 @@ GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink);
 
 class TGetTSThread : public QThread {
 public:
-    // Starts the thread, which waits at its gate until the first Resume.
-    TGetTSThread();
+    // Starts the thread, which waits at its gate until the first Resume; it reads channel B
+    // of the link.
+    explicit TGetTSThread(hw::FtdiLink& link);
     // Terminates the thread and waits for its end.
     ~TGetTSThread() override;
 
@@ -59,6 +64,7 @@ private:
     void stopOnUsbError(uint32_t status);
     void handOn(const TsBlock& block);
 
+    hw::FtdiLink& link_;
     mutable std::mutex gateMutex_;
     std::condition_variable gateChanged_;
     bool open_ = false;
@@ -80,9 +86,9 @@ void SyncAnalysisTimer();
 
 // The reader of the program (null when none).
 TGetTSThread* TsReader();
-// Replaces any reader by a new one, paused at its gate; false when a wait failed (the
-// routine then ends there).
-bool StartGetTSThread();
+// Replaces any reader by a new one on the link's channel B, paused at its gate; false when
+// a wait failed (the routine then ends there).
+bool StartGetTSThread(hw::FtdiLink& link);
 // Stops and frees the reader (terminate, wait, resume when suspended, wait, wait for its end);
 // false when a wait failed.
 bool StopGetTSThread();

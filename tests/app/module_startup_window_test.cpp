@@ -4,10 +4,6 @@
 #include "app/main_window.h"
 #include "emulator/box_files.h"
 #include "emulator/box_factory.h"
-#include "hardware/chip_state.h"
-#include "hardware/ftdi_link.h"
-#include "hardware/i2c_master.h"
-#include "hardware/model_flags.h"
 #include "platform/clock.h"
 #include "support/installed_box.h"
 #include "support/recording_notifier.h"
@@ -35,8 +31,6 @@ TEST(WindowModuleStartup, EachBoxFile) {
         platform::VirtualClock clock;
         platform::ScopedClock useClock(clock);
         testsupport::ScopedNotifier notifier;
-        hw::ResetChipState();
-        hw::ModelPro2 = 0;
         std::string error;
         auto made = emu::makeEmulatedBoxFromSetting(boxFilePath(c.file), error);
         ASSERT_TRUE(made) << error;
@@ -48,5 +42,4 @@ TEST(WindowModuleStartup, EachBoxFile) {
         }
         EXPECT_EQ(notifier.recorder.messages(), c.message ? QStringList{c.message} : QStringList{});
     }
-    hw::ResetChipState();
 }

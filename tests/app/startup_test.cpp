@@ -25,7 +25,6 @@ StartupRun runStartup(const std::string& description, const QStringList& argumen
     platform::VirtualClock clock;
     platform::ScopedClock useClock(clock);
     testsupport::ScopedNotifier notifier;
-    hw::ModelPro2 = 0;
     testsupport::InstalledBox box(testsupport::describedBox(description), testsupport::InstalledBox::FtErrors::Shown);
 
     StartupRun run;
@@ -146,10 +145,14 @@ TEST(Startup, TwoBridgesTakeTheLastChannelAAndTheFirstChannelB) {
     struct Log : app::StartupHost {
         void log(const QString&) override {}
     } host;
-    ASSERT_TRUE(app::openBridgeChannels(host));
-    EXPECT_EQ(hw::DeviceIndexA, 2u);
-    EXPECT_EQ(hw::FtHandleA, 0x2A40u + 2);
-    EXPECT_EQ(hw::FtHandleB, 0x2A40u + 1);
+    hw::FtdiLink& link = box.link;
+    app::StartupState startup;
+    ASSERT_TRUE(app::openBridgeChannels(host, link, startup));
+    EXPECT_EQ(link.DeviceIndexA, 2u);
+    EXPECT_EQ(link.FtHandleA, 0x2A40u + 2);
+    EXPECT_EQ(link.FtHandleB, 0x2A40u + 1);
+    EXPECT_EQ(startup.I2cChannelFound, 1);
+    EXPECT_EQ(startup.ChannelsClosed, 0);
 }
 
 TEST(Startup, ModelFlagsFromPinsAndDescription) {

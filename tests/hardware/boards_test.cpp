@@ -82,8 +82,11 @@ TEST(Boards, DumpFilesAndTunerTexts) {
     const struct {
         uint8_t board;
         const char* file;
-    } tunerDumps[] = {{1, "contenuSTV6110.txt"}, {2, "contenuSTV6111.txt"}, {3, "contenuSTB6100.txt"},
-                      {5, "contenuSTV6120.txt"}, {7, "contenuSTV6111AetB.txt"}};
+    } tunerDumps[] = {{1, "contenuSTV6110.txt"},
+                      {2, "contenuSTV6111.txt"},
+                      {3, "contenuSTB6100.txt"},
+                      {5, "contenuSTV6120.txt"},
+                      {7, "contenuSTV6111AetB.txt"}};
     for (const auto& c : tunerDumps)
         EXPECT_STREQ(boardFacts(c.board).tunerDumpFile, c.file) << int(c.board);
 

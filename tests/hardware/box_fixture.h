@@ -26,9 +26,10 @@ protected:
         }
     }
 
-    emu::RegisterDevice16& demod() {
-        return *static_cast<emu::RegisterDevice16*>(box->bus().device(demodAddress()));
-    }
+    // The bridge link of the installed box.
+    hw::FtdiLink& link() { return installed->link; }
+
+    emu::RegisterDevice16& demod() { return *static_cast<emu::RegisterDevice16*>(box->bus().device(demodAddress())); }
     uint8_t demodAddress() const { return emu::demodulatorAddress(box->description().boardType); }
 
     platform::VirtualClock clock;

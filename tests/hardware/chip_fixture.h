@@ -1,17 +1,18 @@
 #pragma once
-// The emulated box of a board type with the module variables set as the bring-up sets them.
+// The emulated box of a board type with fresh chip state set as the bring-up sets it.
 
 #include "box_fixture.h"
 #include "hardware/chip_state.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 class ChipTest : public EmulatedBoxTest {
 protected:
     void SetUp() override { installBoard(5); }
     void TearDown() override {
-        hw::ResetChipState();
+        chipState.reset();
         EmulatedBoxTest::TearDown();
     }
 
@@ -19,12 +20,16 @@ protected:
         emu::BoxDescription d = emu::defaultBox();
         d.boardType = board;
         d.extra = extra;
+        chipState.reset();
         install(d);
-        hw::ResetChipState();
-        hw::BoardType = static_cast<uint8_t>(board);
-        hw::DemodAddress = emu::demodulatorAddress(board);
-        hw::DemodPathOffset = hw::isStv0910Board(hw::BoardType) ? 0x200 : 0;
+        hw::ChipState& c = chipState.emplace(link());
+        c.BoardType = static_cast<uint8_t>(board);
+        c.DemodAddress = emu::demodulatorAddress(board);
+        c.DemodPathOffset = hw::isStv0910Board(c.BoardType) ? 0x200 : 0;
     }
+
+    // The module of the installed box.
+    hw::ChipState& chips() { return *chipState; }
 
     emu::DemodulatorModel& demodModel() { return *emu::demodulatorOf(*box); }
     template <typename Model>
@@ -33,4 +38,6 @@ protected:
     }
     // Register writes the demodulator received since the last clear.
     std::vector<std::pair<uint16_t, uint8_t>>& demodWrites() { return demodModel().writeLog(); }
+
+    std::optional<hw::ChipState> chipState;
 };

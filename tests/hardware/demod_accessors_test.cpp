@@ -74,36 +74,36 @@ TEST_F(DemodAccessors, ReadsTheDrivenPath) {
         d.setReg(stv0903::EQUAI8 - b.offset, 0x80);
         d.setReg(stv0903::EQUAQ8 - b.offset, 0x80);
         int8_t i = 0, q = 0;
-        ASSERT_TRUE(ReadConstellationSample(i, q));
+        ASSERT_TRUE(ReadConstellationSample(chips(), i, q));
         EXPECT_EQ(i, -128);
         EXPECT_EQ(q, 127);
         uint8_t modcod = 0, framePilot = 0;
         const char* name = nullptr;
-        ASSERT_TRUE(ReadModcod(modcod, name, framePilot));
+        ASSERT_TRUE(ReadModcod(chips(), modcod, name, framePilot));
         EXPECT_EQ(modcod, 4);
         EXPECT_STREQ(name, "1/2 QPSK");
         EXPECT_EQ(framePilot, 3);
         std::array<int, 8> taps{};
-        ASSERT_TRUE(ReadEqualizerTaps(taps));
+        ASSERT_TRUE(ReadEqualizerTaps(chips(), taps));
         EXPECT_EQ(taps[0], 1);
         EXPECT_EQ(taps[7], -256);
         uint16_t agc1 = 0;
-        ASSERT_TRUE(ReadAgc1Value(agc1));
+        ASSERT_TRUE(ReadAgc1Value(chips(), agc1));
         EXPECT_EQ(agc1, 0xC544);
     }
 }
 
 TEST_F(DemodAccessors, ConversionsUseTheClockOfTheBoard) {
     installBoard(5);
-    MasterClock0903 = 60'000'000;  // kept at its start value on the STV0910 boards
+    chips().MasterClock0903 = 60'000'000;  // kept at its start value on the STV0910 boards
     demodModel().setReg(stv0910::P2_CFR2, 0x10);
     int32_t khz = 0;
-    ASSERT_TRUE(ReadCarrierOffset(khz));
+    ASSERT_TRUE(ReadCarrierOffset(chips(), khz));
     EXPECT_EQ(khz, -8437);
     installBoard(1);
-    MasterClock0903 = 135'000'000;
+    chips().MasterClock0903 = 135'000'000;
     demodModel().setReg(stv0903::CFR2, 0x10);
-    ASSERT_TRUE(ReadCarrierOffset(khz));
+    ASSERT_TRUE(ReadCarrierOffset(chips(), khz));
     EXPECT_EQ(khz, -8437);
 }
 
@@ -114,28 +114,28 @@ TEST_F(DemodAccessors, FieldWritesKeepTheOtherBits) {
         const char* what;
         uint16_t reg;  // path-2 address
         uint8_t before;
-        bool (*write)();
+        bool (*write)(ChipState&);
         uint8_t after;
     } cases[] = {
-        {"AGC1 beta and PWM", stv0910::P2_AGC1CN, 0xA5, [] { return WriteAgc1BetaAndPwm(3, true); }, 0xAB},
-        {"constellation speed", stv0910::P2_NOSCFG, 0xFF, [] { return WriteConstellSpeed(2); }, 0xFA},
-        {"AGC2 coefficient", stv0910::P2_AGC2O, 0x5B, [] { return WriteAgc2Coef(4); }, 0x5C},
-        {"amplitude compensation", stv0910::P2_AGC1CFG, 0x54, [] { return WriteIQAmplitudeCompensation(2); }, 0x64},
-        {"quadrature compensation", stv0910::P2_AGC1CFG, 0x54, [] { return WriteIQQuadratureCompensation(3); }, 0x5C},
-        {"DC offset compensation", stv0910::P2_AGC1CFG, 0x54, [] { return WriteDcOffsetCompensation(3); }, 0xD4},
-        {"constellation mode and point", stv0910::P2_IQCONST, 0x00, [] { return WriteConstellModeAndPoint(7, 0x3F); },
+        {"AGC1 beta and PWM", stv0910::P2_AGC1CN, 0xA5, [](ChipState& c) { return WriteAgc1BetaAndPwm(c, 3, true); }, 0xAB},
+        {"constellation speed", stv0910::P2_NOSCFG, 0xFF, [](ChipState& c) { return WriteConstellSpeed(c, 2); }, 0xFA},
+        {"AGC2 coefficient", stv0910::P2_AGC2O, 0x5B, [](ChipState& c) { return WriteAgc2Coef(c, 4); }, 0x5C},
+        {"amplitude compensation", stv0910::P2_AGC1CFG, 0x54, [](ChipState& c) { return WriteIQAmplitudeCompensation(c, 2); }, 0x64},
+        {"quadrature compensation", stv0910::P2_AGC1CFG, 0x54, [](ChipState& c) { return WriteIQQuadratureCompensation(c, 3); }, 0x5C},
+        {"DC offset compensation", stv0910::P2_AGC1CFG, 0x54, [](ChipState& c) { return WriteDcOffsetCompensation(c, 3); }, 0xD4},
+        {"constellation mode and point", stv0910::P2_IQCONST, 0x00, [](ChipState& c) { return WriteConstellModeAndPoint(c, 7, 0x3F); },
          0x7F},
     };
     for (const auto& c : cases) {
         d.setReg(c.reg, c.before);
-        EXPECT_TRUE(c.write()) << c.what;
+        EXPECT_TRUE(c.write(chips())) << c.what;
         EXPECT_EQ(d.reg(c.reg), c.after) << c.what;
     }
     // The global push-pull bit takes no path offset.
     d.setReg(stv0903::AGCRF1CFG, 0x12);
-    ASSERT_TRUE(WriteAgc1PushPull(false));
+    ASSERT_TRUE(WriteAgc1PushPull(chips(), false));
     EXPECT_EQ(d.reg(stv0903::AGCRF1CFG), 0x92);
-    ASSERT_TRUE(WriteAgc1PushPull(true));
+    ASSERT_TRUE(WriteAgc1PushPull(chips(), true));
     EXPECT_EQ(d.reg(stv0903::AGCRF1CFG), 0x12);
 }
 
@@ -143,7 +143,7 @@ TEST_F(DemodAccessors, CompensationWritesOnlyOnChange) {
     installBoard(1);
     demodModel().setReg(stv0903::AGC1CFG, 0x54);  // amplitude mode 1 already
     demodWrites().clear();
-    ASSERT_TRUE(WriteIQAmplitudeCompensation(1));
+    ASSERT_TRUE(WriteIQAmplitudeCompensation(chips(), 1));
     EXPECT_TRUE(demodWrites().empty());
 }
 
@@ -151,7 +151,7 @@ TEST_F(DemodAccessors, FailedReadIsNotWrittenBackAsZero) {
     installBoard(1);
     demodModel().setReg(stv0903::AGC1CN, 0x99);
     box->bus().setSilenced(0xD0, true);
-    EXPECT_FALSE(WriteAgc1BetaAndPwm(1, false));
+    EXPECT_FALSE(WriteAgc1BetaAndPwm(chips(), 1, false));
     box->bus().setSilenced(0xD0, false);
     EXPECT_EQ(demodModel().reg(stv0903::AGC1CN), 0x99);
 }
@@ -159,8 +159,8 @@ TEST_F(DemodAccessors, FailedReadIsNotWrittenBackAsZero) {
 TEST_F(DemodAccessors, DemodModeWritesStopFirst) {
     installBoard(7);
     demodWrites().clear();
-    ASSERT_TRUE(WriteDemodMode(0x35));
-    ASSERT_TRUE(WriteDemodModePath1(0x1C));
+    ASSERT_TRUE(WriteDemodMode(chips(), 0x35));
+    ASSERT_TRUE(WriteDemodModePath1(chips(), 0x1C));
     EXPECT_EQ(demodWrites(), (std::vector<std::pair<uint16_t, uint8_t>>{{stv0910::P2_DMDISTATE, 0x1F},
                                                                         {stv0910::P2_DMDISTATE, 0x15},
                                                                         {stv0910::P1_DMDISTATE, 0x1F},
@@ -170,9 +170,9 @@ TEST_F(DemodAccessors, DemodModeWritesStopFirst) {
 TEST_F(DemodAccessors, TsCrossingGoesToTheBoardsDemodulator) {
     for (int board : {5, 7}) {
         installBoard(board);
-        ASSERT_TRUE(WriteTsCrossing(true)) << board;
+        ASSERT_TRUE(WriteTsCrossing(chips(), true)) << board;
         EXPECT_EQ(demodModel().reg(stv0910::TSGENERAL), 10) << board;
-        ASSERT_TRUE(WriteTsCrossing(false));
+        ASSERT_TRUE(WriteTsCrossing(chips(), false));
         EXPECT_EQ(demodModel().reg(stv0910::TSGENERAL), 8);
     }
 }
@@ -186,7 +186,7 @@ TEST_F(DemodAccessors, ReadsOfSeveralRegisters) {
     for (int k = 0; k < 5; ++k)
         d.setReg(statusRegs[k], status[k]);
     DemodStatus s;
-    ASSERT_TRUE(ReadDemodStatus(s));
+    ASSERT_TRUE(ReadDemodStatus(chips(), s));
     EXPECT_EQ((std::array<uint8_t, 5>{s.dmdState, s.dstatus, s.vstatusVit, s.pdelStatus1, s.tsStatus}),
               (std::array<uint8_t, 5>{0x11, 0x22, 0x33, 0x44, 0x55}));
 
@@ -195,28 +195,28 @@ TEST_F(DemodAccessors, ReadsOfSeveralRegisters) {
     d.setReg(stv0910::P2_CFRLOW1, 0xF1);
     d.setReg(stv0910::P2_CFRLOW0, 0x97);
     int16_t up = 0, low = 0;
-    ASSERT_TRUE(ReadCarrierLimits(up, low));
+    ASSERT_TRUE(ReadCarrierLimits(chips(), up, low));
     EXPECT_EQ(up, 0x0E69);
     EXPECT_EQ(low, -3689);
 
     d.setReg(stv0910::P2_IQCONST, 0x1F);
     uint8_t mode = 0, point = 0;
-    ASSERT_TRUE(ReadConstellModeAndPoint(mode, point));
+    ASSERT_TRUE(ReadConstellModeAndPoint(chips(), mode, point));
     EXPECT_EQ(point, 8);
 
     d.setReg(stv0910::P2_TSSPEED, 0x33);
     d.setReg(stv0910::P2_TSDIVN, 0x43);
     uint8_t speed = 0;
     uint32_t hz = 0;
-    ASSERT_TRUE(ReadTsSpeed(speed, hz));
+    ASSERT_TRUE(ReadTsSpeed(chips(), speed, hz));
     EXPECT_EQ(hz, 7'105'263u);
 
     std::array<uint8_t, 16> list{};
     for (size_t k = 0; k < 16; ++k)
         list[k] = static_cast<uint8_t>(0xF0 + k);
-    ASSERT_TRUE(WriteModcodList(list));
+    ASSERT_TRUE(WriteModcodList(chips(), list));
     std::array<uint8_t, 16> back{};
-    ASSERT_TRUE(ReadModcodList(back));
+    ASSERT_TRUE(ReadModcodList(chips(), back));
     EXPECT_EQ(back, list);
     EXPECT_EQ(d.reg(stv0910::P2_MODCODLSTF), 0xFF);
 }
@@ -224,7 +224,7 @@ TEST_F(DemodAccessors, ReadsOfSeveralRegisters) {
 TEST_F(DemodAccessors, BuiltInTunerControlWaitsAfterEachWrite) {
     installBoard(1);
     const uint64_t start = clock.nowMicroseconds();
-    ASSERT_TRUE(WriteDemodTunerControl(1255, 10));
+    ASSERT_TRUE(WriteDemodTunerControl(chips(), 1255, 10));
     EXPECT_GE(clock.nowMicroseconds() - start, 30'000u);
     EXPECT_EQ(demodModel().reg(stv0903::TNRRF1), 0x4E);
     EXPECT_EQ(demodModel().reg(stv0903::TNRRF0), 0x70);

@@ -40,23 +40,23 @@ TEST_F(I2cMasterTest, IndicatorsAndSupplyChangeOnlyTheirBits) {
         {0x90, false, true, 0x61, 0xF1},
     };
     for (const auto& c : cases) {
-        MpsseQueueLength = 0;
+        link().MpsseQueueLength = 0;
         for (uint8_t b : {uint8_t(0x82), c.before, uint8_t(0xF1)})
-            MpsseQueueByte(b);
-        MpsseFlush();
-        WriteGpioHigh(c.value, c.indicators, c.supply);
+            MpsseQueueByte(link(), b);
+        MpsseFlush(link());
+        WriteGpioHigh(link(), c.value, c.indicators, c.supply);
         // bits 1..3 are inputs: what is read there is written back harmlessly
         EXPECT_EQ(box->engine().acbusValue() & 0xF1, c.after & 0xF1) << int(c.value) << " from " << int(c.before);
     }
-    SetIndicatorLeds(false, true);
+    SetIndicatorLeds(link(), false, true);
     EXPECT_EQ(box->engine().acbusValue() & 0x60, 0x20);
 }
 
 TEST_F(I2cMasterTest, ResetPulseLowersResetAndSwitchesSupplyAndIndicatorsOff) {
-    WriteGpioHigh(0x90, false, true);
-    SetIndicatorLeds(true, true);
+    WriteGpioHigh(link(), 0x90, false, true);
+    SetIndicatorLeds(link(), true, true);
     const size_t before = box->engine().acbusHistory().size();
-    PulseNimReset();
+    PulseNimReset(link());
     const auto& h = box->engine().acbusHistory();
     ASSERT_EQ(h.size(), before + 2);
     EXPECT_EQ(h[before], 0x6E);
@@ -64,17 +64,17 @@ TEST_F(I2cMasterTest, ResetPulseLowersResetAndSwitchesSupplyAndIndicatorsOff) {
 }
 
 TEST_F(I2cMasterTest, SocketBSupplyBitsSurviveLaterBusConditions) {
-    WriteGpioLow(0x30);
+    WriteGpioLow(link(), 0x30);
     EXPECT_EQ(box->engine().adbusValue() & 0x30, 0x30);
     uint8_t v = 0;
-    ReadDemodRegister(demodAddress(), stv0903::MID, v);
+    ReadDemodRegister(link(), demodAddress(), stv0903::MID, v);
     EXPECT_EQ(box->engine().adbusValue() & 0x30, 0x30);
-    EXPECT_EQ(AdbusPinState & 0xF0, 0x30);
+    EXPECT_EQ(link().AdbusPinState & 0xF0, 0x30);
 }
 
 TEST_F(I2cMasterTest, ModelPinsAreRead) {
-    EXPECT_EQ(ReadGpioHigh() & 0x0C, 0x04);
-    EXPECT_EQ(ReadGpioLow() & 0x80, 0x80);
+    EXPECT_EQ(ReadGpioHigh(link()) & 0x0C, 0x04);
+    EXPECT_EQ(ReadGpioLow(link()) & 0x80, 0x80);
 }
 
 namespace {
@@ -93,19 +93,19 @@ public:
 }  // namespace
 
 TEST_F(I2cMasterTest, SyncNeedsTheBadCommandEchoOfAB) {
-    EXPECT_TRUE(MpsseSync());
+    EXPECT_TRUE(MpsseSync(link()));
     d2xx::setBridge(std::make_unique<WrongSyncBox>());
-    DeviceIndexA = 0;
-    ChannelAOpen = 0;
-    OpenA();
-    FtSetBitModeA(0, 2);
-    FtSetLatencyTimerA(1);
-    EXPECT_FALSE(MpsseSync());
+    link().DeviceIndexA = 0;
+    link().ChannelAOpen = 0;
+    OpenA(link());
+    FtSetBitModeA(link(), 0, 2);
+    FtSetLatencyTimerA(link(), 1);
+    EXPECT_FALSE(MpsseSync(link()));
 }
 
 TEST_F(I2cMasterTest, SetUpFailsOnABridgeThatNeverAnswers) {
     box->setUnresponsive(true);
     const uint64_t before = clock.nowMicroseconds();
-    EXPECT_FALSE(InitI2cMaster());
+    EXPECT_FALSE(InitI2cMaster(link()));
     EXPECT_LE(clock.nowMicroseconds() - before, 1100000u);  // bounded by the write time-out
 }

@@ -21,26 +21,26 @@ using LnaDriver = ChipTest;
 TEST_F(LnaDriver, ProbeOnlyOnTheDualTunerBoards) {
     installBoard(7);
     box->resetCounters();
-    EXPECT_EQ(DetectSTVVGLNA(7, LnaSocketB), 0xFF);
+    EXPECT_EQ(DetectSTVVGLNA(chips(), 7, LnaSocketB), 0xFF);
     EXPECT_EQ(box->counters().writes, 0u);
 
     installBoard(5);  // no LNA on the bus: four failed reads
     demodWrites().clear();
-    EXPECT_EQ(DetectSTVVGLNA(5, LnaSocketB), 0xFF);
+    EXPECT_EQ(DetectSTVVGLNA(chips(), 5, LnaSocketB), 0xFF);
     EXPECT_EQ(demodWrites().size(), 8u);
 
     installBoard(6);
-    EXPECT_EQ(DetectSTVVGLNA(6, LnaSocketA), 0x00);
+    EXPECT_EQ(DetectSTVVGLNA(chips(), 6, LnaSocketA), 0x00);
     chip<emu::LnaModel>(LnaSocketB).setReg(0, 0xFF);
     chip<emu::LnaModel>(LnaSocketB).setReg(1, 0x2A);
-    EXPECT_EQ(DetectSTVVGLNA(6, LnaSocketB), 0x2A);
+    EXPECT_EQ(DetectSTVVGLNA(chips(), 6, LnaSocketB), 0x2A);
 }
 
 TEST_F(LnaDriver, WritesAndReadings) {
     installBoard(6);
     auto& lna = chip<emu::LnaModel>(LnaSocketA);
     const uint64_t start = clock.nowMicroseconds();
-    ASSERT_TRUE(WriteSTVVGLNARegisters(LnaSocketA, LnaInitTable));
+    ASSERT_TRUE(WriteSTVVGLNARegisters(chips(), LnaSocketA, LnaInitTable));
     EXPECT_GE(clock.nowMicroseconds() - start, 4 * 1000u + 10'000u);
     for (uint8_t r = 0; r < 4; ++r)
         EXPECT_EQ(lna.reg(r), LnaInitTable[r]);
@@ -49,17 +49,17 @@ TEST_F(LnaDriver, WritesAndReadings) {
     lna.setReg(3, 0x22);  // band 2
     lna.setReg(1, 0x4F);
     double db = 0;
-    ASSERT_TRUE(ReadSTVVGLNAGain(LnaSocketA, db));
+    ASSERT_TRUE(ReadSTVVGLNAGain(chips(), LnaSocketA, db));
     EXPECT_DOUBLE_EQ(db, 0.15);
     EXPECT_EQ(lna.reg(1) & 0x60, 0x20);  // bit 6 cleared, bit 5 set
 
     lna.setMeasuredGainCode(31);
     std::array<uint8_t, 4> regs{};
-    ASSERT_TRUE(ReadSTVVGLNARegisters(LnaSocketA, regs));
+    ASSERT_TRUE(ReadSTVVGLNARegisters(chips(), LnaSocketA, regs));
     EXPECT_EQ(regs[1], 0x3F);  // the value read after the reading was started
     EXPECT_EQ(regs[3], 0x22);
 
     installBoard(5);  // nothing answers
-    EXPECT_FALSE(ReadSTVVGLNAGain(LnaSocketA, db));
-    EXPECT_FALSE(WriteSTVVGLNARegisters(LnaSocketA, LnaInitTable));
+    EXPECT_FALSE(ReadSTVVGLNAGain(chips(), LnaSocketA, db));
+    EXPECT_FALSE(WriteSTVVGLNARegisters(chips(), LnaSocketA, LnaInitTable));
 }

@@ -35,18 +35,18 @@ private:
 using RegisterIoTest = EmulatedBoxTest;
 
 TEST_F(RegisterIoTest, DemodulatorWriteThenReadBack) {
-    ASSERT_TRUE(WriteDemodRegister(0xD2, 0xF11C, 0x5A));
+    ASSERT_TRUE(WriteDemodRegister(link(), 0xD2, 0xF11C, 0x5A));
     EXPECT_EQ(demod().reg(0xF11C), 0x5A);
     uint8_t v = 0;
-    ASSERT_TRUE(ReadDemodRegister(0xD2, 0xF11C, v));
+    ASSERT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
     EXPECT_EQ(v, 0x5A);
 }
 
 TEST_F(RegisterIoTest, OneUsbWriteAndOneReadPerTransaction) {
     box->resetCounters();
     uint8_t v = 0;
-    ASSERT_TRUE(WriteDemodRegister(0xD2, 0xF11C, 0x5A));
-    ASSERT_TRUE(ReadDemodRegister(0xD2, 0xF11C, v));
+    ASSERT_TRUE(WriteDemodRegister(link(), 0xD2, 0xF11C, 0x5A));
+    ASSERT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
     const auto c = box->counters();
     EXPECT_EQ(c.writes, 2u);
     EXPECT_EQ(c.reads, 2u);
@@ -61,7 +61,8 @@ TEST_F(RegisterIoTest, AbsentDeviceCostsTheWholeRetryBudget) {
     for (const auto& c : cases) {
         box->resetCounters();
         uint8_t v = 0x77;
-        const bool ok = c.read ? ReadDemodRegister(0xD0, 0xF100, v) : WriteDemodRegister(0xD0, 0xF100, 1);
+        const bool ok =
+            c.read ? ReadDemodRegister(link(), 0xD0, 0xF100, v) : WriteDemodRegister(link(), 0xD0, 0xF100, 1);
         EXPECT_FALSE(ok);
         if (c.read) {
             EXPECT_EQ(v, 0);  // a failed read leaves 0
@@ -71,7 +72,7 @@ TEST_F(RegisterIoTest, AbsentDeviceCostsTheWholeRetryBudget) {
 }
 
 TEST_F(RegisterIoTest, TunerAccessGoesThroughTheRepeaterAndClosesIt) {
-    ASSERT_TRUE(WriteTunerRegister(0xD2, 0xC0, 0x03, 0x9C));
+    ASSERT_TRUE(WriteTunerRegister(link(), 0xD2, 0xC0, 0x03, 0x9C));
     auto* tuner = static_cast<emu::RegisterDevice8*>(box->bus().device(0xC0));
     EXPECT_EQ(tuner->reg(0x03), 0x9C);
     EXPECT_EQ(demod().reg(I2CRPT), 0x38);
@@ -79,14 +80,14 @@ TEST_F(RegisterIoTest, TunerAccessGoesThroughTheRepeaterAndClosesIt) {
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes[writes.size() - 2], std::make_pair(I2CRPT, uint8_t(0xB8)));
     uint8_t v = 0;
-    ASSERT_TRUE(ReadTunerRegister(0xD2, 0xC0, 0x03, v));
+    ASSERT_TRUE(ReadTunerRegister(link(), 0xD2, 0xC0, 0x03, v));
     EXPECT_EQ(v, 0x9C);
 }
 
 TEST_F(RegisterIoTest, FailedTunerReadLeavesTheValueAndClosesTheGate) {
     box->bus().setSilenced(0xC0, true);
     uint8_t v = 0x42;
-    EXPECT_FALSE(ReadTunerRegister(0xD2, 0xC0, 0x00, v));
+    EXPECT_FALSE(ReadTunerRegister(link(), 0xD2, 0xC0, 0x00, v));
     EXPECT_EQ(v, 0x42);
     EXPECT_EQ(demod().reg(I2CRPT), 0x38);
 }
@@ -95,11 +96,11 @@ TEST_F(RegisterIoTest, GateVariantsOpenTheRightDemodulator) {
     uint8_t v = 0;
     // Via D2 from a board whose demodulator sits at 0xD6: the gate write goes to 0xD2.
     demod().writeLog().clear();
-    EXPECT_TRUE(ReadTunerRegisterViaD2(0xD6, 0xC0, 0x00, v));
+    EXPECT_TRUE(ReadTunerRegisterViaD2(link(), 0xD6, 0xC0, 0x00, v));
     EXPECT_EQ(demod().writeLog(), (std::vector<std::pair<uint16_t, uint8_t>>{{I2CRPT, 0xB8}, {I2CRPT, 0x38}}));
     // Via D0 with no demodulator at 0xD0: the opening fails before the tuner is touched.
     demod().writeLog().clear();
-    EXPECT_FALSE(ReadTunerRegisterViaD0(0xD2, 0xC0, 0x00, v));
+    EXPECT_FALSE(ReadTunerRegisterViaD0(link(), 0xD2, 0xC0, 0x00, v));
     EXPECT_TRUE(demod().writeLog().empty());
 }
 
@@ -111,7 +112,7 @@ TEST_F(RegisterIoTest, BlockReadDeliversRegistersZeroToElevenInOrder) {
     auto gate = [this] { return (demod().reg(I2CRPT) & 0x80) != 0; };
     box->bus().attach(0xC0, tuner, gate);
     std::array<uint8_t, 12> values{};
-    ASSERT_TRUE(ReadTunerRegisterBlock(0xC0, values));
+    ASSERT_TRUE(ReadTunerRegisterBlock(link(), 0xC0, values));
     for (uint8_t i = 0; i < 12; ++i)
         EXPECT_EQ(values[i], i);
     EXPECT_EQ(demod().reg(I2CRPT), 0x48);
@@ -125,24 +126,24 @@ TEST_F(RegisterIoTest, DisplayWriteGoesOnAfterALateAcknowledge) {
     for (const auto& c : cases) {
         auto display = std::make_shared<LateDevice>(c.nacks);
         box->bus().attach(0x4E, display);
-        EXPECT_EQ(I2cWriteByte(0x4E, 0x41), c.ok) << c.nacks;
+        EXPECT_EQ(I2cWriteByte(link(), 0x4E, 0x41), c.ok) << c.nacks;
         EXPECT_EQ(display->written, c.ok ? std::vector<uint8_t>{0x41} : std::vector<uint8_t>{}) << c.nacks;
         auto oled = std::make_shared<LateDevice>(c.nacks);
         box->bus().attach(0x78, oled);
-        EXPECT_EQ(I2cWriteRegister8(0x78, 0x40, 0x99), c.ok) << c.nacks;
+        EXPECT_EQ(I2cWriteRegister8(link(), 0x78, 0x40, 0x99), c.ok) << c.nacks;
     }
 }
 
 TEST_F(RegisterIoTest, RecoversAfterTheBridgeStoppedAnswering) {
     box->setUnresponsive(true);
     uint8_t v = 0;
-    EXPECT_FALSE(ReadDemodRegister(0xD2, 0xF11C, v));
+    EXPECT_FALSE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
     box->setUnresponsive(false);
     // The late answers of the old commands must not be taken for the new ones.
     demod().setReg(0xF11C, 0x66);
-    ASSERT_TRUE(ReadDemodRegister(0xD2, 0xF11C, v));
+    ASSERT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
     EXPECT_EQ(v, 0x66);
-    ASSERT_TRUE(WriteDemodRegister(0xD2, 0xF11D, 0x12));
+    ASSERT_TRUE(WriteDemodRegister(link(), 0xD2, 0xF11D, 0x12));
     EXPECT_EQ(demod().reg(0xF11D), 0x12);
 }
 
@@ -152,9 +153,9 @@ TEST_F(RegisterIoTest, LateRepliesAreNotTakenForTheNextAnswer) {
     box->delayReplies(1500000);  // longer than the channel's time-out
     // The first attempt times out; the next one resynchronises past the late answers.
     uint8_t v = 0;
-    ASSERT_TRUE(ReadDemodRegister(0xD2, 0xF11C, v));
+    ASSERT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
     EXPECT_EQ(v, 0x11);
-    ASSERT_TRUE(ReadDemodRegister(0xD2, 0xF11D, v));
+    ASSERT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF11D, v));
     EXPECT_EQ(v, 0x22);
 }
 
@@ -163,20 +164,20 @@ TEST_F(RegisterIoTest, ShortWriteIsRetriedWhole) {
     for (uint32_t cut : cuts) {
         box->setShortWrite(cut);
         const uint8_t value = static_cast<uint8_t>(cut);
-        EXPECT_TRUE(WriteDemodRegister(0xD2, 0xF120, value)) << cut;
+        EXPECT_TRUE(WriteDemodRegister(link(), 0xD2, 0xF120, value)) << cut;
         EXPECT_EQ(demod().reg(0xF120), value) << cut;
         uint8_t v = 0;
-        EXPECT_TRUE(ReadDemodRegister(0xD2, 0xF120, v)) << cut;
+        EXPECT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF120, v)) << cut;
         EXPECT_EQ(v, value) << cut;
     }
 }
 
 TEST_F(RegisterIoTest, TransactionsFailWhileChannelAIsClosed) {
-    CloseChannelA();
+    CloseChannelA(link());
     uint8_t v = 0;
-    EXPECT_FALSE(WriteDemodRegister(0xD2, 0xF120, 1));
-    EXPECT_FALSE(ReadDemodRegister(0xD2, 0xF120, v));
-    EXPECT_FALSE(WriteTunerRegister(0xD2, 0xC0, 0, 0));
+    EXPECT_FALSE(WriteDemodRegister(link(), 0xD2, 0xF120, 1));
+    EXPECT_FALSE(ReadDemodRegister(link(), 0xD2, 0xF120, v));
+    EXPECT_FALSE(WriteTunerRegister(link(), 0xD2, 0xC0, 0, 0));
 }
 
 namespace {
@@ -216,7 +217,7 @@ TEST_F(RegisterIoTest, TraceOfADemodulatorWriteIsOneWriteAndOneRead) {
     QTemporaryDir dir;
     const QString path = dir.filePath("trace.txt");
     setChannelATraceFile(path.toStdString());
-    ASSERT_TRUE(WriteDemodRegister(0xD2, 0xF11C, 0x5A));
+    ASSERT_TRUE(WriteDemodRegister(link(), 0xD2, 0xF11C, 0x5A));
     setChannelATraceFile("");
 
     // START, four bytes each followed by its acknowledge bit, STOP, send-immediate.

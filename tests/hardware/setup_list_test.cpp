@@ -237,12 +237,12 @@ TEST_F(ApplySetupList, WritesTheListInOrderWhateverThePathOffsetOrAddress) {
     for (int board : {5, 7}) {
         for (uint16_t offset : {0, 0x200}) {
             installBoard(board);
-            DemodPathOffset = offset;
-            ASSERT_TRUE(InitSTV0910(DemodAddress)) << board;
+            chips().DemodPathOffset = offset;
+            ASSERT_TRUE(InitSTV0910(link(), chips().DemodAddress)) << board;
             EXPECT_EQ(demodWrites(), expected) << "board " << board << " offset " << offset;
             // Applied again (a module reset), the same writes come again.
             demodWrites().clear();
-            ASSERT_TRUE(InitSTV0910(DemodAddress));
+            ASSERT_TRUE(InitSTV0910(link(), chips().DemodAddress));
             EXPECT_EQ(demodWrites(), expected);
         }
     }
@@ -253,7 +253,7 @@ TEST_F(ApplySetupList, StopsAtTheFirstFailedWrite) {
         installBoard(2);
         auto chip = std::make_shared<TiringDemod>(accepted);
         box->bus().attach(0xD0, chip);
-        EXPECT_EQ(InitSTV0913(0xD0), accepted == Stv0913SetupList.size()) << accepted;
+        EXPECT_EQ(InitSTV0913(link(), 0xD0), accepted == Stv0913SetupList.size()) << accepted;
         ASSERT_EQ(chip->writeLog().size(), accepted);
         for (size_t i = 0; i < accepted; ++i)
             EXPECT_EQ(chip->reg(Stv0913SetupList[i].address), Stv0913SetupList[i].value);

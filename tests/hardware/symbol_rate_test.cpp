@@ -46,11 +46,11 @@ TEST_F(SymbolRate, RegistersOfARate) {
         int32_t init = 0;
         const uint16_t base = c.board >= 5 ? stv0910::P2_SFRINIT1 : stv0903::SFRINIT1;
         if (c.board >= 5) {
-            MasterClock0910 = c.clock;
-            ASSERT_TRUE(WriteSymbolRateSTV0910(c.rateKs, c.wide, init));
+            chips().MasterClock0910 = c.clock;
+            ASSERT_TRUE(WriteSymbolRateSTV0910(chips(), c.rateKs, c.wide, init));
         } else {
-            MasterClock0903 = c.clock;
-            ASSERT_TRUE(WriteSymbolRate(c.rateKs, c.wide, init));
+            chips().MasterClock0903 = c.clock;
+            ASSERT_TRUE(WriteSymbolRate(chips(), c.rateKs, c.wide, init));
         }
         SCOPED_TRACE(testing::Message() << c.rateKs << " kS/s at " << c.clock << (c.wide ? " wide" : " narrow"));
         EXPECT_EQ(init, c.init & 0x7FFF);
@@ -65,8 +65,8 @@ TEST_F(SymbolRate, RatesAbove45000KsAreRefusedUntouched) {
     for (uint32_t ks : {45'001u, 4'294'968u /* x 1000 would wrap to a small rate */, 0xFFFFFFFFu}) {
         demodWrites().clear();
         int32_t init = -1;
-        EXPECT_FALSE(WriteSymbolRate(ks, false, init)) << ks;
-        EXPECT_FALSE(WriteSymbolRateSTV0910(ks, true, init)) << ks;
+        EXPECT_FALSE(WriteSymbolRate(chips(), ks, false, init)) << ks;
+        EXPECT_FALSE(WriteSymbolRateSTV0910(chips(), ks, true, init)) << ks;
         EXPECT_EQ(init, -1);
         EXPECT_TRUE(demodWrites().empty()) << ks;
     }
@@ -102,9 +102,9 @@ TEST_F(SymbolRate, MasterClockOfEachBoard) {
         installBoard(c.board);
         demodModel().setReg(stv0903::DEMOD, c.demodBit3 ? 0x00 : 0xFF);
         demodWrites().clear();
-        ASSERT_TRUE(SetMasterClock(static_cast<uint8_t>(c.board), c.low)) << c.board;
-        EXPECT_EQ(MasterClock0903, c.clock) << c.board << c.low;
-        EXPECT_EQ(Quartz0903, c.quartz);
+        ASSERT_TRUE(SetMasterClock(chips(), static_cast<uint8_t>(c.board), c.low)) << c.board;
+        EXPECT_EQ(chips().MasterClock0903, c.clock) << c.board << c.low;
+        EXPECT_EQ(chips().Quartz0903, c.quartz);
         auto writes = demodWrites();
         ASSERT_EQ(writes.size(), c.writes.size() + 1);
         EXPECT_EQ(writes.back(), std::make_pair(uint16_t(stv0903::DEMOD), uint8_t(c.demodBit3 ? 0x08 : 0xF7)));
@@ -117,8 +117,8 @@ TEST_F(SymbolRate, Stv0910ClockSequence) {
     for (bool low : {true, false}) {
         installBoard(7);
         demodWrites().clear();
-        ASSERT_TRUE(SetMasterClockSTV0910(7, low));
-        EXPECT_EQ(MasterClock0910, low ? 67'500'000u : 135'000'000u);
+        ASSERT_TRUE(SetMasterClockSTV0910(chips(), 7, low));
+        EXPECT_EQ(chips().MasterClock0910, low ? 67'500'000u : 135'000'000u);
         std::vector<std::pair<uint16_t, uint8_t>> expected{{stv0910::SYNTCTRL, 0xC2},
                                                            {stv0910::P1_DMDISTATE, 0x1F},
                                                            {stv0910::P1_DMDISTATE, 0x1C},
@@ -140,19 +140,19 @@ TEST_F(SymbolRate, Stv0910ClockSequence) {
 TEST_F(SymbolRate, ClockOperationsRefuseOtherBoardsWithoutTraffic) {
     box->resetCounters();
     for (uint8_t board : {0, 5, 6, 7})
-        EXPECT_FALSE(SetMasterClock(board, false)) << int(board);
+        EXPECT_FALSE(SetMasterClock(chips(), board, false)) << int(board);
     for (uint8_t board : {0, 1, 2, 3, 4})
-        EXPECT_FALSE(SetMasterClockSTV0910(board, false)) << int(board);
+        EXPECT_FALSE(SetMasterClockSTV0910(chips(), board, false)) << int(board);
     EXPECT_EQ(box->counters().writes, 0u);
 }
 
 TEST_F(SymbolRate, FailureKeepsWhatWasWritten) {
     // Board 3 at normal speed: the clock is updated before NCOARSE is written.
     installBoard(3);
-    MasterClock0903 = 1;
+    chips().MasterClock0903 = 1;
     box->bus().setSilenced(0xD4, true);
-    EXPECT_FALSE(SetMasterClock(3, false));
-    EXPECT_EQ(MasterClock0903, 1u);  // the first write failed: no clock yet
+    EXPECT_FALSE(SetMasterClock(chips(), 3, false));
+    EXPECT_EQ(chips().MasterClock0903, 1u);  // the first write failed: no clock yet
 }
 
 TEST(SymbolRateReadBack, Table) {
@@ -175,7 +175,7 @@ TEST(SymbolRateReadBack, Table) {
 
 TEST_F(SymbolRate, ReadBackOfThePath) {
     installBoard(5);
-    MasterClock0910 = 135'000'000;
+    chips().MasterClock0910 = 135'000'000;
     auto& d = demodModel();
     const uint8_t sfr[] = {0x34, 0x26, 0x00, 0x00};
     for (int k = 0; k < 4; ++k)
@@ -184,7 +184,7 @@ TEST_F(SymbolRate, ReadBackOfThePath) {
     d.setReg(stv0910::P2_TMGREG1, 0xF0);
     d.setReg(stv0910::P2_TMGREG0, 0x00);
     SymbolRateReading r;
-    ASSERT_TRUE(ReadSymbolRateSTV0910(r));
+    ASSERT_TRUE(ReadSymbolRateSTV0910(chips(), r));
     EXPECT_EQ(r.sfr, (std::array<uint8_t, 4>{0x34, 0x26, 0x00, 0x00}));
     EXPECT_EQ(r.rate, 27'500'152u);
     EXPECT_EQ(r.timingOffset, -210);

@@ -2,6 +2,7 @@
 // on the emulated tuners, read-backs, bandwidth and gain codes, probes.
 
 #include "chip_fixture.h"
+#include "hardware/boards.h"
 #include "hardware/register_io.h"
 #include "hardware/stb6100.h"
 #include "hardware/stv6110.h"
@@ -163,11 +164,11 @@ using TunerDrivers = ChipTest;
 
 TEST_F(TunerDrivers, Stv6120TuningLeavesTheWorkedRegisters) {
     auto& t = chip<emu::Stv6120Model>(0xC0);
-    ASSERT_TRUE(InitSTV6120(0xC0));
+    ASSERT_TRUE(InitSTV6120(chips(), 0xC0));
     for (uint8_t r = 0; r < 25; ++r)
         EXPECT_EQ(t.reg(r), Stv6120InitTable[r]) << int(r);
     uint32_t tuned = 0;
-    ASSERT_TRUE(TuneSTV6120(0xC0, 1'000'000, tuned));
+    ASSERT_TRUE(TuneSTV6120(chips(), 0xC0, 1'000'000, tuned));
     EXPECT_EQ(tuned, 1'000'000u);
     // N 266, F 174763 (0x2AAAB), divider code 1, charge pump 6, filter index 5.
     const std::pair<uint8_t, uint8_t> expected[] = {{2, 0x0A}, {3, 0x57}, {4, 0x55}, {5, 0x6D},
@@ -176,11 +177,11 @@ TEST_F(TunerDrivers, Stv6120TuningLeavesTheWorkedRegisters) {
         EXPECT_EQ(t.reg(reg), value) << int(reg);
     uint32_t back = 0;
     bool locked = false;
-    ASSERT_TRUE(ReadSTV6120Frequency(0xC0, back, locked));
+    ASSERT_TRUE(ReadSTV6120Frequency(chips(), 0xC0, back, locked));
     EXPECT_EQ(back, 1'000'000u);
     EXPECT_TRUE(locked);
     // Tuner 2 still holds its initial N and F: 0xCE, 0x54 ... with divider code 1.
-    ASSERT_TRUE(ReadSTV6120Frequency2(0xC0, back, locked));
+    ASSERT_TRUE(ReadSTV6120Frequency2(chips(), 0xC0, back, locked));
     EXPECT_EQ(back, stv6120Frequency(0xCE, (0x54 >> 1) | (0x55 << 7) | (5u << 15), 1));
     EXPECT_FALSE(locked);
 }
@@ -188,13 +189,13 @@ TEST_F(TunerDrivers, Stv6120TuningLeavesTheWorkedRegisters) {
 TEST_F(TunerDrivers, Stv6120CalibrationThatNeverEndsIsNoError) {
     installBoard(5, {{"calibration_reads", "1000"}});
     auto& t = chip<emu::Stv6120Model>(0xC0);
-    ASSERT_TRUE(InitSTV6120(0xC0));
+    ASSERT_TRUE(InitSTV6120(chips(), 0xC0));
     uint32_t tuned = 0;
-    EXPECT_TRUE(TuneSTV6120(0xC0, 1'500'000, tuned));
+    EXPECT_TRUE(TuneSTV6120(chips(), 0xC0, 1'500'000, tuned));
     EXPECT_EQ(t.reg(8) & 0x04, 0x04);  // still calibrating
     uint32_t back = 0;
     bool locked = true;
-    ASSERT_TRUE(ReadSTV6120Frequency(0xC0, back, locked));
+    ASSERT_TRUE(ReadSTV6120Frequency(chips(), 0xC0, back, locked));
     EXPECT_FALSE(locked);
 }
 
@@ -202,24 +203,22 @@ TEST_F(TunerDrivers, Stv6120ReadBackFailureLeaves99999) {
     box->bus().attach(0xC0, std::make_shared<DeafStv6120>(4), [this] { return demodModel().repeaterOpen(); });
     uint32_t back = 0;
     bool locked = false;
-    EXPECT_FALSE(ReadSTV6120Frequency(0xC0, back, locked));
+    EXPECT_FALSE(ReadSTV6120Frequency(chips(), 0xC0, back, locked));
     EXPECT_EQ(back, FrequencyNotRead);
 }
 
 TEST_F(TunerDrivers, Stv6120BandwidthAndGain) {
     auto& t = chip<emu::Stv6120Model>(0xC0);
-    ASSERT_TRUE(InitSTV6120(0xC0));
-    const struct {
-        uint8_t mhz, set, reg6;
-    } bandwidths[] = {{100, 72, 0xBF}, {8, 10, 0xA0}, {32, 32, 0xAB}};
+    ASSERT_TRUE(InitSTV6120(chips(), 0xC0));
+    const struct { uint8_t mhz, set, reg6; } bandwidths[] = {{100, 72, 0xBF}, {8, 10, 0xA0}, {32, 32, 0xAB}};
     for (const auto& b : bandwidths) {
         uint8_t set = 0;
-        ASSERT_TRUE(WriteSTV6120Bandwidth(0xC0, b.mhz, set));
+        ASSERT_TRUE(WriteSTV6120Bandwidth(chips(), 0xC0, b.mhz, set));
         EXPECT_EQ(set, b.set);
         EXPECT_EQ(t.reg(6), b.reg6);  // divider code kept, bit 7 set after the calibration
         EXPECT_EQ(t.reg(8) & 0x02, 0);
         uint8_t read = 0;
-        ASSERT_TRUE(ReadSTV6120Bandwidth(0xC0, read));
+        ASSERT_TRUE(ReadSTV6120Bandwidth(chips(), 0xC0, read));
         EXPECT_EQ(read, b.set);
     }
     const struct {
@@ -227,13 +226,13 @@ TEST_F(TunerDrivers, Stv6120BandwidthAndGain) {
     } gains[] = {{-4, 0}, {7, 6}, {16, 16}, {40, 16}};
     for (const auto& g : gains) {
         int set = -1, read = -1;
-        ASSERT_TRUE(WriteSTV6120BasebandGain(0xC0, g.db, set));
+        ASSERT_TRUE(WriteSTV6120BasebandGain(chips(), 0xC0, g.db, set));
         EXPECT_EQ(set, g.set);
-        ASSERT_TRUE(ReadSTV6120BasebandGain(0xC0, read));
+        ASSERT_TRUE(ReadSTV6120BasebandGain(chips(), 0xC0, read));
         EXPECT_EQ(read, g.set);
         EXPECT_EQ(t.reg(1) & 0xF0, 0x50);
     }
-    ASSERT_TRUE(WriteSTV6120SynthControl(0xC0, true, false, true, false));
+    ASSERT_TRUE(WriteSTV6120SynthControl(chips(), 0xC0, true, false, true, false));
     EXPECT_EQ(t.reg(1) & 0x60, 0x20);
     EXPECT_EQ(t.reg(11) & 0x60, 0x40);
 }
@@ -243,32 +242,32 @@ TEST_F(TunerDrivers, ProbeMakesFourReadsAndTakesTheFirstAnswer) {
     for (uint8_t r = 0; r < 4; ++r)
         t.setReg(r, 0xFF);
     demodWrites().clear();
-    EXPECT_EQ(DetectTuner(5, 0xC0), 0xFF);
+    EXPECT_EQ(DetectTuner(chips(), 5, 0xC0), 0xFF);
     EXPECT_EQ(repeaterWrites(demodModel()), 8);  // four reads, each opening and closing the repeater
     t.setReg(2, 0x42);
-    EXPECT_EQ(DetectTuner(5, 0xC0), 0x42);
+    EXPECT_EQ(DetectTuner(chips(), 5, 0xC0), 0x42);
 
     installBoard(5, {{"tuner", "none"}});
-    EXPECT_EQ(DetectTuner(5, 0xC0), 0xFF);
+    EXPECT_EQ(DetectTuner(chips(), 5, 0xC0), 0xFF);
     EXPECT_EQ(repeaterWrites(demodModel()), 8);
-    EXPECT_EQ(DetectTuner(9, 0xC0), 0xFF);
+    EXPECT_EQ(DetectTuner(chips(), 9, 0xC0), 0xFF);
 }
 
 TEST_F(TunerDrivers, ProbeOfEachBoardsTuner) {
     for (int board : {1, 2, 3, 7}) {
         installBoard(board);
-        EXPECT_EQ(DetectTuner(static_cast<uint8_t>(board), 0xC0), 0x00) << board;  // register 0 answers 0
+        EXPECT_EQ(DetectTuner(chips(), static_cast<uint8_t>(board), 0xC0), 0x00) << board;  // register 0 answers 0
     }
     installBoard(3);
     chip<emu::Stb6100Model>(0xC0).setReg(0, 0x81);
-    EXPECT_EQ(DetectTuner(3, 0xC0), 0x81);
+    EXPECT_EQ(DetectTuner(chips(), 3, 0xC0), 0x81);
 }
 
 TEST_F(TunerDrivers, Stv6111OnBothBoards) {
     const struct {
         int board;
         uint8_t tuner;
-        bool (*tune)(uint8_t, uint32_t, uint32_t&);
+        bool (*tune)(ChipState&, uint8_t, uint32_t, uint32_t&);
         uint32_t wanted;
         uint8_t r4, r5, r6, r7;  // N, N/F, F, F/charge pump
     } cases[] = {
@@ -279,23 +278,31 @@ TEST_F(TunerDrivers, Stv6111OnBothBoards) {
     for (const auto& c : cases) {
         installBoard(c.board);
         auto& t = chip<emu::Stv6111Model>(c.tuner);
-        ASSERT_TRUE(InitSTV6111(c.tuner));
+        ASSERT_TRUE(InitSTV6111(chips(), c.tuner));
         uint32_t tuned = 0;
-        ASSERT_TRUE(c.tune(c.tuner, c.wanted, tuned)) << c.wanted;
+        ASSERT_TRUE(c.tune(chips(), c.tuner, c.wanted, tuned)) << c.wanted;
         EXPECT_EQ(tuned, c.wanted);
+        EXPECT_EQ((std::array<uint8_t, 4>{t.reg(4), t.reg(5), t.reg(6), t.reg(7)}),
+                  (std::array<uint8_t, 4>{c.r4, c.r5, c.r6, c.r7}))
+            << c.wanted;
+        // The board's tuner operations choose the same variant.
+        const BoardFacts& board = chips().board();
+        for (int k = 4; k <= 7; ++k)
+            t.setReg(static_cast<uint8_t>(k), 0);
+        ASSERT_TRUE(board.tuner->tune(chips(), c.tuner, board.tunerReferenceKhz, c.wanted, tuned));
         EXPECT_EQ((std::array<uint8_t, 4>{t.reg(4), t.reg(5), t.reg(6), t.reg(7)}),
                   (std::array<uint8_t, 4>{c.r4, c.r5, c.r6, c.r7}))
             << c.wanted;
         EXPECT_EQ(t.reg(2) & 0x80, 0);  // calibration done: bit 7 cleared again
         EXPECT_EQ(t.reg(9) & 0x04, 0);
         uint32_t back = 0;
-        ASSERT_TRUE(ReadSTV6111Frequency(c.tuner, back));
+        ASSERT_TRUE(ReadSTV6111Frequency(chips(), c.tuner, back));
         EXPECT_EQ(back, c.wanted);
     }
     installBoard(7);
     EXPECT_EQ(chip<emu::Stv6111Model>(0xC6).reg(0), 0);
     uint32_t tuned = 0;
-    ASSERT_TRUE(TuneSTV6111At30MHz(0xC6, 2'000'000, tuned));
+    ASSERT_TRUE(TuneSTV6111At30MHz(chips(), 0xC6, 2'000'000, tuned));
     EXPECT_EQ(chip<emu::Stv6111Model>(0xC6).reg(0), 0x7C);  // reference set-up of the 30 MHz board
     EXPECT_EQ(chip<emu::Stv6111Model>(0xC0).reg(0), 0);     // the other tuner untouched
 }
@@ -303,16 +310,16 @@ TEST_F(TunerDrivers, Stv6111OnBothBoards) {
 TEST_F(TunerDrivers, Stv6111Bandwidth) {
     installBoard(2);
     auto& t = chip<emu::Stv6111Model>(0xC0);
-    ASSERT_TRUE(InitSTV6111(0xC0));
+    ASSERT_TRUE(InitSTV6111(chips(), 0xC0));
     const struct {
         uint8_t mhz, set, code;
     } cases[] = {{5, 12, 0}, {13, 12, 0}, {34, 34, 11}, {100, 100, 44}, {200, 100, 44}};
     for (const auto& c : cases) {
         uint8_t set = 0, read = 0;
-        ASSERT_TRUE(WriteSTV6111Bandwidth(0xC0, c.mhz, set));
+        ASSERT_TRUE(WriteSTV6111Bandwidth(chips(), 0xC0, c.mhz, set));
         EXPECT_EQ(set, c.set) << int(c.mhz);
         EXPECT_EQ(t.reg(8), (Stv6111InitTable[8] & 0x03) | (c.code << 2)) << int(c.mhz);
-        ASSERT_TRUE(ReadSTV6111Bandwidth(0xC0, read));
+        ASSERT_TRUE(ReadSTV6111Bandwidth(chips(), 0xC0, read));
         EXPECT_EQ(read, c.set);
     }
 }
@@ -320,12 +327,12 @@ TEST_F(TunerDrivers, Stv6111Bandwidth) {
 TEST_F(TunerDrivers, Stv6110TuningBandwidthAndGain) {
     installBoard(1);
     auto& t = chip<emu::Stv6110Model>(0xC0);
-    ASSERT_TRUE(InitSTV6110(0xC0));
+    ASSERT_TRUE(InitSTV6110(chips(), 0xC0));
     for (uint32_t f : {1'000'000u, 1'500'000u, 2'600'000u}) {
         uint32_t tuned = 0, back = 0;
-        ASSERT_TRUE(TuneSTV6110(0xC0, f, tuned));
+        ASSERT_TRUE(TuneSTV6110(chips(), 0xC0, f, tuned));
         EXPECT_EQ(tuned, f);
-        ASSERT_TRUE(ReadSTV6110Frequency(0xC0, back));
+        ASSERT_TRUE(ReadSTV6110Frequency(chips(), 0xC0, back));
         EXPECT_EQ(back, f);
         EXPECT_EQ(t.reg(0), 0x07);
         EXPECT_EQ(t.reg(1) & 0xC0, 0);
@@ -334,29 +341,29 @@ TEST_F(TunerDrivers, Stv6110TuningBandwidthAndGain) {
     EXPECT_EQ(t.reg(3), (2 << 6) | (1 << 5) | (0 << 4) | (2600 >> 8));
     EXPECT_EQ(t.reg(2), 2600 & 0xFF);
     uint8_t set = 0, read = 0;
-    ASSERT_TRUE(WriteSTV6110Bandwidth(0xC0, 32, set));
+    ASSERT_TRUE(WriteSTV6110Bandwidth(chips(), 0xC0, 32, set));
     EXPECT_EQ(set, 32);
     EXPECT_EQ(t.reg(4), (0x00 & 0xA0) | 11 | 0x40);
-    ASSERT_TRUE(ReadSTV6110Bandwidth(0xC0, read));
+    ASSERT_TRUE(ReadSTV6110Bandwidth(chips(), 0xC0, read));
     EXPECT_EQ(read, 32);
     int gain = 0;
-    ASSERT_TRUE(WriteSTV6110BasebandGain(0xC0, 9, gain));
+    ASSERT_TRUE(WriteSTV6110BasebandGain(chips(), 0xC0, 9, gain));
     EXPECT_EQ(gain, 8);
-    ASSERT_TRUE(ReadSTV6110BasebandGain(0xC0, gain));
+    ASSERT_TRUE(ReadSTV6110BasebandGain(chips(), 0xC0, gain));
     EXPECT_EQ(gain, 8);
 }
 
 TEST_F(TunerDrivers, Stv6110TunedStaysZeroUntilSuccess) {
     installBoard(1, {{"tuner", "none"}});
     uint32_t tuned = 123;
-    EXPECT_FALSE(TuneSTV6110(0xC0, 1'000'000, tuned));
+    EXPECT_FALSE(TuneSTV6110(chips(), 0xC0, 1'000'000, tuned));
     EXPECT_EQ(tuned, 0u);
 }
 
 TEST_F(TunerDrivers, Stb6100TuningReadBackAndGain) {
     installBoard(3);
     auto& t = chip<emu::Stb6100Model>(0xC0);
-    ASSERT_TRUE(InitSTB6100(0xC0));
+    ASSERT_TRUE(InitSTB6100(chips(), 0xC0));
     for (uint8_t r = 1; r <= 11; ++r)
         EXPECT_EQ(t.reg(r), Stb6100InitTable[r - 1]) << int(r);
     const struct {
@@ -369,7 +376,7 @@ TEST_F(TunerDrivers, Stb6100TuningReadBackAndGain) {
     };
     for (const auto& c : cases) {
         uint32_t tuned = 0, back = 0;
-        ASSERT_TRUE(TuneSTB6100(0xC0, c.wanted, tuned));
+        ASSERT_TRUE(TuneSTB6100(chips(), 0xC0, c.wanted, tuned));
         EXPECT_EQ(tuned, c.tuned);
         EXPECT_EQ((std::array<uint8_t, 4>{t.reg(1), t.reg(2), t.reg(3), t.reg(4)}),
                   (std::array<uint8_t, 4>{c.r1, c.r2, c.r3, c.r4}))
@@ -377,7 +384,7 @@ TEST_F(TunerDrivers, Stb6100TuningReadBackAndGain) {
         EXPECT_EQ(t.reg(9), 0x0D);
         EXPECT_EQ(t.reg(10), 0xFB);
         EXPECT_EQ(t.reg(0) & 1, 1);  // locked
-        ASSERT_TRUE(ReadSTB6100Frequency(0xC0, back));
+        ASSERT_TRUE(ReadSTB6100Frequency(chips(), 0xC0, back));
         EXPECT_EQ(back, c.tuned);
     }
     const struct {
@@ -386,40 +393,40 @@ TEST_F(TunerDrivers, Stb6100TuningReadBackAndGain) {
     for (const auto& g : gains) {
         int set = 0, read = 0;
         bool flag = false;
-        ASSERT_TRUE(WriteSTB6100BasebandGain(0xC0, g.db, set));
+        ASSERT_TRUE(WriteSTB6100BasebandGain(chips(), 0xC0, g.db, set));
         EXPECT_EQ(set, g.set) << g.db;
-        ASSERT_TRUE(ReadSTB6100BasebandGain(0xC0, read, flag));
+        ASSERT_TRUE(ReadSTB6100BasebandGain(chips(), 0xC0, read, flag));
         EXPECT_EQ(read, g.set);
         EXPECT_TRUE(flag);  // register 5 bit 5 kept from the table (0x3E)
     }
     uint8_t bw = 0;
-    ASSERT_TRUE(WriteSTB6100Bandwidth(0xC0, 40, bw));
+    ASSERT_TRUE(WriteSTB6100Bandwidth(chips(), 0xC0, 40, bw));
     EXPECT_EQ(bw, 40);
     EXPECT_EQ(t.reg(6), 15 | 0xC0);
-    ASSERT_TRUE(ReadSTB6100Bandwidth(0xC0, bw));
+    ASSERT_TRUE(ReadSTB6100Bandwidth(chips(), 0xC0, bw));
     EXPECT_EQ(bw, 40);
 }
 
 TEST_F(TunerDrivers, DumpsReadEveryRegister) {
     installBoard(3);
-    ASSERT_TRUE(InitSTB6100(0xC0));
+    ASSERT_TRUE(InitSTB6100(chips(), 0xC0));
     std::array<uint8_t, 12> block{};
-    ASSERT_TRUE(ReadSTB6100Registers(0xC0, block));
+    ASSERT_TRUE(ReadSTB6100Registers(chips(), 0xC0, block));
     EXPECT_EQ(block[1], 0xE1);
     EXPECT_EQ(block[11], 0xDE);
 
     installBoard(5);
-    ASSERT_TRUE(InitSTV6120(0xC0));
+    ASSERT_TRUE(InitSTV6120(chips(), 0xC0));
     std::array<uint8_t, 25> regs{};
     const uint64_t start = clock.nowMicroseconds();
-    ASSERT_TRUE(ReadSTV6120Registers(regs));
+    ASSERT_TRUE(ReadSTV6120Registers(chips(), regs));
     EXPECT_EQ(regs, Stv6120InitTable);
     EXPECT_GE(clock.nowMicroseconds() - start, 26 * 10'000u);
 
     // A register that does not answer spoils the result, not the rest of the dump.
     box->bus().attach(0xC0, std::make_shared<DeafStv6120>(3), [this] { return demodModel().repeaterOpen(); });
     regs.fill(0xEE);
-    EXPECT_FALSE(ReadSTV6120Registers(regs));
+    EXPECT_FALSE(ReadSTV6120Registers(chips(), regs));
     EXPECT_EQ(regs[3], 0xEE);
     EXPECT_EQ(regs[4], 0x00);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// An emulated box of a board (a box file or a description), the model flags read from it as
-// the start-up reads them, and a host that records what the window would be asked to do.
+// An emulated box of a board (a box file or a description) with fresh chip and receiver
+// state, the model flags read from it as the start-up reads them, and a host that records
+// what the window would be asked to do.
 
 #include "emulator/box_files.h"
 #include "hardware/box_fixture.h"
@@ -9,6 +10,7 @@
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
 
+#include <optional>
 
 struct RecordingHost : receiver::ModuleHost {
     QStringList memo;
@@ -38,9 +40,9 @@ struct RecordingHost : receiver::ModuleHost {
     }
     void initLeds() override { call("initLeds"); }
     void switchLnbSupplyOff() override { call("switchLnbSupplyOff"); }
-    void lowSymbolRateSwitch() override {
+    void lowSymbolRateSwitch(hw::ChipState& chips, receiver::ReceiverState& rx) override {
         call("lowSymbolRateSwitch");
-        ModuleHost::lowSymbolRateSwitch();
+        ModuleHost::lowSymbolRateSwitch(chips, rx);
     }
     void chooseSearchAlgorithm() override { call("chooseSearchAlgorithm"); }
     void showTunerControls(const receiver::TunerControls& c) override {
@@ -75,39 +77,34 @@ struct RecordingHost : receiver::ModuleHost {
 class BringUpTest : public EmulatedBoxTest {
 protected:
     void SetUp() override {
-        resetState();
         install(emu::defaultBox());
+        chipState.emplace(link());
     }
     void TearDown() override {
-        resetState();
+        chipState.reset();
         EmulatedBoxTest::TearDown();
-    }
-
-    static void resetState() {
-        hw::ResetChipState();
-        hw::ModelPlus = hw::ModelNamed = hw::ModelPro = hw::ModelPro2 = 0;
-        receiver::TunerFreqMin = receiver::TunerFreqMax = 0;
-        receiver::SymbolRateMin = 65'000;
-        receiver::TunerBandwidthMax = 31;
-        receiver::BandWidthMiseMhz = 0;
     }
 
     // Installs the box of a file or a description text, with the model flags it gives.
     void installBox(const std::string& fileOrText) {
-        resetState();
+        chipState.reset();
+        rx = receiver::ReceiverState{};
         emu::BoxDescription d;
         std::string error;
         const bool ok = fileOrText.find('=') == std::string::npos ? emu::loadBoxDescription(boxFilePath(fileOrText), d, error)
                                                                   : emu::parseBoxDescription(fileOrText, d, error);
         ASSERT_TRUE(ok) << error;
         install(d);
-        hw::FtDescription = d.devices.empty() ? std::string() : d.devices.back().description;
-        const hw::ModelFlags f = hw::recogniseModel(hw::ReadGpioHigh(), hw::FtDescription, [] { return hw::ReadGpioLow(); });
-        hw::ModelPlus = f.plus;
-        hw::ModelNamed = f.named;
-        hw::ModelPro = f.pro;
-        hw::ModelPro2 = f.pro2;
+        hw::FtdiLink& l = link();
+        l.FtDescription = d.devices.empty() ? std::string() : d.devices.back().description;
+        chipState.emplace(l).setModelFlags(
+            hw::recogniseModel(hw::ReadGpioHigh(l), l.FtDescription, [&l] { return hw::ReadGpioLow(l); }));
     }
+
+    // The module of the installed box, and the receiver's values.
+    hw::ChipState& chips() { return *chipState; }
+    bool startModule() { return receiver::runModuleStartup(host, chips(), rx); }
+    void resetModule() { receiver::ResetNIMClick(host, chips(), rx); }
 
     emu::DemodulatorModel& demodModel() { return *emu::demodulatorOf(*box); }
     template <typename Model>
@@ -116,4 +113,6 @@ protected:
     }
 
     RecordingHost host;
+    std::optional<hw::ChipState> chipState;
+    receiver::ReceiverState rx;
 };

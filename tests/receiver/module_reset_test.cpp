@@ -22,17 +22,17 @@ class ModuleReset : public BringUpTest {
 protected:
     void startBoard(const std::string& file) {
         installBox(file);
-        ASSERT_TRUE(runModuleStartup(host));
+        ASSERT_TRUE(startModule());
         host = RecordingHost{};
     }
 };
 
 TEST_F(ModuleReset, RunsTheWholeChainAndRestartsTheReader) {
     startBoard("board5.box");
-    ResetNIMClick(host);
+    resetModule();
     EXPECT_EQ(host.calls, ResetSteps);
-    EXPECT_EQ(hw::BoardType, 5);
-    EXPECT_EQ(SymbolRate, 4'000'000u);
+    EXPECT_EQ(chips().BoardType, 5);
+    EXPECT_EQ(stream::SymbolRateKs.load(), 4'000);  // SymbolRate 4000000 S/s
     EXPECT_TRUE(host.memo.contains("STV0910 init OK"));
     EXPECT_TRUE(host.memo.contains("STV6120 init OK"));
     EXPECT_EQ(host.memo.count(QString(70, QLatin1Char('x'))), 2);  // before the tuner probe and the LNA probe
@@ -51,11 +51,11 @@ TEST_F(ModuleReset, TheLnbSupplyIsRestoredAfterTheLastResetPulse) {
     host.onCall = [&](const std::string& name) {
         if (name == "restoreLnbSupply") {
             resetsAtRestore = d.resetCount();
-            hw::WriteGpioHigh(0x90, false, true);  // 18 V, as the window shows it
+            hw::WriteGpioHigh(link(), 0x90, false, true);  // 18 V, as the window shows it
         }
     };
-    ResetNIMClick(host);
-    d.select(false);  // let the chip see the last ACBUS writes
+    resetModule();
+    d.select(false);                              // let the chip see the last ACBUS writes
     EXPECT_EQ(d.resetCount(), resetsBefore + 2);  // the button's pulse and the detection's
     EXPECT_EQ(resetsAtRestore, d.resetCount());
     EXPECT_EQ(box->engine().acbusValue() & 0x91, 0x91);  // supply on, 18 V, module out of reset
@@ -66,10 +66,10 @@ TEST_F(ModuleReset, ReloadsTheModuleAfterItsReset) {
     auto& d = demodModel();
     d.setReg(hw::stv0910::P2_TSSTATEM, 0x55);
     d.setReg(hw::stv0910::P2_MODCODLST4, 0x00);
-    ResetNIMClick(host);
+    resetModule();
     EXPECT_EQ(d.reg(hw::stv0910::P2_TSSTATEM), 0xB0);    // TS output set up again
     EXPECT_EQ(d.reg(hw::stv0910::P2_MODCODLST4), 0xFF);  // from the list
-    EXPECT_EQ(hw::BoardType, 6);     // the LNAs found again
+    EXPECT_EQ(chips().BoardType, 6);// the LNAs found again
     EXPECT_TRUE(host.memo.contains("LNA found by reading in register0 the value : 32"));  // as initialised
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "setNimName"), 0);
 }
@@ -78,7 +78,7 @@ TEST_F(ModuleReset, StopsOnlyWhenTheReaderCannotBeStopped) {
     startBoard("board1.box");
     host.readerStops = false;
     box->resetCounters();
-    ResetNIMClick(host);
+    resetModule();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"stopConstellationThread", "stopReaderThread"}));
     EXPECT_EQ(box->counters().writes, 0u);
 
@@ -86,7 +86,7 @@ TEST_F(ModuleReset, StopsOnlyWhenTheReaderCannotBeStopped) {
     // test still runs at the address found before, and says that it failed.
     host = RecordingHost{};
     box->bus().setSilenced(0xD0, true);
-    ResetNIMClick(host);
+    resetModule();
     EXPECT_EQ(host.calls, ResetSteps);
     EXPECT_TRUE(host.memo.contains("Write_register function failure"));
     EXPECT_TRUE(host.memo.contains(" problem writing freq in STV0903"));
@@ -100,8 +100,12 @@ TEST_F(ModuleReset, CaptureLimitFollowsTheSymbolRate) {
         uint16_t max;
     } cases[] = {{45'000, 9360}, {27'500, 6875}, {1'000, 250}, {3, 0}};
     for (const auto& c : cases) {
-        stream::SymbolRateKs = c.ks;
-        ResetNIMClick(host);
+        // The presets set the symbol rate after the reset set its own.
+        host.onCall = [&c](const std::string& name) {
+            if (name == "applySettingsAndPresets")
+                stream::SymbolRateKs = c.ks;
+        };
+        resetModule();
         EXPECT_EQ(stream::AnalysisMax.load(), c.max) << c.ks;
     }
     stream::SymbolRateKs = 0;

@@ -99,20 +99,20 @@ TEST_F(ModuleStartup, EveryBoard) {
         SCOPED_TRACE(b.box);
         installBox(b.box);
         host = RecordingHost{};
-        ASSERT_TRUE(runModuleStartup(host));
+        ASSERT_TRUE(startModule());
         EXPECT_EQ(host.memo, b.memo);
         EXPECT_TRUE(notifier.recorder.messages().isEmpty());
 
-        EXPECT_EQ(hw::BoardType, b.boardType);
-        EXPECT_EQ(hw::DemodAddress, b.address);
-        EXPECT_EQ(hw::DemodPathOffset, b.offset);
-        EXPECT_EQ(hw::Quartz0903, b.quartz);
-        EXPECT_EQ(TunerFreqMin, b.freqMin);
-        EXPECT_EQ(TunerFreqMax, b.freqMax);
-        EXPECT_EQ(SymbolRateMin, 65'000u);
-        EXPECT_EQ(TunerBandwidthMax, b.bandwidthMax);
-        EXPECT_EQ(hw::MasterClock0903, b.clock0903);
-        EXPECT_EQ(hw::MasterClock0910, b.clock0910);
+        EXPECT_EQ(chips().BoardType, b.boardType);
+        EXPECT_EQ(chips().DemodAddress, b.address);
+        EXPECT_EQ(chips().DemodPathOffset, b.offset);
+        EXPECT_EQ(chips().Quartz0903, b.quartz);
+        EXPECT_EQ(rx.TunerFreqMin, b.freqMin);
+        EXPECT_EQ(rx.TunerFreqMax, b.freqMax);
+        EXPECT_EQ(rx.SymbolRateMin, 65'000u);
+        EXPECT_EQ(rx.TunerBandwidthMax, b.bandwidthMax);
+        EXPECT_EQ(chips().MasterClock0903, b.clock0903);
+        EXPECT_EQ(chips().MasterClock0910, b.clock0910);
 
         // The demodulator holds its list with the later writes on top.
         auto& d = demodModel();
@@ -133,19 +133,20 @@ TEST_F(ModuleStartup, TunersHoldTheirWorkedValues) {
     {
         SCOPED_TRACE("STV6110: gain 0 dB, 10 MHz, the bandwidth calibrated");
         installBox("board1.box");
-        ASSERT_TRUE(runModuleStartup(host));
+        ASSERT_TRUE(startModule());
         expectRegisters(chip<emu::Stv6110Model>(0xC0), {0x5F, 0x10, 0xE7, 0x7F, 0x40, 0x00});
     }
     {
         SCOPED_TRACE("STV6111: 12 MHz, both calibrations done");
         installBox("board2.box");
-        ASSERT_TRUE(runModuleStartup(host));
-        expectRegisters(chip<emu::Stv6111Model>(0xC0), {0x08, 0x41, 0x8F, 0x92, 0x39, 0x01, 0x00, 0x43, 0x02, 0xB1, 0x11});
+        ASSERT_TRUE(startModule());
+        expectRegisters(chip<emu::Stv6111Model>(0xC0),
+                        {0x08, 0x41, 0x8F, 0x92, 0x39, 0x01, 0x00, 0x43, 0x02, 0xB1, 0x11});
     }
     {
         SCOPED_TRACE("STB6100: gain 0 dB (slider 7), 10 MHz");
         installBox("board3.box");
-        ASSERT_TRUE(runModuleStartup(host));
+        ASSERT_TRUE(startModule());
         expectRegisters(chip<emu::Stb6100Model>(0xC0),
                         {0xE1, 0x5E, 0x26, 0x38, 0x37, 0xC0, 0xDC, 0x8F, 0x0D, 0xEB, 0xDE}, 1);
         EXPECT_EQ(host.controls.gainPosition, 7);
@@ -155,7 +156,7 @@ TEST_F(ModuleStartup, TunersHoldTheirWorkedValues) {
     for (const char* file : {"board5.box", "board6.box"}) {
         SCOPED_TRACE(std::string("STV6120: socket A paths, gain 0 dB, 10 MHz; ") + file);
         installBox(file);
-        ASSERT_TRUE(runModuleStartup(host));
+        ASSERT_TRUE(startModule());
         std::vector<uint8_t> expected(hw::Stv6120InitTable.begin(), hw::Stv6120InitTable.end());
         expected[1] = 0x30;   // SYN1 on, SD1off off, gain code 0
         expected[6] = 0xA0;   // bandwidth code 0, calibrated
@@ -179,8 +180,9 @@ TEST_F(ModuleStartup, TunersHoldTheirWorkedValues) {
     {
         SCOPED_TRACE("two STV6111 of board 7: only socket A's takes the slider");
         installBox("board7.box");
-        ASSERT_TRUE(runModuleStartup(host));
-        expectRegisters(chip<emu::Stv6111Model>(0xC0), {0x08, 0x41, 0x8F, 0x92, 0x39, 0x01, 0x00, 0x43, 0x02, 0xB1, 0x11});
+        ASSERT_TRUE(startModule());
+        expectRegisters(chip<emu::Stv6111Model>(0xC0),
+                        {0x08, 0x41, 0x8F, 0x92, 0x39, 0x01, 0x00, 0x43, 0x02, 0xB1, 0x11});
         expectRegisters(chip<emu::Stv6111Model>(0xC6),
                         std::vector<uint8_t>(hw::Stv6111InitTable.begin(), hw::Stv6111InitTable.end()));
     }
@@ -188,18 +190,17 @@ TEST_F(ModuleStartup, TunersHoldTheirWorkedValues) {
 
 TEST_F(ModuleStartup, HostStepsComeInTheirOrder) {
     installBox("board6.box");
-    ASSERT_TRUE(runModuleStartup(host));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"showModuleTexts", "prepareFrontEnd", "setNimName",
-                                                    "showLnaReading", "initLeds", "switchLnbSupplyOff",
-                                                    "lowSymbolRateSwitch", "chooseSearchAlgorithm",
-                                                    "showTunerControls", "demodulatorSettingsBeforeTs(start-up)",
-                                                    "demodulatorSettingsAfterTs(start-up)"}));
+    ASSERT_TRUE(startModule());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{
+                              "showModuleTexts", "prepareFrontEnd", "setNimName", "showLnaReading", "initLeds",
+                              "switchLnbSupplyOff", "lowSymbolRateSwitch", "chooseSearchAlgorithm", "showTunerControls",
+                              "demodulatorSettingsBeforeTs(start-up)", "demodulatorSettingsAfterTs(start-up)"}));
     EXPECT_EQ(host.texts.modelName, "VarkendalerPro V2");
     EXPECT_EQ(host.texts.lnbGroupEnabled, true);
 
     installBox("board5.box");
     host = RecordingHost{};
-    ASSERT_TRUE(runModuleStartup(host));
+    ASSERT_TRUE(startModule());
     EXPECT_EQ(host.nimName, "Serit FTS-4335");
     EXPECT_FALSE(host.lnaGain);
 }
@@ -209,12 +210,12 @@ TEST_F(ModuleStartup, EndsWhenNoModuleAnswers) {
     // Nothing may be written to the general-call address of a DemodAddress never set.
     auto generalCall = std::make_shared<emu::RegisterDevice16>();
     box->bus().attach(0x00, generalCall);
-    EXPECT_FALSE(runModuleStartup(host));
+    EXPECT_FALSE(startModule());
     EXPECT_EQ(host.memo, QStringList{DetectionHeader});
     EXPECT_EQ(notifier.recorder.messages(), QStringList{"NIM not detected, we quit"});
     EXPECT_EQ(host.calls, std::vector<std::string>{"hideWindow"});
     EXPECT_TRUE(generalCall->writeLog().empty());
-    EXPECT_EQ(hw::BoardType, 0);
+    EXPECT_EQ(chips().BoardType, 0);
 }
 
 TEST_F(ModuleStartup, DetectionOutcomes) {
@@ -248,8 +249,8 @@ TEST_F(ModuleStartup, DetectionOutcomes) {
         installBox(c.box);
         host = RecordingHost{};
         notifier.recorder.clear();
-        EXPECT_EQ(runModuleStartup(host), c.ok);
-        EXPECT_EQ(hw::BoardType, c.board);
+        EXPECT_EQ(startModule(), c.ok);
+        EXPECT_EQ(chips().BoardType, c.board);
         EXPECT_EQ(notifier.recorder.messages(), c.messages);
         qsizetype at = 0;
         for (const QString& line : c.lines) {
@@ -259,25 +260,25 @@ TEST_F(ModuleStartup, DetectionOutcomes) {
     }
     // An incompatible board initialises no tuner.
     installBox("board = 5\nacbus = 0x00\ndevice = USB <-> NIM tuner A");
-    EXPECT_FALSE(runModuleStartup(host));
+    EXPECT_FALSE(startModule());
     EXPECT_TRUE(chip<emu::Stv6120Model>(0xC0).writeLog().empty());
 
     // A chip of unknown identity leaves the front-end controls as the window has them.
     installBox("board = 1\ndemod_mid = 21");
     host = RecordingHost{};
-    EXPECT_TRUE(runModuleStartup(host));
+    EXPECT_TRUE(startModule());
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "prepareFrontEnd"), 0);
 }
 
 TEST_F(ModuleStartup, ADemodulatorAt0xD2WinsOverOneAt0xD0) {
     installBox("board5.box");
     box->bus().attach(0xD0, std::make_shared<emu::DemodulatorModel>(emu::DemodChip::Stv0903));
-    ASSERT_TRUE(runModuleStartup(host));
-    EXPECT_EQ(hw::BoardType, 5);
-    EXPECT_EQ(hw::DemodAddress, 0xD2);
-    EXPECT_EQ(host.memo.mid(1, 3), (QStringList{"Demodulator Identification : chip_ident($2), release($0).",
-                                                "Demodulator found: STV0903",
-                                                "STV0910 Identification correct : chip_ident($5), release($1)."}));
+    ASSERT_TRUE(startModule());
+    EXPECT_EQ(chips().BoardType, 5);
+    EXPECT_EQ(chips().DemodAddress, 0xD2);
+    EXPECT_EQ(host.memo.mid(1, 3),
+              (QStringList{"Demodulator Identification : chip_ident($2), release($0).", "Demodulator found: STV0903",
+                           "STV0910 Identification correct : chip_ident($5), release($1)."}));
 }
 
 TEST_F(ModuleStartup, TraceOfABoard5StartCarriesTheListInOrder) {
@@ -285,7 +286,7 @@ TEST_F(ModuleStartup, TraceOfABoard5StartCarriesTheListInOrder) {
     QTemporaryDir dir;
     const QString path = dir.filePath("trace.txt");
     hw::setChannelATraceFile(path.toStdString());
-    ASSERT_TRUE(runModuleStartup(host));
+    ASSERT_TRUE(startModule());
     hw::setChannelATraceFile("");
 
     // Replay the written bytes into an engine of its own and collect what the demodulator got.

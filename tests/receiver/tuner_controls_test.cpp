@@ -8,7 +8,7 @@ class TunerControlsTest : public BringUpTest {
 protected:
     void startBoard(const std::string& file) {
         installBox(file);
-        ASSERT_TRUE(runModuleStartup(host));
+        ASSERT_TRUE(startModule());
         memo.clear();
     }
     LogSink log = [this](const QString& line) { memo << line; };
@@ -28,7 +28,7 @@ TEST_F(TunerControlsTest, BandwidthSliderStepsPerTuner) {
         startBoard(c.box);
         TunerControls controls;
         controls.bandwidthPosition = c.position;
-        setBandWidth(controls, log);
+        setBandWidth(chips(), rx, controls, log);
         EXPECT_EQ(controls.bandwidthPosition, c.position);
         EXPECT_EQ(controls.bandwidthText, c.text);
         EXPECT_TRUE(memo.isEmpty());
@@ -50,10 +50,10 @@ TEST_F(TunerControlsTest, FailedBandwidthShowsThePreviousValue) {
         startBoard(c.box);
         TunerControls controls;
         controls.bandwidthPosition = 5;
-        setBandWidth(controls, log);
+        setBandWidth(chips(), rx, controls, log);
         box->bus().setSilenced(0xC0, true);
         controls.bandwidthPosition = 9;
-        setBandWidth(controls, log);
+        setBandWidth(chips(), rx, controls, log);
         EXPECT_EQ(memo, c.lines);
         EXPECT_EQ(controls.bandwidthPosition, 5);
     }
@@ -63,11 +63,11 @@ TEST_F(TunerControlsTest, GainSliders) {
     startBoard("board3.box");
     TunerControls controls;
     controls.gainPosition = 8;
-    setBaseBandGain(controls, log);
+    setBaseBandGain(chips(), controls, log);
     EXPECT_EQ(controls.gainText, "2");
     EXPECT_EQ(controls.gainPosition, 8);
     chip<emu::Stb6100Model>(0xC0).setReg(5, 0x00);  // -14 dB, no flag
-    getBaseBandGain(controls, log);
+    getBaseBandGain(chips(), controls, log);
     EXPECT_EQ(controls.gainPosition, 0);
     EXPECT_EQ(controls.gainText, "-14");
     EXPECT_FALSE(controls.pushPull);
@@ -76,7 +76,7 @@ TEST_F(TunerControlsTest, GainSliders) {
         startBoard(file);
         controls = TunerControls{};
         controls.gainPosition = 6;
-        setBaseBandGain(controls, log);
+        setBaseBandGain(chips(), controls, log);
         EXPECT_EQ(controls.gainPosition, 6) << file;
         EXPECT_EQ(controls.gainText, "12") << file;
     }
@@ -85,8 +85,8 @@ TEST_F(TunerControlsTest, GainSliders) {
     box->resetCounters();
     controls = TunerControls{};
     controls.gainPosition = 4;
-    setBaseBandGain(controls, log);
-    getBaseBandGain(controls, log);
+    setBaseBandGain(chips(), controls, log);
+    getBaseBandGain(chips(), controls, log);
     EXPECT_EQ(box->counters().writes, 0u);
     EXPECT_TRUE(controls.gainText.isEmpty());
 }
@@ -101,8 +101,8 @@ TEST_F(TunerControlsTest, Stv6120Paths) {
     controls.paths.lnaC = true;
     controls.paths.rfInput1 = 1;
     controls.paths.rfInput2 = 0;
-    setSTV6120RFinputPath(controls);
-    setSTV6120LNAandBandPath(controls, log);
+    setSTV6120RFinputPath(chips(), controls);
+    setSTV6120LNAandBandPath(chips(), controls, log);
     EXPECT_FALSE(controls.paths.syn1);
     EXPECT_TRUE(controls.paths.sd1off);
     EXPECT_TRUE(controls.paths.syn2);
@@ -113,7 +113,7 @@ TEST_F(TunerControlsTest, Stv6120Paths) {
     EXPECT_EQ(t.reg(11) & 0x60, 0x20);
     // Read back into the switches.
     TunerControls read;
-    getSTV6120LNAbandPath(read);
+    getSTV6120LNAbandPath(chips(), read);
     EXPECT_EQ(read.paths.rfInput1, 1);
     EXPECT_EQ(read.paths.rfInput2, 0);
     EXPECT_TRUE(read.paths.lnaC);

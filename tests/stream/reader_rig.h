@@ -170,11 +170,13 @@ public:
         QDir::setCurrent(QCoreApplication::applicationDirPath());
     }
     bool start() {
-        if (!stream::StartGetTSThread())
+        if (!stream::StartGetTSThread(link()))
             return false;
         stream::TsReader()->Resume();
         return true;
     }
+    // The bridge link the reader reads channel B through.
+    hw::FtdiLink& link() { return box->link; }
     std::vector<uint8_t> tapped() {
         std::lock_guard lock(tapMutex_);
         return tapped_;

@@ -179,7 +179,7 @@ TEST_F(ReaderTest, UnpluggedBoxStopsTheStreamAndKeepsTheRecording) {
 TEST_F(ReaderTest, GatePausesBetweenBlocksAndLosesNothing) {
     rig::ReaderRig r(file, 250'000, &clock);
     RecordArmed = 1;
-    ASSERT_TRUE(StartGetTSThread());
+    ASSERT_TRUE(StartGetTSThread(r.link()));
     TGetTSThread* reader = TsReader();
     ASSERT_TRUE(rig::waitUntil([&] { return reader->Paused(); }));
     EXPECT_EQ(r.source->readBytes(), 0u) << "a new reader waits for its first resume";
@@ -205,7 +205,7 @@ TEST_F(ReaderTest, GatePausesBetweenBlocksAndLosesNothing) {
 
 TEST_F(ReaderTest, TerminateReachesAPausedReader) {
     rig::ReaderRig r(file, 250'000, &clock);
-    ASSERT_TRUE(StartGetTSThread());
+    ASSERT_TRUE(StartGetTSThread(r.link()));
     ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
     const auto t0 = std::chrono::steady_clock::now();
     TsReader()->Terminate();
@@ -365,8 +365,8 @@ TEST_F(ReaderTest, FailingRecordingWriteKeepsTheBlocksWritten) {
 TEST(ReaderRestart, MissingChannelBIsReportedAndTheReaderStopsCleanly) {
     platform::VirtualClock clock;
     rig::ReaderRig r({}, 1000, &clock);
-    hw::CloseChannelB();
-    hw::FtHandleB = 0;
+    hw::CloseChannelB(r.link());
+    r.link().FtHandleB = 0;
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(rig::waitUntil([&] { return r.notifier.messages().size() >= 3; }));
     const QStringList messages = r.notifier.messages();
@@ -393,8 +393,8 @@ TEST(ReaderRestart, MessagesOfTheChannelRestartAreShownOnTheGuiThread) {
     rig::ReaderRig r({}, 1000, &clock);
     ThreadNotifier notifier;
     platform::Notifier* previous = platform::setNotifier(&notifier);
-    hw::CloseChannelB();
-    hw::FtHandleB = 0;
+    hw::CloseChannelB(r.link());
+    r.link().FtHandleB = 0;
     ASSERT_TRUE(r.start());
     // The reader goes on past its restart while nobody serves the GUI thread's events.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -436,8 +436,8 @@ TEST(ReaderRestart, MessagesOfTheReaderComeOneAfterAnother) {
     rig::ReaderRig r({}, 1000, &clock);
     ModalNotifier notifier;
     platform::Notifier* previous = platform::setNotifier(&notifier);
-    hw::CloseChannelB();
-    hw::FtHandleB = 0;
+    hw::CloseChannelB(r.link());
+    r.link().FtHandleB = 0;
     ASSERT_TRUE(r.start());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (TsThreadRunning.load() != 0 && std::chrono::steady_clock::now() < deadline)
@@ -454,7 +454,7 @@ TEST(ReaderRestart, StartReplacesTheReader) {
     rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(10 * TsBlockSize));
-    ASSERT_TRUE(StartGetTSThread());
+    ASSERT_TRUE(StartGetTSThread(r.link()));
     EXPECT_TRUE(TsReader()->Suspended()) << "a new reader, paused until resumed";
     EXPECT_EQ(TsThreadRunning.load(), 0);
     EXPECT_EQ(TsLastRead.load(), 0u);

@@ -1,7 +1,6 @@
 #pragma once
-// An emulated box installed as the bridge for a test or a benchmark, with the link's state
-// fresh; when it goes, its channels are closed, the bridge it replaced is back and the link's
-// state is fresh again.
+// An emulated box installed as the bridge for a test or a benchmark, with a fresh bridge link
+// of its own; when it goes, the link's channels are closed and the bridge it replaced is back.
 
 #include "emulator/box_factory.h"
 #include "hardware/ftdi_link.h"
@@ -22,38 +21,37 @@ public:
         : InstalledBox(emu::makeEmulatedBox(description), errors) {}
     explicit InstalledBox(std::unique_ptr<emu::EmulatedBox> made, FtErrors errors = FtErrors::Quiet)
         : box_(made.get()) {
-        hw::ResetFtdiLinkState();
-        hw::ResetI2cMasterState();
         previous_ = d2xx::setBridge(std::move(made));
         if (errors == FtErrors::Quiet)
-            hw::ShowFtErrors = 0;
+            link.ShowFtErrors = 0;
     }
     ~InstalledBox() {
-        hw::CloseChannelA();
-        hw::CloseChannelB();
+        hw::CloseChannelA(link);
+        hw::CloseChannelB(link);
         d2xx::setBridge(std::move(previous_));
-        hw::ResetFtdiLinkState();
-        hw::ResetI2cMasterState();
     }
     InstalledBox(const InstalledBox&) = delete;
     InstalledBox& operator=(const InstalledBox&) = delete;
 
     // Opens channel A (the device of `index`) and sets up the I2C master on it.
     bool openA(uint32_t index = 0) {
-        hw::DeviceIndexA = index;
-        hw::OpenA();
-        return hw::ChannelAOpen && hw::InitI2cMaster();
+        link.DeviceIndexA = index;
+        hw::OpenA(link);
+        return link.ChannelAOpen && hw::InitI2cMaster(link);
     }
     // Opens channel B (the device of `index`).
     bool openB(uint32_t index = 1) {
-        hw::DeviceIndexB = index;
-        hw::OpenB();
-        return hw::ChannelBOpen;
+        link.DeviceIndexB = index;
+        hw::OpenB(link);
+        return link.ChannelBOpen;
     }
 
     emu::EmulatedBox& operator*() const { return *box_; }
     emu::EmulatedBox* operator->() const { return box_; }
     emu::EmulatedBox* get() const { return box_; }
+
+    // The link the test drives the box through.
+    hw::FtdiLink link;
 
 private:
     emu::EmulatedBox* box_;
