@@ -2,6 +2,7 @@
 
 #include "hardware/chip_state.h"
 #include "hardware/demod_accessors.h"
+#include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
 #include "hardware/stv0903_registers.h"
@@ -17,13 +18,17 @@ using stv0903::AGC2REF, stv0903::AGC2I1, stv0903::AGC2I0, stv0903::NNOSPLHT1, st
     stv0903::ERRCTRL2, stv0903::ERRCNT22, stv0903::ERRCNT21, stv0903::ERRCNT20, stv0903::FBERCPT4;
 using stv0910::P2_AGC2REF, stv0910::P2_NNOSDATAT1, stv0910::P2_NNOSPLHT1;
 
-bool readAt(uint16_t reg, uint8_t& v) { return ReadDemodRegister(DemodAddress, reg, v); }
-bool readPath(uint16_t path1, uint8_t& v) { return readAt(pathRegister(path1), v); }
-bool writePath(uint16_t path1, uint8_t v) { return WriteDemodRegister(DemodAddress, pathRegister(path1), v); }
+bool readAt(ChipState& chips, uint16_t reg, uint8_t& v) {
+    return ReadDemodRegister(chips.link, chips.DemodAddress, reg, v);
+}
+bool readPath(ChipState& chips, uint16_t path1, uint8_t& v) { return readAt(chips, chips.pathRegister(path1), v); }
+bool writePath(ChipState& chips, uint16_t path1, uint8_t v) {
+    return WriteDemodRegister(chips.link, chips.DemodAddress, chips.pathRegister(path1), v);
+}
 
-bool readWord(uint16_t high, uint16_t low, uint16_t& value) {
+bool readWord(ChipState& chips, uint16_t high, uint16_t low, uint16_t& value) {
     uint8_t h = 0, l = 0;
-    if (!readAt(high, h) || !readAt(low, l))
+    if (!readAt(chips, high, h) || !readAt(chips, low, l))
         return false;
     value = static_cast<uint16_t>(h << 8 | l);
     return true;
@@ -31,13 +36,13 @@ bool readWord(uint16_t high, uint16_t low, uint16_t& value) {
 
 // Mean of 16 readings of a noise register pair (high byte first, the low byte next), 5 ms
 // after the call and 1 ms apart.
-bool averageNoise(uint16_t high, uint16_t& mean) {
+bool averageNoise(ChipState& chips, uint16_t high, uint16_t& mean) {
     if (!DelayMicroseconds(5000))
         return false;
     uint32_t sum = 0;
     for (int k = 0; k < 16; ++k) {
         uint16_t v = 0;
-        if (!readWord(high, static_cast<uint16_t>(high + 1), v) || !DelayMicroseconds(1000))
+        if (!readWord(chips, high, static_cast<uint16_t>(high + 1), v) || !DelayMicroseconds(1000))
             return false;
         sum += v;
     }
@@ -46,29 +51,31 @@ bool averageNoise(uint16_t high, uint16_t& mean) {
 }
 
 // A reference whose read is not checked: 0 after a failed read.
-uint8_t uncheckedRead(uint16_t reg) {
+uint8_t uncheckedRead(ChipState& chips, uint16_t reg) {
     uint8_t v = 0;
-    readAt(reg, v);
+    readAt(chips, reg, v);
     return v;
 }
 
 }  // namespace
 
-double clockRatio() { return DemodPathOffset != 0 ? MasterClock0910 / 135'000'000.0 : MasterClock0903 / 120'000'000.0; }
+double clockRatio(const ChipState& chips) {
+    return chips.DemodPathOffset != 0 ? chips.MasterClock0910 / 135'000'000.0 : chips.MasterClock0903 / 120'000'000.0;
+}
 
-bool ReadAgc1Level(uint8_t board, uint16_t& agc1, int& level) {
-    if (!ReadAgc1Value(agc1))
+bool ReadAgc1Level(ChipState& chips, uint8_t board, uint16_t& agc1, int& level) {
+    if (!ReadAgc1Value(chips, agc1))
         return false;
     if (const auto l = rfLevelFromAgc1(board, agc1))
         level = *l;
     return true;
 }
 
-bool ReadAgc2Gain(uint8_t board, uint32_t symbolRateKs, uint8_t agc2Ref, uint16_t& upper, uint16_t& lower, int& gain,
+bool ReadAgc2Gain(ChipState& chips, uint8_t board, uint32_t symbolRateKs, uint8_t agc2Ref, uint16_t& upper, uint16_t& lower, int& gain,
                   uint16_t& agc2) {
-    if (!readWord(pathRegister(AGC2I1), pathRegister(AGC2I0), agc2))
+    if (!readWord(chips, chips.pathRegister(AGC2I1), chips.pathRegister(AGC2I0), agc2))
         return false;
-    if (const auto g = agc2Gain(board, symbolRateKs, agc2Ref, clockRatio(), agc2)) {
+    if (const auto g = agc2Gain(board, symbolRateKs, agc2Ref, clockRatio(chips), agc2)) {
         upper = g->upper;
         lower = g->lower;
         gain = g->gain;
@@ -76,71 +83,71 @@ bool ReadAgc2Gain(uint8_t board, uint32_t symbolRateKs, uint8_t agc2Ref, uint16_
     return true;
 }
 
-bool ReadNoiseLevel(std::array<uint8_t, 2>& bytes) {
-    return readPath(NOSDATA1, bytes[0]) && readPath(NOSDATA0, bytes[1]);
+bool ReadNoiseLevel(ChipState& chips, std::array<uint8_t, 2>& bytes) {
+    return readPath(chips, NOSDATA1, bytes[0]) && readPath(chips, NOSDATA0, bytes[1]);
 }
 
-bool ReadDvbsCarrierToNoise(uint16_t& meanNoise, int& cn) {
+bool ReadDvbsCarrierToNoise(ChipState& chips, uint16_t& meanNoise, int& cn) {
     uint16_t mean = 0;
-    if (!averageNoise(pathRegister(NOSDATAT1), mean))
+    if (!averageNoise(chips, chips.pathRegister(NOSDATAT1), mean))
         return false;
     meanNoise = mean;
-    if (const auto c = dvbsCn(mean, uncheckedRead(pathRegister(AGC2REF))))
+    if (const auto c = dvbsCn(mean, uncheckedRead(chips, chips.pathRegister(AGC2REF))))
         cn = *c;
     return true;
 }
 
-bool ReadDvbs2CarrierToNoise(uint16_t& meanNoise, int& cn) {
+bool ReadDvbs2CarrierToNoise(ChipState& chips, uint16_t& meanNoise, int& cn) {
     uint16_t mean = 0;
-    if (!averageNoise(pathRegister(NNOSPLHT1), mean))
+    if (!averageNoise(chips, chips.pathRegister(NNOSPLHT1), mean))
         return false;
     meanNoise = mean;
-    cn = dvbs2Cn(mean, uncheckedRead(pathRegister(AGC2REF)));
+    cn = dvbs2Cn(mean, uncheckedRead(chips, chips.pathRegister(AGC2REF)));
     return true;
 }
 
-bool ReadDvbsCarrierToNoiseSTV0910(uint16_t& meanNoise, int& cn) {
-    const uint8_t ref = uncheckedRead(P2_AGC2REF);
+bool ReadDvbsCarrierToNoiseSTV0910(ChipState& chips, uint16_t& meanNoise, int& cn) {
+    const uint8_t ref = uncheckedRead(chips, P2_AGC2REF);
     uint16_t mean = 0;
-    if (!averageNoise(P2_NNOSDATAT1, mean))
+    if (!averageNoise(chips, P2_NNOSDATAT1, mean))
         return false;
     meanNoise = mean;
     cn = dvbsCnStv0910(mean, ref);
     return true;
 }
 
-bool ReadDvbs2CarrierToNoiseSTV0910(uint16_t& meanNoise, int& cn) {
+bool ReadDvbs2CarrierToNoiseSTV0910(ChipState& chips, uint16_t& meanNoise, int& cn) {
     uint16_t mean = 0;
-    if (!averageNoise(P2_NNOSPLHT1, mean))
+    if (!averageNoise(chips, P2_NNOSPLHT1, mean))
         return false;
     meanNoise = mean;
-    cn = dvbs2CnStv0910(mean, uncheckedRead(P2_AGC2REF));
+    cn = dvbs2CnStv0910(mean, uncheckedRead(chips, P2_AGC2REF));
     return true;
 }
 
-bool ReadViterbiErrorRate(uint8_t& percent) {
+bool ReadViterbiErrorRate(ChipState& chips, uint8_t& percent) {
     uint8_t v = 0;
-    if (!readPath(VERROR, v))
+    if (!readPath(chips, VERROR, v))
         return false;
     percent = static_cast<uint8_t>(v * 100 / 255);
     return true;
 }
 
-bool ConfigureErrorCounters(uint8_t errctrl1, uint8_t errctrl2) {
-    if (!writePath(ERRCTRL1, errctrl1) || !writePath(ERRCTRL2, errctrl2))
+bool ConfigureErrorCounters(ChipState& chips, uint8_t errctrl1, uint8_t errctrl2) {
+    if (!writePath(chips, ERRCTRL1, errctrl1) || !writePath(chips, ERRCTRL2, errctrl2))
         return false;
     for (uint16_t k = 0; k < 5; ++k)
-        if (!writePath(static_cast<uint16_t>(FBERCPT4 + k), 0))
+        if (!writePath(chips, static_cast<uint16_t>(FBERCPT4 + k), 0))
             return false;
     return true;
 }
 
-bool ReadErrorCounters(uint32_t& counter1, uint32_t& counter2) {
+bool ReadErrorCounters(ChipState& chips, uint32_t& counter1, uint32_t& counter2) {
     // Read in this order, ERRCNT20 before ERRCNT21.
     const uint16_t order[] = {ERRCNT12, ERRCNT11, ERRCNT10, ERRCNT22, ERRCNT20, ERRCNT21};
     uint8_t v[6] = {};
     for (int k = 0; k < 6; ++k)
-        if (!readPath(order[k], v[k]))
+        if (!readPath(chips, order[k], v[k]))
             return false;
     counter1 = uint32_t(v[0] & 0x7F) << 16 | uint32_t(v[1]) << 8 | v[2];
     counter2 = uint32_t(v[3] & 0x7F) << 16 | uint32_t(v[5]) << 8 | v[4];

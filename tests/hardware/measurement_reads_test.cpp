@@ -40,10 +40,10 @@ TEST_F(MeasurementReads, RfLevelAndAgc2GainOfTheDrivenPath) {
         setWord(demodModel(), stv0903::AGC2I1 - c.offset, c.agc2);
         uint16_t agc1 = 1, agc2 = 1, upper = 1, lower = 1;
         int level = -1, gain = 1;
-        ASSERT_TRUE(ReadAgc1Level(BoardType, agc1, level));
+        ASSERT_TRUE(ReadAgc1Level(chips(), chips().BoardType, agc1, level));
         EXPECT_EQ(agc1, c.agc1);
         EXPECT_EQ(level, c.level) << c.board;
-        ASSERT_TRUE(ReadAgc2Gain(BoardType, 27500, 87, upper, lower, gain, agc2));
+        ASSERT_TRUE(ReadAgc2Gain(chips(), chips().BoardType, 27500, 87, upper, lower, gain, agc2));
         EXPECT_EQ(agc2, c.agc2);
         EXPECT_EQ(gain, c.gain) << c.board;
         EXPECT_EQ(upper, c.upper) << c.board;
@@ -57,10 +57,10 @@ TEST_F(MeasurementReads, BoardWithoutTablesKeepsItsOutputs) {
     setWord(demodModel(), stv0903::AGC2I1, 30000);
     uint16_t agc1 = 0, agc2 = 0, upper = 7, lower = 8;
     int level = -1, gain = 9;
-    ASSERT_TRUE(ReadAgc1Level(4, agc1, level));
+    ASSERT_TRUE(ReadAgc1Level(chips(), 4, agc1, level));
     EXPECT_EQ(agc1, 30000);
     EXPECT_EQ(level, -1);
-    ASSERT_TRUE(ReadAgc2Gain(4, 27500, 87, upper, lower, gain, agc2));
+    ASSERT_TRUE(ReadAgc2Gain(chips(), 4, 27500, 87, upper, lower, gain, agc2));
     EXPECT_EQ(agc2, 30000);
     EXPECT_EQ(gain, 9);
     EXPECT_EQ(upper, 7);
@@ -96,10 +96,10 @@ TEST_F(MeasurementReads, CarrierToNoisePerChipAndStandard) {
         const uint64_t start = clock.nowMicroseconds();
         bool ok = false;
         switch (c.op) {
-        case Dvbs: ok = ReadDvbsCarrierToNoise(mean, cn); break;
-        case Dvbs2: ok = ReadDvbs2CarrierToNoise(mean, cn); break;
-        case Dvbs910: ok = ReadDvbsCarrierToNoiseSTV0910(mean, cn); break;
-        case Dvbs2910: ok = ReadDvbs2CarrierToNoiseSTV0910(mean, cn); break;
+        case Dvbs: ok = ReadDvbsCarrierToNoise(chips(), mean, cn); break;
+        case Dvbs2: ok = ReadDvbs2CarrierToNoise(chips(), mean, cn); break;
+        case Dvbs910: ok = ReadDvbsCarrierToNoiseSTV0910(chips(), mean, cn); break;
+        case Dvbs2910: ok = ReadDvbs2CarrierToNoiseSTV0910(chips(), mean, cn); break;
         }
         ASSERT_TRUE(ok) << c.board << " op " << c.op;
         EXPECT_EQ(mean, c.mean) << c.board << " op " << c.op;
@@ -114,7 +114,7 @@ TEST_F(MeasurementReads, DvbsWithoutAKnownReferenceGivesOnlyTheMean) {
     demodModel().setReg(stv0903::AGC2REF, 100);
     uint16_t mean = 0;
     int cn = 77;
-    ASSERT_TRUE(ReadDvbsCarrierToNoise(mean, cn));
+    ASSERT_TRUE(ReadDvbsCarrierToNoise(chips(), mean, cn));
     EXPECT_EQ(mean, 5000);
     EXPECT_EQ(cn, 77);
 }
@@ -122,18 +122,18 @@ TEST_F(MeasurementReads, DvbsWithoutAKnownReferenceGivesOnlyTheMean) {
 TEST_F(MeasurementReads, FailedReadsDeliverNothing) {
     installBoard(5);
     setWord(demodModel(), stv0910::P2_NNOSPLHT1, 4000);
-    box->bus().setSilenced(DemodAddress, true);
+    box->bus().setSilenced(chips().DemodAddress, true);
     uint16_t mean = 3, agc1 = 4, agc2 = 5, upper = 6, lower = 7;
     int cn = 8, level = 9, gain = 10;
     uint8_t percent = 11;
     uint32_t e1 = 12, e2 = 13;
-    EXPECT_FALSE(ReadDvbs2CarrierToNoiseSTV0910(mean, cn));
-    EXPECT_FALSE(ReadAgc1Level(5, agc1, level));
-    EXPECT_FALSE(ReadAgc2Gain(5, 27500, 87, upper, lower, gain, agc2));
-    EXPECT_FALSE(ReadViterbiErrorRate(percent));
-    EXPECT_FALSE(ReadErrorCounters(e1, e2));
-    EXPECT_FALSE(ConfigureErrorCounters(0x11, 0xC0));
-    box->bus().setSilenced(DemodAddress, false);
+    EXPECT_FALSE(ReadDvbs2CarrierToNoiseSTV0910(chips(), mean, cn));
+    EXPECT_FALSE(ReadAgc1Level(chips(), 5, agc1, level));
+    EXPECT_FALSE(ReadAgc2Gain(chips(), 5, 27500, 87, upper, lower, gain, agc2));
+    EXPECT_FALSE(ReadViterbiErrorRate(chips(), percent));
+    EXPECT_FALSE(ReadErrorCounters(chips(), e1, e2));
+    EXPECT_FALSE(ConfigureErrorCounters(chips(), 0x11, 0xC0));
+    box->bus().setSilenced(chips().DemodAddress, false);
     EXPECT_EQ(std::make_tuple(mean, cn, agc1, level, agc2, upper, lower, gain, percent, e1, e2),
               std::make_tuple(3, 8, 4, 9, 5, 6, 7, 10, 11, 12u, 13u));
 }
@@ -156,18 +156,18 @@ TEST_F(MeasurementReads, ErrorRateCountersAndNoiseBytes) {
         d.setReg(stv0903::NOSDATA0 - b.offset, 0x34);
 
         uint8_t percent = 0;
-        ASSERT_TRUE(ReadViterbiErrorRate(percent));
+        ASSERT_TRUE(ReadViterbiErrorRate(chips(), percent));
         EXPECT_EQ(percent, 50);
         uint32_t e1 = 0, e2 = 0;
-        ASSERT_TRUE(ReadErrorCounters(e1, e2));
+        ASSERT_TRUE(ReadErrorCounters(chips(), e1, e2));
         EXPECT_EQ(e1, 0x7F1234u);
         EXPECT_EQ(e2, 0x010203u);
         std::array<uint8_t, 2> noise{};
-        ASSERT_TRUE(ReadNoiseLevel(noise));
+        ASSERT_TRUE(ReadNoiseLevel(chips(), noise));
         EXPECT_EQ(noise, (std::array<uint8_t, 2>{0x12, 0x34}));
 
         demodWrites().clear();
-        ASSERT_TRUE(ConfigureErrorCounters(0xC2, 0xC0));
+        ASSERT_TRUE(ConfigureErrorCounters(chips(), 0xC2, 0xC0));
         const uint16_t o = b.offset;
         EXPECT_EQ(demodWrites(), (std::vector<std::pair<uint16_t, uint8_t>>{{stv0903::ERRCTRL1 - o, 0xC2},
                                                                             {stv0903::ERRCTRL2 - o, 0xC0},
@@ -179,6 +179,6 @@ TEST_F(MeasurementReads, ErrorRateCountersAndNoiseBytes) {
     }
     uint8_t percent = 0;
     demodModel().setReg(stv0910::P2_VERROR, 255);
-    ASSERT_TRUE(ReadViterbiErrorRate(percent));
+    ASSERT_TRUE(ReadViterbiErrorRate(chips(), percent));
     EXPECT_EQ(percent, 100);
 }

@@ -69,7 +69,7 @@ TEST_F(ModuleReset, ReloadsTheModuleAfterItsReset) {
     resetModule();
     EXPECT_EQ(d.reg(hw::stv0910::P2_TSSTATEM), 0xB0);    // TS output set up again
     EXPECT_EQ(d.reg(hw::stv0910::P2_MODCODLST4), 0xFF);  // from the list
-    EXPECT_EQ(chips().BoardType, 6);// the LNAs found again
+    EXPECT_EQ(chips().BoardType, 6);  // the LNAs found again
     EXPECT_TRUE(host.memo.contains("LNA found by reading in register0 the value : 32"));  // as initialised
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "setNimName"), 0);
 }
