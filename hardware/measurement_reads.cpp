@@ -71,8 +71,8 @@ bool ReadAgc1Level(ChipState& chips, uint8_t board, uint16_t& agc1, int& level) 
     return true;
 }
 
-bool ReadAgc2Gain(ChipState& chips, uint8_t board, uint32_t symbolRateKs, uint8_t agc2Ref, uint16_t& upper, uint16_t& lower, int& gain,
-                  uint16_t& agc2) {
+bool ReadAgc2Gain(ChipState& chips, uint8_t board, uint32_t symbolRateKs, uint8_t agc2Ref, uint16_t& upper,
+                  uint16_t& lower, int& gain, uint16_t& agc2) {
     if (!readWord(chips, chips.pathRegister(AGC2I1), chips.pathRegister(AGC2I0), agc2))
         return false;
     if (const auto g = agc2Gain(board, symbolRateKs, agc2Ref, clockRatio(chips), agc2)) {

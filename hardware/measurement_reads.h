@@ -19,8 +19,8 @@ double clockRatio(const ChipState& chips);
 // table leaves the level as it was.
 bool ReadAgc1Level(ChipState& chips, uint8_t board, uint16_t& agc1, int& level);
 // AGC2I1/AGC2I0 and the gain with its limits; a board without gain formulas leaves them.
-bool ReadAgc2Gain(ChipState& chips, uint8_t board, uint32_t symbolRateKs, uint8_t agc2Ref, uint16_t& upper, uint16_t& lower, int& gain,
-                  uint16_t& agc2);
+bool ReadAgc2Gain(ChipState& chips, uint8_t board, uint32_t symbolRateKs, uint8_t agc2Ref, uint16_t& upper,
+                  uint16_t& lower, int& gain, uint16_t& agc2);
 // NOSDATA1/NOSDATA0 (NNOSFRAME1/NNOSFRAME0 of the STV0913 and STV0910).
 bool ReadNoiseLevel(ChipState& chips, std::array<uint8_t, 2>& bytes);
 
