@@ -25,7 +25,8 @@ const Operation operations[] = {
          uint8_t v;
          return hw::ReadDemodRegister(l, 0xD2, hw::stv0910::OUTCFG, v);
      }},
-    {"demodulator register write", [](hw::FtdiLink& l) { return hw::WriteDemodRegister(l, 0xD2, hw::stv0910::OUTCFG, 0x5A); }},
+    {"demodulator register write",
+     [](hw::FtdiLink& l) { return hw::WriteDemodRegister(l, 0xD2, hw::stv0910::OUTCFG, 0x5A); }},
     {"tuner register read (gate)",
      [](hw::FtdiLink& l) {
          uint8_t v;

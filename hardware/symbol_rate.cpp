@@ -108,10 +108,11 @@ bool ClockSTV0903At16MHz(ChipState& chips, const BoardFacts& b, bool low) {
 
 bool ClockSTV0913At16MHz(ChipState& chips, const BoardFacts& b, bool low) {
     chips.Quartz0903 = b.quartz;
-    if (!writeAll(chips, b.demodAddress, {{stv0913::SYNTCTRL, 0x02},
-                                   {stv0913::NCOARSE, 0x39},
-                                   {stv0913::NCOARSE1, static_cast<uint8_t>(low ? 15 : 30)},
-                                   {stv0913::NCOARSE2, 4}}))
+    if (!writeAll(chips, b.demodAddress,
+                  {{stv0913::SYNTCTRL, 0x02},
+                   {stv0913::NCOARSE, 0x39},
+                   {stv0913::NCOARSE1, static_cast<uint8_t>(low ? 15 : 30)},
+                   {stv0913::NCOARSE2, 4}}))
         return false;
     chips.MasterClock0903 = low ? 60'000'000 : 120'000'000;
     return setDemodBit3(chips, b.demodAddress, stv0913::DEMOD, !low);
@@ -146,7 +147,8 @@ bool ClockSTV0910At30MHz(ChipState& chips, const BoardFacts& b, bool low) {
     WriteDemodModePath2(chips, 0x1C);
     if (!writeAll(chips, device, {{stv0910::NCOARSE, 0x39}, {stv0910::NCOARSE1, ncoarse1}, {stv0910::NCOARSE2, 4}}))
         return false;
-    if (low && !(setDemodBit3(chips, device, stv0910::P2_DEMOD, true) && setDemodBit3(chips, device, stv0910::P1_DEMOD, true)))
+    if (low &&
+        !(setDemodBit3(chips, device, stv0910::P2_DEMOD, true) && setDemodBit3(chips, device, stv0910::P1_DEMOD, true)))
         return false;
     if (!writeAll(chips, device, {{stv0910::SYNTCTRL, 0x42}, {stv0910::SYNTCTRL, 0x02}}))
         return false;

@@ -117,14 +117,18 @@ TEST_F(DemodAccessors, FieldWritesKeepTheOtherBits) {
         bool (*write)(ChipState&);
         uint8_t after;
     } cases[] = {
-        {"AGC1 beta and PWM", stv0910::P2_AGC1CN, 0xA5, [](ChipState& c) { return WriteAgc1BetaAndPwm(c, 3, true); }, 0xAB},
+        {"AGC1 beta and PWM", stv0910::P2_AGC1CN, 0xA5, [](ChipState& c) { return WriteAgc1BetaAndPwm(c, 3, true); },
+         0xAB},
         {"constellation speed", stv0910::P2_NOSCFG, 0xFF, [](ChipState& c) { return WriteConstellSpeed(c, 2); }, 0xFA},
         {"AGC2 coefficient", stv0910::P2_AGC2O, 0x5B, [](ChipState& c) { return WriteAgc2Coef(c, 4); }, 0x5C},
-        {"amplitude compensation", stv0910::P2_AGC1CFG, 0x54, [](ChipState& c) { return WriteIQAmplitudeCompensation(c, 2); }, 0x64},
-        {"quadrature compensation", stv0910::P2_AGC1CFG, 0x54, [](ChipState& c) { return WriteIQQuadratureCompensation(c, 3); }, 0x5C},
-        {"DC offset compensation", stv0910::P2_AGC1CFG, 0x54, [](ChipState& c) { return WriteDcOffsetCompensation(c, 3); }, 0xD4},
-        {"constellation mode and point", stv0910::P2_IQCONST, 0x00, [](ChipState& c) { return WriteConstellModeAndPoint(c, 7, 0x3F); },
-         0x7F},
+        {"amplitude compensation", stv0910::P2_AGC1CFG, 0x54,
+         [](ChipState& c) { return WriteIQAmplitudeCompensation(c, 2); }, 0x64},
+        {"quadrature compensation", stv0910::P2_AGC1CFG, 0x54,
+         [](ChipState& c) { return WriteIQQuadratureCompensation(c, 3); }, 0x5C},
+        {"DC offset compensation", stv0910::P2_AGC1CFG, 0x54,
+         [](ChipState& c) { return WriteDcOffsetCompensation(c, 3); }, 0xD4},
+        {"constellation mode and point", stv0910::P2_IQCONST, 0x00,
+         [](ChipState& c) { return WriteConstellModeAndPoint(c, 7, 0x3F); }, 0x7F},
     };
     for (const auto& c : cases) {
         d.setReg(c.reg, c.before);
