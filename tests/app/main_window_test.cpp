@@ -234,7 +234,6 @@ TEST(MainWindow, ModuleNamesAfterStartup) {
     platform::VirtualClock clock;
     platform::ScopedClock useClock(clock);
     testsupport::ScopedNotifier notifier;
-    hw::ResetChipState();
     std::string error;
     auto made = emu::makeEmulatedBoxFromSetting("emulated", error);
     ASSERT_TRUE(made) << error;
@@ -259,7 +258,6 @@ TEST(MainWindow, ModuleNamesAfterStartup) {
         EXPECT_TRUE(controlIn(dump, "Path1")["value"].toObject()["checked"].toBool());
         EXPECT_EQ(controlIn(dump, "RFinputPath2Rg")["value"].toObject()["item_index"].toInt(), 1);
     }
-    hw::ResetChipState();
 }
 
 TEST(UiDump, WrittenWholeUnderItsName) {

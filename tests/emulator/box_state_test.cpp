@@ -20,9 +20,9 @@ TEST_F(SignalTest, LnbSuppliesFollowTheGpioLines) {
     };
     for (const auto& s : steps) {
         if (s.high)
-            hw::WriteGpioHigh(s.value, false, true);
+            hw::WriteGpioHigh(link(), s.value, false, true);
         else
-            hw::WriteGpioLow(s.value);
+            hw::WriteGpioLow(link(), s.value);
         EXPECT_EQ(box->lnbSupplies().socketA, s.a) << int(s.value);
         EXPECT_EQ(box->lnbSupplies().socketB, s.b) << int(s.value);
     }
@@ -48,31 +48,31 @@ TEST_F(SignalTest, ToneOfEachChipFamilyFromItsOwnRegisters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.board);
         install(c.board, "");
-        ASSERT_TRUE(searchdriver::bringUp(c.board));
-        const uint8_t demod = hw::DemodAddress;
+        ASSERT_TRUE(searchdriver::bringUp(chips(), c.board));
+        const uint8_t demod = chips().DemodAddress;
         EXPECT_FALSE(signal().tone(c.path).on);  // the set-up lists leave it off
-        ASSERT_TRUE(hw::WriteDemodRegister(demod, c.divider, c.dividerValue));
-        ASSERT_TRUE(hw::WriteDemodRegister(demod, c.mode, 0));
+        ASSERT_TRUE(hw::WriteDemodRegister(link(), demod, c.divider, c.dividerValue));
+        ASSERT_TRUE(hw::WriteDemodRegister(link(), demod, c.mode, 0));
         EXPECT_TRUE(signal().tone(c.path).on);
         EXPECT_NEAR(signal().tone(c.path).hz, c.hz, 0.1);
         EXPECT_FALSE(signal().tone(1 - c.path).on);
-        ASSERT_TRUE(hw::WriteDemodRegister(demod, c.mode, 2));
+        ASSERT_TRUE(hw::WriteDemodRegister(link(), demod, c.mode, 2));
         EXPECT_FALSE(signal().tone(c.path).on);
     }
     // The STV0903's registers on an STV0913 make no tone.
     install(2, "");
-    ASSERT_TRUE(searchdriver::bringUp(2));
-    hw::WriteDemodRegister(0xD0, hw::stv0903::F22TX, 170);
-    hw::WriteDemodRegister(0xD0, hw::stv0903::DISTXCTL, 0);
+    ASSERT_TRUE(searchdriver::bringUp(chips(), 2));
+    hw::WriteDemodRegister(link(), 0xD0, hw::stv0903::F22TX, 170);
+    hw::WriteDemodRegister(link(), 0xD0, hw::stv0903::DISTXCTL, 0);
     EXPECT_FALSE(signal().tone(0).on);
 }
 
 TEST_F(SignalTest, StateIsPrintable) {
     install(5, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n");
     search(searchFor(1180000, 1500));
-    hw::WriteGpioHigh(0x91, false, true);
-    hw::WriteDemodRegister(0xD2, hw::stv0910::P2_DISTXF22, 192);
-    hw::WriteDemodRegister(0xD2, hw::stv0910::P2_DISTXCFG, 0);
+    hw::WriteGpioHigh(link(), 0x91, false, true);
+    hw::WriteDemodRegister(link(), 0xD2, hw::stv0910::P2_DISTXF22, 192);
+    hw::WriteDemodRegister(link(), 0xD2, hw::stv0910::P2_DISTXCFG, 0);
     ASSERT_TRUE(waitForLock(200));
     const emu::BoxState state = emu::boxState(*box);
     EXPECT_EQ(state.lnbA, 18);
@@ -90,13 +90,13 @@ TEST_F(SignalTest, BusTimeOfATransactionPassesOnTheClock) {
     // of 5 us at 200 kHz.
     box->resetCounters();
     const uint64_t before = clock.nowMicroseconds();
-    ASSERT_TRUE(hw::WriteDemodRegister(0xD2, hw::stv0910::DACR1, 0x12));
+    ASSERT_TRUE(hw::WriteDemodRegister(link(), 0xD2, hw::stv0910::DACR1, 0x12));
     EXPECT_EQ(box->counters().busNs, 38u * 5000);
     EXPECT_GE(clock.nowMicroseconds() - before, 190u);
     // A read: START, address, two register bytes, repeated START, address, the byte (no
     // acknowledge), STOP.
     box->resetCounters();
     uint8_t v = 0;
-    ASSERT_TRUE(hw::ReadDemodRegister(0xD2, hw::stv0910::MID, v));
+    ASSERT_TRUE(hw::ReadDemodRegister(link(), 0xD2, hw::stv0910::MID, v));
     EXPECT_EQ(box->counters().busNs, (3u + 4 * 9 + 8) * 5000);
 }

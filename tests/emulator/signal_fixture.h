@@ -4,6 +4,7 @@
 
 #include "emulator/boards.h"
 #include "emulator/signal_model.h"
+#include "hardware/chip_state.h"
 #include "hardware/demod_accessors.h"
 #include "platform/clock.h"
 #include "support/installed_box.h"
@@ -27,33 +28,39 @@ inline searchdriver::Search searchFor(uint32_t khz, uint32_t ks, searchdriver::D
 class SignalTest : public ::testing::Test {
 protected:
     void TearDown() override {
+        chipState.reset();
         installed.reset();
-        hw::ResetChipState();
     }
 
     // A box of board `board` with the description's other lines (carriers, schedule).
     void install(int board, const std::string& lines) {
+        chipState.reset();
         installed.reset();
         installed.emplace(testsupport::describedBox("board = " + std::to_string(board) + "\n" + lines));
         box = installed->get();
+        chipState.emplace(installed->link);
         ASSERT_TRUE(installed->openA());
     }
+
+    // The bridge link and the module the driver drives.
+    hw::FtdiLink& link() { return installed->link; }
+    hw::ChipState& chips() { return *chipState; }
 
     // Brings the module up and launches the search; returns the modelled time of the launch's end.
     uint64_t search(const searchdriver::Search& s) {
         uint32_t tuned = 0;
-        EXPECT_TRUE(searchdriver::bringUpAndSearch(box->description().boardType, s, tuned));
+        EXPECT_TRUE(searchdriver::bringUpAndSearch(chips(), box->description().boardType, s, tuned));
         return clock.nowMicroseconds();
     }
 
     emu::SignalModel& signal() { return *emu::demodulatorOf(*box)->signal(); }
-    // The path the driver drives (hw::DemodPathOffset): index 1 for path 2.
-    int drivenPath() const { return hw::DemodPathOffset ? 1 : 0; }
+    // The path the driver drives (DemodPathOffset): index 1 for path 2.
+    int drivenPath() const { return chipState->DemodPathOffset ? 1 : 0; }
     emu::SignalModel::PathView view() { return signal().path(drivenPath(), clock.nowMicroseconds()); }
 
     hw::DemodStatus status() {
         hw::DemodStatus s;
-        EXPECT_TRUE(hw::ReadDemodStatus(s));
+        EXPECT_TRUE(hw::ReadDemodStatus(chips(), s));
         return s;
     }
     bool definitiveLock() {
@@ -75,5 +82,6 @@ protected:
     platform::ScopedClock useClock{clock};
     testsupport::ScopedNotifier notifier;
     std::optional<testsupport::InstalledBox> installed;
+    std::optional<hw::ChipState> chipState;
     emu::EmulatedBox* box = nullptr;
 };

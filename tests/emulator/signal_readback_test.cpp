@@ -40,19 +40,19 @@ TEST_F(SignalTest, LockedCarrierReadsBackAsTheRegistersEncodeIt) {
         EXPECT_EQ(s.vstatusVit & 0x18, 0x18);
         EXPECT_EQ(s.tsStatus, 0x81);
         hw::SymbolRateReading r;
-        ASSERT_TRUE(c.board == 5 ? hw::ReadSymbolRateSTV0910(r) : hw::ReadSymbolRate(r));
+        ASSERT_TRUE(c.board == 5 ? hw::ReadSymbolRateSTV0910(chips(), r) : hw::ReadSymbolRate(chips(), r));
         EXPECT_EQ(r.sfr, c.sfr);
         EXPECT_EQ(r.rate, c.rate);
         EXPECT_EQ(r.timingOffset, 0);
         int32_t offset = 0;
-        ASSERT_TRUE(hw::ReadCarrierOffset(offset));
+        ASSERT_TRUE(hw::ReadCarrierOffset(chips(), offset));
         EXPECT_EQ(offset, c.offsetKHz);
         std::array<uint8_t, 3> cfr{};
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(searchdriver::read(static_cast<uint16_t>(hw::stv0903::CFR2 + i), cfr[i]));
+            ASSERT_TRUE(searchdriver::read(chips(), static_cast<uint16_t>(hw::stv0903::CFR2 + i), cfr[i]));
         EXPECT_EQ(cfr, c.cfr);
         uint8_t code = 0;
-        ASSERT_TRUE(hw::ReadViterbiPuncture(code));
+        ASSERT_TRUE(hw::ReadViterbiPuncture(chips(), code));
         EXPECT_EQ(code, c.puncture);
     }
 }
@@ -69,28 +69,28 @@ TEST_F(SignalTest, LockedDvbs2CarrierShowsItsModcodFrameRollOffAndRate) {
     EXPECT_EQ(st.tsStatus, 0x81);
     uint8_t modcod = 0, framePilot = 0;
     const char* name = nullptr;
-    ASSERT_TRUE(hw::ReadModcod(modcod, name, framePilot));
+    ASSERT_TRUE(hw::ReadModcod(chips(), modcod, name, framePilot));
     EXPECT_EQ(modcod, 10);
     EXPECT_STREQ(name, "8/9 QPSK");
     EXPECT_EQ(framePilot, 3);  // short frames with pilots
     // The three MODCOD registers agree in bits 6..0: MODCOD 10, frame type 3.
     uint8_t dmd = 0, plh = 0, pdel = 0, obs = 0;
-    ASSERT_TRUE(searchdriver::read(hw::stv0903::DMDMODCOD, dmd));
-    ASSERT_TRUE(searchdriver::read(hw::stv0903::PLHMODCOD, plh));
-    ASSERT_TRUE(searchdriver::read(hw::stv0903::PDELSTATUS2, pdel));
+    ASSERT_TRUE(searchdriver::read(chips(), hw::stv0903::DMDMODCOD, dmd));
+    ASSERT_TRUE(searchdriver::read(chips(), hw::stv0903::PLHMODCOD, plh));
+    ASSERT_TRUE(searchdriver::read(chips(), hw::stv0903::PDELSTATUS2, pdel));
     EXPECT_EQ(dmd & 0x7F, 0x2B);
     EXPECT_EQ(plh & 0x7F, 0x2B);
     EXPECT_EQ(pdel & 0x7F, 0x2B);
     // Roll-off 0.25 in TMGOBS bits 7-6, valid (bits 5-0 0x12).
-    ASSERT_TRUE(searchdriver::read(hw::stv0903::TMGOBS, obs));
+    ASSERT_TRUE(searchdriver::read(chips(), hw::stv0903::TMGOBS, obs));
     EXPECT_EQ(obs, 0x52);
     hw::SymbolRateReading r;
-    ASSERT_TRUE(hw::ReadSymbolRateSTV0910(r));
+    ASSERT_TRUE(hw::ReadSymbolRateSTV0910(chips(), r));
     EXPECT_EQ(r.sfr, (std::array<uint8_t, 4>{0x02, 0xD8, 0x2D, 0x83}));
     EXPECT_EQ(r.rate, 1'499'999u);
     // 1.5 MS/s x (14232 - 80) / (8100 + 90 + 5 x 36) = 2,536,200 bit/s: 308 steps of 135 MHz / 16384.
     uint32_t bitRate = 0;
-    ASSERT_TRUE(hw::ReadTsBitrate(bitRate));
+    ASSERT_TRUE(hw::ReadTsBitrate(chips(), bitRate));
     EXPECT_EQ(bitRate, 2'537'842u);
 }
 
@@ -104,7 +104,7 @@ TEST_F(SignalTest, UnlockedPathShowsNoLock) {
     EXPECT_EQ(st.pdelStatus1, 0x00);
     EXPECT_EQ(st.tsStatus, 0x00);
     int16_t timing = 0;
-    ASSERT_TRUE(hw::ReadTimingLock(timing));
+    ASSERT_TRUE(hw::ReadTimingLock(chips(), timing));
     EXPECT_EQ(timing, -32768);
 }
 

@@ -129,8 +129,8 @@ TEST_F(SignalTest, TheStv0910PathsLockIndependently) {
     Search b = searchFor(1400000, 27500, DvbMode::DvbS);
     b.socket = 'B';
     uint32_t tuned = 0;
-    ASSERT_TRUE(searchdriver::selectPath(7, 'B') && searchdriver::tune(b, tuned) && searchdriver::programSymbolRate(b) &&
-                searchdriver::setDvbMode(b) && searchdriver::startSearch(b, tuned));
+    ASSERT_TRUE(searchdriver::selectPath(chips(), 7, 'B') && searchdriver::tune(chips(), b, tuned) && searchdriver::programSymbolRate(chips(), b) &&
+                searchdriver::setDvbMode(chips(), b) && searchdriver::startSearch(chips(), b, tuned));
     clock.advance(200'000);
     auto path = [&](int i) { return signal().path(i, clock.nowMicroseconds()); };
     EXPECT_TRUE(path(1).locked);
@@ -143,7 +143,7 @@ TEST_F(SignalTest, TheStv0910PathsLockIndependently) {
     EXPECT_FALSE(path(1).locked);
     EXPECT_TRUE(path(0).locked);
     EXPECT_TRUE(definitiveLock());
-    searchdriver::selectPath(7, 'A');
+    searchdriver::selectPath(chips(), 7, 'A');
     EXPECT_FALSE(definitiveLock());
 }
 
@@ -154,11 +154,11 @@ TEST_F(SignalTest, SearchDriverLaunchesInTheReceiversRegisterOrder) {
         SCOPED_TRACE(lowRate ? "low rate" : "27500 kS/s");
         const Search s = lowRate ? searchFor(1180000, 1500) : searchFor(1400000, 27500);
         uint32_t tuned = 0;
-        ASSERT_TRUE(searchdriver::bringUp(5) && searchdriver::selectPath(5, 'A') && searchdriver::tune(s, tuned) &&
-                    searchdriver::programSymbolRate(s) && searchdriver::setDvbMode(s));
+        ASSERT_TRUE(searchdriver::bringUp(chips(), 5) && searchdriver::selectPath(chips(), 5, 'A') && searchdriver::tune(chips(), s, tuned) &&
+                    searchdriver::programSymbolRate(chips(), s) && searchdriver::setDvbMode(chips(), s));
         auto& log = emu::demodulatorOf(*box)->writeLog();
         log.clear();
-        ASSERT_TRUE(searchdriver::startSearch(s, tuned));
+        ASSERT_TRUE(searchdriver::startSearch(chips(), s, tuned));
         std::vector<uint16_t> order;
         for (const auto& [reg, value] : log)
             if (reg != p2::P2_AGC1CFG)  // the DC offset compensation, written when it changes

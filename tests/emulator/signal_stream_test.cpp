@@ -130,16 +130,16 @@ TEST_F(StreamTest, FrameDecoderGates) {
         // The STV0903's full list keeps 16APSK out.
         {"MODCOD kept out", 1, "carrier = 1180000, 4000, DVB-S2, 3/4 16APSK, 14, -48, ", [] {}, false},
         {"MODCOD list stopped", 5, "carrier = 1180000, 4000, DVB-S2, 3/4 16APSK, 14, -48, ",
-         [] { searchdriver::writeModcods(false); }, false},
+         [this] { searchdriver::writeModcods(chips(), false); }, false},
         {"LDPC clocks stopped", 5, "carrier = 1180000, 4000, DVB-S2, 1/2 QPSK, 8, -48, ",
-         [] { searchdriver::setLdpc(false); }, false},
+         [this] { searchdriver::setLdpc(chips(), false); }, false},
         {"LDPC clocks stopped then started", 5, "carrier = 1180000, 4000, DVB-S2, 1/2 QPSK, 8, -48, ",
-         [] { searchdriver::setLdpc(false), searchdriver::setLdpc(true); }, true},
+         [this] { searchdriver::setLdpc(chips(), false), searchdriver::setLdpc(chips(), true); }, true},
         {"TS FIFO left in reset", 5, "carrier = 1180000, 4000, DVB-S2, 1/2 QPSK, 8, -48, ",
-         [] { searchdriver::toggleTsFifoReset(); }, false},
-        {"short frames kept out", 5, "carrier = 1180000, 4000, DVB-S2, 9/10 QPSK, 8, -48, ", [] {
+         [this] { searchdriver::toggleTsFifoReset(chips()); }, false},
+        {"short frames kept out", 5, "carrier = 1180000, 4000, DVB-S2, 9/10 QPSK, 8, -48, ", [this] {
              // MODCOD 11 is the high nibble of MODCODLSTA: frame types 2 and 3 out.
-             searchdriver::write(hw::stv0903::MODCODLSTA, 0xC0);
+             searchdriver::write(chips(), hw::stv0903::MODCODLSTA, 0xC0);
          }, true},
     };
     for (const auto& c : cases) {
