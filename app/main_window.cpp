@@ -316,22 +316,22 @@ void TfrmMain::setGraphLed(bool on) { PanelDecodage->LedGraphe()->SetEnabled(on)
 
 bool TfrmMain::FormCreate(const QStringList& arguments) {
     QString message;
-    startup.SettingsFileName = app::chooseSettingsFile(arguments, &message);
+    startupState.SettingsFileName = app::chooseSettingsFile(arguments, &message);
     if (!message.isEmpty())
         platform::showMessage(message);
 
     // The program's directory, as it is: paths keep their letter case here.
-    startup.ExeDir = startup.CaptureDir = QCoreApplication::applicationDirPath();
+    startupState.ExeDir = startupState.CaptureDir = QCoreApplication::applicationDirPath();
     Memo1->clear();
     log(app::separatorX());
-    startup.ChannelsClosed = 1;
+    startupState.ChannelsClosed = 1;
 
     if (!app::checkBridgeLibrary(*this, link))
         quitRequested_ = true;  // shut down once the loop runs; the steps go on meanwhile
-    if (!app::openBridgeChannels(*this, link, startup))
+    if (!app::openBridgeChannels(*this, link, startupState))
         return false;
     app::checkDriverVersion(*this, link);
-    if (!app::setUpI2cMaster(*this, link, startup))
+    if (!app::setUpI2cMaster(*this, link, startupState))
         return false;
     app::recogniseModelFlags(*this, chips);
     if (!receiver::runModuleStartup(*this, chips, receiverState))

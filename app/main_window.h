@@ -101,7 +101,7 @@ public:
     hw::FtdiLink link;
     hw::ChipState chips{link};
     receiver::ReceiverState receiverState;
-    app::StartupState startup;
+    app::StartupState startupState;
 
 private:
     void buildPanels();

@@ -246,7 +246,7 @@ TEST(MainWindow, ModuleNamesAfterStartup) {
         EXPECT_FALSE(controlIn(dump, "VarkendalerNameTxt")["text"].toString().isEmpty());
         EXPECT_EQ(controlIn(dump, "RgLNB")["value"].toObject()["item_index"].toInt(), 0);
         // The front end's controls as the start-up prepared and set them.
-        const auto layout = receiver::frontEndLayout(hw::BoardType);
+        const auto layout = receiver::frontEndLayout(window.chips.BoardType);
         ASSERT_TRUE(layout);
         const QJsonObject gain = controlIn(dump, "TbarBaseBandGain")["value"].toObject();
         EXPECT_EQ(gain["min"].toInt(), layout->gainMin);
