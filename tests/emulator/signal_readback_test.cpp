@@ -129,13 +129,13 @@ TEST_F(SignalTest, LevelAndCnReadAsConfigured) {
         ASSERT_TRUE(waitForLock(300));
         uint16_t agc1 = 0;
         int level = 0;
-        ASSERT_TRUE(hw::ReadAgc1Level(static_cast<uint8_t>(c.board), agc1, level));
+        ASSERT_TRUE(hw::ReadAgc1Level(chips(), static_cast<uint8_t>(c.board), agc1, level));
         EXPECT_NEAR(-level / 10.0 - constant.at(c.board), c.dbm, 1.0);
         uint16_t noise = 0;
         int cn = 0;
         const bool s2 = c.search.mode == DvbMode::DvbS2;
-        ASSERT_TRUE(c.board == 5 ? (s2 ? hw::ReadDvbs2CarrierToNoiseSTV0910(noise, cn) : hw::ReadDvbsCarrierToNoiseSTV0910(noise, cn))
-                                 : (s2 ? hw::ReadDvbs2CarrierToNoise(noise, cn) : hw::ReadDvbsCarrierToNoise(noise, cn)));
+        ASSERT_TRUE(c.board == 5 ? (s2 ? hw::ReadDvbs2CarrierToNoiseSTV0910(chips(), noise, cn) : hw::ReadDvbsCarrierToNoiseSTV0910(chips(), noise, cn))
+                                 : (s2 ? hw::ReadDvbs2CarrierToNoise(chips(), noise, cn) : hw::ReadDvbsCarrierToNoise(chips(), noise, cn)));
         EXPECT_NEAR(cn, c.cnX10, 5);  // to the table's step
         EXPECT_LE(cn, c.cnX10);
     }
