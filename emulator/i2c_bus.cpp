@@ -17,8 +17,12 @@ bool RegisterDevice16::writeByte(uint8_t b) {
     case 1:
         pointer_ = static_cast<uint16_t>(pointer_ | b);
         phase_ = 2;
+        if (pointer_ == refused_)
+            return false;
         break;
     default:
+        if (pointer_ == refused_)
+            return false;
         writeLog_.emplace_back(pointer_, b);
         onWrite(pointer_, b);
         ++pointer_;

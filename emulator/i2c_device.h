@@ -37,6 +37,9 @@ public:
     void setReg(uint16_t address, uint8_t value) { regs_[address] = value; }
     // Register writes in the order they came, for tests.
     std::vector<std::pair<uint16_t, uint8_t>>& writeLog() { return writeLog_; }
+    // Fault injection: the register's address is not acknowledged, so every read and write
+    // of it fails (-1: none).
+    void refuseAccessTo(int reg) { refused_ = reg; }
 
 protected:
     // A register write from the bus; the default stores it.
@@ -48,6 +51,7 @@ protected:
 private:
     int phase_ = 0;  // 0 high address byte next, 1 low byte next, 2 data
     uint16_t pointer_ = 0;
+    int refused_ = -1;
     std::vector<std::pair<uint16_t, uint8_t>> writeLog_;
 };
 
