@@ -1,0 +1,469 @@
+// Frequency and symbol-rate entry, the search launch, DVB mode and FEC, the carrier-loop
+// choice, the LNB supply and the tone: the arithmetic as tables of cases, the handlers on
+// the emulated box.
+
+#include "bringup_fixture.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "receiver/tuning.h"
+#include "stream/stream_state.h"
+
+using namespace receiver;
+namespace r = hw::stv0903;
+
+// --- Arithmetic ---
+
+TEST(TuningArithmetic, TunerFrequencyFromFrequencyOffsetAndSign) {
+    struct Case {
+        uint32_t f, offset;
+        const char* sign;
+        uint32_t want;
+    } cases[] = {
+        {10'368'000, 9'750'000, "-", 618'000},
+        {100'000, 9'750'000, "-", 9'650'000},  // offset minus frequency, never negative
+        {1'180'000, 0, "+", 1'180'000},
+        {1'180'000, 10, "x", 1'180'010},  // any caption but "-" adds
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(intermediateFrequency(c.f, c.offset, QString::fromLatin1(c.sign)), c.want) << c.f;
+}
+
+TEST(TuningArithmetic, LowRateOffset) {
+    struct Case {
+        uint32_t ifKhz, rateKs;
+        uint8_t board;
+        uint32_t min, max;
+        uint32_t wantIf;
+        int32_t wantHz;
+        int wantBar;
+        bool applied;
+    } cases[] = {
+        {1'200'000, 250, 5, 144'000, 2'450'000, 1'199'800, -200'000, -800, true},
+        {1'200'000, 250, 1, 650'000, 2'600'000, 1'199'875, -125'000, -500, true},
+        {1'200'000, 2400, 1, 650'000, 2'600'000, 1'198'800, -1'200'000, -500, true},
+        {1'200'000, 2401, 1, 650'000, 2'600'000, 1'200'000, 0, 0, false},
+        {800'000, 4000, 1, 650'000, 2'600'000, 798'000, -2'000'000, -500, true},
+        {800'000, 4001, 1, 650'000, 2'600'000, 800'000, 0, 0, false},
+        // Stops exactly at the band's bottom, with the offset reduced.
+        {650'400, 2000, 1, 650'000, 2'600'000, 650'000, -400'000, -500, true},
+        // Already below the band: left there for the range check to refuse.
+        {618'000, 2000, 1, 650'000, 2'600'000, 618'000, 0, -500, true},
+        // No rate yet: no offset, no quotient by it.
+        {1'200'000, 0, 1, 650'000, 2'600'000, 1'200'000, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const LowRateOffset o = lowRateOffset(c.ifKhz, c.rateKs, c.board, c.min, c.max);
+        EXPECT_EQ(o.ifKhz, c.wantIf) << c.ifKhz << " " << c.rateKs;
+        EXPECT_EQ(o.offsetHz, c.wantHz) << c.ifKhz << " " << c.rateKs;
+        EXPECT_EQ(o.bar, c.wantBar) << c.ifKhz << " " << c.rateKs;
+        EXPECT_EQ(o.applied, c.applied) << c.ifKhz << " " << c.rateKs;
+    }
+}
+
+TEST(TuningArithmetic, PpmCaptureLimitBandwidthAndScanWidth) {
+    EXPECT_EQ(ppmCorrected(1'000'000, 10), 1'000'010);
+    EXPECT_EQ(ppmCorrected(1'000'000, -2.5), 999'998);  // -2.5 rounds to the even -2
+    struct Case {
+        uint32_t rateKs;
+        uint16_t analysis;
+        int step10, step12, scan;
+    } cases[] = {
+        {27'500, 9166, 26, 25, 0}, {45'000, 9360, 31, 31, 0}, {500, 125, 0, 0, 3},
+        {501, 83, 0, 0, 3},        {4000, 666, 0, 0, 0},      {3999, 666, 0, 0, 1},
+        {124, 31, 0, 0, 6},        {125, 31, 0, 0, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(analysisMax(c.rateKs), c.analysis) << c.rateKs;
+        EXPECT_EQ(bandwidthStep(c.rateKs, 10, 31), c.step10) << c.rateKs;
+        EXPECT_EQ(bandwidthStep(c.rateKs, 12, 31), c.step12) << c.rateKs;
+        EXPECT_EQ(scanWidthItem(c.rateKs), c.scan) << c.rateKs;
+    }
+}
+
+TEST(TuningArithmetic, CarrierLoopBandsStartAtTheirLowerEdge) {
+    struct Case {
+        uint32_t sr;
+        uint8_t f0903, f0910s2, f0910, hdr;
+    } cases[] = {
+        {159'999, 0x67, 0x5A, 0x4A, 0x40},     {160'000, 0x67, 0x9F, 0x7B, 0x40},
+        {260'000, 0x1D, 0x3D, 0x3D, 0x40},     {2'000'000, 0x1A, 0x2C, 0x2C, 0x20},
+        {9'999'999, 0x1A, 0x2C, 0x2C, 0x20},   {10'000'000, 0x2B, 0x19, 0x19, 0x00},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(carrierLoop(c.sr, false, false).carfreq, c.f0903) << c.sr;
+        EXPECT_EQ(carrierLoop(c.sr, true, true).carfreq, c.f0910s2) << c.sr;
+        EXPECT_EQ(carrierLoop(c.sr, true, false).carfreq, c.f0910) << c.sr;
+        EXPECT_EQ(carrierLoop(c.sr, true, false).carhdr, c.hdr) << c.sr;
+    }
+}
+
+TEST(TuningArithmetic, DerotatorStartAndToneDivider) {
+    EXPECT_EQ(carrierInitValue(0, 135'000'000), 0);
+    EXPECT_EQ(carrierInitValue(1000, 135'000'000), -485);   // -485.45
+    EXPECT_EQ(carrierInitValue(-1000, 135'000'000), 485);
+    EXPECT_EQ(toneDivider(135'000'000), 192);
+    EXPECT_EQ(toneDivider(67'500'000), 96);
+    EXPECT_EQ(toneDivider(60'000'000), 85);
+    EXPECT_EQ(toneDivider(120'000'000), 170);
+}
+
+TEST(TuningArithmetic, LoopChoiceBySymbolRate) {
+    struct Case {
+        uint32_t sr;
+        uint8_t board;
+        uint8_t a, b;
+        uint16_t agc1High;
+    } cases[] = {
+        {27'500'000, 1, 9, 9, 35'000}, {27'500'000, 2, 9, 9, 35'000}, {27'500'000, 5, 9, 9, 35'000},
+        {120'000, 5, 10, 9, 28'000},   {90'000, 5, 13, 11, 28'000},   {90'000, 1, 15, 9, 28'000},
+        {3'999'999, 1, 10, 9, 20'000}, {4'000'000, 1, 10, 9, 28'000}, {150'000, 2, 12, 9, 12'000},
+        {1'000'000, 7, 11, 11, 14'000},
+    };
+    for (const Case& c : cases) {
+        const LoopChoice l = loopChoice(c.sr, c.board, false);
+        EXPECT_EQ(l.coefA, c.a) << c.sr << " board " << int(c.board);
+        EXPECT_EQ(l.coefB, c.b) << c.sr << " board " << int(c.board);
+        EXPECT_EQ(l.agc1High, c.agc1High) << c.sr;
+    }
+    EXPECT_EQ(loopChoice(120'000, 5, false).agc2Limit, 290);
+    // Thresholds in kS/s: a few thousands at 27500 kS/s, not a 16-bit cut of a huge value.
+    EXPECT_EQ(loopChoice(27'500'000, 1, false).agc2Limit, 4206);
+    EXPECT_EQ(loopChoice(1'000'000, 1, true).agc2Limit, 481);
+}
+
+// --- On the emulated box ---
+
+namespace {
+
+struct FakeTuningHost : TuningHost {
+    QStringList memo;
+    std::vector<std::string> calls;
+    void log(const QString& line) override { memo << line; }
+    void changeVideoCodec() override { calls.push_back("changeVideoCodec"); }
+    void autoProgramDetection() override { calls.push_back("autoProgramDetection"); }
+    void showTunerFrequency() override { calls.push_back("showTunerFrequency"); }
+    void applyBandwidth(int step) override { calls.push_back("applyBandwidth " + std::to_string(step)); }
+    void changeDerotatorConfig() override { calls.push_back("changeDerotatorConfig"); }
+};
+
+}  // namespace
+
+class TuningOnBox : public BringUpTest {
+protected:
+    void start(const std::string& file) {
+        installBox(file);
+        ASSERT_TRUE(startModule());
+        stream::SymbolRateKs = 0;
+    }
+    Tuning tuning() { return Tuning(chips(), rx, ui, fake); }
+    // Demodulator writes from now on.
+    void clearWrites() { demod().writeLog().clear(); }
+    std::vector<std::pair<uint16_t, uint8_t>> writes() { return demod().writeLog(); }
+
+    void enterRate(const char* kS) {
+        ui.mskSymbolRate = QString::fromLatin1(kS);
+        tuning().mskSymbolRateChange();
+    }
+    void enterFrequency(const char* kHz, const char* offset = "0", const char* sign = "+") {
+        ui.mskFrequency = QString::fromLatin1(kHz);
+        ui.MskLNBOffset = QString::fromLatin1(offset);
+        ui.OffsetSignBtn = QString::fromLatin1(sign);
+        tuning().mskFrequencyChange();
+    }
+
+    TuningControls ui;
+    FakeTuningHost fake;
+};
+
+TEST_F(TuningOnBox, AFrequencyBelowTheBandIsRefusedAtEveryRate) {
+    start("board1.box");
+    for (const char* rate : {"27500", "2000"}) {
+        enterRate(rate);
+        fake.memo.clear();
+        enterFrequency("10368000", "9750000", "-");
+        EXPECT_EQ(ui.frequencyColour, RefusedColour) << rate;
+        EXPECT_TRUE(fake.memo.contains("Bad frequency: 618000")) << rate << fake.memo.join('|').toStdString();
+        EXPECT_EQ(ui.FrequenceIFDemandeeTxt, "618000kHz");
+        EXPECT_EQ(ui.FreqWithLNBAsked, "10368000kHz");
+    }
+}
+
+TEST_F(TuningOnBox, TunesWithTheLowRateOffsetAndLaunches) {
+    start("board5.box");
+    enterRate("250");
+    fake.calls.clear();
+    enterFrequency("1200000");
+    EXPECT_EQ(ui.frequencyColour, AppliedColour);
+    EXPECT_EQ(rx.IfProgrammed, 1'199'800u);
+    EXPECT_EQ(ui.OffsetFreqBar, -800);
+    EXPECT_EQ(ui.FreqOffsetTxt, "-200kHz");
+    EXPECT_EQ(ui.ByteReceivedTxt, "000 kb/s");
+    EXPECT_EQ(ui.nbSSCTxt, QString::number(rx.SearchCount));
+    EXPECT_EQ(ui.DeviationCibleTxt, QString::number(int64_t(rx.IfRequested) - rx.FreqMise) + "kHz");
+    EXPECT_EQ(demod().reg(hw::stv0910::P2_DMDISTATE), 0x15);  // cold start
+    const std::vector<std::string> tail{"autoProgramDetection", "showTunerFrequency"};
+    EXPECT_EQ(std::vector<std::string>(fake.calls.end() - 2, fake.calls.end()), tail);
+    EXPECT_EQ(fake.calls.front(), "changeVideoCodec");
+}
+
+TEST_F(TuningOnBox, EntryTextsThatAreNotNumbers) {
+    start("board1.box");
+    enterFrequency("12a45");
+    EXPECT_TRUE(fake.memo.contains("Could not convert frequency 12a45 ."));
+    enterFrequency("1200000", "x");
+    EXPECT_TRUE(fake.memo.contains("Could not convert Offset: x ."));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"changeVideoCodec", "changeVideoCodec"}));
+}
+
+TEST_F(TuningOnBox, SymbolRateEntryProgramsRateRangeAndBandwidth) {
+    start("board1.box");
+    enterRate("27500");
+    EXPECT_EQ(ui.symbolRateColour, AppliedColour);
+    EXPECT_EQ(rx.SymbolRate, 27'500'000u);
+    EXPECT_EQ(stream::AnalysisMax.load(), 9166);
+    EXPECT_EQ(ui.TBarBandWidth, 26);
+    EXPECT_EQ(ui.RgTuningRange, 0);
+    EXPECT_EQ(ui.FreqScanWidthRg, 0);
+    EXPECT_EQ(demod().reg(r::DMDCFGMD) & 3, 1);
+    EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "applyBandwidth 26"), fake.calls.end());
+}
+
+TEST_F(TuningOnBox, ARefusedRateIsNotTaken) {
+    start("board1.box");
+    enterRate("27500");
+    for (const char* rate : {"60", "0"}) {
+        enterRate(rate);
+        EXPECT_EQ(ui.symbolRateColour, RefusedColour) << rate;
+        EXPECT_TRUE(ui.LowSRcheck) << rate;  // checked and disabled, but the STV0903 floor stays
+        EXPECT_FALSE(ui.LowSRcheckEnabled) << rate;
+        EXPECT_EQ(stream::SymbolRateKs.load(), 27'500) << rate;
+    }
+    // The next retune still works from the last accepted rate.
+    enterFrequency("1200000");
+    EXPECT_EQ(ui.frequencyColour, AppliedColour);
+}
+
+TEST_F(TuningOnBox, LowRateModeOnTheStv0910) {
+    start("board5.box");
+    enterRate("60");
+    EXPECT_TRUE(ui.LowSRcheck);
+    EXPECT_FALSE(ui.LowSRcheckEnabled);
+    EXPECT_EQ(rx.SymbolRateMin, 32'000u);
+    EXPECT_EQ(ui.symbolRateColour, AppliedColour);
+    EXPECT_EQ(chips().MasterClock0910, 67'500'000u);
+    enterRate("2001");
+    EXPECT_FALSE(ui.LowSRcheck);
+    EXPECT_EQ(chips().MasterClock0910, 135'000'000u);
+}
+
+TEST_F(TuningOnBox, LowRateBoxLeavesAboveItsRangeOnTheStv0903) {
+    start("board1.box");
+    ui.LowSRcheck = true;
+    enterRate("7000");
+    EXPECT_FALSE(ui.LowSRcheck);
+    EXPECT_FALSE(ui.LowSRcheckEnabled);
+}
+
+// The full launch, register by register, in its order (board 1: no path offset).
+TEST_F(TuningOnBox, FullLaunchWritesInOrder) {
+    start("board1.box");
+    enterRate("27500");
+    rx.IfRequested = rx.FreqMise = 1'200'000;
+    rx.IfProgrammed = 1'200'000;
+    ui.RgDCoffsetComp = 1;
+    const uint8_t fifo = demod().reg(r::TSCFGH);
+    clearWrites();
+    tuning().StartSearchClick();
+    std::vector<uint16_t> order;
+    for (auto [reg, value] : writes())
+        order.push_back(reg);
+    const std::vector<uint16_t> want{
+        r::CFRINIT1, r::CFRINIT0, r::CARCFG,                  // derotator start
+        r::TSCFGH,                                            // FIFO reset pulse
+        r::AGC1CFG,                                           // DC offset compensation off
+        r::DMDISTATE,                                         // stopped
+        r::CARCFG, r::DMDCFGMD, r::DMDCFG2, r::RTC, r::CARFREQ,  // 27500 kS/s: no CARHDR
+        r::DMDISTATE, r::DMDISTATE,                           // launch
+        r::TSCFGH, r::TSCFGH, r::TSCFGH, r::AGC1CFG};
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(demod().reg(r::DMDISTATE), 0x15);
+    EXPECT_EQ(demod().reg(r::CARFREQ), 0x2B);
+    EXPECT_EQ(demod().reg(r::DMDCFG2), 0x3B);
+    EXPECT_EQ(demod().reg(r::TSCFGH), fifo);  // four pulses: as it started
+    EXPECT_EQ(ui.DMDCFGMDtxt, QStringLiteral("$%1").arg(demod().reg(r::DMDCFGMD), 0, 16).toUpper());
+}
+
+TEST_F(TuningOnBox, WarmStartAfterALockUntilTheNextRetune) {
+    start("board1.box");
+    enterRate("27500");
+    enterFrequency("1200000");
+    rx.WarmStartAllowed = 1;
+    ui.AlgoDeRecherche = BlindScanAtFreqInit;
+    tuning().OnesearchClick();
+    EXPECT_EQ(demod().reg(r::DMDISTATE), 0x18);
+    enterFrequency("1200000");
+    EXPECT_EQ(demod().reg(r::DMDISTATE), 0x15);
+    EXPECT_EQ(rx.WarmStartAllowed, 0);
+}
+
+TEST_F(TuningOnBox, OtherAlgorithmsLeaveTheDemodulatorStopped) {
+    start("board1.box");
+    enterRate("27500");
+    ui.AlgoDeRecherche = BlindScanAtFreqInit;
+    tuning().StartSearchClick();
+    EXPECT_EQ(demod().reg(r::DMDISTATE) & 0x1F, 0x1F);
+}
+
+TEST_F(TuningOnBox, SearchCountRestartsAfter65000) {
+    start("board1.box");
+    rx.SearchCount = 65'000;
+    tuning().OnesearchClick();
+    EXPECT_EQ(rx.SearchCount, 0u);
+    EXPECT_EQ(ui.NbOneSearchTxt, "0");
+}
+
+TEST_F(TuningOnBox, DvbModesWriteDmdcfgmdAndTheLdpcClocks) {
+    start("board5.box");
+    enterRate("1500");
+    ui.Select2ModRg = Blind;
+    struct Case {
+        int mode;
+        uint8_t dmdcfgmd;
+        const char* info;
+    } cases[] = {{DvbS, 0x59, "DVB-S"}, {DvbS2, 0x99, "DVB-S2"}, {DvbAuto, 0xD9, ""}};
+    for (const Case& c : cases) {
+        ui.DVBmodeRg = c.mode;
+        tuning().DVBmodeRgClick();
+        // The DVB mode bits; the launch that follows sets the low ones.
+        EXPECT_EQ(demod().reg(hw::stv0910::P2_DMDCFGMD) & 0xC0, c.dmdcfgmd & 0xC0) << c.mode;
+        EXPECT_EQ(ui.InfoProgramTxt, c.info);
+    }
+    ui.DVBmodeRg = DvbS2;
+    tuning().DVBmodeRgClick();
+    EXPECT_EQ(demod().reg(r::STOPCLK2) & 0x0D, 0x0D);
+    EXPECT_EQ(demod().reg(hw::stv0910::P2_MODCODLST1), 0xFC);
+    ui.DVBmodeRg = DvbS;
+    tuning().DVBmodeRgClick();
+    EXPECT_EQ(demod().reg(r::STOPCLK2) & 0x0D, 0);
+    EXPECT_EQ(demod().reg(hw::stv0910::P2_MODCODLST1), 0xF7);
+}
+
+TEST_F(TuningOnBox, SoloFecWithAutoEndsOnDvbS) {
+    start("board1.box");
+    enterRate("27500");
+    ui.Select2ModRg = SoloFec;
+    ui.DVBmodeRg = DvbAuto;
+    tuning().DVBmodeRgClick();
+    EXPECT_EQ(ui.DVBmodeRg, DvbS);
+    EXPECT_EQ(demod().reg(r::DMDCFGMD) & 0xC0, 0x40);
+}
+
+TEST_F(TuningOnBox, DvbSCodeRate) {
+    start("board1.box");
+    enterRate("27500");
+    ui.DVBmodeRg = DvbS;
+    ui.FecSQPSKrg = 6;
+    tuning().FEC_DVBSRgClick();
+    EXPECT_EQ(demod().reg(r::PRVIT), 0x60);
+    EXPECT_DOUBLE_EQ(rx.CnNeeded, 5.8);
+    EXPECT_EQ(ui.FecTxt, "7/8");
+    EXPECT_TRUE(ui.CNneededTxtVisible);
+
+    ui.CNRmini[0] = "abcdB";
+    ui.FecSQPSKrg = 1;
+    tuning().FEC_DVBSRgClick();
+    EXPECT_TRUE(fake.memo.contains("error CNneeded"));
+    EXPECT_DOUBLE_EQ(rx.CnNeeded, 5.8);
+
+    // After a DVB-S2 lock a code rate only launches a search.
+    ui.DemodStateTxt = "DVB-S2";
+    ui.FecSQPSKrg = 3;
+    tuning().FEC_DVBSRgClick();
+    EXPECT_EQ(demod().reg(r::PRVIT), 0x41);
+}
+
+TEST_F(TuningOnBox, ToneRegistersOfEachFamily) {
+    struct Case {
+        const char* file;
+        uint16_t divider, mode;
+    } cases[] = {{"board1.box", r::F22TX, r::DISTXCTL},
+                 {"board5.box", hw::stv0910::P2_DISTXF22, hw::stv0910::P2_DISTXCFG}};
+    for (const Case& c : cases) {
+        start(c.file);
+        ui.Rg22kHz = 1;
+        tuning().Switch22kHzOnOffClick();
+        const bool stv0910 = hw::isStv0910Board(chips().BoardType);
+        EXPECT_EQ(demod().reg(c.divider), toneDivider(stv0910 ? chips().MasterClock0910 : chips().MasterClock0903))
+            << c.file;
+        EXPECT_EQ(demod().reg(c.mode), 0) << c.file;
+        ui.Rg22kHz = 2;  // "TS" while the reader is suspended
+        tuning().Switch22kHzOnOffClick();
+        EXPECT_EQ(demod().reg(c.mode), 2) << c.file;
+    }
+}
+
+TEST_F(TuningOnBox, LnbSupplyOnTheAcbusLines) {
+    start("board1.box");
+    const uint8_t before = hw::ReadGpioHigh(link());
+    for (auto [item, bits] : {std::pair{1, 0x10}, {2, 0x90}, {0, 0x00}}) {
+        ui.RgLNB = item;
+        tuning().setVoltageLNBClick();
+        const uint8_t now = hw::ReadGpioHigh(link());
+        EXPECT_EQ(now & 0x90, bits) << item;
+        EXPECT_EQ(now & 0x6F, before & 0x6F) << item;
+    }
+}
+
+TEST_F(TuningOnBox, OptimiseMovesTheLoopSliders) {
+    start("board5.box");
+    enterRate("120");
+    EXPECT_EQ(rx.LoopCoefA, 10);
+    EXPECT_EQ(ui.TBarPllcorrQPSK, 10);
+    EXPECT_EQ(rx.BbGainAgc2Limit, 290);
+    fake.calls.clear();
+    ui.autoPllCorrQPSK = false;
+    tuning().OptimiseParametres();
+    EXPECT_EQ(ui.TBarPllcorrQPSK, 9);
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "changeDerotatorConfig"), 1);
+}
+
+// A launch that ends early leaves the TS FIFO as it found it, and no register is written
+// from a value that could not be read.
+TEST_F(TuningOnBox, AnAbortedLaunchDoesNotLeaveTheFifoInReset) {
+    start("board1.box");
+    enterRate("27500");
+    struct Case {
+        uint16_t refused;
+        bool relaunch;
+    } cases[] = {{r::CARFREQ, false}, {r::DMDCFGMD, false}, {r::DMDISTATE, true}, {r::DMDISTATE, false}};
+    for (const Case& c : cases) {
+        const uint8_t fifo = demod().reg(r::TSCFGH);
+        demod().refuseAccessTo(c.refused);
+        clearWrites();
+        fake.memo.clear();
+        c.relaunch ? tuning().OnesearchClick() : tuning().StartSearchClick();
+        demod().refuseAccessTo(-1);
+        EXPECT_EQ(demod().reg(r::TSCFGH), fifo) << c.refused;
+        for (auto [reg, value] : writes())
+            EXPECT_NE(reg, c.refused);
+    }
+    // The relaunch logs the failed read and the launch it could not make.
+    demod().refuseAccessTo(r::DMDISTATE);
+    fake.memo.clear();
+    tuning().OnesearchClick();
+    demod().refuseAccessTo(-1);
+    EXPECT_TRUE(fake.memo.contains("raté1"));
+}
+
+TEST_F(TuningOnBox, AFailedTsFifoReadSkipsThePulse) {
+    start("board1.box");
+    enterRate("27500");
+    const uint8_t fifo = demod().reg(r::TSCFGH);
+    demod().refuseAccessTo(r::TSCFGH);
+    fake.memo.clear();
+    tuning().StartSearchClick();
+    demod().refuseAccessTo(-1);
+    EXPECT_TRUE(fake.memo.contains("ReadS1 raté_proc_Startsearch"));
+    EXPECT_EQ(demod().reg(r::TSCFGH), fifo);
+    EXPECT_EQ(demod().reg(r::DMDISTATE), 0x15);
+}
