@@ -8,6 +8,7 @@
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
 #include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
 #include "receiver/tuning_facts.h"
 
 #include <cmath>
@@ -300,6 +301,73 @@ void Tuning::OptimiseParametres() {
     if (pllMoved)
         host.changeDerotatorConfig();
 }
+
+namespace {
+
+enum class CoefByte { Nibbles, A, B };
+struct LoopCoefRegister {
+    uint16_t address;
+    bool perPath;      // path-1 address minus the path offset; else a fixed address
+    bool stv0910Only;
+    CoefByte byte;
+    const char* failure;
+};
+constexpr LoopCoefRegister LoopCoefRegisters[] = {
+    {r::HYSTTHRESH, true, false, CoefByte::Nibbles, " problem writing HYSTTHRESH"},
+    {r::RTCS2, true, false, CoefByte::Nibbles, " problem writing RTCS2"},
+    {r::ACLC2S2Q, true, false, CoefByte::A, " problem writing ACLC2S2Q"},
+    {r::BCLC2S2Q, true, false, CoefByte::B, " problem writing BCLC2S2Q"},
+    {r::ACLC2S28, true, false, CoefByte::A, " problem writing ACLC2S28"},
+    {r::BCLC2S28, true, false, CoefByte::B, " problem writing BCLC2S28"},
+    {hw::stv0910::P2_ACLCS2, false, true, CoefByte::A, " problem writing ACLCS2"},
+    {hw::stv0910::P2_BCLCS2, false, true, CoefByte::B, " problem writing BCLCS2"},
+    {hw::stv0910::P2_ACLC2S216A, false, true, CoefByte::A, " problem writing ACLC2S216A"},
+    {hw::stv0910::P2_BCLC2S216A, false, true, CoefByte::B, " problem writing BCLC2S216A"},
+    {hw::stv0910::P2_ACLC2S232A, false, true, CoefByte::A, " problem writing ACLC2S232A"},
+    {hw::stv0910::P2_BCLC2S232A, false, true, CoefByte::B, " problem writing BCLC2S232A"},
+};
+
+struct ExpertSlider {
+    uint16_t address;
+    bool perPath;
+    const char* failure;
+};
+constexpr ExpertSlider ExpertSliders[] = {
+    {r::CORRELMANT, true, " problem writing CORRELMANT"},
+    {hw::stv0910::P2_NBITER_NF9, false, " problem writing CSTV0910_P2_NBITER_NF9"},
+    {hw::stv0910::GAINLLR_NF9, false, " problem writing CSTV0910_GAINLLR_NF9"},
+    {hw::stv0910::P2_NBITER_NF15, false, " problem writing CSTV0910_P2_NBITER_NF15"},
+    {hw::stv0910::GAINLLR_NF15, false, " problem writing CSTV0910_GAINLLR_NF15"},
+};
+
+}  // namespace
+
+void Tuning::SetDVBS2LoopCoefs() {
+    const bool stv0910 = hw::isStv0910Board(chips.BoardType);
+    for (size_t k = 0; k < std::size(LoopCoefRegisters); ++k) {
+        const LoopCoefRegister& reg = LoopCoefRegisters[k];
+        if (reg.stv0910Only && !stv0910)
+            continue;
+        const auto [first, second] = ui.DvbS2LoopSliders[k];
+        const uint8_t value = static_cast<uint8_t>((reg.byte == CoefByte::B ? 0x80 : 0) + first * 16 + second);
+        if (!(reg.perPath ? write(reg.address, value) : writeGlobal(reg.address, value)))
+            host.log(QString::fromLatin1(reg.failure));
+    }
+    host.showDelineatorStatus();
+}
+
+void Tuning::writeExpertSlider(int which, int position) {
+    const ExpertSlider& s = ExpertSliders[which];
+    const uint8_t value = static_cast<uint8_t>(position);
+    if (!(s.perPath ? write(s.address, value) : writeGlobal(s.address, value)))
+        host.log(QString::fromLatin1(s.failure));
+}
+
+void Tuning::SetCorrelMant(int position) { writeExpertSlider(0, position); }
+void Tuning::NBITER_NF_QPSK_56TBarChange(int position) { writeExpertSlider(1, position); }
+void Tuning::GAINLLR_NF_QPSK_56TBarChange(int position) { writeExpertSlider(2, position); }
+void Tuning::NBITER_NF_8PSK_56TBarChange(int position) { writeExpertSlider(3, position); }
+void Tuning::GAINLLR_NF_8PSK_56TBarChange(int position) { writeExpertSlider(4, position); }
 
 uint8_t toneDivider(uint32_t mclk) { return static_cast<uint8_t>(roundHalfEven(mclk / 704'000.0)); }
 

@@ -107,6 +107,10 @@ struct TuningControls {
 
     // Carrier loop.
     bool autoPllCorrQPSK = true;
+    // The DVB-S2 loop sliders in the order of LoopCoefRegisters: (first, second) of each
+    // pair, e.g. (DelinThreshUnlockbar, DelinThreshLockbar), (ACLC2S2Qmbar, ACLC2S2Qebar).
+    std::array<std::pair<int, int>, 12> DvbS2LoopSliders{
+        {{6, 6}, {6, 8}, {1, 8}, {0, 4}, {1, 8}, {0, 4}, {0, 0}, {0, 0}, {1, 8}, {1, 6}, {1, 4}, {1, 6}}};
     int TrackBarACLCe = 9, TrackBarBCLCe = 9, TBarPllcorrQPSK = 9;
 
     // LNB supply and tone.
@@ -193,6 +197,15 @@ public:
 
     // Carrier loop and gain by symbol rate.
     void OptimiseParametres();
+    // The change of a DVB-S2 loop slider (all but the A exponents, which are written with
+    // the next change of another one): every register of the set, in table order.
+    void SetDVBS2LoopCoefs();
+    // The single expert sliders: the position written to the slider's register.
+    void SetCorrelMant(int position);
+    void NBITER_NF_QPSK_56TBarChange(int position);
+    void GAINLLR_NF_QPSK_56TBarChange(int position);
+    void NBITER_NF_8PSK_56TBarChange(int position);
+    void GAINLLR_NF_8PSK_56TBarChange(int position);
 
     // LNB supply and tone.
     void setVoltageLNBClick();
@@ -220,6 +233,7 @@ private:
     void dvbS2Settings();
     void autoSettings();
     bool writeDmdcfgmd(uint8_t value);
+    void writeExpertSlider(int which, int position);
 
     hw::ChipState& chips;
     ReceiverState& rx;

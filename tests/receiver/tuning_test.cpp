@@ -467,3 +467,24 @@ TEST_F(TuningOnBox, AFailedTsFifoReadSkipsThePulse) {
     EXPECT_EQ(demod().reg(r::TSCFGH), fifo);
     EXPECT_EQ(demod().reg(r::DMDISTATE), 0x15);
 }
+
+TEST_F(TuningOnBox, DvbS2LoopSlidersByFamily) {
+    for (const char* file : {"board1.box", "board5.box"}) {
+        start(file);
+        ui.DvbS2LoopSliders[2] = {2, 14};  // ACLC2S2Q
+        ui.DvbS2LoopSliders[3] = {3, 1};   // BCLC2S2Q
+        clearWrites();
+        tuning().SetDVBS2LoopCoefs();
+        const bool stv0910 = hw::isStv0910Board(chips().BoardType);
+        EXPECT_EQ(demod().reg(chips().pathRegister(r::HYSTTHRESH)), 0x66) << file;
+        EXPECT_EQ(demod().reg(chips().pathRegister(r::ACLC2S2Q)), 0x2E) << file;
+        EXPECT_EQ(demod().reg(chips().pathRegister(r::BCLC2S2Q)), 0xB1) << file;
+        EXPECT_EQ(writes().size(), stv0910 ? 12u : 6u) << file;
+        if (stv0910)
+            EXPECT_EQ(demod().reg(hw::stv0910::P2_BCLC2S216A), 0x96);
+    }
+    demod().refuseAccessTo(chips().pathRegister(r::RTCS2));
+    tuning().SetDVBS2LoopCoefs();
+    EXPECT_TRUE(fake.memo.contains(" problem writing RTCS2"));
+    EXPECT_EQ(demod().reg(hw::stv0910::P2_BCLC2S232A), 0x96);  // the writes go on
+}
