@@ -42,7 +42,7 @@ CarrierLoop carrierLoop(uint32_t sr, bool stv0910, bool s2) {
     return {!stv0910 ? b->carfreq0903 : s2 ? b->carfreq0910S2 : b->carfreq0910, b->carhdr};
 }
 
-int16_t carrierInitValue(int64_t offsetKhz, uint32_t mclk) {
+int64_t carrierInitValue(int64_t offsetKhz, uint32_t mclk) {
     // -round(offset x 65536 x 1000 / mclk), halves to even, in integers.
     const int64_t num = offsetKhz * 65'536'000;
     int64_t q = num / mclk;
@@ -50,7 +50,7 @@ int16_t carrierInitValue(int64_t offsetKhz, uint32_t mclk) {
     const int64_t twice = 2 * (rem < 0 ? -rem : rem);
     if (twice > mclk || (twice == mclk && (q & 1)))
         q += num < 0 ? -1 : 1;
-    return static_cast<int16_t>(static_cast<uint16_t>(-q));
+    return -q;
 }
 
 void Tuning::countSearch() {
@@ -90,9 +90,11 @@ void Tuning::setDcOffsetComp(int item) {
 void Tuning::OffsetFrequencyChange(int64_t offsetKhz) {
     const bool stv0910 = hw::isStv0910Board(chips.BoardType);
     const uint32_t mclk = stv0910 ? chips.MasterClock0910 : chips.MasterClock0903;
-    const int16_t v = carrierInitValue(offsetKhz, mclk);
+    const int64_t w = carrierInitValue(offsetKhz, mclk);
+    const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(w));  // its low 16 bits
     rx.CarrierInitValue = v;
-    const int32_t w = stv0910 ? v : -int32_t(v);
+    // The window runs from zero to twice the start value, on the start value's side, on
+    // every board: a window away from the start would not hold the carrier searched for.
     if (w >= 0 && w < 0x4000) {
         rx.CarrierWindowUp = static_cast<uint16_t>(2 * w);
         rx.CarrierWindowLow = 0;

@@ -273,8 +273,8 @@ struct CarrierLoop {
     uint8_t carhdr;
 };
 CarrierLoop carrierLoop(uint32_t symbolRate, bool stv0910, bool s2);
-// The derotator start value of an offset (kHz) at a master clock.
-int16_t carrierInitValue(int64_t offsetKhz, uint32_t mclk);
+// The derotator start value of an offset (kHz) at a master clock, before it is cut to 16 bits.
+int64_t carrierInitValue(int64_t offsetKhz, uint32_t mclk);
 // The 22 kHz tone divider of a master clock.
 uint8_t toneDivider(uint32_t mclk);
 // Round half to even.

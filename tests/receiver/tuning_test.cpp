@@ -488,3 +488,25 @@ TEST_F(TuningOnBox, DvbS2LoopSlidersByFamily) {
     EXPECT_TRUE(fake.memo.contains(" problem writing RTCS2"));
     EXPECT_EQ(demod().reg(hw::stv0910::P2_BCLC2S232A), 0x96);  // the writes go on
 }
+
+TEST_F(TuningOnBox, LowRateWindowHoldsTheDerotatorStart) {
+    for (const char* file : {"board1.box", "board5.box"}) {
+        start(file);
+        enterRate("1500");
+        rx.IfProgrammed = 1'200'000;
+        for (int64_t offset : {-1000, 750, 0}) {
+            tuning().OffsetFrequencyChange(offset);
+            const int16_t v = rx.CarrierInitValue;
+            EXPECT_EQ(rx.CarrierWindowUp, v >= 0 ? uint16_t(2 * v) : 0) << file << " " << offset;
+            EXPECT_EQ(rx.CarrierWindowLow, v < 0 ? uint16_t(2 * v) : 0) << file << " " << offset;
+            EXPECT_EQ(demod().reg(chips().pathRegister(r::CFRUP1)), rx.CarrierWindowUp >> 8);
+            EXPECT_EQ(demod().reg(chips().pathRegister(r::CFRLOW0)), rx.CarrierWindowLow & 0xFF);
+            EXPECT_EQ(demod().reg(chips().pathRegister(r::CARCFG)) & 0x80, 0);
+        }
+        // Beyond 0x4000 the window stays as it was.
+        const uint16_t up = rx.CarrierWindowUp, low = rx.CarrierWindowLow;
+        tuning().OffsetFrequencyChange(40'000);
+        EXPECT_EQ(rx.CarrierWindowUp, up);
+        EXPECT_EQ(rx.CarrierWindowLow, low);
+    }
+}
