@@ -3,10 +3,17 @@
 // the emulated box.
 
 #include "bringup_fixture.h"
+#include "emulator/i2c_bus.h"
+#include "emulator/mpsse_engine.h"
+#include "hardware/transfer_trace.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
 #include "receiver/tuning.h"
 #include "stream/stream_state.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 using namespace receiver;
 namespace r = hw::stv0903;
@@ -509,4 +516,78 @@ TEST_F(TuningOnBox, LowRateWindowHoldsTheDerotatorStart) {
         EXPECT_EQ(rx.CarrierWindowUp, up);
         EXPECT_EQ(rx.CarrierWindowLow, low);
     }
+}
+
+// --- The launch as an outsider sees it: channel A's trace, decoded as I2C ---
+
+namespace {
+
+// Every register access decoded from the bus, in order: 'R' or 'W' and the address.
+class AccessRecorder : public emu::RegisterDevice16 {
+public:
+    std::vector<std::pair<char, uint16_t>> accesses;
+
+protected:
+    void onWrite(uint16_t address, uint8_t value) override {
+        accesses.emplace_back('W', address);
+        regs_[address] = value;
+    }
+    uint8_t onRead(uint16_t address) override {
+        accesses.emplace_back('R', address);
+        return regs_[address];
+    }
+};
+
+// The demodulator accesses in a channel-A trace file, through an MPSSE engine and an I2C bus
+// of their own.
+std::vector<std::pair<char, uint16_t>> decodeTrace(const std::string& path, uint8_t demodAddress) {
+    emu::I2cBus bus;
+    auto recorder = std::make_shared<AccessRecorder>();
+    bus.attach(demodAddress, recorder);
+    emu::MpsseEngine engine(bus);
+    engine.setBitMode(0, 0x02);
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string direction, byte;
+        words >> direction;
+        if (direction != "W")
+            continue;
+        std::vector<uint8_t> bytes;
+        while (words >> byte)
+            bytes.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
+        engine.write(bytes.data(), bytes.size(), 0);
+    }
+    return recorder->accesses;
+}
+
+}  // namespace
+
+TEST_F(TuningOnBox, TheTraceOfALaunchFollowsItsRegisterOrder) {
+    start("board1.box");
+    enterRate("27500");
+    rx.IfRequested = rx.FreqMise = rx.IfProgrammed = 1'200'000;
+    const std::string path = ::testing::TempDir() + "launch_trace.txt";
+    std::remove(path.c_str());
+    hw::setChannelATraceFile(path);
+    tuning().StartSearchClick();
+    hw::setChannelATraceFile("");
+    using A = std::pair<char, uint16_t>;
+    const std::vector<A> want{
+        {'W', r::CFRINIT1}, {'W', r::CFRINIT0}, {'R', r::CARCFG},   {'W', r::CARCFG},     // derotator start
+        {'R', r::TSCFGH},   {'W', r::TSCFGH},                                             // FIFO reset
+        {'R', r::AGC1CFG},  {'W', r::AGC1CFG},                                            // DC offset off
+        {'R', r::DMDISTATE}, {'W', r::DMDISTATE},                                         // stop
+        {'R', r::CARCFG},   {'W', r::CARCFG},
+        {'R', r::DMDCFGMD}, {'W', r::DMDCFGMD}, {'R', r::DMDCFGMD},
+        {'R', r::DMDCFG2},  {'W', r::DMDCFG2},  {'R', r::DMDCFG2},
+        {'W', r::RTC},      {'W', r::CARFREQ},                                            // no CARHDR at 27.5 MS/s
+        {'W', r::DMDISTATE}, {'W', r::DMDISTATE},                                         // launch
+        {'R', r::TSCFGH},   {'W', r::TSCFGH},   {'R', r::TSCFGH},   {'W', r::TSCFGH},
+        {'R', r::TSCFGH},   {'W', r::TSCFGH},
+        {'R', r::AGC1CFG},  {'W', r::AGC1CFG},                                            // DC offset on
+    };
+    EXPECT_EQ(decodeTrace(path, demodAddress()), want);
+    std::remove(path.c_str());
 }
