@@ -6,8 +6,10 @@
 #include "emulator/i2c_bus.h"
 #include "emulator/mpsse_engine.h"
 #include "hardware/transfer_trace.h"
+#include "hardware/demod_accessors.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
+#include "receiver/tuner_controls.h"
 #include "receiver/tuning.h"
 #include "stream/stream_state.h"
 
@@ -149,7 +151,12 @@ struct FakeTuningHost : TuningHost {
     void changeVideoCodec() override { calls.push_back("changeVideoCodec"); }
     void autoProgramDetection() override { calls.push_back("autoProgramDetection"); }
     void showTunerFrequency() override { calls.push_back("showTunerFrequency"); }
-    void applyBandwidth(int step) override { calls.push_back("applyBandwidth " + std::to_string(step)); }
+    void applyBandwidth(int step) override {
+        calls.push_back("applyBandwidth " + std::to_string(step));
+        if (onBandwidth)
+            onBandwidth(step);
+    }
+    std::function<void(int)> onBandwidth;
     void changeDerotatorConfig() override { calls.push_back("changeDerotatorConfig"); }
 };
 
@@ -590,4 +597,78 @@ TEST_F(TuningOnBox, TheTraceOfALaunchFollowsItsRegisterOrder) {
     };
     EXPECT_EQ(decodeTrace(path, demodAddress()), want);
     std::remove(path.c_str());
+}
+
+// --- The main road on the emulated signal ---
+
+namespace {
+
+const char* Carriers = "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n"
+                       "carrier = 1400000, 27500, DVB-S, 3/4, 10, -45\n";
+
+}  // namespace
+
+class MainRoad : public TuningOnBox {
+protected:
+    void startBoard(int board) {
+        installBox("board = " + std::to_string(board) + "\n" + Carriers);
+        ASSERT_TRUE(startModule());
+        // The window's bandwidth slider handler.
+        fake.onBandwidth = [this](int step) {
+            TunerControls c;
+            c.bandwidthPosition = step;
+            setBandWidth(chips(), rx, c, [this](const QString& line) { fake.log(line); });
+        };
+        stream::SymbolRateKs = 0;
+        ui.Select2ModRg = Blind;
+    }
+    bool definitiveLock() {
+        hw::DemodStatus s;
+        return hw::ReadDemodStatus(chips(), s) && (s.dstatus & 0x88) == 0x88;
+    }
+    bool lockWithin(uint64_t ms) {
+        for (uint64_t t = 0; t < ms; t += 5) {
+            if (definitiveLock())
+                return true;
+            clock.advance(5000);
+        }
+        return definitiveLock();
+    }
+    void choose(int mode) {
+        ui.DVBmodeRg = mode;
+        tuning().DVBmodeRgClick();
+    }
+};
+
+TEST_F(MainRoad, TypedFrequencyAndRateLockOnEveryBoard) {
+    for (int board : {1, 2, 3, 5, 6, 7}) {
+        SCOPED_TRACE(board);
+        startBoard(board);
+        choose(DvbS2);
+        enterRate("1500");
+        enterFrequency("10930000", "9750000", "-");
+        EXPECT_EQ(ui.frequencyColour, AppliedColour);
+        EXPECT_TRUE(lockWithin(500));
+
+        choose(DvbS);
+        ui.FecSQPSKrg = 0;  // "All", as the settings choose it at start
+        tuning().FEC_DVBSRgClick();
+        enterRate("27500");
+        enterFrequency("1400000");
+        EXPECT_TRUE(lockWithin(500));
+    }
+}
+
+TEST_F(MainRoad, AWrongModeOrRateDoesNotLock) {
+    startBoard(5);
+    choose(DvbS);
+    enterRate("1500");
+    enterFrequency("1180000");
+    EXPECT_FALSE(lockWithin(1000));
+    choose(DvbS2);
+    enterRate("1600");
+    enterFrequency("1180000");
+    EXPECT_FALSE(lockWithin(1000));
+    enterRate("1500");
+    EXPECT_TRUE(lockWithin(500));  // the rate entry retunes and searches
 }
