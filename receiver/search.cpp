@@ -53,6 +53,12 @@ int64_t carrierInitValue(int64_t offsetKhz, uint32_t mclk) {
     return -q;
 }
 
+bool Tuning::logFailure(bool ok) {
+    if (!ok)
+        host.log(QStringLiteral("raté"));
+    return ok;
+}
+
 void Tuning::countSearch() {
     rx.SearchCount = rx.SearchCount >= 65'000 ? 0 : rx.SearchCount + 1;
     ui.nbSSCTxt = QString::number(rx.SearchCount);
@@ -102,10 +108,7 @@ void Tuning::OffsetFrequencyChange(int64_t offsetKhz) {
         rx.CarrierWindowUp = 0;
         rx.CarrierWindowLow = static_cast<uint16_t>(2 * w);
     }
-    const auto logged = [this](bool ok) {
-        if (!ok)
-            host.log(QStringLiteral("raté"));
-    };
+    const auto logged = [this](bool ok) { logFailure(ok); };
     const uint8_t high = static_cast<uint8_t>(uint16_t(v) >> 8), low = static_cast<uint8_t>(v);
     const auto writeInit = [&] {
         logged(write(r::CFRINIT1, high));
@@ -179,41 +182,30 @@ void Tuning::StartSearchClick() {
         if (!write(r::CARCFG, window ? (v & 0x7F) : (v | 0x80)))
             return false;
         if (window) {
-            const auto logged = [this](bool ok) {
-                if (!ok)
-                    host.log(QStringLiteral("raté"));
-            };
+            const auto logged = [this](bool ok) { logFailure(ok); };
             logged(write(r::CFRUP1, static_cast<uint8_t>(rx.CarrierWindowUp >> 8)));
             logged(write(r::CFRUP0, static_cast<uint8_t>(rx.CarrierWindowUp)));
             logged(write(r::CFRLOW1, static_cast<uint8_t>(rx.CarrierWindowLow >> 8)));
             logged(write(r::CFRLOW0, static_cast<uint8_t>(rx.CarrierWindowLow)));
         }
         // DMDCFGMD is changed from the value read, so a failed read ends the launch.
-        if (!read(r::DMDCFGMD, v)) {
-            host.log(QStringLiteral("raté"));
+        if (!logFailure(read(r::DMDCFGMD, v)))
             return false;
-        }
         v = static_cast<uint8_t>(ui.DopplerCheckbox ? (v | 0x04) : (v & ~0x04));
         v = static_cast<uint8_t>(((v & 0xE4) | (ui.RgSRfix << 4)) + ui.RgTuningRange + 1);
         if (!write(r::DMDCFGMD, v) || !read(r::DMDCFGMD, v))
             return false;
         ui.DMDCFGMDtxt = QStringLiteral("$%1").arg(v, 0, 16).toUpper();
-        if (!read(r::DMDCFG2, v))
-            host.log(QStringLiteral("raté"));
-        if (!write(r::DMDCFG2, 0x3B))
-            host.log(QStringLiteral("raté"));
-        if (read(r::DMDCFG2, v))
+        logFailure(read(r::DMDCFG2, v));
+        logFailure(write(r::DMDCFG2, 0x3B));
+        if (logFailure(read(r::DMDCFG2, v)))
             ui.DMDCFG2txt = QStringLiteral("$%1").arg(v, 0, 16).toUpper();
-        else
-            host.log(QStringLiteral("raté"));
-        if (!write(r::RTC, 0x68))
-            host.log(QStringLiteral("raté"));
+        logFailure(write(r::RTC, 0x68));
         const CarrierLoop loop = carrierLoop(rx.SymbolRate, hw::isStv0910Board(chips.BoardType), s2Case());
         if (!write(r::CARFREQ, loop.carfreq))
             return false;
         if (loop.carhdr != 0) {
-            if (!write(r::RTC, 0x68))
-                host.log(QStringLiteral("raté"));
+            logFailure(write(r::RTC, 0x68));
             if (!write(r::CARHDR, loop.carhdr))
                 return false;
         }

@@ -223,6 +223,8 @@ private:
     bool readGlobal(uint16_t reg, uint8_t& v);
     bool writeGlobal(uint16_t reg, uint8_t v);
     void countSearch();
+    // Logs "raté" for a failed step that the sequence goes on after; returns `ok`.
+    bool logFailure(bool ok);
     // TSCFGH bit 0 inverted; `readFailure` is logged when the read fails (empty: nothing).
     bool toggleTsFifoReset(const char* readFailure);
     void settleTsFifo();
