@@ -247,7 +247,8 @@ LoopChoice loopChoice(uint32_t sr, uint8_t board, bool lowSymbolRate) {
     const Family f = board == 2 ? Stv0913 : hw::isStv0910Board(board) ? Stv0910 : Other;
     // The AGC2 threshold follows the rate in kS/s: the coefficients are made for it.
     const double s = sr / 1000.0;
-    const double poly = lowSymbolRate ? -0.00002 * s * s + 0.5017 * s - 0.7719 : -0.000001 * s * s + 0.1798 * s + 18.183;
+    const double poly =
+        lowSymbolRate ? -0.00002 * s * s + 0.5017 * s - 0.7719 : -0.000001 * s * s + 0.1798 * s + 18.183;
     const uint16_t polynomial = static_cast<uint16_t>(std::clamp<int64_t>(roundHalfEven(poly), 0, 0xFFFF));
     LoopChoice c{9, 9, polynomial, 0, 0};
     const auto lowest = [&](uint8_t a913, uint8_t a910, uint8_t b910, uint8_t aOther) {
@@ -307,7 +308,7 @@ namespace {
 enum class CoefByte { Nibbles, A, B };
 struct LoopCoefRegister {
     uint16_t address;
-    bool perPath;      // path-1 address minus the path offset; else a fixed address
+    bool perPath;  // path-1 address minus the path offset; else a fixed address
     bool stv0910Only;
     CoefByte byte;
     const char* failure;

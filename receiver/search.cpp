@@ -32,9 +32,8 @@ CarrierLoop carrierLoop(uint32_t sr, bool stv0910, bool s2) {
         uint8_t carfreq0903, carfreq0910S2, carfreq0910, carhdr;
     };
     static constexpr Band Bands[] = {
-        {160'000, 0x67, 0x5A, 0x4A, 0x40},     {260'000, 0x67, 0x9F, 0x7B, 0x40},
-        {2'000'000, 0x1D, 0x3D, 0x3D, 0x40},   {10'000'000, 0x1A, 0x2C, 0x2C, 0x20},
-        {UINT32_MAX, 0x2B, 0x19, 0x19, 0x00},
+        {160'000, 0x67, 0x5A, 0x4A, 0x40},    {260'000, 0x67, 0x9F, 0x7B, 0x40},    {2'000'000, 0x1D, 0x3D, 0x3D, 0x40},
+        {10'000'000, 0x1A, 0x2C, 0x2C, 0x20}, {UINT32_MAX, 0x2B, 0x19, 0x19, 0x00},
     };
     const Band* b = Bands;
     while (sr >= b->below && b->below != UINT32_MAX)
@@ -233,7 +232,7 @@ void Tuning::OnesearchClick() {
         else if (!write(r::DMDISTATE, v | 0x1F))
             host.log(QStringLiteral("raté2"));
         OffsetFrequencyChange(hw::isStv0910Board(chips.BoardType) ? -int64_t(rx.DeviationTarget)
-                                                                   : int64_t(rx.DeviationTarget));
+                                                                  : int64_t(rx.DeviationTarget));
         return launch() && finishLaunch();
     }();
     if (!done)

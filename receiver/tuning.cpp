@@ -127,12 +127,22 @@ std::optional<uint32_t> parseDword(const QString& text) {
 
 bool Tuning::s2Case() const { return ui.DemodStateTxt == QLatin1String("DVB-S2") || ui.DVBmodeRg == DvbS2; }
 
-bool Tuning::lowRateWindow() const { return receiver::lowRateWindow(rx.IfProgrammed, uint32_t(stream::SymbolRateKs.load())); }
+bool Tuning::lowRateWindow() const {
+    return receiver::lowRateWindow(rx.IfProgrammed, uint32_t(stream::SymbolRateKs.load()));
+}
 
-bool Tuning::read(uint16_t path1, uint8_t& v) { return hw::ReadDemodRegister(chips.link, chips.DemodAddress, demodRegister(path1), v); }
-bool Tuning::write(uint16_t path1, uint8_t v) { return hw::WriteDemodRegister(chips.link, chips.DemodAddress, demodRegister(path1), v); }
-bool Tuning::readGlobal(uint16_t reg, uint8_t& v) { return hw::ReadDemodRegister(chips.link, chips.DemodAddress, reg, v); }
-bool Tuning::writeGlobal(uint16_t reg, uint8_t v) { return hw::WriteDemodRegister(chips.link, chips.DemodAddress, reg, v); }
+bool Tuning::read(uint16_t path1, uint8_t& v) {
+    return hw::ReadDemodRegister(chips.link, chips.DemodAddress, demodRegister(path1), v);
+}
+bool Tuning::write(uint16_t path1, uint8_t v) {
+    return hw::WriteDemodRegister(chips.link, chips.DemodAddress, demodRegister(path1), v);
+}
+bool Tuning::readGlobal(uint16_t reg, uint8_t& v) {
+    return hw::ReadDemodRegister(chips.link, chips.DemodAddress, reg, v);
+}
+bool Tuning::writeGlobal(uint16_t reg, uint8_t v) {
+    return hw::WriteDemodRegister(chips.link, chips.DemodAddress, reg, v);
+}
 
 void Tuning::mskFrequencyPrepareChange() { ui.frequencyColour = FrequencyEditedColour; }
 
@@ -193,8 +203,8 @@ void Tuning::mskFrequencyChange() {
     const hw::BoardFacts& board = chips.board();
     const TuningFacts& facts = tuningFacts(chips.BoardType);
     const int socket = board.tuners[1] != 0 && ui.FplugChoiceRg == 1 ? 1 : 0;
-    const bool tuned =
-        board.tuner && board.tuner->tune(chips, board.tuners[socket], board.tunerReferenceKhz, rx.IfProgrammed, rx.FreqMise);
+    const bool tuned = board.tuner && board.tuner->tune(chips, board.tuners[socket], board.tunerReferenceKhz,
+                                                        rx.IfProgrammed, rx.FreqMise);
     if (const char* line = tuned ? facts.tunedLine[socket] : facts.tuneFailedLine[socket])
         host.log(QString::fromLatin1(line));
     if (tuned) {

@@ -115,9 +115,9 @@ struct TuningControls {
 
     // LNB supply and tone.
     QString RgLNBCaption{"LNB volt"};  // "A_Volt" / "B_Volt" on Pro2 modules
-    int RgLNB = 0;     // "  0 ", "13(V)", "18(H)"
-    int Rg22kHz = 0;   // "OFF", "ON", "TS" (-1: none)
-    bool LedGetTSthreadON = false;  // the reader thread runs
+    int RgLNB = 0;                     // "  0 ", "13(V)", "18(H)"
+    int Rg22kHz = 0;                   // "OFF", "ON", "TS" (-1: none)
+    bool LedGetTSthreadON = false;     // the reader thread runs
 };
 
 // What the handlers ask of the rest of the window.

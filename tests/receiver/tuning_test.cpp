@@ -77,9 +77,8 @@ TEST(TuningArithmetic, PpmCaptureLimitBandwidthAndScanWidth) {
         uint16_t analysis;
         int step10, step12, scan;
     } cases[] = {
-        {27'500, 9166, 26, 25, 0}, {45'000, 9360, 31, 31, 0}, {500, 125, 0, 0, 3},
-        {501, 83, 0, 0, 3},        {4000, 666, 0, 0, 0},      {3999, 666, 0, 0, 1},
-        {124, 31, 0, 0, 6},        {125, 31, 0, 0, 5},
+        {27'500, 9166, 26, 25, 0}, {45'000, 9360, 31, 31, 0}, {500, 125, 0, 0, 3}, {501, 83, 0, 0, 3},
+        {4000, 666, 0, 0, 0},      {3999, 666, 0, 0, 1},      {124, 31, 0, 0, 6},  {125, 31, 0, 0, 5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(analysisMax(c.rateKs), c.analysis) << c.rateKs;
@@ -94,9 +93,8 @@ TEST(TuningArithmetic, CarrierLoopBandsStartAtTheirLowerEdge) {
         uint32_t sr;
         uint8_t f0903, f0910s2, f0910, hdr;
     } cases[] = {
-        {159'999, 0x67, 0x5A, 0x4A, 0x40},     {160'000, 0x67, 0x9F, 0x7B, 0x40},
-        {260'000, 0x1D, 0x3D, 0x3D, 0x40},     {2'000'000, 0x1A, 0x2C, 0x2C, 0x20},
-        {9'999'999, 0x1A, 0x2C, 0x2C, 0x20},   {10'000'000, 0x2B, 0x19, 0x19, 0x00},
+        {159'999, 0x67, 0x5A, 0x4A, 0x40},   {160'000, 0x67, 0x9F, 0x7B, 0x40},   {260'000, 0x1D, 0x3D, 0x3D, 0x40},
+        {2'000'000, 0x1A, 0x2C, 0x2C, 0x20}, {9'999'999, 0x1A, 0x2C, 0x2C, 0x20}, {10'000'000, 0x2B, 0x19, 0x19, 0x00},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(carrierLoop(c.sr, false, false).carfreq, c.f0903) << c.sr;
@@ -108,7 +106,7 @@ TEST(TuningArithmetic, CarrierLoopBandsStartAtTheirLowerEdge) {
 
 TEST(TuningArithmetic, DerotatorStartAndToneDivider) {
     EXPECT_EQ(carrierInitValue(0, 135'000'000), 0);
-    EXPECT_EQ(carrierInitValue(1000, 135'000'000), -485);   // -485.45
+    EXPECT_EQ(carrierInitValue(1000, 135'000'000), -485);  // -485.45
     EXPECT_EQ(carrierInitValue(-1000, 135'000'000), 485);
     EXPECT_EQ(toneDivider(135'000'000), 192);
     EXPECT_EQ(toneDivider(67'500'000), 96);
@@ -123,9 +121,9 @@ TEST(TuningArithmetic, LoopChoiceBySymbolRate) {
         uint8_t a, b;
         uint16_t agc1High;
     } cases[] = {
-        {27'500'000, 1, 9, 9, 35'000}, {27'500'000, 2, 9, 9, 35'000}, {27'500'000, 5, 9, 9, 35'000},
-        {120'000, 5, 10, 9, 28'000},   {90'000, 5, 13, 11, 28'000},   {90'000, 1, 15, 9, 28'000},
-        {3'999'999, 1, 10, 9, 20'000}, {4'000'000, 1, 10, 9, 28'000}, {150'000, 2, 12, 9, 12'000},
+        {27'500'000, 1, 9, 9, 35'000},  {27'500'000, 2, 9, 9, 35'000}, {27'500'000, 5, 9, 9, 35'000},
+        {120'000, 5, 10, 9, 28'000},    {90'000, 5, 13, 11, 28'000},   {90'000, 1, 15, 9, 28'000},
+        {3'999'999, 1, 10, 9, 20'000},  {4'000'000, 1, 10, 9, 28'000}, {150'000, 2, 12, 9, 12'000},
         {1'000'000, 7, 11, 11, 14'000},
     };
     for (const Case& c : cases) {
@@ -291,14 +289,14 @@ TEST_F(TuningOnBox, FullLaunchWritesInOrder) {
     std::vector<uint16_t> order;
     for (auto [reg, value] : writes())
         order.push_back(reg);
-    const std::vector<uint16_t> want{
-        r::CFRINIT1, r::CFRINIT0, r::CARCFG,                  // derotator start
-        r::TSCFGH,                                            // FIFO reset pulse
-        r::AGC1CFG,                                           // DC offset compensation off
-        r::DMDISTATE,                                         // stopped
-        r::CARCFG, r::DMDCFGMD, r::DMDCFG2, r::RTC, r::CARFREQ,  // 27500 kS/s: no CARHDR
-        r::DMDISTATE, r::DMDISTATE,                           // launch
-        r::TSCFGH, r::TSCFGH, r::TSCFGH, r::AGC1CFG};
+    const std::vector<uint16_t> want{r::CFRINIT1,  r::CFRINIT0,  r::CARCFG,  // derotator start
+                                     r::TSCFGH,                              // FIFO reset pulse
+                                     r::AGC1CFG,                             // DC offset compensation off
+                                     r::DMDISTATE,                           // stopped
+                                     r::CARCFG,    r::DMDCFGMD,  r::DMDCFG2, r::RTC,
+                                     r::CARFREQ,                  // 27500 kS/s: no CARHDR
+                                     r::DMDISTATE, r::DMDISTATE,  // launch
+                                     r::TSCFGH,    r::TSCFGH,    r::TSCFGH,  r::AGC1CFG};
     EXPECT_EQ(order, want);
     EXPECT_EQ(demod().reg(r::DMDISTATE), 0x15);
     EXPECT_EQ(demod().reg(r::CARFREQ), 0x2B);
@@ -582,18 +580,16 @@ TEST_F(TuningOnBox, TheTraceOfALaunchFollowsItsRegisterOrder) {
     hw::setChannelATraceFile("");
     using A = std::pair<char, uint16_t>;
     const std::vector<A> want{
-        {'W', r::CFRINIT1}, {'W', r::CFRINIT0}, {'R', r::CARCFG},   {'W', r::CARCFG},     // derotator start
-        {'R', r::TSCFGH},   {'W', r::TSCFGH},                                             // FIFO reset
-        {'R', r::AGC1CFG},  {'W', r::AGC1CFG},                                            // DC offset off
-        {'R', r::DMDISTATE}, {'W', r::DMDISTATE},                                         // stop
-        {'R', r::CARCFG},   {'W', r::CARCFG},
-        {'R', r::DMDCFGMD}, {'W', r::DMDCFGMD}, {'R', r::DMDCFGMD},
-        {'R', r::DMDCFG2},  {'W', r::DMDCFG2},  {'R', r::DMDCFG2},
-        {'W', r::RTC},      {'W', r::CARFREQ},                                            // no CARHDR at 27.5 MS/s
-        {'W', r::DMDISTATE}, {'W', r::DMDISTATE},                                         // launch
-        {'R', r::TSCFGH},   {'W', r::TSCFGH},   {'R', r::TSCFGH},   {'W', r::TSCFGH},
-        {'R', r::TSCFGH},   {'W', r::TSCFGH},
-        {'R', r::AGC1CFG},  {'W', r::AGC1CFG},                                            // DC offset on
+        {'W', r::CFRINIT1},  {'W', r::CFRINIT0},  {'R', r::CARCFG},   {'W', r::CARCFG},  // derotator start
+        {'R', r::TSCFGH},    {'W', r::TSCFGH},                                           // FIFO reset
+        {'R', r::AGC1CFG},   {'W', r::AGC1CFG},                                          // DC offset off
+        {'R', r::DMDISTATE}, {'W', r::DMDISTATE},                                        // stop
+        {'R', r::CARCFG},    {'W', r::CARCFG},    {'R', r::DMDCFGMD}, {'W', r::DMDCFGMD},
+        {'R', r::DMDCFGMD},  {'R', r::DMDCFG2},   {'W', r::DMDCFG2},  {'R', r::DMDCFG2},
+        {'W', r::RTC},       {'W', r::CARFREQ},    // no CARHDR at 27.5 MS/s
+        {'W', r::DMDISTATE}, {'W', r::DMDISTATE},  // launch
+        {'R', r::TSCFGH},    {'W', r::TSCFGH},    {'R', r::TSCFGH},   {'W', r::TSCFGH},
+        {'R', r::TSCFGH},    {'W', r::TSCFGH},    {'R', r::AGC1CFG},  {'W', r::AGC1CFG},  // DC offset on
     };
     EXPECT_EQ(decodeTrace(path, demodAddress()), want);
     std::remove(path.c_str());
@@ -603,8 +599,9 @@ TEST_F(TuningOnBox, TheTraceOfALaunchFollowsItsRegisterOrder) {
 
 namespace {
 
-const char* Carriers = "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n"
-                       "carrier = 1400000, 27500, DVB-S, 3/4, 10, -45\n";
+const char* Carriers =
+    "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n"
+    "carrier = 1400000, 27500, DVB-S, 3/4, 10, -45\n";
 
 }  // namespace
 
