@@ -414,16 +414,30 @@ TEST_F(TuningOnBox, ToneRegistersOfEachFamily) {
     }
 }
 
-TEST_F(TuningOnBox, LnbSupplyOnTheAcbusLines) {
-    start("board1.box");
-    const uint8_t before = hw::ReadGpioHigh(link());
-    for (auto [item, bits] : {std::pair{1, 0x10}, {2, 0x90}, {0, 0x00}}) {
-        ui.RgLNB = item;
+TEST_F(TuningOnBox, LnbSupplyOfEachSocket) {
+    start("board6.box");  // a Pro2 bridge: socket B's supply on the ADBUS nibble
+    struct Case {
+        bool pro2;
+        const char* caption;
+        int item;
+        int a, b;  // volts on socket A (ACBUS) and B (ADBUS nibble)
+    } cases[] = {
+        {false, "LNB volt", 1, 13, 0}, {false, "LNB volt", 2, 18, 0}, {true, "B_Volt", 2, 18, 18},
+        {true, "B_Volt", 1, 18, 13},   {true, "A_Volt", 0, 0, 13},    {true, "B_Volt", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        chips().ModelPro2 = c.pro2;
+        ui.RgLNBCaption = QString::fromLatin1(c.caption);
+        ui.RgLNB = c.item;
+        const uint8_t indicators = hw::ReadGpioHigh(link()) & 0x6F;
         tuning().setVoltageLNBClick();
-        const uint8_t now = hw::ReadGpioHigh(link());
-        EXPECT_EQ(now & 0x90, bits) << item;
-        EXPECT_EQ(now & 0x6F, before & 0x6F) << item;
+        const emu::LnbSupplies lnb = box->lnbSupplies();
+        EXPECT_EQ(lnb.socketA, c.a) << c.caption << " " << c.item;
+        EXPECT_EQ(lnb.socketB.value_or(-1), c.b) << c.caption << " " << c.item;
+        EXPECT_EQ(hw::ReadGpioHigh(link()) & 0x6F, indicators);  // the other ACBUS lines stay
     }
+    EXPECT_EQ(rx.LnbVoltageA, 0);
+    EXPECT_EQ(rx.LnbVoltageB, 0);
 }
 
 TEST_F(TuningOnBox, OptimiseMovesTheLoopSliders) {
