@@ -683,3 +683,34 @@ TEST_F(MainRoad, AWrongModeOrRateDoesNotLock) {
     enterRate("1500");
     EXPECT_TRUE(lockWithin(500));  // the rate entry retunes and searches
 }
+
+TEST_F(TuningOnBox, AlgorithmChoiceShowsTheModeReadBack) {
+    start("board5.box");
+    struct Case {
+        int item;
+        uint8_t mode;
+        const char* shown;
+    } cases[] = {{NextChannel, 0x14, "Next Channel"},
+                 {WarmStart, 0x18, "Warm start"},
+                 {ColdStartSrInit, 0x15, "Cold start at SR_init"}};
+    for (const Case& c : cases) {
+        ui.AlgoDeRecherche = c.item;
+        tuning().ChangeAlgoRecherche();
+        EXPECT_EQ(demod().reg(hw::stv0910::P2_DMDISTATE), c.mode);
+        EXPECT_EQ(ui.SearchAlgo, c.shown);
+        EXPECT_EQ(ui.ColdWarmTxtVisible, c.item == WarmStart);
+    }
+}
+
+TEST_F(TuningOnBox, NoSearchModeOnlyRetunes) {
+    start("board1.box");
+    enterRate("27500");
+    ui.DVBmodeRg = DvbS2;
+    ui.Select2ModRg = -1;
+    const uint8_t modeBits = demod().reg(r::DMDCFGMD) & 0xC0;
+    fake.calls.clear();
+    tuning().DVBmodeRgClick();
+    EXPECT_EQ(demod().reg(r::DMDCFGMD) & 0xC0, modeBits);
+    EXPECT_EQ(fake.calls.front(), "changeVideoCodec");  // the retune
+    EXPECT_EQ(ui.AlgoDeRecherche, ColdStartSrInit);
+}
