@@ -153,8 +153,8 @@ public:
 
 class Tuning {
 public:
-    Tuning(hw::ChipState& chips, ReceiverState& rx, TuningControls& controls, TuningHost& host)
-        : chips(chips), rx(rx), ui(controls), host(host) {}
+    Tuning(hw::ChipState& chipState, ReceiverState& values, TuningControls& controls, TuningHost& windowHost)
+        : chips(chipState), rx(values), ui(controls), host(windowHost) {}
 
     // Frequency entry.
     void mskFrequencyChange();

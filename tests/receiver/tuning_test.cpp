@@ -506,8 +506,9 @@ TEST_F(TuningOnBox, DvbS2LoopSlidersByFamily) {
         EXPECT_EQ(demod().reg(chips().pathRegister(r::ACLC2S2Q)), 0x2E) << file;
         EXPECT_EQ(demod().reg(chips().pathRegister(r::BCLC2S2Q)), 0xB1) << file;
         EXPECT_EQ(writes().size(), stv0910 ? 12u : 6u) << file;
-        if (stv0910)
+        if (stv0910) {
             EXPECT_EQ(demod().reg(hw::stv0910::P2_BCLC2S216A), 0x96);
+        }
     }
     demod().refuseAccessTo(chips().pathRegister(r::RTCS2));
     tuning().SetDVBS2LoopCoefs();
