@@ -27,9 +27,10 @@ void dropGraph(CodecChangeWindow& window) {
 
 // Build the graph for the current pair; on success map the PIDs and feed it again.
 void buildGraph(CodecChangeWindow& window, int videoPid, int audioPid) {
+    PlaybackChoice& p = window.playback();
     QString error;
-    const bool built = CreateDirectShowGraph(window.videoPanel(), UseGrfFile != 0, SaveGrfFile != 0,
-                                             graphFileName(VideoCodec, AudioCodec), true, error);
+    const bool built = CreateDirectShowGraph(window.videoPanel(), p.UseGrfFile != 0, p.SaveGrfFile != 0,
+                                             graphFileName(p.VideoCodec, p.AudioCodec), true, error);
     if (built) {
         window.setGraphLed(true);
         window.sleepMs(200);
@@ -59,59 +60,61 @@ int itemOfAudioCodec(const QString& codec) {
 }
 
 void ChangeVideoCodec(CodecChangeWindow& window) {
+    PlaybackChoice& p = window.playback();
     // Set from code by the audio handler: abandon at once, touching nothing (the graph LED is
     // off then, and the defaults below would overwrite the pair being built).
-    if (AudioCodecChanging) {
-        AudioCodecChanging = 0;
+    if (p.AudioCodecChanging) {
+        p.AudioCodecChanging = 0;
         return;
     }
     if (!window.graphLedOn()) {
-        if (VideoCodec.isEmpty()) {
-            VideoCodec = QStringLiteral("Mpeg2");
-            AudioCodec = QStringLiteral("MPA");
+        if (p.VideoCodec.isEmpty()) {
+            p.VideoCodec = QStringLiteral("Mpeg2");
+            p.AudioCodec = QStringLiteral("MPA");
         }
         return;
     }
     dropGraph(window);
     if (const QString codec = videoCodecOfItem(window.videoCodecItem()); !codec.isEmpty())
-        VideoCodec = codec;
-    VideoCodecChanging = 1;
-    if (const int item = itemOfAudioCodec(AudioCodec); item >= 0)
+        p.VideoCodec = codec;
+    p.VideoCodecChanging = 1;
+    if (const int item = itemOfAudioCodec(p.AudioCodec); item >= 0)
         window.setAudioCodecItem(item);
-    VideoCodecChanging = 0;
-    window.setCodecText(QStringLiteral("V") + VideoCodec + QStringLiteral(" + ") + AudioCodec);
-    buildGraph(window, VideoPid, AudioPid);
+    p.VideoCodecChanging = 0;
+    window.setCodecText(QStringLiteral("V") + p.VideoCodec + QStringLiteral(" + ") + p.AudioCodec);
+    buildGraph(window, p.VideoPid, p.AudioPid);
     window.setFormatItem(3);
 }
 
 void ChangeAudioCodec(CodecChangeWindow& window) {
+    PlaybackChoice& p = window.playback();
     // Set from code by the video handler: abandon at once (see ChangeVideoCodec).
-    if (VideoCodecChanging) {
-        VideoCodecChanging = 0;
+    if (p.VideoCodecChanging) {
+        p.VideoCodecChanging = 0;
         return;
     }
     if (!window.graphLedOn()) {
-        VideoCodec = QStringLiteral("Mpeg2");
-        AudioCodec = QStringLiteral("MPA");
+        p.VideoCodec = QStringLiteral("Mpeg2");
+        p.AudioCodec = QStringLiteral("MPA");
         return;
     }
     dropGraph(window);
-    AudioCodecChanging = 1;
+    p.AudioCodecChanging = 1;
     bool videoFilled = false;
-    if (const int item = itemOfVideoCodec(VideoCodec); item >= 0) {
+    if (const int item = itemOfVideoCodec(p.VideoCodec); item >= 0) {
         window.setVideoCodecItem(item);
-    } else if (VideoCodec.isEmpty()) {
-        VideoCodec = videoCodecOfItem(window.videoCodecItem());
+    } else if (p.VideoCodec.isEmpty()) {
+        p.VideoCodec = videoCodecOfItem(window.videoCodecItem());
         videoFilled = true;
     }
-    AudioCodecChanging = 0;
+    p.AudioCodecChanging = 0;
     if (const QString codec = audioCodecOfItem(window.audioCodecItem()); !codec.isEmpty())
-        AudioCodec = codec;
-    window.setCodecText(VideoCodec + QStringLiteral(" + ") + AudioCodec);
+        p.AudioCodec = codec;
+    window.setCodecText(p.VideoCodec + QStringLiteral(" + ") + p.AudioCodec);
     // The PIDs last mapped, so the current program stays on screen.
-    buildGraph(window, AppliedVideoPid, AppliedAudioPid);
+    buildGraph(window, p.AppliedVideoPid, p.AppliedAudioPid);
     if (videoFilled)
-        VideoCodec.clear();
+        p.VideoCodec.clear();
     window.setFormatItem(3);
 }
 

@@ -7,6 +7,8 @@
 // The handlers work on the main window through CodecChangeWindow, which the window
 // implements over its controls.
 
+#include "stream/playback_state.h"
+
 #include <QString>
 
 namespace ctl {
@@ -42,6 +44,8 @@ public:
     virtual ctl::TzcWaveVolume& waveVolume() = 0;
     // The plain waits around a rebuild (200 ms each).
     virtual void sleepMs(int ms);
+    // The codec pair and PIDs the window holds.
+    virtual PlaybackChoice& playback() = 0;
 };
 
 // The item names of the two radio groups.

@@ -46,6 +46,7 @@ public:
     int audioLevelPosition() const override { return level; }
     ctl::TzcWaveVolume& waveVolume() override { return volume; }
     void sleepMs(int ms) override { slept += ms; }
+    stream::PlaybackChoice& playback() override { return choice; }
 
     int videoItem = 0, audioItem = 0;
     int videoClicks = 0, audioClicks = 0;
@@ -57,6 +58,7 @@ public:
     int level = 32768;
     ctl::TzcWaveVolume volume;
     int slept = 0;
+    stream::PlaybackChoice choice;
 
 private:
     stream::VideoPanel* panel_;
@@ -66,15 +68,14 @@ class CodecChangeTest : public PlaybackTest {
 protected:
     void SetUp() override {
         PlaybackTest::SetUp();
-        stream::VideoCodec = "Mpeg2";
-        stream::AudioCodec = "MPA";
-        stream::VideoCodecChanging = stream::AudioCodecChanging = 0;
-        stream::VideoPid = 256;
-        stream::AudioPid = 257;
-        stream::AppliedVideoPid = 0x300;
-        stream::AppliedAudioPid = 0x301;
-        stream::UseGrfFile = stream::SaveGrfFile = 0;
         window = std::make_unique<FakeWindow>(panel.get());
+        stream::PlaybackChoice& c = window->choice;
+        c.VideoCodec = "Mpeg2";
+        c.AudioCodec = "MPA";
+        c.VideoPid = 256;
+        c.AudioPid = 257;
+        c.AppliedVideoPid = 0x300;
+        c.AppliedAudioPid = 0x301;
     }
     void TearDown() override {
         window.reset();
@@ -89,13 +90,13 @@ protected:
 TEST_F(CodecChangeTest, VideoChangeBuildsThePairAndMapsTheChosenPids) {
     // The audio group shows "MPA" though the pair's audio is "AAC": following it runs the
     // audio handler, which must abandon without touching the pair.
-    stream::AudioCodec = "AAC";
+    window->choice.AudioCodec = "AAC";
     const uint64_t builds = stream::playbackGraphBuilds();
     window->setVideoCodecItem(1);
     EXPECT_EQ(stream::playbackGraphBuilds(), builds + 1);
     EXPECT_EQ(window->audioClicks, 1);  // the audio group followed the pair, its handler abandoned
     EXPECT_EQ(window->audioItem, 1);
-    EXPECT_EQ(stream::VideoCodec, "H264");
+    EXPECT_EQ(window->choice.VideoCodec, "H264");
     EXPECT_EQ(window->codecText, "VH264 + AAC");
     EXPECT_TRUE(window->led);
     EXPECT_EQ(stream::GraphFeedOn.load(), 1);
@@ -107,7 +108,7 @@ TEST_F(CodecChangeTest, VideoChangeBuildsThePairAndMapsTheChosenPids) {
     EXPECT_EQ(stats.audioPid, 257);
     EXPECT_TRUE(stats.running);
     EXPECT_FALSE(stats.dotFile.isEmpty());  // the codec change registers the graph
-    EXPECT_EQ(stream::VideoCodecChanging, 0);
+    EXPECT_EQ(window->choice.VideoCodecChanging, 0);
 }
 
 // Choosing "AC3" while the video is "Mpeg2": no prefix, the PIDs last mapped.
@@ -119,36 +120,36 @@ TEST_F(CodecChangeTest, AudioChangeKeepsTheProgramOnScreen) {
     EXPECT_EQ(stats.fileName, "decod Mpeg2AC3.grf");
     EXPECT_EQ(stats.videoPid, 0x300);
     EXPECT_EQ(stats.audioPid, 0x301);
-    EXPECT_EQ(stream::AudioCodecChanging, 0);
+    EXPECT_EQ(window->choice.AudioCodecChanging, 0);
 }
 
 // An empty video codec is filled from the video group for the build and emptied again.
 TEST_F(CodecChangeTest, AudioChangeFillsAnEmptyVideoCodecForTheBuildOnly) {
-    stream::VideoCodec.clear();
+    window->choice.VideoCodec.clear();
     window->videoItem = 2;
     window->setAudioCodecItem(1);
     EXPECT_EQ(stream::playbackStats().fileName, "decod H265AAC.grf");
     EXPECT_EQ(window->codecText, "H265 + AAC");
-    EXPECT_TRUE(stream::VideoCodec.isEmpty());
+    EXPECT_TRUE(window->choice.VideoCodec.isEmpty());
 }
 
 // With the graph LED off, either group only resets the codec pair to its defaults.
 TEST_F(CodecChangeTest, WithTheGraphLedOffOnlyTheDefaultsChange) {
     window->led = false;
-    stream::VideoCodec = "H265";
-    stream::AudioCodec = "AC3";
+    window->choice.VideoCodec = "H265";
+    window->choice.AudioCodec = "AC3";
     const uint64_t builds = stream::playbackGraphBuilds();
     window->setVideoCodecItem(1);
-    EXPECT_EQ(stream::VideoCodec, "H265");  // not empty: kept
-    stream::VideoCodec.clear();
+    EXPECT_EQ(window->choice.VideoCodec, "H265");  // not empty: kept
+    window->choice.VideoCodec.clear();
     window->setVideoCodecItem(2);
-    EXPECT_EQ(stream::VideoCodec, "Mpeg2");
-    EXPECT_EQ(stream::AudioCodec, "MPA");
-    stream::VideoCodec = "H265";
-    stream::AudioCodec = "AC3";
+    EXPECT_EQ(window->choice.VideoCodec, "Mpeg2");
+    EXPECT_EQ(window->choice.AudioCodec, "MPA");
+    window->choice.VideoCodec = "H265";
+    window->choice.AudioCodec = "AC3";
     window->setAudioCodecItem(1);
-    EXPECT_EQ(stream::VideoCodec, "Mpeg2");
-    EXPECT_EQ(stream::AudioCodec, "MPA");
+    EXPECT_EQ(window->choice.VideoCodec, "Mpeg2");
+    EXPECT_EQ(window->choice.AudioCodec, "MPA");
     EXPECT_EQ(stream::playbackGraphBuilds(), builds);
     EXPECT_FALSE(stream::PlaybackGraphExists());
     EXPECT_TRUE(window->codecText.isEmpty());
@@ -203,10 +204,10 @@ TEST_F(CodecChangeTest, AFailingLevelIsLogged) {
 // choosing the new pair rebuilds the graph and plays again.
 TEST_F(CodecChangeTest, ACodecChangeMidStreamPlaysAgain) {
     REQUIRE_FIXTURE(playtest::playbackFixture("switch_Mpeg2MPA_H264AAC.ts"));
-    stream::AudioCodec = "MPA";
+    window->choice.AudioCodec = "MPA";
     ASSERT_TRUE(build("Mpeg2", "MPA")) << error.toStdString();
-    stream::AppliedVideoPid = 256;
-    stream::AppliedAudioPid = 257;
+    window->choice.AppliedVideoPid = 256;
+    window->choice.AppliedAudioPid = 257;
     startFeeding("switch_Mpeg2MPA_H264AAC.ts");
     ASSERT_TRUE(waitForPicture(10, 5));
     // Past the switch (two seconds of seven) the MPEG-2 decoder has nothing left to decode.
