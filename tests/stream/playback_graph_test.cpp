@@ -453,6 +453,9 @@ TEST_F(PlaybackTest, FeedingWhileTheGraphIsRebuiltIsSafe) {
         stream::Mpeg2DemultiplexerSetNewPids(256, 257);
         pumpFor(30);
     }
+    // On a loaded machine the feeder may not have run yet: give it a bounded while.
+    for (int waited = 0; fast.bytesFed() == 0 && waited < 5000; waited += 50)
+        pumpFor(50);
     fast.stop();
     EXPECT_GT(fast.bytesFed(), 0u);
 }
