@@ -1,0 +1,235 @@
+#include "hardware/displays.h"
+
+#include "hardware/display_fonts.h"
+#include "hardware/i2c_master.h"
+#include "hardware/register_io.h"
+
+#include <algorithm>
+
+namespace hw {
+
+// ---- Text cache
+
+bool DisplayTextCache::holds(int column, int row, int font, const QString& text) const {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
+        return l.column == column && l.row == row && l.font == font && l.text == text;
+    });
+}
+
+void DisplayTextCache::forget(const Area& a) {
+    std::erase_if(lines_, [&](const Line& l) {
+        const Area& b = l.area;
+        return b.firstRow <= a.lastRow && a.firstRow <= b.lastRow && b.firstColumn <= a.lastColumn &&
+               a.firstColumn <= b.lastColumn;
+    });
+}
+
+void DisplayTextCache::remember(int column, int row, int font, const QString& text, const Area& area) {
+    forget(area);
+    lines_.push_back({column, row, font, text, area});
+}
+
+// ---- OLED
+
+namespace {
+
+constexpr uint8_t OledCommandControl = 0x00;
+constexpr uint8_t OledDataControl = 0x40;
+
+constexpr uint8_t OledInitCommands[] = {0xFD, 0x12, 0xAE, 0xD5, 0xA0, 0xA8, 0x3F, 0xD3, 0x00, 0x40, 0xA1, 0xC8,
+                                        0xDA, 0x12, 0x81, 0xDF, 0xD9, 0x82, 0xDB, 0x20, 0xA4, 0xA6, 0xEE};
+constexpr uint8_t OledDisplayOn = 0xAF;
+
+// A text character's glyph index, '?' for one outside the font.
+size_t glyphIndex(QChar c, size_t glyphCount) {
+    const char16_t code = c.unicode();
+    if (code < FontFirstChar || code >= FontFirstChar + glyphCount)
+        return '?' - FontFirstChar;
+    return code - FontFirstChar;
+}
+
+}  // namespace
+
+bool OledSendCommand(FtdiLink& link, const OledDisplay& oled, uint8_t command) {
+    const bool ok = I2cWriteRegister8(link, oled.OledAddress, OledCommandControl, command);
+    DelayMicroseconds(10);
+    return ok;
+}
+
+bool OledSendData(FtdiLink& link, const OledDisplay& oled, uint8_t data) {
+    const bool ok = I2cWriteRegister8(link, oled.OledAddress, OledDataControl, data);
+    DelayMicroseconds(10);
+    return ok;
+}
+
+bool OledInit(FtdiLink& link, OledDisplay& oled) {
+    oled.lines.clear();
+    DelayMicroseconds(10'000);
+    bool ok = true;
+    for (size_t i = 0; i < std::size(OledInitCommands) && ok; ++i) {
+        ok = OledSendCommand(link, oled, OledInitCommands[i]);
+        if (!ok && i == 0)
+            return false;
+    }
+    OledClear(link, oled);
+    DelayMicroseconds(100'000);
+    return ok && OledSendCommand(link, oled, OledDisplayOn);
+}
+
+bool OledFill(FtdiLink& link, OledDisplay& oled, uint8_t pattern) {
+    oled.lines.clear();
+    for (int page = 0; page < OledPages; ++page) {
+        if (!OledSendCommand(link, oled, static_cast<uint8_t>(0xB0 + page)) || !OledSendCommand(link, oled, 0x02) ||
+            !OledSendCommand(link, oled, 0x10))
+            return false;
+        for (int i = 0; i < OledColumns; ++i)
+            if (!OledSendData(link, oled, pattern))
+                return false;
+    }
+    return true;
+}
+
+bool OledSetPosition(FtdiLink& link, const OledDisplay& oled, int column, int page) {
+    return OledSendCommand(link, oled, static_cast<uint8_t>(0xB0 + page)) &&
+           OledSendCommand(link, oled, static_cast<uint8_t>(0x10 | ((column >> 4) & 0x0F))) &&
+           OledSendCommand(link, oled, static_cast<uint8_t>((column & 0x0F) | 0x01));
+}
+
+bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, const QString& text, int font) {
+    if (font != 1 && font != 2)
+        return true;
+    if (oled.lines.holds(column, page, font, text))
+        return true;
+    const int startColumn = column, startPage = page;
+    const int rows = font == 1 ? 1 : 2;
+    const int width = font == 1 ? 6 : 8;
+    const int wrapAfter = font == 1 ? 126 : 120;
+
+    // The area the text will cover, so that the texts it overwrites are forgotten first.
+    DisplayTextCache::Area area{page, page + rows - 1, column, column - 1};
+    for (qsizetype i = 0, c = column; i < text.size(); ++i, c += width) {
+        if (c > wrapAfter) {
+            c = 0;
+            area = {page, area.lastRow + rows, 0, OledColumns - 1};
+        }
+        area.lastColumn = std::max(area.lastColumn, static_cast<int>(c) + width - 1);
+    }
+    oled.lines.forget(area);
+
+    bool ok = true;
+    for (qsizetype i = 0; i < text.size() && ok; ++i) {
+        if (column > wrapAfter) {
+            column = 0;
+            page += rows;
+        }
+        if (page + rows - 1 >= OledPages)
+            break;  // below the last page: nothing more to draw
+        if (font == 1) {
+            const Font1Glyph& g = OledFont1[glyphIndex(text[i], Font1GlyphCount)];
+            OledSetPosition(link, oled, column, page);
+            for (size_t b = 0; b < g.size() && ok; ++b)
+                ok = OledSendData(link, oled, g[b]);
+        } else {
+            const Font2Glyph& g = OledFont2[glyphIndex(text[i], Font2GlyphCount)];
+            OledSetPosition(link, oled, column, page);
+            for (size_t b = 0; b < 8 && ok; ++b)
+                ok = OledSendData(link, oled, g[b]);
+            if (ok)
+                OledSetPosition(link, oled, column, page + 1);
+            for (size_t b = 8; b < 16 && ok; ++b)
+                ok = OledSendData(link, oled, g[b]);
+        }
+        column += width;
+    }
+    if (ok)
+        oled.lines.remember(startColumn, startPage, font, text, area);
+    return ok;
+}
+
+// ---- Digole
+
+bool DigoleSendByte(FtdiLink& link, uint8_t b) {
+    const bool ok = I2cWriteByte(link, DigoleAddress, b);
+    DelayMicroseconds(10);
+    return ok;
+}
+
+bool DigoleSendString(FtdiLink& link, const QByteArray& bytes) {
+    for (char b : bytes)
+        if (!I2cWriteByte(link, DigoleAddress, static_cast<uint8_t>(b)))
+            return false;
+    return true;
+}
+
+bool DigoleClear(FtdiLink& link, DigoleDisplay& digole) {
+    digole.lines.clear();
+    return DigoleSendString(link, "CL");
+}
+
+bool DigoleSetColor(FtdiLink& link, uint8_t red, uint8_t green, uint8_t blue) {
+    return DigoleSendString(link, "ESC") && DigoleSendByte(link, red) && DigoleSendByte(link, green) &&
+           DigoleSendByte(link, blue);
+}
+
+bool DigoleSetTextPosition(FtdiLink& link, int column, int row) {
+    return DigoleSendString(link, "TP") && DigoleSendByte(link, static_cast<uint8_t>(column)) &&
+           DigoleSendByte(link, static_cast<uint8_t>(row));
+}
+
+bool DigoleWriteText(FtdiLink& link, const QString& text) {
+    QByteArray bytes = "TT" + text.toLatin1();
+    bytes.append('\0');
+    return DigoleSendString(link, bytes);
+}
+
+bool DigoleWriteTextAt(FtdiLink& link, DigoleDisplay& digole, int column, int row, const QString& text) {
+    if (digole.lines.holds(column, row, 0, text))
+        return true;
+    const DisplayTextCache::Area area{row, row, column, column + static_cast<int>(text.size()) - 1};
+    digole.lines.forget(area);
+    const bool ok = DigoleSetTextPosition(link, column, row) && DigoleWriteText(link, text);
+    if (ok)
+        digole.lines.remember(column, row, 0, text, area);
+    return ok;
+}
+
+QByteArray digoleCommand(const char* name, std::initializer_list<uint8_t> values) {
+    QByteArray out(name);
+    for (uint8_t v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+namespace {
+
+// The steps after the backlight of the two variants with a font of their own.
+bool digoleInitWithFont(FtdiLink& link, DigoleDisplay& digole, uint8_t font) {
+    digole.lines.clear();
+    DigoleSendString(link, "DC1");
+    DigoleSendString(link, digoleCommand("BL", {100, 0}));
+    DigoleSendString(link, "CS0");
+    DigoleSendString(link, "CL");
+    DigoleSendString(link, "SD1");
+    DigoleSendString(link, digoleCommand("SF", {font, 0}));
+    DigoleSendString(link, digoleCommand("ESC", {63, 63, 63}));
+    return DigoleSendString(link, digoleCommand("TP", {10, 0}));
+}
+
+}  // namespace
+
+bool DigoleInit(FtdiLink& link, DigoleDisplay& digole) {
+    digole.lines.clear();
+    DigoleSendString(link, "DC1");
+    DigoleSendString(link, "BL");
+    DigoleSendByte(link, 100);
+    DigoleSendString(link, "CL");
+    DigoleSendString(link, "SD0");
+    DigoleSendString(link, digoleCommand("ESC", {63, 63, 63}));
+    return DigoleSendString(link, digoleCommand("TP", {0, 0}));
+}
+
+bool DigoleInit22(FtdiLink& link, DigoleDisplay& digole) { return digoleInitWithFont(link, digole, 0x33); }
+
+bool DigoleInit26(FtdiLink& link, DigoleDisplay& digole) { return digoleInitWithFont(link, digole, 0x78); }
+
+}  // namespace hw

@@ -1,0 +1,177 @@
+// The start screens and the value updates on the emulated OLED and Digole, checked on what
+// the displays show; the pictures are written for people to look at.
+
+#include "box_fixture.h"
+#include "emulator/display_models.h"
+#include "hardware/display_fonts.h"
+#include "hardware/small_displays.h"
+
+#include <QDir>
+
+using namespace hw;
+
+namespace {
+
+class SmallDisplaysTest : public EmulatedBoxTest {
+protected:
+    emu::OledModel& oledModel() { return *emu::chipAt<emu::OledModel>(*box, 0x78); }
+    emu::DigoleModel& digoleModel() { return *emu::chipAt<emu::DigoleModel>(*box, 0x4E); }
+
+    // Where the pictures go: $VARKENDALE_PICTURES, else a folder in the temporary directory.
+    static QString picturePath(const QString& name) {
+        QString dir = qEnvironmentVariable("VARKENDALE_PICTURES");
+        if (dir.isEmpty())
+            dir = QDir::temp().filePath("varkendale-displays");
+        QDir().mkpath(dir);
+        return QDir(dir).filePath(name);
+    }
+
+    const StartScreenTexts texts{"Varkendaler-V2", "Serit FTS-4335", false, "01255000", "01500"};
+    SmallDisplays displays;
+};
+
+// Whether the OLED shows the font-1 glyph of `c` from memory column `column` on `page`.
+::testing::AssertionResult showsGlyph(const emu::OledModel& oled, int page, int column, char c) {
+    const auto& g = OledFont1[c - 0x20];
+    for (int i = 0; i < 6; ++i)
+        if (oled.memory(page, column + i) != g[i])
+            return ::testing::AssertionFailure() << "'" << c << "' column " << i;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST_F(SmallDisplaysTest, OledStartScreenAndUpdates) {
+    ASSERT_TRUE(OledInit(link(), displays.oled));
+    displays.OledOn = true;
+    writeOledStartScreen(link(), displays.oled, texts);
+    const emu::OledModel& oled = oledModel();
+    EXPECT_TRUE(oled.displayOn());
+    // Column 0 lands on memory column 1 (the low column command has bit 0 set).
+    const std::string frequency = "Freq: 01255000 KHz";
+    for (size_t i = 0; i < frequency.size(); ++i)
+        EXPECT_TRUE(showsGlyph(oled, 3, 1 + 6 * static_cast<int>(i), frequency[i])) << i;
+    EXPECT_TRUE(showsGlyph(oled, 4, 1, 'S'));
+    EXPECT_TRUE(showsGlyph(oled, 6, 1, 'R'));
+    EXPECT_TRUE(showsGlyph(oled, 7, 1, 'M'));
+    // "Tuner A" in the 16-pixel font from column 40 (memory 41) on pages 0 and 1.
+    const auto& t = OledFont2['T' - 0x20];
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(oled.memory(0, 41 + i), t[i]) << i;
+        EXPECT_EQ(oled.memory(1, 41 + i), t[8 + i]) << i;
+    }
+    EXPECT_EQ(oled.memory(2, 41), 0);
+    oled.picture().save(picturePath("oled-start.png"));
+
+    // The measurement pass: a new level and MER go out, then the same ones cost nothing.
+    showRfLevel(link(), displays, -45);
+    showMer(link(), displays, "12.3dB");
+    EXPECT_TRUE(showsGlyph(oled, 6, 1 + 6 * 11, '-'));
+    EXPECT_TRUE(showsGlyph(oled, 7, 1 + 6 * 12, '1'));
+    box->resetCounters();
+    showRfLevel(link(), displays, -45);
+    showMer(link(), displays, "12.3dB");
+    showFrequency(link(), displays, "01255000");
+    EXPECT_EQ(box->counters().writes, 0u);
+    showSocket(link(), displays, true);
+    EXPECT_EQ(oled.memory(0, 41 + 6 * 8), OledFont2['B' - 0x20][0]);
+    oled.picture().save(picturePath("oled-measuring.png"));
+}
+
+TEST_F(SmallDisplaysTest, DigoleStartScreensOfTheThreeVariants) {
+    const struct {
+        const char* setting;
+        std::vector<QString> rows;
+        int columns[5];
+        size_t shapes;
+    } cases[] = {
+        {"yes",
+         {"Varkendaler-V2", "Serit FTS-4335", "    TUNER A ", "Freq: 01255000 KHz", "SR:  01500 KS/s",
+          "RF level:", "MER:"},
+         {4, 6, 5, 9, 5},
+         0},
+        {"22",
+         {" Varkendaler-V2", " Serit FTS-4335", "         TUNER A ", "Freq:    01255000 KHz", "SR:    01500 KS/s",
+          "RF level:", "MER:"},
+         {9, 9, 7, 15, 10},
+         0},
+        {"26",
+         {"    Varkendaler-V2", "", "           TUNER A ", "Freq:     01255000 KHz", "SR:    01500 KS/s",
+          "RFlevel:", "MER:"},
+         {11, 10, 7, 15, 10},
+         8},
+    };
+    for (const auto& c : cases) {
+        install(emu::defaultBox());
+        DigoleDisplay digole;
+        const DigoleVariant variant = digoleVariantOf(c.setting);
+        ASSERT_TRUE(DigoleInitVariant(link(), digole, variant)) << c.setting;
+        writeDigoleStartScreen(link(), digole, variant, texts);
+        const emu::DigoleModel& model = digoleModel();
+        for (int row = 0; row < 7; ++row)
+            EXPECT_EQ(model.rowText(row), c.rows[row]) << c.setting << " row " << row;
+        EXPECT_EQ(std::vector<int>(digole.DigoleColumns, digole.DigoleColumns + 5),
+                  std::vector<int>(c.columns, c.columns + 5))
+            << c.setting;
+        EXPECT_EQ(model.shapes().size(), c.shapes) << c.setting;
+        model.picture().save(picturePath(QString("digole-%1.png").arg(c.setting)));
+    }
+}
+
+TEST_F(SmallDisplaysTest, Digole26DrawingIsDecodedIntoShapes) {
+    DigoleDisplay digole;
+    ASSERT_TRUE(DigoleInit26(link(), digole));
+    writeDigoleStartScreen(link(), digole, DigoleVariant::V26, texts);
+    const auto& shapes = digoleModel().shapes();
+    ASSERT_EQ(shapes.size(), 8u);
+    // Coordinates above 254 come as 255 and the rest.
+    EXPECT_EQ(shapes[0].command, "DR");
+    EXPECT_EQ(shapes[0].values, (std::vector<int>{215, 137, 314, 237}));
+    EXPECT_EQ(shapes[1].command, "LN");
+    EXPECT_EQ(shapes[1].values, (std::vector<int>{265, 137, 265, 237}));
+    EXPECT_EQ(shapes[3].command, "CC");
+    EXPECT_EQ(shapes[3].values, (std::vector<int>{265, 187, 37, 0}));
+    EXPECT_EQ(shapes[7].values, (std::vector<int>{291, 214, 3, 1}));
+    EXPECT_EQ(digoleModel().font(), 0x78);
+}
+
+TEST_F(SmallDisplaysTest, DigoleUpdatesWriteAtTheVariantsColumns) {
+    displays.DigoleOn = true;
+    ASSERT_TRUE(DigoleInit(link(), displays.digole));
+    writeDigoleStartScreen(link(), displays.digole, DigoleVariant::Default, texts);
+    showFrequency(link(), displays, "01256000");
+    showSymbolRate(link(), displays, "27500");
+    showRfLevel(link(), displays, -61);
+    showMer(link(), displays, "8.5dB");
+    showSocket(link(), displays, true);
+    const emu::DigoleModel& model = digoleModel();
+    EXPECT_EQ(model.rowText(2), "    TUNER B ");
+    EXPECT_EQ(model.rowText(3), "Freq: 01256000 KHz");
+    EXPECT_EQ(model.rowText(4), "SR:  27500 KS/s");
+    EXPECT_EQ(model.rowText(5), "RF level:-61dBm ");
+    EXPECT_EQ(model.rowText(6), "MER: 8.5dB   ");
+    box->resetCounters();
+    showMer(link(), displays, "8.5dB");
+    EXPECT_EQ(box->counters().writes, 0u);
+    // Switched off, a display is not written.
+    displays.DigoleOn = false;
+    showMer(link(), displays, "9.0dB");
+    EXPECT_EQ(box->counters().writes, 0u);
+    model.picture().save(picturePath("digole-measuring.png"));
+}
+
+TEST_F(SmallDisplaysTest, DisplaysCanBeLeftOutOfTheBox) {
+    install(testsupport::describedBox("oled = no\ndigole = no\n"));
+    EXPECT_EQ(box->bus().device(0x78), nullptr);
+    EXPECT_EQ(box->bus().device(0x4E), nullptr);
+    OledDisplay oled;
+    EXPECT_FALSE(OledInit(link(), oled));
+
+    install(testsupport::describedBox("digole = 128x64\n"));
+    EXPECT_EQ(digoleModel().picture(1).size(), QSize(128, 64));
+    for (const char* bad : {"digole = 12", "digole = axb", "oled = maybe"}) {
+        emu::BoxDescription d;
+        std::string error;
+        EXPECT_FALSE(emu::parseBoxDescription(bad, d, error)) << bad;
+    }
+}
