@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -23,6 +26,19 @@ inline searchdriver::Search searchFor(uint32_t khz, uint32_t ks, searchdriver::D
     s.symbolRateKs = ks;
     s.mode = mode;
     return s;
+}
+
+// A transport-stream file of `packets` numbered packets in the temporary directory.
+inline std::string streamFile(const std::string& name, int packets) {
+    const auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < packets; ++i) {
+        std::array<char, 188> p{};
+        p[0] = 0x47;
+        p[4] = static_cast<char>(i);
+        out.write(p.data(), p.size());
+    }
+    return path.string();
 }
 
 class SignalTest : public ::testing::Test {

@@ -43,23 +43,6 @@ TEST(UsefulBitRate, WorkedExamples) {
     }
 }
 
-namespace {
-
-// A transport-stream file of numbered packets in the test's temporary folder.
-std::string streamFile(const std::string& name, int packets) {
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < packets; ++i) {
-        std::array<char, 188> p{};
-        p[0] = 0x47;
-        p[4] = static_cast<char>(i);
-        out.write(p.data(), p.size());
-    }
-    return path.string();
-}
-
-}  // namespace
-
 class StreamTest : public SignalTest {
 protected:
     emu::ChannelBSource& channelB() { return *box->channelBSource(); }

@@ -1,0 +1,223 @@
+#include "receiver/lock_supervision.h"
+
+#include "hardware/chip_state.h"
+#include "hardware/demod_accessors.h"
+#include "hardware/i2c_master.h"
+#include "hardware/register_io.h"
+#include "hardware/stv0903_registers.h"
+#include "receiver/receiver_state.h"
+#include "stream/stream_state.h"
+
+namespace receiver {
+
+namespace r = hw::stv0903;
+
+namespace {
+
+// The fixed waits around the reader's gate.
+constexpr uint64_t ReaderWaitUs = 500'000;
+// After the LDPC chain was started at the lock.
+constexpr uint64_t LdpcSettleUs = 5'000;
+
+const QString DvbS2Text = QStringLiteral("DVB-S2");
+const QString DvbSText = QStringLiteral("DVB-S");
+
+bool readPath(hw::ChipState& chips, uint16_t path1Address, uint8_t& value) {
+    return hw::ReadDemodRegister(chips.link, chips.DemodAddress, chips.pathRegister(path1Address), value);
+}
+bool writePath(hw::ChipState& chips, uint16_t path1Address, uint8_t value) {
+    return hw::WriteDemodRegister(chips.link, chips.DemodAddress, chips.pathRegister(path1Address), value);
+}
+
+// The boards whose tuner hands the demodulator I and Q swapped show the offset negated.
+bool offsetNegated(uint8_t board) { return board == 2 || hw::isStv0910Board(board); }
+
+QString timingText(uint8_t dstatus) {
+    switch ((dstatus >> 5) & 3) {
+    case 0: return QStringLiteral("timing no locked");
+    case 1: return QStringLiteral("timing in process of being locked");
+    default: return QStringLiteral("timing locked");
+    }
+}
+
+bool ldpcLocked(uint8_t pdelStatus1) { return pdelStatus1 == 0x03 || pdelStatus1 == 0x07 || pdelStatus1 == 0x83; }
+
+const char* const FecRates[] = {"1/2", "2/3", "3/4", "5/6", "6/7", "7/8"};
+
+}  // namespace
+
+std::optional<double> cnNeededValue(const QString& setting) {
+    if (setting.size() < 2)
+        return std::nullopt;
+    bool ok = false;
+    const double value = setting.left(setting.size() - 2).trimmed().toDouble(&ok);  // C locale: "4.2"
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+void LockSupervision::setLamp(Lamp l, bool on) {
+    bool& held = state_.lamps[static_cast<size_t>(l)];
+    if (held == on)
+        return;
+    held = on;
+    view_.setLamp(l, on);
+}
+
+void LockSupervision::showStandard(const QString& text) {
+    state_.standard = text;
+    view_.showStandard(text);
+}
+
+void LockSupervision::AfficheDemodStatus() {
+    hw::DemodStatus s;
+    if (!hw::ReadDemodStatus(chips_, s))
+        return;
+
+    const int header = (s.dmdState >> 5) & 3;  // 0 searching, 1 DVB-S2 header, 2 DVB-S2, 3 DVB-S
+    if (header < 2) {
+        showStandard(header == 1       ? QStringLiteral("S2 Header")
+                     : choices_.french ? QStringLiteral("recherche")
+                                       : QStringLiteral("searching"));
+    } else {
+        const bool s2 = header == 2;
+        showStandard(s2 ? DvbS2Text : DvbSText);
+        view_.showVberCaption(s2 ? QStringLiteral("LDPC") : QStringLiteral("Vber"));
+        if (!writePath(chips_, r::CAR2CFG, s2 ? 0x26 : 0x22))
+            return;
+        view_.showErrorTypeGroup(s2);
+        displays_.SetErrorTypeControl();
+    }
+
+    setLamp(Lamp::CarrierLock, s.dstatus & 0x80);
+    view_.showTiming(timingText(s.dstatus));
+    setLamp(Lamp::TimingLock, ((s.dstatus >> 5) & 3) >= 2);
+    setLamp(Lamp::TsOk, s.tsStatus & 0x80);
+
+    if ((s.dstatus & 0x08) && lamp(Lamp::CarrierLock))
+        lockHeld(s.vstatusVit, s.pdelStatus1);
+    else
+        lockMissing();
+}
+
+void LockSupervision::lockHeld(uint8_t vstatusVit, uint8_t pdelStatus1) {
+    setLamp(Lamp::DefinitiveLock, true);
+    const bool s2Chosen = choices_.DVBmodeRg == DvbModeS2;
+
+    if (rx_.LockActionsPending == 1) {
+        rx_.LockActionsPending = 0;
+        if (view_.infoProgram().isEmpty())
+            view_.showInfoProgram(state_.standard);
+        if ((state_.standard == DvbS2Text || s2Chosen) && !lamp(Lamp::TsOk)) {
+            search_.SetLDPCmode();
+            if (!hw::DelayMicroseconds(LdpcSettleUs))
+                return;
+        }
+        int32_t offset = 0;
+        if (hw::ReadCarrierOffset(chips_, offset)) {  // a failed read keeps the last offset
+            state_.OffsetAtLock = offsetNegated(chips_.BoardType) ? -offset : offset;
+            rx_.DeviationTarget = state_.OffsetAtLock;
+        }
+    }
+
+    if (choices_.DVBmodeRg == DvbModeS || state_.standard == DvbSText) {
+        stream::DetectedStandard.store(1);
+        if (vstatusVit & 0x10) {
+            setLamp(Lamp::Fec, true);
+            displays_.AfficheFec();
+        } else if (lamp(Lamp::Fec) && !lamp(Lamp::ViterbiOrLdpc)) {
+            setLamp(Lamp::Fec, false);
+        }
+        setLamp(Lamp::ViterbiOrLdpc, vstatusVit & 0x08);
+    }
+
+    if (state_.standard == DvbS2Text || s2Chosen) {
+        stream::DetectedStandard.store(2);
+        uint8_t dmdModcod = 0, plhModcod = 0, pdelStatus2 = 0;  // a failed read counts as 0
+        readPath(chips_, r::DMDMODCOD, dmdModcod);
+        readPath(chips_, r::PLHMODCOD, plhModcod);
+        readPath(chips_, r::PDELSTATUS2, pdelStatus2);
+        if ((dmdModcod & 0x7F) == (plhModcod & 0x7F) && (plhModcod & 0x7F) == (pdelStatus2 & 0x7F)) {
+            if (!lamp(Lamp::Fec)) {
+                setLamp(Lamp::Fec, true);
+                displays_.AfficheAndOptimiseModCod();
+            }
+        } else if (lamp(Lamp::Fec) && !lamp(Lamp::ViterbiOrLdpc)) {
+            setLamp(Lamp::Fec, false);
+        }
+        setLamp(Lamp::ViterbiOrLdpc, ldpcLocked(pdelStatus1));
+    }
+
+    if (choices_.AlgoDeRecherche == ColdStartSrInitItem && lamp(Lamp::ViterbiOrLdpc)) {
+        rx_.WarmStartAllowed = 1;
+        view_.showColdWarm();
+    }
+}
+
+void LockSupervision::lockMissing() {
+    stream::DetectedStandard.store(0);
+    rx_.LockActionsPending = 1;
+    search_.StopLDPCmode();
+    view_.showFecText(QStringLiteral("   ??????   "));
+    view_.hideReport();
+    showCnNeeded();
+    view_.resetVberGauge();
+    setLamp(Lamp::Fec, false);
+    setLamp(Lamp::ViterbiOrLdpc, false);
+    setLamp(Lamp::TsOk, false);
+    if (lamp(Lamp::DefinitiveLock)) {
+        setLamp(Lamp::DefinitiveLock, false);
+        search_.relaunchSearch();
+    }
+}
+
+void LockSupervision::showCnNeeded() {
+    const int fec = choices_.FecSQPSKrg;
+    if (choices_.DVBmodeRg != DvbModeS || fec < 1 || fec > 6) {
+        view_.showCnNeeded(std::nullopt);
+        return;
+    }
+    view_.showFecText(QString::fromLatin1(FecRates[fec - 1]));
+    const QString& text = choices_.CNRmini[static_cast<size_t>(fec - 1)];
+    const std::optional<double> value = cnNeededValue(text);
+    if (!value) {
+        view_.log(QStringLiteral("error CNneeded"));
+        view_.showCnNeeded(std::nullopt);
+        return;
+    }
+    rx_.CnNeeded = *value;
+    view_.showCnNeeded(text);
+}
+
+void LockSupervision::AfficheTSStatus() {
+    uint8_t ts = 0;
+    if (!readPath(chips_, r::TSSTATUS, ts))
+        return;
+    if ((ts & 0x81) == 0x81) {
+        if (!lamp(Lamp::TsDataPresent)) {
+            setLamp(Lamp::TsDataPresent, true);
+            stream::TsDataPresent.store(1);
+            if (stream::TsThreadRunning.load() == 0 && reader_ && reader_->exists()) {
+                if (reader_->suspended())
+                    reader_->resume();
+                if (!hw::DelayMicroseconds(ReaderWaitUs))
+                    return;
+                stream::TsThreadRunning.store(1);
+            }
+        }
+        displays_.AfficheTsBitrate();
+        return;
+    }
+    if (!lamp(Lamp::TsDataPresent))
+        return;
+    setLamp(Lamp::TsDataPresent, false);
+    stream::TsDataPresent.store(0);
+    if (stream::TsThreadRunning.load() != 0 && reader_ && reader_->exists()) {
+        if (!reader_->suspended())
+            reader_->suspend();
+        if (hw::DelayMicroseconds(ReaderWaitUs)) {
+            stream::TsThreadRunning.store(0);
+            hw::DelayMicroseconds(ReaderWaitUs);
+        }
+    }
+}
+
+}  // namespace receiver

@@ -1,0 +1,382 @@
+// The measurement pass and the lock supervision on the emulated box: lock, the on-lock
+// actions once per lock, a scheduled loss seen within one pass and relaunched, the stream's
+// reader let through and held back; and the pass's own texts and edges.
+
+#include "emulator/signal_fixture.h"
+#include "hardware/register_io.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "receiver/measurement_pass.h"
+#include "receiver/receiver_state.h"
+#include "stream/stream_state.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+using receiver::Lamp;
+using searchdriver::DvbMode;
+using searchdriver::Search;
+
+namespace {
+
+// The window, the search, the displays and the reader, as one recorder.
+struct Recorder : receiver::ReceiverView, receiver::SearchControl, receiver::QualityDisplays, receiver::ReaderGate {
+    // View.
+    void log(const QString& line) override { memo << line; }
+    void setLamp(Lamp l, bool on) override { ++lampChanges[{l, on}]; }
+    void showStandard(const QString& text) override { standard = text; }
+    void showFecText(const QString& text) override { fecText = text; }
+    void showCnNeeded(const std::optional<QString>& text) override { cnNeeded = text; }
+    int videoCodecItem() const override { return codec; }
+    void setVideoCodecItem(int item) override {
+        codec = item;
+        codecItems.push_back(item);
+    }
+    void showBitrate(const QString& text) override { bitrate = text; }
+    void showPassPeriod(const QString& text) override { period = text; }
+
+    // Search.
+    void relaunchSearch() override {
+        ++relaunches;
+        if (onRelaunch)
+            onRelaunch();
+    }
+    void SetLDPCmode() override {
+        ++ldpcStarts;
+        searchdriver::setLdpc(*chips, true);
+    }
+    void StopLDPCmode() override {
+        ++ldpcStops;
+        searchdriver::setLdpc(*chips, false);
+    }
+    hw::ChipState* chips = nullptr;
+
+    // Displays.
+    void AfficheAndOptimiseModCod() override { ++modcodShown; }
+    void AfficheFec() override { ++fecShown; }
+    void AfficheRFlevelSTV0903() override { order.push_back("rf"); }
+    void AfficheErreurs() override { order.push_back("errors"); }
+    void holdConstellation() override { order.push_back("hold"); }
+    void releaseConstellation() override { order.push_back("release"); }
+    void dessineTraceDerot() override { ++traceDraws; }
+
+    // Reader.
+    bool exists() const override { return true; }
+    bool suspended() const override { return readerSuspended; }
+    void resume() override {
+        readerSuspended = false;
+        ++resumes;
+    }
+    void suspend() override {
+        readerSuspended = true;
+        ++suspends;
+    }
+
+    int lampOn(Lamp l) const { return lampChanges.count({l, true}) ? lampChanges.at({l, true}) : 0; }
+
+    QStringList memo;
+    std::map<std::pair<Lamp, bool>, int> lampChanges;
+    QString standard, fecText, bitrate, period;
+    std::optional<QString> cnNeeded;
+    int codec = 0;
+    std::vector<int> codecItems;
+    std::function<void()> onRelaunch;
+    int relaunches = 0, ldpcStarts = 0, ldpcStops = 0, modcodShown = 0, fecShown = 0, traceDraws = 0;
+    bool readerSuspended = true;
+    int resumes = 0, suspends = 0;
+    std::vector<std::string> order;
+};
+
+
+}  // namespace
+
+class LockTest : public SignalTest {
+protected:
+    void SetUp() override {
+        rx = {};
+        rx.LockActionsPending = 1;
+        stream::TsThreadRunning.store(0);
+        stream::TsDataPresent.store(0);
+        stream::DetectedStandard.store(0);
+        stream::TsTotalBytes.store(0);
+    }
+    void TearDown() override {
+        SetUp();
+        pass_.reset();
+        SignalTest::TearDown();
+    }
+
+    // A box of `board` with the description's other lines, and the pass over its chips.
+    void setUpBox(int board, const std::string& lines) {
+        pass_.reset();
+        install(board, lines);
+        rec.chips = &chips();
+        pass_.emplace(chips(), rx, passState, lockState, choices, rec, rec, rec, &rec);
+    }
+    receiver::MeasurementPass& pass() { return *pass_; }
+
+    // A box of `board` with the carriers; the module brought up and the search launched.
+    void start(int board, const std::string& lines, const Search& s) {
+        setUpBox(board, lines);
+        uint32_t tuned = 0;
+        ASSERT_TRUE(searchdriver::bringUpAndSearch(chips(), board, s, tuned));
+        // Socket B of board 7 is the first path, whose stream goes out crossed.
+        if (board == 7 && s.socket == 'B') {
+            ASSERT_TRUE(hw::WriteTsCrossing(chips(), true));
+        }
+        rec.onRelaunch = [this, s, tuned] { searchdriver::startSearch(chips(), s, tuned); };
+        choices.DVBmodeRg = s.mode == DvbMode::DvbS    ? receiver::DvbModeS
+                            : s.mode == DvbMode::DvbS2 ? receiver::DvbModeS2
+                                                       : receiver::DvbModeAuto;
+    }
+
+    // One pass, then the rest of its 100 ms.
+    void tick() {
+        const uint64_t begin = clock.nowMicroseconds();
+        pass().tmrUpdateTimer();
+        const uint64_t took = clock.nowMicroseconds() - begin;
+        if (took < 100'000)
+            clock.advance(100'000 - took);
+    }
+    // Passes until `done` holds (at most `limit`); whether it did.
+    bool passUntil(const std::function<bool()>& done, int limit = 40) {
+        for (int i = 0; i < limit; ++i) {
+            tick();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+    bool streaming() { return pass().lock().lamp(Lamp::TsDataPresent); }
+    uint64_t channelBBytes(uint64_t ms) {
+        std::vector<uint8_t> buffer(1 << 20);
+        uint64_t total = 0;
+        for (uint64_t t = 0; t <= ms; t += 10) {
+            total += box->channelBSource()->read(buffer.data(), uint32_t(buffer.size()), clock.nowMicroseconds());
+            clock.advance(10'000);
+        }
+        return total;
+    }
+
+    receiver::LockChoices choices;
+    receiver::LockState lockState;
+    receiver::PassState passState;
+    Recorder rec;
+    receiver::ReceiverState rx;
+    std::optional<receiver::MeasurementPass> pass_;
+};
+
+TEST_F(LockTest, EveryBoardLocksRunsTheOnLockActionsOnceAndLetsTheStreamThrough) {
+    const std::string file = streamFile("lock_supervision.ts", 100);
+    const std::string carriers = "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + file +
+                                 "\ncarrier = 1400000, 27500, DVB-S, 3/4, 10, -45, " + file + "\n";
+    const std::string socketB = "carrier = 1280000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + file +
+                                "\nsocket = B\ncarrier = 1500000, 27500, DVB-S, 3/4, 10, -45, " + file +
+                                "\nsocket = B\n";
+    struct Case {
+        int board;
+        char socket;
+    } cases[] = {{1, 'A'}, {2, 'A'}, {3, 'A'}, {5, 'A'}, {6, 'B'}, {7, 'A'}, {7, 'B'}};
+    for (const Case& c : cases) {
+        for (bool dvbs : {false, true}) {
+            SCOPED_TRACE("board " + std::to_string(c.board) + " socket " + c.socket + (dvbs ? " DVB-S" : " DVB-S2"));
+            SetUp();
+            rec = Recorder{};
+            lockState = {};
+            passState = {};
+            Search s = dvbs ? searchFor(1400000, 27500, DvbMode::DvbS) : searchFor(1180000, 1500);
+            s.socket = c.socket;
+            if (c.socket == 'B')
+                s.frequencyKHz += 100000;
+            start(c.board, carriers + (c.board >= 5 ? socketB : ""), s);
+            ASSERT_TRUE(passUntil([&] { return streaming(); })) << rec.standard.toStdString();
+            for (int i = 0; i < 10; ++i)
+                tick();
+
+            EXPECT_EQ(rec.standard, dvbs ? "DVB-S" : "DVB-S2");
+            EXPECT_EQ(stream::DetectedStandard.load(), dvbs ? 1 : 2);
+            for (Lamp l : {Lamp::CarrierLock, Lamp::TimingLock, Lamp::DefinitiveLock, Lamp::TsOk, Lamp::Fec,
+                           Lamp::ViterbiOrLdpc, Lamp::TsDataPresent, Lamp::ReaderRunning}) {
+                EXPECT_TRUE(pass().lock().lamp(l)) << int(l);
+                EXPECT_EQ(rec.lampOn(l), 1) << int(l);  // switched once
+            }
+            EXPECT_EQ(rec.ldpcStarts, dvbs ? 0 : 1);
+            EXPECT_EQ(rec.modcodShown, dvbs ? 0 : 1);
+            EXPECT_EQ(rec.fecShown > 0, dvbs);
+            EXPECT_EQ(rec.relaunches, 0);
+            EXPECT_EQ(rec.resumes, 1);
+            EXPECT_EQ(stream::TsThreadRunning.load(), 1);
+            EXPECT_EQ(rx.LockActionsPending, 0);
+            EXPECT_EQ(rx.WarmStartAllowed, 1);
+            EXPECT_EQ(rx.DeviationTarget, lockState.OffsetAtLock);
+            EXPECT_GT(channelBBytes(100), 10'000u);
+        }
+    }
+}
+
+TEST_F(LockTest, ALossIsSeenWithinOnePassRelaunchedOnceAndTheLockAndStreamComeBack) {
+    const std::string file = streamFile("lock_supervision.ts", 100);
+    start(
+        5,
+        "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + file + "\nschedule = 6, 1, off\nschedule = 8, 1, on\n",
+        searchFor(1180000, 1500));
+    ASSERT_TRUE(passUntil([&] { return streaming(); }));
+    ASSERT_LT(clock.nowMicroseconds(), 5'000'000u);
+    while (clock.nowMicroseconds() < 6'000'000) {
+        tick();
+        ASSERT_EQ(rec.relaunches, 0);
+    }
+    // The first pass after the loss.
+    tick();
+    EXPECT_EQ(rec.relaunches, 1);
+    EXPECT_FALSE(pass().lock().lamp(Lamp::DefinitiveLock));
+    EXPECT_FALSE(pass().lock().lamp(Lamp::TsDataPresent));
+    EXPECT_EQ(rec.suspends, 1);
+    EXPECT_TRUE(rec.readerSuspended);
+    EXPECT_EQ(stream::TsThreadRunning.load(), 0);
+    EXPECT_EQ(stream::DetectedStandard.load(), 0);
+    EXPECT_EQ(rx.LockActionsPending, 1);
+    EXPECT_EQ(rec.fecText, "   ??????   ");
+    // Off air: searching, no relaunch again.
+    while (clock.nowMicroseconds() < 8'000'000)
+        tick();
+    EXPECT_EQ(rec.relaunches, 1);
+    EXPECT_EQ(rec.standard, "searching");
+    // Back: the on-lock actions run again, the reader goes on.
+    ASSERT_TRUE(passUntil([&] { return streaming(); }));
+    EXPECT_EQ(rec.ldpcStarts, 2);
+    EXPECT_EQ(rec.modcodShown, 2);
+    EXPECT_EQ(rec.resumes, 2);
+    EXPECT_EQ(stream::TsThreadRunning.load(), 1);
+    EXPECT_GT(channelBBytes(100), 10'000u);
+}
+
+TEST_F(LockTest, WithoutLockTheStandardAndTheNeededCnFollowTheChoices) {
+    struct Case {
+        const char* what;
+        bool french;
+        int mode, fec;
+        QString setting;
+        const char* standard;
+        std::optional<QString> shown;
+        double cnNeeded;
+        bool logged;
+    } cases[] = {
+        {"DVB-S2: nothing needed", false, receiver::DvbModeS2, 3, "4.2dB", "searching", std::nullopt, 0, false},
+        {"DVB-S, all rates", true, receiver::DvbModeS, 0, "4.2dB", "recherche", std::nullopt, 0, false},
+        {"DVB-S 3/4", false, receiver::DvbModeS, 3, "4.2dB", "searching", QString("4.2dB"), 4.2, false},
+        {"DVB-S 7/8, unreadable setting", false, receiver::DvbModeS, 6, "x.ydB", "searching", std::nullopt, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec = Recorder{};
+        rx.CnNeeded = 0;
+        setUpBox(5, "");
+        ASSERT_TRUE(searchdriver::bringUp(chips(), 5));
+        choices.french = c.french;
+        choices.DVBmodeRg = c.mode;
+        choices.FecSQPSKrg = c.fec;
+        if (c.fec > 0)
+            choices.CNRmini[c.fec - 1] = c.setting;
+        tick();
+        EXPECT_EQ(rec.standard, c.standard);
+        EXPECT_EQ(rec.cnNeeded, c.shown);
+        EXPECT_DOUBLE_EQ(rx.CnNeeded, c.cnNeeded);
+        EXPECT_EQ(rec.memo.contains("error CNneeded"), c.logged);
+        EXPECT_EQ(rec.fecText, c.mode == receiver::DvbModeS && c.fec > 0
+                                   ? QString("1/2 2/3 3/4 5/6 6/7 7/8").split(' ')[c.fec - 1]
+                                   : QString("   ??????   "));
+        EXPECT_EQ(rec.relaunches, 0);  // never locked
+    }
+}
+
+TEST_F(LockTest, ThePassRunsItsStepsInOrderAndPausesWhileTheWindowIsDragged) {
+    setUpBox(1, "");
+    ASSERT_TRUE(searchdriver::bringUp(chips(), 1));
+    tick();
+    EXPECT_EQ(rec.order, (std::vector<std::string>{"hold", "rf", "errors", "release"}));
+    passState.paused = true;
+    tick();
+    EXPECT_EQ(rec.order.size(), 4u);
+}
+
+TEST_F(LockTest, TheReaderStartAndStopSwitchTheToneOnlyInItsTsMode) {
+    for (int board : {1, 5}) {
+        for (int tone : {receiver::ToneOff, receiver::ToneOn, receiver::ToneTs}) {
+            SCOPED_TRACE("board " + std::to_string(board) + " tone item " + std::to_string(tone));
+            setUpBox(board, "");
+            ASSERT_TRUE(searchdriver::bringUp(chips(), board));
+            const uint16_t reg = board == 5 ? hw::stv0910::P2_DISTXCFG : hw::stv0903::DISTXCTL;
+            ASSERT_TRUE(hw::WriteDemodRegister(link(), chips().DemodAddress, reg, 0x55));
+            choices.Rg22kHz = tone;
+            uint8_t v = 0;
+            stream::TsThreadRunning.store(1);
+            tick();
+            EXPECT_TRUE(pass().lock().lamp(Lamp::ReaderRunning));
+            ASSERT_TRUE(hw::ReadDemodRegister(link(), chips().DemodAddress, reg, v));
+            EXPECT_EQ(v & 0x07, tone == receiver::ToneTs ? 0 : 5);
+            stream::TsThreadRunning.store(0);
+            tick();
+            EXPECT_FALSE(pass().lock().lamp(Lamp::ReaderRunning));
+            ASSERT_TRUE(hw::ReadDemodRegister(link(), chips().DemodAddress, reg, v));
+            EXPECT_EQ(v & 0x07, tone == receiver::ToneTs ? 2 : 5);
+            EXPECT_EQ(rec.bitrate, "0 kb/s");
+        }
+    }
+}
+
+TEST_F(LockTest, TheStreamStoppingRestartsThePictureThroughAnotherCodec) {
+    start(5, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n", searchFor(1180000, 1500));
+    ASSERT_TRUE(passUntil([&] { return streaming() && pass().lock().lamp(Lamp::ReaderRunning); }));
+    struct Case {
+        int item;
+        std::vector<int> seen;
+    } cases[] = {{0, {1, 0}}, {1, {0, 1}}, {2, {0, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        rec.codec = c.item;
+        rec.codecItems.clear();
+        stream::TsTotalBytes.fetch_add(50);  // between the edges: nothing
+        tick();
+        EXPECT_FALSE(pass().lock().lamp(Lamp::BytesReceived));
+        stream::TsTotalBytes.fetch_add(5000);
+        tick();
+        EXPECT_TRUE(pass().lock().lamp(Lamp::BytesReceived));
+        EXPECT_TRUE(rec.codecItems.empty());
+        stream::TsTotalBytes.fetch_add(7);
+        tick();
+        EXPECT_FALSE(pass().lock().lamp(Lamp::BytesReceived));
+        EXPECT_EQ(rec.codecItems, c.seen);
+    }
+}
+
+TEST_F(LockTest, TheTraceIsThinnedWhileTheStreamRuns) {
+    setUpBox(1, "");
+    ASSERT_TRUE(searchdriver::bringUp(chips(), 1));
+    choices.PanelReglages = true;
+    stream::TsThreadRunning.store(1);
+    std::vector<int> drawnAt;
+    for (int i = 0; i < 130; ++i) {
+        const int before = rec.traceDraws;
+        tick();
+        if (rec.traceDraws != before)
+            drawnAt.push_back(i);
+    }
+    // The first pass sees the reader start; then five passes, then every 15th of the counter,
+    // 25 passes between the draw at 90 and the next at 15.
+    EXPECT_EQ(drawnAt, (std::vector<int>{0, 1, 2, 3, 4, 15, 30, 45, 60, 75, 90, 115}));
+}
+
+TEST(PassTexts, WorkedExamples) {
+    EXPECT_EQ(receiver::passPeriodText(1000), "100ms");
+    EXPECT_EQ(receiver::passPeriodText(9999), "999ms");
+    EXPECT_EQ(receiver::passPeriodText(10000), "???ms");
+    EXPECT_EQ(receiver::bitRateText(1'316'000, 100), "105280 kb/s");
+    EXPECT_EQ(receiver::bitRateText(0, 100), "0 kb/s");
+    EXPECT_EQ(receiver::cnNeededValue("4.2dB"), 4.2);
+    EXPECT_EQ(receiver::cnNeededValue("12dB"), 12.0);
+    EXPECT_FALSE(receiver::cnNeededValue("dB"));
+    EXPECT_FALSE(receiver::cnNeededValue("4,2dB"));
+}
