@@ -26,13 +26,22 @@ bool writePath(ChipState& chips, uint16_t path1, uint8_t v) {
     return WriteDemodRegister(chips.link, chips.DemodAddress, chips.pathRegister(path1), v);
 }
 
-// Reads consecutive path registers from `first`, one transaction each.
+// Reads path registers, one transaction each, sharing USB writes.
+template <size_t N>
+bool readPaths(ChipState& chips, const std::array<uint16_t, N>& path1, std::array<uint8_t, N>& out) {
+    std::array<uint16_t, N> regs{};
+    for (size_t k = 0; k < N; ++k)
+        regs[k] = chips.pathRegister(path1[k]);
+    return ReadDemodRegisters(chips.link, chips.DemodAddress, regs, out);
+}
+
+// Reads consecutive path registers from `first`.
 template <size_t N>
 bool readPathBlock(ChipState& chips, uint16_t first, std::array<uint8_t, N>& out) {
+    std::array<uint16_t, N> path1{};
     for (size_t k = 0; k < N; ++k)
-        if (!readPath(chips, static_cast<uint16_t>(first + k), out[k]))
-            return false;
-    return true;
+        path1[k] = static_cast<uint16_t>(first + k);
+    return readPaths(chips, path1, out);
 }
 
 // Read, replace the bits of `mask` with `bits`, write back.
@@ -208,9 +217,10 @@ bool WriteDemodModePath1(ChipState& chips, uint8_t mode) { return writeDemodMode
 bool WriteDemodModePath2(ChipState& chips, uint8_t mode) { return writeDemodModeAt(chips, P2_DMDISTATE, mode); }
 
 bool ReadDemodStatus(ChipState& chips, DemodStatus& s) {
-    return readPath(chips, DMDSTATE, s.dmdState) && readPath(chips, DSTATUS, s.dstatus) &&
-           readPath(chips, VSTATUSVIT, s.vstatusVit) && readPath(chips, PDELSTATUS1, s.pdelStatus1) &&
-           readPath(chips, TSSTATUS, s.tsStatus);
+    std::array<uint8_t, 5> v{s.dmdState, s.dstatus, s.vstatusVit, s.pdelStatus1, s.tsStatus};
+    const bool ok = readPaths(chips, std::array<uint16_t, 5>{DMDSTATE, DSTATUS, VSTATUSVIT, PDELSTATUS1, TSSTATUS}, v);
+    s = {v[0], v[1], v[2], v[3], v[4]};
+    return ok;
 }
 
 bool WriteTsCrossing(ChipState& chips, bool crossed) {

@@ -51,6 +51,8 @@ public:
     bool allAcknowledged() const;
     const std::vector<uint8_t>& received() const { return received_; }
     size_t sentCount() const { return acks_.size(); }
+    // MPSSE command bytes built so far.
+    size_t commandBytes() const { return commands_.size(); }
 
 private:
     enum class Reply : uint8_t { Ack, Data };

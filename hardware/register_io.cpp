@@ -53,6 +53,19 @@ bool throughRepeater(FtdiLink& link, uint8_t gateDevice, uint8_t openValue, uint
     return ok;
 }
 
+// START, device, register address, repeated START, device | 1, one byte in, STOP.
+void buildDemodRead(I2cTransaction& t, uint8_t device, uint16_t reg) {
+    t.start();
+    t.sendByte(static_cast<uint8_t>(device & 0xFE));
+    t.sendByte(static_cast<uint8_t>(reg >> 8));
+    t.sendByte(static_cast<uint8_t>(reg & 0xFF));
+    t.start();
+    t.sendByte(static_cast<uint8_t>(device | 1));
+    t.receiveByte();
+    t.stop();
+}
+constexpr size_t DemodReadSentBytes = 4;
+
 bool tunerRead(FtdiLink& link, uint8_t tuner, uint8_t reg, uint8_t& value) {
     I2cTransaction tx(link);
     const bool ok = runAttempts(link, TunerAttempts, tx, [&](I2cTransaction& t) {
@@ -74,16 +87,8 @@ bool I2cReadRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t& va
     link.MpsseQueueLength = 0;
     I2cTransaction tx(link);
     value = 0;
-    const bool ok = runAttempts(link, DemodReadAttempts, tx, [&](I2cTransaction& t) {
-        t.start();
-        t.sendByte(static_cast<uint8_t>(device & 0xFE));
-        t.sendByte(static_cast<uint8_t>(reg >> 8));
-        t.sendByte(static_cast<uint8_t>(reg & 0xFF));
-        t.start();
-        t.sendByte(static_cast<uint8_t>(device | 1));
-        t.receiveByte();
-        t.stop();
-    });
+    const bool ok =
+        runAttempts(link, DemodReadAttempts, tx, [&](I2cTransaction& t) { buildDemodRead(t, device, reg); });
     if (ok)
         value = tx.received().at(0);
     return ok;
@@ -97,6 +102,41 @@ bool I2cWriteRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t va
         t.write({static_cast<uint8_t>(device & 0xFE), static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg & 0xFF),
                  value});
     });
+}
+
+bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    I2cTransaction one(link);
+    buildDemodRead(one, device, 0);
+    const size_t perWrite = std::max<size_t>(1, (CommandBufferSize - 1) / one.commandBytes());
+    size_t next = 0;
+    int attempts = 0;  // of the read at `next`
+    while (next < regs.size()) {
+        const size_t n = std::min(perWrite, regs.size() - next);
+        I2cTransaction tx(link);
+        for (size_t i = 0; i < n; ++i)
+            buildDemodRead(tx, device, regs[next + i]);
+        size_t done = 0;
+        if (tx.run()) {
+            auto acknowledged = [&](size_t k) {
+                for (size_t b = 0; b < DemodReadSentBytes; ++b)
+                    if (!tx.acknowledged(k * DemodReadSentBytes + b))
+                        return false;
+                return true;
+            };
+            while (done < n && acknowledged(done)) {
+                values[next + done] = tx.received().at(done);
+                ++done;
+            }
+        }
+        next += done;
+        // The first read that failed has had one attempt; the batch goes on from it.
+        attempts = done == n ? 0 : done > 0 ? 1 : attempts + 1;
+        if (attempts >= DemodReadAttempts)
+            return false;
+    }
+    return true;
 }
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace hw {
 
@@ -24,6 +25,12 @@ inline bool ReadDemodRegister(FtdiLink& link, uint8_t device, uint16_t reg, uint
 inline bool WriteDemodRegister(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t value) {
     return I2cWriteRegister16(link, device, reg, value);
 }
+
+// Demodulator reads in the order given, as many as a command buffer holds in one USB write
+// and one reply; each keeps the bits of a single read. A failed read is repeated, with the
+// reads after it, with the attempts of a single read; false when they are spent (the values
+// read before it are delivered).
+bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values);
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value);
 bool ReadTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
