@@ -98,13 +98,13 @@ void TfrmMain::buildPanels() {
 
 void TfrmMain::wirePanels() {
     PanelQuit->BtnQuitter()->OnClick = [this] { close(); };
-    PanelQuit->ResetNIM()->OnClick = [this] { receiver::ResetNIMClick(*this, chips, receiverState); };
+    PanelQuit->ResetNIM()->OnClick = [this] { receiver::ResetNIMClick(*this, chips, receiverState, streamState); };
     app::onControlChange(PanelQuit->ExpertOnOff(), [this] { SetAffichage(); });
 
     auto* record = PanelDecodage->RecordOnOffBtn();
-    app::onControlChange(record, [record] { stream::imgRecordClick(record->isOn()); });
+    app::onControlChange(record, [this, record] { stream::imgRecordClick(streamState, record->isOn()); });
     auto* udp = PanelDecodage->UDPOnOff();
-    app::onControlChange(udp, [udp] { stream::UDPswitch(udp->isOn()); });
+    app::onControlChange(udp, [this, udp] { stream::UDPswitch(streamState, udp->isOn()); });
     auto* level = PanelDecodage->AudioLevelBar();
     app::onControlChange(level, [level] {
         stream::storePlaybackAudioLevel(uint32_t(level->value()));

@@ -10,6 +10,7 @@
 #include "hardware/ftdi_link.h"
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
+#include "stream/stream_state.h"
 #include "stream/stream_window.h"
 
 #include <QMainWindow>
@@ -101,6 +102,7 @@ public:
     hw::FtdiLink link;
     hw::ChipState chips{link};
     receiver::ReceiverState receiverState;
+    stream::StreamState streamState;
     app::StartupState startupState;
 
 private:

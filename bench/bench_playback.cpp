@@ -73,7 +73,9 @@ struct Result {
 };
 
 bool playThroughGraph(const QString& path, Result& result) {
+    stream::StreamState streamState;  // the graph feed switch the feeder follows
     stream::TsFileFeeder feeder;
+    feeder.setFeedFlag(&streamState.GraphFeedOn);
     QString error;
     if (!feeder.open(path, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -90,7 +92,7 @@ bool playThroughGraph(const QString& path, Result& result) {
         return false;
     }
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
-    stream::GraphFeedOn.store(1);
+    streamState.GraphFeedOn.store(1);
     QElapsedTimer clock;
     qint64 firstFrame = -1;
     QObject::connect(&panel, &stream::VideoPanel::frameShown, &panel, [&] {
@@ -111,7 +113,7 @@ bool playThroughGraph(const QString& path, Result& result) {
     poll.start(100);
     loop.exec();
     const stream::PlaybackStats stats = stream::playbackStats();
-    stream::GraphFeedOn.store(0);
+    streamState.GraphFeedOn.store(0);
     stream::FreeDirectShowGraph();
     result.graphCpu = cpuSeconds(RUSAGE_SELF) - before;
     result.firstFrameMs = firstFrame < 0 ? -1 : firstFrame / 1e6;

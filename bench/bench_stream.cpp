@@ -67,6 +67,7 @@ struct ReaderRun {
 // The reader on the emulated box for `seconds` of wall time with capture, recording and UDP on.
 ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::Clock* clock, double seconds) {
     using namespace stream;
+    StreamState st;  // outlives the reader (stopped below)
     std::unique_ptr<platform::ScopedClock> scoped;
     if (clock)
         scoped = std::make_unique<platform::ScopedClock>(*clock);
@@ -84,29 +85,27 @@ ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::C
     sink.bind(QHostAddress::LocalHost, 0);
     TsUdpSettings udp{"127.0.0.1", QString::number(sink.localPort()), "0.0.0.0"};
     InitTS_UDP(udp);
-    UDPswitch(true);
-    SymbolRateKs = 45000;
-    DetectedStandard = 1;
-    InitAnalyseBuffer();
-    AnalysisMax = AnalysisMaxLimit;
-    AnalysisCaptureOn = 1;
-    ProgramListShown = 0;
-    RecordArmed = 1;
-    TsTotalBytes = 0;
+    UDPswitch(st, true);
+    st.SymbolRateKs = 45000;
+    st.DetectedStandard = 1;
+    InitAnalyseBuffer(st);
+    st.AnalysisMax = AnalysisMaxLimit;
+    st.AnalysisCaptureOn = 1;
+    st.RecordArmed = 1;
 
-    StartGetTSThread(box.link);
+    StartGetTSThread(box.link, st);
     TsReader()->Resume();
     // Measure from the first block on.
-    while (TsTotalBytes.load() == 0)
+    while (st.TsTotalBytes.load() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const uint32_t bytes0 = TsTotalBytes.load();
+    const uint32_t bytes0 = st.TsTotalBytes.load();
     const uint64_t lost0 = src->lostBytes();
     const double cpu0 = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     ReaderRun run;
-    run.megabytes = double(TsTotalBytes.load() - bytes0) / 1e6;
+    run.megabytes = double(st.TsTotalBytes.load() - bytes0) / 1e6;
     run.cpu = cpuSeconds() - cpu0;
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     run.lost = src->lostBytes() - lost0;
@@ -114,9 +113,7 @@ ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::C
     StopGetTSThread();
     CloseRecordFile();
     FreeTS_UDP();
-    UDPswitch(false);
-    AnalysisCaptureOn = 0;
-    RecordArmed = 0;
+    UDPswitch(st, false);
     QDir::setCurrent(previousDir);
     return run;
 }
@@ -153,6 +150,7 @@ void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
         state.SkipWithError("fixtures missing: run tools/make-fixtures.sh");
         return;
     }
+    StreamState st;
     // A full capture: 9361 blocks of the looped stream.
     const uint32_t blocks = AnalysisMaxLimit + 1u;
     const size_t usable = file.size() / TsBlockSize * TsBlockSize;
@@ -165,13 +163,13 @@ void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
         .write(reinterpret_cast<const char*>(capture.data()), std::streamsize(capture.size()));
 
     for (auto _ : state) {
-        InitAnalyseTS();
+        InitAnalyseTS(st);
         for (uint32_t b = 0; b < blocks; ++b)
             std::memcpy(AnalysisBuffer[b].data(), capture.data() + size_t(b) * TsBlockSize, TsBlockSize);
-        AnalysisCount = static_cast<uint16_t>(blocks);
+        st.AnalysisCount = static_cast<uint16_t>(blocks);
         QElapsedTimer parse;
         parse.start();
-        AnalyseTS();
+        AnalyseTS(st);
         const double parseSeconds = double(parse.nsecsElapsed()) / 1e9;
 
         QElapsedTimer probe;
@@ -186,7 +184,6 @@ void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
         state.counters["parse_ms"] = parseSeconds * 1000;
         state.counters["ffprobe_ms"] = ran ? probeSeconds * 1000 : 0;
         state.counters["ffprobe_over_parse"] = ran ? probeSeconds / parseSeconds : 0;
-        AnalysisCount = 0;
     }
 }
 

@@ -119,7 +119,7 @@ void LockSupervision::lockHeld(uint8_t vstatusVit, uint8_t pdelStatus1) {
     }
 
     if (choices_.DVBmodeRg == DvbModeS || state_.standard == DvbSText) {
-        stream::DetectedStandard.store(1);
+        stream_.DetectedStandard.store(1);
         if (vstatusVit & 0x10) {
             setLamp(Lamp::Fec, true);
             displays_.AfficheFec();
@@ -130,7 +130,7 @@ void LockSupervision::lockHeld(uint8_t vstatusVit, uint8_t pdelStatus1) {
     }
 
     if (state_.standard == DvbS2Text || s2Chosen) {
-        stream::DetectedStandard.store(2);
+        stream_.DetectedStandard.store(2);
         uint8_t dmdModcod = 0, plhModcod = 0, pdelStatus2 = 0;  // a failed read counts as 0
         readPath(chips_, r::DMDMODCOD, dmdModcod);
         readPath(chips_, r::PLHMODCOD, plhModcod);
@@ -153,7 +153,7 @@ void LockSupervision::lockHeld(uint8_t vstatusVit, uint8_t pdelStatus1) {
 }
 
 void LockSupervision::lockMissing() {
-    stream::DetectedStandard.store(0);
+    stream_.DetectedStandard.store(0);
     rx_.LockActionsPending = 1;
     search_.StopLDPCmode();
     view_.showFecText(QStringLiteral("   ??????   "));
@@ -194,13 +194,13 @@ void LockSupervision::AfficheTSStatus() {
     if ((ts & 0x81) == 0x81) {
         if (!lamp(Lamp::TsDataPresent)) {
             setLamp(Lamp::TsDataPresent, true);
-            stream::TsDataPresent.store(1);
-            if (stream::TsThreadRunning.load() == 0 && reader_ && reader_->exists()) {
+            stream_.TsDataPresent.store(1);
+            if (stream_.TsThreadRunning.load() == 0 && reader_ && reader_->exists()) {
                 if (reader_->suspended())
                     reader_->resume();
                 if (!hw::DelayMicroseconds(ReaderWaitUs))
                     return;
-                stream::TsThreadRunning.store(1);
+                stream_.TsThreadRunning.store(1);
             }
         }
         displays_.AfficheTsBitrate();
@@ -209,12 +209,12 @@ void LockSupervision::AfficheTSStatus() {
     if (!lamp(Lamp::TsDataPresent))
         return;
     setLamp(Lamp::TsDataPresent, false);
-    stream::TsDataPresent.store(0);
-    if (stream::TsThreadRunning.load() != 0 && reader_ && reader_->exists()) {
+    stream_.TsDataPresent.store(0);
+    if (stream_.TsThreadRunning.load() != 0 && reader_ && reader_->exists()) {
         if (!reader_->suspended())
             reader_->suspend();
         if (hw::DelayMicroseconds(ReaderWaitUs)) {
-            stream::TsThreadRunning.store(0);
+            stream_.TsThreadRunning.store(0);
             hw::DelayMicroseconds(ReaderWaitUs);
         }
     }

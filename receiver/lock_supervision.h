@@ -9,6 +9,7 @@
 // interfaces below, which other parts of the receiver fill.
 
 #include "receiver/receiver_state.h"
+#include "stream/stream_state.h"
 
 #include <QString>
 #include <array>
@@ -151,15 +152,16 @@ struct LockState {
     QString standard;  // DemodStateTxt, read back as state
     // Carrier offset read at the first lock pass (kHz), negated where the tuner swaps I and Q.
     int32_t OffsetAtLock = 0;
-    // 0 none, 1 DVB-S, 2 DVB-S2 mirrors stream::DetectedStandard.
+    // 0 none, 1 DVB-S, 2 DVB-S2 mirrors StreamState::DetectedStandard.
 };
 
 class LockSupervision {
 public:
-    LockSupervision(hw::ChipState& chips, ReceiverState& rx, LockState& state, const LockChoices& choices,
+    LockSupervision(hw::ChipState& chips, ReceiverState& rx, stream::StreamState& streamState, LockState& state, const LockChoices& choices,
                     ReceiverView& view, SearchControl& search, QualityDisplays& displays, ReaderGate* reader)
         : chips_(chips),
           rx_(rx),
+          stream_(streamState),
           state_(state),
           choices_(choices),
           view_(view),
@@ -182,6 +184,7 @@ private:
 
     hw::ChipState& chips_;
     ReceiverState& rx_;
+    stream::StreamState& stream_;
     LockState& state_;
     const LockChoices& choices_;
     ReceiverView& view_;

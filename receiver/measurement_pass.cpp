@@ -91,7 +91,7 @@ void MeasurementPass::toneForStream(uint8_t value) {
 }
 
 void MeasurementPass::followReader() {
-    const bool running = stream::TsThreadRunning.load() != 0;
+    const bool running = stream_.TsThreadRunning.load() != 0;
     if (running && !supervision_.lamp(Lamp::ReaderRunning)) {
         supervision_.setLamp(Lamp::ReaderRunning, true);
         hw::SetIndicatorLeds(chips_.link, false, true);
@@ -120,7 +120,7 @@ uint32_t MeasurementPass::passPeriod() {
 }
 
 void MeasurementPass::showBitRate(uint32_t elapsedMs) {
-    const uint32_t total = stream::TsTotalBytes.load();
+    const uint32_t total = stream_.TsTotalBytes.load();
     const uint32_t bytes = total - pass_.TsBytesAtLastPass;
     pass_.TsBytesAtLastPass = total;
     if (elapsedMs != 0)

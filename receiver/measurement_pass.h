@@ -24,15 +24,16 @@ struct PassState {
 
 class MeasurementPass {
 public:
-    MeasurementPass(hw::ChipState& chips, ReceiverState& rx, PassState& pass, LockState& lock,
+    MeasurementPass(hw::ChipState& chips, ReceiverState& rx, stream::StreamState& streamState, PassState& pass, LockState& lock,
                     const LockChoices& choices, ReceiverView& view, SearchControl& search, QualityDisplays& displays,
                     ReaderGate* reader)
         : chips_(chips),
+          stream_(streamState),
           pass_(pass),
           choices_(choices),
           view_(view),
           displays_(displays),
-          supervision_(chips, rx, lock, choices, view, search, displays, reader) {}
+          supervision_(chips, rx, streamState, lock, choices, view, search, displays, reader) {}
 
     // One pass (AfficheMesures), run by tmrUpdate every 100 ms.
     void tmrUpdateTimer();
@@ -52,6 +53,7 @@ private:
     void toneForStream(uint8_t value);
 
     hw::ChipState& chips_;
+    stream::StreamState& stream_;
     PassState& pass_;
     const LockChoices& choices_;
     ReceiverView& view_;

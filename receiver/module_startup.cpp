@@ -99,7 +99,7 @@ bool runModuleStartup(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx)
     return true;
 }
 
-void ResetNIMClick(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx) {
+void ResetNIMClick(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx, stream::StreamState& streamState) {
     const LogSink log = [&host](const QString& line) { host.log(line); };
     host.stopConstellationThread();
     if (!host.stopReaderThread())
@@ -125,12 +125,12 @@ void ResetNIMClick(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx) {
     demodulatorSettings(host, chips, false);
 
     // SymbolRate := 4000000 S/s (the presets below set it again).
-    stream::SymbolRateKs = 4'000;
+    streamState.SymbolRateKs = 4'000;
     host.showDemodMode();
     host.applySettingsAndPresets();
     host.resumeDisplays();
     host.showExpertLayout();
-    stream::AnalysisMax = static_cast<uint16_t>(std::min<int32_t>(stream::SymbolRateKs / 4, 9360));
+    streamState.AnalysisMax = static_cast<uint16_t>(std::min<int32_t>(streamState.SymbolRateKs / 4, 9360));
     // The reader thread was freed above; without it the stream would stay dead.
     host.startReaderThread();
 }

@@ -4,6 +4,7 @@
 // threads and the handlers that other parts of the receiver provide.
 
 #include "receiver/module_texts.h"
+#include "stream/stream_state.h"
 #include "receiver/tuner_controls.h"
 
 #include <optional>
@@ -81,6 +82,6 @@ public:
 bool runModuleStartup(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx);
 
 // The "Reset NIM" button: the whole bring-up again, then the settings and presets.
-void ResetNIMClick(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx);
+void ResetNIMClick(ModuleHost& host, hw::ChipState& chips, ReceiverState& rx, stream::StreamState& streamState);
 
 }  // namespace receiver

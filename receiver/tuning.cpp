@@ -128,7 +128,7 @@ std::optional<uint32_t> parseDword(const QString& text) {
 bool Tuning::s2Case() const { return ui.DemodStateTxt == QLatin1String("DVB-S2") || ui.DVBmodeRg == DvbS2; }
 
 bool Tuning::lowRateWindow() const {
-    return receiver::lowRateWindow(rx.IfProgrammed, uint32_t(stream::SymbolRateKs.load()));
+    return receiver::lowRateWindow(rx.IfProgrammed, uint32_t(streamState.SymbolRateKs.load()));
 }
 
 bool Tuning::read(uint16_t path1, uint8_t& v) {
@@ -187,7 +187,7 @@ void Tuning::mskFrequencyChange() {
         return;
     }
     rx.IfRequested = static_cast<uint32_t>(wanted);
-    const uint32_t rateKs = uint32_t(std::max(0, stream::SymbolRateKs.load()));
+    const uint32_t rateKs = uint32_t(std::max(0, streamState.SymbolRateKs.load()));
     const LowRateOffset o = lowRateOffset(rx.IfRequested, rateKs, chips.BoardType, rx.TunerFreqMin, rx.TunerFreqMax);
     rx.LowSrOffsetHz = o.offsetHz;
     ui.OffsetFreqBar = o.bar;
@@ -226,9 +226,9 @@ void Tuning::mskFrequencyChange() {
         ui.LNAgainTxt = QStringLiteral("%1 dB").arg(db);
     }
     host.showFrequencyOnDisplays(ui.mskFrequency);
-    stream::TsMisalignedCount = 0;
-    stream::TsShortCount = 0;
-    stream::TsVeryShortCount = 0;
+    streamState.TsMisalignedCount = 0;
+    streamState.TsShortCount = 0;
+    streamState.TsVeryShortCount = 0;
 }
 
 void Tuning::mskSymbolRatePrepareChange() { ui.symbolRateColour = SymbolRateEditedColour; }
@@ -291,7 +291,7 @@ void Tuning::mskSymbolRateChange() {
         return;
     }
     rx.SymbolRate = sr;
-    stream::SymbolRateKs = static_cast<int32_t>(*rateKs);
+    streamState.SymbolRateKs = static_cast<int32_t>(*rateKs);
 
     ui.RgTuningRange = tuningRangeItem(sr, stv0910 && ui.LowSRcheck);
     uint8_t cfg = 0;
@@ -305,7 +305,7 @@ void Tuning::mskSymbolRateChange() {
     if (!hw::DelayMicroseconds(50'000))
         return;
     host.showSymbolRateDeviation();
-    stream::AnalysisMax = analysisMax(*rateKs);
+    streamState.AnalysisMax = analysisMax(*rateKs);
     if (const hw::TunerOps* tuner = chips.board().tuner) {
         ui.TBarBandWidth = bandwidthStep(*rateKs, tuner->bandwidthBaseMhz, rx.TunerBandwidthMax);
         host.applyBandwidth(ui.TBarBandWidth);
@@ -315,10 +315,10 @@ void Tuning::mskSymbolRateChange() {
     ui.FreqScanWidthRg = scanWidthItem(*rateKs);
     host.showDerotatorConfig();
     host.showSymbolRateOnDisplays(ui.mskSymbolRate);
-    stream::TsDirectRead = 1;
-    stream::TsMisalignedCount = 0;
-    stream::TsShortCount = 0;
-    stream::TsVeryShortCount = 0;
+    streamState.TsDirectRead = 1;
+    streamState.TsMisalignedCount = 0;
+    streamState.TsShortCount = 0;
+    streamState.TsVeryShortCount = 0;
 }
 
 void Tuning::LowSRonoff() {

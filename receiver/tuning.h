@@ -11,6 +11,7 @@
 
 #include "hardware/chip_state.h"
 #include "receiver/receiver_state.h"
+#include "stream/stream_state.h"
 
 #include <QString>
 #include <array>
@@ -153,8 +154,9 @@ public:
 
 class Tuning {
 public:
-    Tuning(hw::ChipState& chipState, ReceiverState& values, TuningControls& controls, TuningHost& windowHost)
-        : chips(chipState), rx(values), ui(controls), host(windowHost) {}
+    Tuning(hw::ChipState& chipState, ReceiverState& values, stream::StreamState& streamValues, TuningControls& controls,
+           TuningHost& windowHost)
+        : chips(chipState), rx(values), streamState(streamValues), ui(controls), host(windowHost) {}
 
     // Frequency entry.
     void mskFrequencyChange();
@@ -239,6 +241,7 @@ private:
 
     hw::ChipState& chips;
     ReceiverState& rx;
+    stream::StreamState& streamState;
     TuningControls& ui;
     TuningHost& host;
     // TS FIFO reset pulses of the current launch, modulo 2.

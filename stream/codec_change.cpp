@@ -19,7 +19,7 @@ const QString audioItems[] = {QStringLiteral("MPA"), QStringLiteral("AAC"), QStr
 
 // Free the graph the reader feeds: feed off, let a feed call in progress end, free.
 void dropGraph(CodecChangeWindow& window) {
-    GraphFeedOn.store(0);
+    window.streamState().GraphFeedOn.store(0);
     window.sleepMs(200);
     FreeDirectShowGraph();
     window.setGraphLed(false);
@@ -35,7 +35,7 @@ void buildGraph(CodecChangeWindow& window, int videoPid, int audioPid) {
         window.setGraphLed(true);
         window.sleepMs(200);
         Mpeg2DemultiplexerSetNewPids(videoPid, audioPid);
-        GraphFeedOn.store(1);
+        window.streamState().GraphFeedOn.store(1);
     } else {
         window.logLine(QStringLiteral("DirectShow error:") + error);
         window.setGraphLed(false);

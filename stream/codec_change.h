@@ -8,6 +8,7 @@
 // implements over its controls.
 
 #include "stream/playback_state.h"
+#include "stream/stream_state.h"
 
 #include <QString>
 
@@ -46,6 +47,8 @@ public:
     virtual void sleepMs(int ms);
     // The codec pair and PIDs the window holds.
     virtual PlaybackChoice& playback() = 0;
+    // The stream state the window holds (the graph feed switch).
+    virtual StreamState& streamState() = 0;
 };
 
 // The item names of the two radio groups.

@@ -558,7 +558,6 @@ void PsiParser::ResetAnalysisState() {
     counters_.PsiSyncErrorCount = 0;
     counters_.PatCrcErrorCount = 0;
     counters_.PmtCrcErrorCount = 0;
-    ProgramListShown.store(0);
     SdtDone_ = 0;
     PatDone_ = 0;
     counters_.SdtPacketCount = 0;
@@ -580,16 +579,17 @@ PsiParser& Psi() {
     return *parser;
 }
 
-void AnalyseTS() {
+void AnalyseTS(StreamState& st) {
     PsiParser& psi = Psi();
-    const uint16_t count = AnalysisCount.load(std::memory_order_acquire);
+    const uint16_t count = st.AnalysisCount.load(std::memory_order_acquire);
     for (uint32_t block = 0; block < count && block < AnalysisBufferBlocks; ++block)
         for (uint32_t p = 0; p < TsPacketsPerBlock; ++p)
             psi.DispatchTsPacket(AnalysisBuffer[block].data() + p * TsPacketSize);
 }
 
-void InitAnalyseTS() {
-    InitAnalyseBuffer();
+void InitAnalyseTS(StreamState& st) {
+    InitAnalyseBuffer(st);
+    st.ProgramListShown.store(0);
     Psi().ResetDvbTables();
     Psi().ResetAnalysisState();
 }

@@ -9,6 +9,7 @@
 //
 // It runs on the GUI thread only (the 250 ms analysis); its tables live for the whole run.
 
+#include "stream/stream_state.h"
 #include "stream/ts_block.h"
 
 #include <array>
@@ -248,9 +249,9 @@ private:
 PsiParser& Psi();
 
 // Parses every captured block 0 .. AnalysisCount - 1 (the count read once at the start).
-void AnalyseTS();
+void AnalyseTS(StreamState& st);
 // InitAnalyseBuffer, ResetDvbTables and the clears that start a new program search.
-void InitAnalyseTS();
+void InitAnalyseTS(StreamState& st);
 
 // Keeps the characters 0x20..0x7E and those above 0x178 of a UTF-8 text, drops the others.
 std::string FilterPrintableChars(std::string_view text);

@@ -60,14 +60,10 @@ std::vector<ProgramReport> ReportPrograms(const PsiParser& psi) {
 }
 
 bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::string& error) {
+    StreamState st;  // the alignment keeps its counters and reading mode here
     report = ScanReport{};
     auto psi = std::make_unique<PsiParser>();
     psi->memo2 = [&report](std::string_view line) { report.notes.emplace_back(line); };
-    // The alignment keeps its counters and reading mode in the reader's state.
-    TsDirectRead = 1;
-    TsMisalignedCount = 0;
-    TsShortCount = 0;
-    TsVeryShortCount = 0;
 
     for (int pass = 0; pass < 2; ++pass) {
         std::ifstream in(path, std::ios::binary);
@@ -78,7 +74,7 @@ bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::s
         FileChannel channel(in);
         TsBlock block{};
         while (!channel.ended) {
-            if (!ReadAlignedBlock(channel, block))
+            if (!ReadAlignedBlock(st, channel, block))
                 continue;
             if (pass == 0)
                 ++report.alignedBlocks;
@@ -91,9 +87,9 @@ bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::s
         }
         if (pass == 0) {
             report.bytes = channel.bytes;
-            report.misalignedCount = TsMisalignedCount;
-            report.shortCount = TsShortCount;
-            report.veryShortCount = TsVeryShortCount;
+            report.misalignedCount = st.TsMisalignedCount;
+            report.shortCount = st.TsShortCount;
+            report.veryShortCount = st.TsVeryShortCount;
         }
     }
     report.transportStreamId = psi->CurrentPat().transportStreamId;

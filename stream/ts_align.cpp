@@ -14,16 +14,16 @@ constexpr uint32_t QueuedModeMinimum = TsVeryShortRead + 1;  // 376
 constexpr uint32_t QueuedModeTimeoutMs = 1000;
 constexpr int LastSyncOffset = static_cast<int>(TsBlockSize - TsPacketSize) - 1;  // 1127
 
-bool alignStep(TsByteChannel& channel, TsBlock& block) {
-    const bool direct = TsDirectRead.load(std::memory_order_relaxed) != 0;
+bool alignStep(StreamState& st, TsByteChannel& channel, TsBlock& block) {
+    const bool direct = st.TsDirectRead.load(std::memory_order_relaxed) != 0;
     if (!direct)
         channel.waitForQueue(QueuedModeMinimum, QueuedModeTimeoutMs);
     const uint32_t n = std::min(channel.read(TsBlockSize), TsBlockSize);
-    TsLastRead.store(n, std::memory_order_relaxed);
+    st.TsLastRead.store(n, std::memory_order_relaxed);
     if (n <= TsVeryShortRead) {
-        IncrementErrorCount(TsVeryShortCount);
-        if (direct && SymbolRateKs.load(std::memory_order_relaxed) < QueuedModeBelowKs)
-            TsDirectRead.store(0);
+        IncrementErrorCount(st.TsVeryShortCount);
+        if (direct && st.SymbolRateKs.load(std::memory_order_relaxed) < QueuedModeBelowKs)
+            st.TsDirectRead.store(0);
         return false;
     }
     const int start = FindSyncPair(channel.buffer(), n);
@@ -31,7 +31,7 @@ bool alignStep(TsByteChannel& channel, TsBlock& block) {
         return false;
     uint32_t held = n - static_cast<uint32_t>(start);
     std::memcpy(block.data(), channel.buffer() + start, held);
-    TsLastRead.store(held, std::memory_order_relaxed);
+    st.TsLastRead.store(held, std::memory_order_relaxed);
     for (int attempt = 0; attempt < TsCompletionReads && held < TsBlockSize; ++attempt) {
         if (channel.abandon())
             return false;
@@ -39,11 +39,11 @@ bool alignStep(TsByteChannel& channel, TsBlock& block) {
         const uint32_t got = std::min(channel.read(wanted), wanted);
         std::memcpy(block.data() + held, channel.buffer(), got);
         held += got;
-        TsLastRead.store(held, std::memory_order_relaxed);
+        st.TsLastRead.store(held, std::memory_order_relaxed);
     }
     if (held == TsBlockSize)
         return true;
-    IncrementErrorCount(TsShortCount);
+    IncrementErrorCount(st.TsShortCount);
     return false;
 }
 
@@ -56,10 +56,10 @@ int FindSyncPair(const uint8_t* bytes, uint32_t count) {
     return -1;
 }
 
-bool ReadAlignedBlock(TsByteChannel& channel, TsBlock& block) {
-    const bool good = alignStep(channel, block);
+bool ReadAlignedBlock(StreamState& st, TsByteChannel& channel, TsBlock& block) {
+    const bool good = alignStep(st, channel, block);
     if (block[0] != TsSyncByte) {
-        IncrementErrorCount(TsMisalignedCount);
+        IncrementErrorCount(st.TsMisalignedCount);
         return false;
     }
     return good;

@@ -4,6 +4,7 @@
 // and the scan command (a file). Plain C++; it updates the reader's counters and
 // TsLastRead / TsDirectRead in stream_state.h.
 
+#include "stream/stream_state.h"
 #include "stream/ts_block.h"
 
 #include <cstdint>
@@ -34,6 +35,6 @@ int FindSyncPair(const uint8_t* bytes, uint32_t count);
 
 // One step; true when `block` now holds 1316 bytes that begin with the sync byte.
 // Counts very short reads, incomplete alignments and blocks that do not begin with 0x47.
-bool ReadAlignedBlock(TsByteChannel& channel, TsBlock& block);
+bool ReadAlignedBlock(StreamState& st, TsByteChannel& channel, TsBlock& block);
 
 }  // namespace stream

@@ -13,26 +13,26 @@ namespace {
 std::mutex captureLock;
 }  // namespace
 
-CaptureResult CaptureBlock(const uint8_t* block) {
-    if (!AnalysisCaptureOn.load(std::memory_order_relaxed) || ProgramListShown.load(std::memory_order_relaxed))
+CaptureResult CaptureBlock(StreamState& st, const uint8_t* block) {
+    if (!st.AnalysisCaptureOn.load(std::memory_order_relaxed) || st.ProgramListShown.load(std::memory_order_relaxed))
         return CaptureResult::NotWanted;
     std::lock_guard lock(captureLock);
-    const uint16_t count = AnalysisCount.load(std::memory_order_relaxed);
+    const uint16_t count = st.AnalysisCount.load(std::memory_order_relaxed);
     // count <= maximum: up to AnalysisMax + 1 blocks are held; the buffer has room for 9362.
-    const uint16_t maximum = std::min<uint16_t>(AnalysisMax.load(std::memory_order_relaxed), AnalysisMaxLimit);
+    const uint16_t maximum = std::min<uint16_t>(st.AnalysisMax.load(std::memory_order_relaxed), AnalysisMaxLimit);
     if (count > maximum)
         return CaptureResult::NotWanted;
     if (!AllPacketStartsSynced(block))
         return CaptureResult::Misaligned;
     std::memcpy(AnalysisBuffer[count].data(), block, TsBlockSize);
-    AnalysisCount.store(static_cast<uint16_t>(count + 1), std::memory_order_release);
+    st.AnalysisCount.store(static_cast<uint16_t>(count + 1), std::memory_order_release);
     return count == 0 ? CaptureResult::First : CaptureResult::Captured;
 }
 
-void InitAnalyseBuffer() {
+void InitAnalyseBuffer(StreamState& st) {
     std::lock_guard lock(captureLock);
     std::memset(AnalysisBuffer.data(), 0, sizeof(AnalysisBuffer));
-    AnalysisCount.store(0, std::memory_order_release);
+    st.AnalysisCount.store(0, std::memory_order_release);
 }
 
 }  // namespace stream

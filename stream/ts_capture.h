@@ -26,9 +26,9 @@ enum class CaptureResult {
 
 // Reader side: offers one good block to the capture. The caller counts Misaligned and
 // enables the analysis timer on First.
-CaptureResult CaptureBlock(const uint8_t* block);
+CaptureResult CaptureBlock(StreamState& st, const uint8_t* block);
 
 // Zeroes every block and sets AnalysisCount to 0.
-void InitAnalyseBuffer();
+void InitAnalyseBuffer(StreamState& st);
 
 }  // namespace stream

@@ -90,7 +90,7 @@ void TsFileFeeder::run() {
     const size_t chunkSize = Block * static_cast<size_t>(std::clamp(blocksPerCall_, 1, 30));
     Sink sink = sink_;
     if (!sink) {
-        if (!followFeedFlag_ || GraphFeedOn.load())
+        if (!feedFlag_ || feedFlag_->load())
             UniversalSourceSetBuffer(static_cast<uint32_t>(chunkSize));
         sink = [](const uint8_t* data, uint32_t size) { UniversalSourceSendData(data, size); };
     }
@@ -100,7 +100,7 @@ void TsFileFeeder::run() {
     int64_t pcrOrigin = -1;
     Clock::time_point wallOrigin;
     auto flush = [&] {
-        if (!chunk.empty() && (!followFeedFlag_ || GraphFeedOn.load())) {
+        if (!chunk.empty() && (!feedFlag_ || feedFlag_->load())) {
             sink(chunk.data(), static_cast<uint32_t>(chunk.size()));
             bytesFed_.fetch_add(chunk.size());
             calls_.fetch_add(1);

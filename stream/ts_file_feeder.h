@@ -1,7 +1,7 @@
 #pragma once
 // Plays a transport-stream file into the playback feed as the reader thread would
 // blocks of 1316 bytes gathered `blocksPerCall` at a time and handed to
-// UniversalSourceSendData while GraphFeedOn is set, at the pace the stream's clock
+// UniversalSourceSendData while its feed flag is set, at the pace the stream's clock
 // references give (so the graph sees a live stream, as from the box). Used by the
 // varkendale-play_ts command, the playback tests and the benchmark.
 
@@ -34,8 +34,9 @@ public:
     void setLoop(bool loop) { loop_ = loop; }
     // 1.0 = the stream's own pace; 0 = as fast as the sink takes it.
     void setSpeed(double speed) { speed_ = speed; }
-    // Only feed while GraphFeedOn is set, as the reader does (default true).
-    void setFollowFeedFlag(bool follow) { followFeedFlag_ = follow; }
+    // Only feed while `flag` (a StreamState's GraphFeedOn) is set, as the reader does;
+    // null (the default) feeds always.
+    void setFeedFlag(const std::atomic<uint8_t>* flag) { feedFlag_ = flag; }
 
     void start();
     void stop();
@@ -58,7 +59,7 @@ private:
     Sink sink_;
     bool loop_ = false;
     double speed_ = 1.0;
-    bool followFeedFlag_ = true;
+    const std::atomic<uint8_t>* feedFlag_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};

@@ -54,8 +54,8 @@ bool lastPendingState = false;
 // SyncAnalysisTimer as the reader calls it, without waiting: the request is taken now and
 // travels with the call, so a later call cannot change what an earlier one does. A call that
 // would bring the same state as the one queued last is left out.
-void postSyncAnalysisTimer() {
-    const bool enable = AnalysisTimerRequest.exchange(0) != 0;
+void postSyncAnalysisTimer(StreamState& state) {
+    const bool enable = state.AnalysisTimerRequest.exchange(0) != 0;
     if (!QCoreApplication::instance())
         return;
     {
@@ -82,7 +82,7 @@ std::unique_ptr<TGetTSThread> FGetTSThread;
 
 GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink) { return feedSink.exchange(sink ? sink : &playbackGraphFeed); }
 
-void SyncAnalysisTimer() { applyAnalysisTimer(AnalysisTimerRequest.exchange(0) != 0); }
+void SyncAnalysisTimer(StreamState& state) { applyAnalysisTimer(state.AnalysisTimerRequest.exchange(0) != 0); }
 
 // ------------------------------------------------------------------ channel B as the alignment reads it
 
@@ -107,7 +107,7 @@ struct TGetTSThread::UdpState {
 
 // ------------------------------------------------------------------ the thread
 
-TGetTSThread::TGetTSThread(hw::FtdiLink& link) : link_(link) {
+TGetTSThread::TGetTSThread(hw::FtdiLink& link, StreamState& state) : link_(link), state_(state) {
     setObjectName(QStringLiteral("TGetTSThread"));
     start();
 }
@@ -184,14 +184,14 @@ bool TGetTSThread::waitForQueueB(uint32_t minimum, uint32_t timeoutMs) {
 
 void TGetTSThread::stopOnUsbError(uint32_t status) {
     if (CloseRecordFile()) {
-        RecordArmed.store(0);
+        state_.RecordArmed.store(0);
         postToGui([] {
             if (StreamWindow* w = streamWindow())
                 w->setRecordLed(false);
         });
     }
     if (status == d2xx::FT_IO_ERROR) {
-        TsDataPresent.store(0);
+        state_.TsDataPresent.store(0);
         postToGui([] {
             if (StreamWindow* w = streamWindow())
                 w->showTsDataLost();
@@ -202,17 +202,17 @@ void TGetTSThread::stopOnUsbError(uint32_t status) {
         postMemo1Line(QStringLiteral("Transport stream stopped: ") +
                       hw::FtErrorText(QStringLiteral("channel B"), status));
     }
-    TsThreadRunning.store(0);
-    postSyncAnalysisTimer();
+    state_.TsThreadRunning.store(0);
+    postSyncAnalysisTimer(state_);
 }
 
 void TGetTSThread::handOn(const TsBlock& block) {
     // 1. Capture for the program analysis.
-    switch (CaptureBlock(block.data())) {
-    case CaptureResult::Misaligned: IncrementErrorCount(TsMisalignedCount); break;
+    switch (CaptureBlock(state_, block.data())) {
+    case CaptureResult::Misaligned: IncrementErrorCount(state_.TsMisalignedCount); break;
     case CaptureResult::First:
-        AnalysisTimerRequest.store(1);
-        postSyncAnalysisTimer();
+        state_.AnalysisTimerRequest.store(1);
+        postSyncAnalysisTimer(state_);
         break;
     default: break;
     }
@@ -220,12 +220,12 @@ void TGetTSThread::handOn(const TsBlock& block) {
         return;
 
     // 2. Recording.
-    RecordBlock(block.data());
+    RecordBlock(state_, block.data());
 
     // 3. UDP.
     TsUdpSender* sender = TsUdpClient();
-    if (UdpForwardOn.load() && sender && sender->connected() &&
-        UdpRateAllowsSending(SymbolRateKs.load(), DetectedStandard.load())) {
+    if (state_.UdpForwardOn.load() && sender && sender->connected() &&
+        UdpRateAllowsSending(state_.SymbolRateKs.load(), state_.DetectedStandard.load())) {
         if (udp_->openedFor != sender) {
             udp_->socket = sender->openSendSocket();
             udp_->openedFor = sender;
@@ -235,10 +235,10 @@ void TGetTSThread::handOn(const TsBlock& block) {
     }
 
     // 4. Playback graph, TotalBuffers blocks per call.
-    if (GraphFeedOn.load()) {
+    if (state_.GraphFeedOn.load()) {
         std::memcpy(feedBuffer_.data() + feedIndex_ * TsBlockSize, block.data(), TsBlockSize);
         if (feedIndex_ + 1 >= feedBlocks_) {
-            if (GraphFeedOn.load())
+            if (state_.GraphFeedOn.load())
                 feedSink.load()->send(feedBuffer_.data(), feedBlocks_ * TsBlockSize);
             feedIndex_ = 0;
         } else {
@@ -253,9 +253,9 @@ void TGetTSThread::run() {
     UdpState udp;
     udp_ = &udp;
     if (gate()) {
-        TsThreadRunning.store(1);
-        feedBlocks_ = static_cast<uint32_t>(std::clamp(TotalBuffers.load(), MinFeedBlocks, MaxFeedBlocks));
-        if (GraphFeedOn.load())
+        state_.TsThreadRunning.store(1);
+        feedBlocks_ = static_cast<uint32_t>(std::clamp(state_.TotalBuffers.load(), MinFeedBlocks, MaxFeedBlocks));
+        if (state_.GraphFeedOn.load())
             feedSink.load()->setBuffer(feedBlocks_ * TsBlockSize);
         link_.ShowFtErrors.store(0);
         uint32_t total = 0;
@@ -267,27 +267,27 @@ void TGetTSThread::run() {
             feedIndex_ = 0;  // a partly filled feed buffer is dropped
             if (!gate())
                 break;
-            if (ReadAlignedBlock(channel, block)) {
+            if (ReadAlignedBlock(state_, channel, block)) {
                 usbErrorShown_ = false;
-                total += TsLastRead.load();
-                TsTotalBytes.store(total);
+                total += state_.TsLastRead.load();
+                state_.TsTotalBytes.store(total);
                 while (!Terminated()) {
                     handOn(block);
                     if (Terminated() || !gate())
                         break;
-                    if (!ReadAlignedBlock(channel, block))
+                    if (!ReadAlignedBlock(state_, channel, block))
                         break;
-                    total += TsLastRead.load();
-                    TsTotalBytes.store(total);
+                    total += state_.TsLastRead.load();
+                    state_.TsTotalBytes.store(total);
                 }
             }
-            if (TsLastRead.load() == 0 && !Terminated())
+            if (state_.TsLastRead.load() == 0 && !Terminated())
                 waitForQueueB(TsBlockSize, EmptyReadWaitMs);
         }
     }
-    AnalysisTimerRequest.store(0);
-    TsThreadRunning.store(0);
-    postSyncAnalysisTimer();
+    state_.AnalysisTimerRequest.store(0);
+    state_.TsThreadRunning.store(0);
+    postSyncAnalysisTimer(state_);
     udp.socket.reset();  // closed in the thread that opened it
     udp_ = nullptr;
 }
@@ -316,15 +316,15 @@ bool endReader(uint64_t afterResumeUs) {
 
 }  // namespace
 
-bool StartGetTSThread(hw::FtdiLink& link) {
+bool StartGetTSThread(hw::FtdiLink& link, StreamState& state) {
     if (!endReader(StartStopWaitUs))
         return false;
     if (!hw::DelayMicroseconds(StartStopWaitUs))
         return false;
-    FGetTSThread = std::make_unique<TGetTSThread>(link);  // paused at its gate
-    TsLastRead.store(0);
-    TsDataPresent.store(0);
-    TsThreadRunning.store(0);
+    FGetTSThread = std::make_unique<TGetTSThread>(link, state);  // paused at its gate
+    state.TsLastRead.store(0);
+    state.TsDataPresent.store(0);
+    state.TsThreadRunning.store(0);
     return true;
 }
 

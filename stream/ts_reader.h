@@ -7,6 +7,7 @@
 // (Suspend / Resume) as the demodulator's TS lock goes and comes. Calls into the GUI
 // thread are queued, never waited for.
 
+#include "stream/stream_state.h"
 #include "stream/ts_block.h"
 
 #include <QThread>
@@ -35,7 +36,7 @@ class TGetTSThread : public QThread {
 public:
     // Starts the thread, which waits at its gate until the first Resume; it reads channel B
     // of the link.
-    explicit TGetTSThread(hw::FtdiLink& link);
+    TGetTSThread(hw::FtdiLink& link, StreamState& state);
     // Terminates the thread and waits for its end.
     ~TGetTSThread() override;
 
@@ -65,6 +66,7 @@ private:
     void handOn(const TsBlock& block);
 
     hw::FtdiLink& link_;
+    StreamState& state_;
     mutable std::mutex gateMutex_;
     std::condition_variable gateChanged_;
     bool open_ = false;
@@ -82,13 +84,13 @@ private:
 };
 
 // On the GUI thread: TmrAnalyseDVB follows AnalysisTimerRequest, which is then cleared.
-void SyncAnalysisTimer();
+void SyncAnalysisTimer(StreamState& state);
 
 // The reader of the program (null when none).
 TGetTSThread* TsReader();
 // Replaces any reader by a new one on the link's channel B, paused at its gate; false when
 // a wait failed (the routine then ends there).
-bool StartGetTSThread(hw::FtdiLink& link);
+bool StartGetTSThread(hw::FtdiLink& link, StreamState& state);
 // Stops and frees the reader (terminate, wait, resume when suspended, wait, wait for its end);
 // false when a wait failed.
 bool StopGetTSThread();

@@ -34,9 +34,9 @@ void closeLocked() {
 }
 
 // A recording that cannot go on: the request goes, the operator is told.
-void abandonLocked(const QString& line) {
+void abandonLocked(StreamState& st, const QString& line) {
     closeLocked();
-    RecordArmed.store(0);
+    st.RecordArmed.store(0);
     postMemo1Line(line);
     postRecordLed(false);
 }
@@ -66,22 +66,22 @@ bool CallsignFitsFileName(const QString& call) {
     return true;
 }
 
-void imgRecordClick(bool on) {
+void imgRecordClick(StreamState& st, bool on) {
     if (on) {
-        RecordArmed.store(1);
+        st.RecordArmed.store(1);
         postMemo1Line(QStringLiteral("Recording ready to start  "));
         postRecordLed(true);
         return;
     }
-    RecordArmed.store(0);
+    st.RecordArmed.store(0);
     CloseRecordFile();
     postMemo1Line(QStringLiteral("Recording stopped."));
     postRecordLed(false);
 }
 
-void RecordBlock(const uint8_t* block) {
+void RecordBlock(StreamState& st, const uint8_t* block) {
     std::lock_guard lock(recordLock);
-    const bool armed = RecordArmed.load() != 0;
+    const bool armed = st.RecordArmed.load() != 0;
     if (!armed) {
         if (RecordFile)
             closeLocked();
@@ -90,13 +90,13 @@ void RecordBlock(const uint8_t* block) {
     if (!RecordFile) {
         const QString name = RecordFileName(callsign, QDateTime::currentDateTime());
         if (!CallsignFitsFileName(callsign)) {
-            abandonLocked(QStringLiteral("Recording impossible: the callsign \"%1\" cannot be part of a file name").arg(callsign));
+            abandonLocked(st, QStringLiteral("Recording impossible: the callsign \"%1\" cannot be part of a file name").arg(callsign));
             return;
         }
         auto file = std::make_unique<QFile>(name);
         // Unbuffered: each block reaches the file at once, and a failing write is seen at once.
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            abandonLocked(QStringLiteral("Recording impossible: %1 (%2)").arg(QDir::current().absoluteFilePath(name), file->errorString()));
+            abandonLocked(st, QStringLiteral("Recording impossible: %1 (%2)").arg(QDir::current().absoluteFilePath(name), file->errorString()));
             return;
         }
         RecordFile = std::move(file);
@@ -108,7 +108,7 @@ void RecordBlock(const uint8_t* block) {
         const QString path = QDir::current().absoluteFilePath(RecordFile->fileName());
         const QString reason = RecordFile->errorString();
         RecordFile->resize(recordedBytes);
-        abandonLocked(QStringLiteral("Recording stopped: cannot write %1 (%2)").arg(path, reason));
+        abandonLocked(st, QStringLiteral("Recording stopped: cannot write %1 (%2)").arg(path, reason));
         return;
     }
     recordedBytes += written;

@@ -4,6 +4,8 @@
 // operator arms it; the reader thread opens the file at its next good block, writes every
 // block and closes it when the request goes. Open, write and close never overlap.
 
+#include "stream/stream_state.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -21,12 +23,12 @@ bool CallsignFitsFileName(const QString& callsign);
 
 // The record switch (GUI thread): on arms the recording ("Recording ready to start  "),
 // off disarms it and closes an open file ("Recording stopped.").
-void imgRecordClick(bool on);
+void imgRecordClick(StreamState& st, bool on);
 
 // Reader thread, for each good block: closes the file when the request went, opens it when
 // armed and none is open, writes the block. A file that cannot be created or written ends
 // the recording with a Memo1 line; blocks already written stay in the file.
-void RecordBlock(const uint8_t* block);
+void RecordBlock(StreamState& st, const uint8_t* block);
 
 // Closes an open recording (reader error path, shut-down). True when one was open.
 bool CloseRecordFile();

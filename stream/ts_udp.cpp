@@ -142,7 +142,7 @@ void InitTS_UDP(TsUdpSettings& settings) {
     postMemo1Line(Separator);
 }
 
-void UDPswitch(bool on) { UdpForwardOn.store(on ? 1 : 0); }
+void UDPswitch(StreamState& st, bool on) { st.UdpForwardOn.store(on ? 1 : 0); }
 
 void FreeTS_UDP() {
     clientPointer.store(nullptr);

@@ -3,6 +3,7 @@
 // its 1316 bytes, without a header of its own, to [UDP] TS_AddrUDP:TS_Port, sent from the
 // chosen local IPv4 address.
 
+#include "stream/stream_state.h"
 #include "stream/ts_block.h"
 
 #include <QHostAddress>
@@ -81,7 +82,7 @@ extern QString UdpSetupReport;
 // back into `settings`), creates and connects the sender, lights LedUDP when connected.
 void InitTS_UDP(TsUdpSettings& settings);
 // The UDPOnOff switch: forwarding on or off.
-void UDPswitch(bool on);
+void UDPswitch(StreamState& st, bool on);
 // Shut-down: disconnects and frees the sender.
 void FreeTS_UDP();
 

@@ -81,7 +81,11 @@ int main(int argc, char** argv) {
     if (cli.isSet(templateDir))
         stream::setGraphTemplateDirectory(cli.value(templateDir));
 
+    stream::StreamState streamState;  // the graph feed switch the feeder follows
+
     stream::TsFileFeeder feeder;
+
+    feeder.setFeedFlag(&streamState.GraphFeedOn);
     QString error;
     if (!feeder.open(cli.positionalArguments().front(), &error)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(cli.positionalArguments().front()), qPrintable(error));
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     stream::Mpeg2DemultiplexerSetNewPids(vpid, apid);
-    stream::GraphFeedOn.store(1);
+    streamState.GraphFeedOn.store(1);
 
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
 
     const QImage picture = stream::GrabVideoFrame();
     const stream::PlaybackStats stats = stream::playbackStats();
-    stream::GraphFeedOn.store(0);
+    streamState.GraphFeedOn.store(0);
     feeder.stop();
 
     std::printf("graph: %s%s\n", qPrintable(stats.fileName), stats.builtFromFile ? " (from the template file)" : "");

@@ -20,10 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool forceSync = options & 0x80;
     const uint32_t analyseEvery = 1 + ((options >> 5) & 0x03);
     fuzzsupport::freshParser();
-    AnalysisCount = 0;
-    AnalysisCaptureOn = 1;
-    ProgramListShown = 0;
-    AnalysisMax = options & 0x1F;
+    StreamState st;  // capture on, nothing held, no list shown
+    st.AnalysisMax = options & 0x1F;
 
     TsBlock block;
     uint32_t offered = 0;
@@ -32,18 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (forceSync)
             for (uint32_t p = 0; p < TsPacketsPerBlock; ++p)
                 block[p * TsPacketSize] = TsSyncByte;
-        const uint16_t before = AnalysisCount;
-        const CaptureResult result = CaptureBlock(block.data());
+        const uint16_t before = st.AnalysisCount;
+        const CaptureResult result = CaptureBlock(st, block.data());
         const bool copied = result == CaptureResult::Captured || result == CaptureResult::First;
-        if (copied != (AnalysisCount == before + 1) || (result == CaptureResult::First) != (copied && before == 0) ||
-            AnalysisCount > AnalysisMax + 1u)
+        if (copied != (st.AnalysisCount == before + 1) || (result == CaptureResult::First) != (copied && before == 0) ||
+            st.AnalysisCount > st.AnalysisMax + 1u)
             std::abort();
         if (copied && std::memcmp(AnalysisBuffer[before].data(), block.data(), TsBlockSize) != 0)
             std::abort();
         if (++offered % analyseEvery == 0)
-            AnalyseTS();
+            AnalyseTS(st);
     }
-    AnalyseTS();
+    AnalyseTS(st);
     volatile size_t sink = fuzzsupport::walkResults(Psi());
     (void)sink;
     return 0;

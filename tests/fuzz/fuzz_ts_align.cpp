@@ -38,14 +38,14 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    stream::TsDirectRead = 1;
-    stream::SymbolRateKs = (data[0] & 1) ? 300 : 27500;
+    stream::StreamState st;
+    st.SymbolRateKs = (data[0] & 1) ? 300 : 27500;
     ScriptedChannel channel(data + 1, size - 1);
     stream::TsBlock block{};
     int steps = 0;
     while (!channel.exhausted() && steps++ < 100000) {
-        if (stream::ReadAlignedBlock(channel, block)) {
-            if (block[0] != stream::TsSyncByte || stream::TsLastRead.load() != stream::TsBlockSize)
+        if (stream::ReadAlignedBlock(st, channel, block)) {
+            if (block[0] != stream::TsSyncByte || st.TsLastRead.load() != stream::TsBlockSize)
                 std::abort();
         }
     }

@@ -9,6 +9,7 @@
 #include "hardware/model_flags.h"
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
+#include "stream/stream_state.h"
 
 #include <optional>
 
@@ -104,7 +105,7 @@ protected:
     // The module of the installed box, and the receiver's values.
     hw::ChipState& chips() { return *chipState; }
     bool startModule() { return receiver::runModuleStartup(host, chips(), rx); }
-    void resetModule() { receiver::ResetNIMClick(host, chips(), rx); }
+    void resetModule() { receiver::ResetNIMClick(host, chips(), rx, streamState); }
 
     emu::DemodulatorModel& demodModel() { return *emu::demodulatorOf(*box); }
     template <typename Model>
@@ -115,4 +116,5 @@ protected:
     RecordingHost host;
     std::optional<hw::ChipState> chipState;
     receiver::ReceiverState rx;
+    stream::StreamState streamState;
 };

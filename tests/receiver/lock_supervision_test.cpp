@@ -97,10 +97,7 @@ protected:
     void SetUp() override {
         rx = {};
         rx.LockActionsPending = 1;
-        stream::TsThreadRunning.store(0);
-        stream::TsDataPresent.store(0);
-        stream::DetectedStandard.store(0);
-        stream::TsTotalBytes.store(0);
+        streamState.reset();
     }
     void TearDown() override {
         SetUp();
@@ -113,7 +110,7 @@ protected:
         pass_.reset();
         install(board, lines);
         rec.chips = &chips();
-        pass_.emplace(chips(), rx, passState, lockState, choices, rec, rec, rec, &rec);
+        pass_.emplace(chips(), rx, streamState, passState, lockState, choices, rec, rec, rec, &rec);
     }
     receiver::MeasurementPass& pass() { return *pass_; }
 
@@ -165,6 +162,7 @@ protected:
     receiver::PassState passState;
     Recorder rec;
     receiver::ReceiverState rx;
+    stream::StreamState streamState;
     std::optional<receiver::MeasurementPass> pass_;
 };
 
@@ -196,7 +194,7 @@ TEST_F(LockTest, EveryBoardLocksRunsTheOnLockActionsOnceAndLetsTheStreamThrough)
                 tick();
 
             EXPECT_EQ(rec.standard, dvbs ? "DVB-S" : "DVB-S2");
-            EXPECT_EQ(stream::DetectedStandard.load(), dvbs ? 1 : 2);
+            EXPECT_EQ(streamState.DetectedStandard.load(), dvbs ? 1 : 2);
             for (Lamp l : {Lamp::CarrierLock, Lamp::TimingLock, Lamp::DefinitiveLock, Lamp::TsOk, Lamp::Fec,
                            Lamp::ViterbiOrLdpc, Lamp::TsDataPresent, Lamp::ReaderRunning}) {
                 EXPECT_TRUE(pass().lock().lamp(l)) << int(l);
@@ -207,7 +205,7 @@ TEST_F(LockTest, EveryBoardLocksRunsTheOnLockActionsOnceAndLetsTheStreamThrough)
             EXPECT_EQ(rec.fecShown > 0, dvbs);
             EXPECT_EQ(rec.relaunches, 0);
             EXPECT_EQ(rec.resumes, 1);
-            EXPECT_EQ(stream::TsThreadRunning.load(), 1);
+            EXPECT_EQ(streamState.TsThreadRunning.load(), 1);
             EXPECT_EQ(rx.LockActionsPending, 0);
             EXPECT_EQ(rx.WarmStartAllowed, 1);
             EXPECT_EQ(rx.DeviationTarget, lockState.OffsetAtLock);
@@ -235,8 +233,8 @@ TEST_F(LockTest, ALossIsSeenWithinOnePassRelaunchedOnceAndTheLockAndStreamComeBa
     EXPECT_FALSE(pass().lock().lamp(Lamp::TsDataPresent));
     EXPECT_EQ(rec.suspends, 1);
     EXPECT_TRUE(rec.readerSuspended);
-    EXPECT_EQ(stream::TsThreadRunning.load(), 0);
-    EXPECT_EQ(stream::DetectedStandard.load(), 0);
+    EXPECT_EQ(streamState.TsThreadRunning.load(), 0);
+    EXPECT_EQ(streamState.DetectedStandard.load(), 0);
     EXPECT_EQ(rx.LockActionsPending, 1);
     EXPECT_EQ(rec.fecText, "   ??????   ");
     // Off air: searching, no relaunch again.
@@ -249,7 +247,7 @@ TEST_F(LockTest, ALossIsSeenWithinOnePassRelaunchedOnceAndTheLockAndStreamComeBa
     EXPECT_EQ(rec.ldpcStarts, 2);
     EXPECT_EQ(rec.modcodShown, 2);
     EXPECT_EQ(rec.resumes, 2);
-    EXPECT_EQ(stream::TsThreadRunning.load(), 1);
+    EXPECT_EQ(streamState.TsThreadRunning.load(), 1);
     EXPECT_GT(channelBBytes(100), 10'000u);
 }
 
@@ -312,12 +310,12 @@ TEST_F(LockTest, TheReaderStartAndStopSwitchTheToneOnlyInItsTsMode) {
             ASSERT_TRUE(hw::WriteDemodRegister(link(), chips().DemodAddress, reg, 0x55));
             choices.Rg22kHz = tone;
             uint8_t v = 0;
-            stream::TsThreadRunning.store(1);
+            streamState.TsThreadRunning.store(1);
             tick();
             EXPECT_TRUE(pass().lock().lamp(Lamp::ReaderRunning));
             ASSERT_TRUE(hw::ReadDemodRegister(link(), chips().DemodAddress, reg, v));
             EXPECT_EQ(v & 0x07, tone == receiver::ToneTs ? 0 : 5);
-            stream::TsThreadRunning.store(0);
+            streamState.TsThreadRunning.store(0);
             tick();
             EXPECT_FALSE(pass().lock().lamp(Lamp::ReaderRunning));
             ASSERT_TRUE(hw::ReadDemodRegister(link(), chips().DemodAddress, reg, v));
@@ -338,14 +336,14 @@ TEST_F(LockTest, TheStreamStoppingRestartsThePictureThroughAnotherCodec) {
         SCOPED_TRACE(c.item);
         rec.codec = c.item;
         rec.codecItems.clear();
-        stream::TsTotalBytes.fetch_add(50);  // between the edges: nothing
+        streamState.TsTotalBytes.fetch_add(50);  // between the edges: nothing
         tick();
         EXPECT_FALSE(pass().lock().lamp(Lamp::BytesReceived));
-        stream::TsTotalBytes.fetch_add(5000);
+        streamState.TsTotalBytes.fetch_add(5000);
         tick();
         EXPECT_TRUE(pass().lock().lamp(Lamp::BytesReceived));
         EXPECT_TRUE(rec.codecItems.empty());
-        stream::TsTotalBytes.fetch_add(7);
+        streamState.TsTotalBytes.fetch_add(7);
         tick();
         EXPECT_FALSE(pass().lock().lamp(Lamp::BytesReceived));
         EXPECT_EQ(rec.codecItems, c.seen);
@@ -356,7 +354,7 @@ TEST_F(LockTest, TheTraceIsThinnedWhileTheStreamRuns) {
     setUpBox(1, "");
     ASSERT_TRUE(searchdriver::bringUp(chips(), 1));
     choices.PanelReglages = true;
-    stream::TsThreadRunning.store(1);
+    streamState.TsThreadRunning.store(1);
     std::vector<int> drawnAt;
     for (int i = 0; i < 130; ++i) {
         const int before = rec.traceDraws;

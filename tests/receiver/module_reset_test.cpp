@@ -32,7 +32,7 @@ TEST_F(ModuleReset, RunsTheWholeChainAndRestartsTheReader) {
     resetModule();
     EXPECT_EQ(host.calls, ResetSteps);
     EXPECT_EQ(chips().BoardType, 5);
-    EXPECT_EQ(stream::SymbolRateKs.load(), 4'000);  // SymbolRate 4000000 S/s
+    EXPECT_EQ(streamState.SymbolRateKs.load(), 4'000);  // SymbolRate 4000000 S/s
     EXPECT_TRUE(host.memo.contains("STV0910 init OK"));
     EXPECT_TRUE(host.memo.contains("STV6120 init OK"));
     EXPECT_EQ(host.memo.count(QString(70, QLatin1Char('x'))), 2);  // before the tuner probe and the LNA probe
@@ -101,13 +101,13 @@ TEST_F(ModuleReset, CaptureLimitFollowsTheSymbolRate) {
     } cases[] = {{45'000, 9360}, {27'500, 6875}, {1'000, 250}, {3, 0}};
     for (const auto& c : cases) {
         // The presets set the symbol rate after the reset set its own.
-        host.onCall = [&c](const std::string& name) {
+        host.onCall = [this, &c](const std::string& name) {
             if (name == "applySettingsAndPresets")
-                stream::SymbolRateKs = c.ks;
+                streamState.SymbolRateKs = c.ks;
         };
         resetModule();
-        EXPECT_EQ(stream::AnalysisMax.load(), c.max) << c.ks;
+        EXPECT_EQ(streamState.AnalysisMax.load(), c.max) << c.ks;
     }
-    stream::SymbolRateKs = 0;
-    stream::AnalysisMax = 0;
+    streamState.SymbolRateKs = 0;
+    streamState.AnalysisMax = 0;
 }

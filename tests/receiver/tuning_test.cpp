@@ -165,9 +165,9 @@ protected:
     void start(const std::string& file) {
         installBox(file);
         ASSERT_TRUE(startModule());
-        stream::SymbolRateKs = 0;
+        streamState.SymbolRateKs = 0;
     }
-    Tuning tuning() { return Tuning(chips(), rx, ui, fake); }
+    Tuning tuning() { return Tuning(chips(), rx, streamState, ui, fake); }
     // Demodulator writes from now on.
     void clearWrites() { demod().writeLog().clear(); }
     std::vector<std::pair<uint16_t, uint8_t>> writes() { return demod().writeLog(); }
@@ -232,7 +232,7 @@ TEST_F(TuningOnBox, SymbolRateEntryProgramsRateRangeAndBandwidth) {
     enterRate("27500");
     EXPECT_EQ(ui.symbolRateColour, AppliedColour);
     EXPECT_EQ(rx.SymbolRate, 27'500'000u);
-    EXPECT_EQ(stream::AnalysisMax.load(), 9166);
+    EXPECT_EQ(streamState.AnalysisMax.load(), 9166);
     EXPECT_EQ(ui.TBarBandWidth, 26);
     EXPECT_EQ(ui.RgTuningRange, 0);
     EXPECT_EQ(ui.FreqScanWidthRg, 0);
@@ -248,7 +248,7 @@ TEST_F(TuningOnBox, ARefusedRateIsNotTaken) {
         EXPECT_EQ(ui.symbolRateColour, RefusedColour) << rate;
         EXPECT_TRUE(ui.LowSRcheck) << rate;  // checked and disabled, but the STV0903 floor stays
         EXPECT_FALSE(ui.LowSRcheckEnabled) << rate;
-        EXPECT_EQ(stream::SymbolRateKs.load(), 27'500) << rate;
+        EXPECT_EQ(streamState.SymbolRateKs.load(), 27'500) << rate;
     }
     // The next retune still works from the last accepted rate.
     enterFrequency("1200000");
@@ -631,7 +631,7 @@ protected:
             c.bandwidthPosition = step;
             setBandWidth(chips(), rx, c, [this](const QString& line) { fake.log(line); });
         };
-        stream::SymbolRateKs = 0;
+        streamState.SymbolRateKs = 0;
         ui.Select2ModRg = Blind;
     }
     bool definitiveLock() {

@@ -18,7 +18,7 @@ namespace {
 // runs its click handler when the item changes.
 class FakeWindow : public stream::CodecChangeWindow {
 public:
-    explicit FakeWindow(stream::VideoPanel* panel) : panel_(panel) {}
+    FakeWindow(stream::VideoPanel* panel, stream::StreamState& state) : panel_(panel), state_(state) {}
 
     int videoCodecItem() const override { return videoItem; }
     void setVideoCodecItem(int item) override {
@@ -47,6 +47,7 @@ public:
     ctl::TzcWaveVolume& waveVolume() override { return volume; }
     void sleepMs(int ms) override { slept += ms; }
     stream::PlaybackChoice& playback() override { return choice; }
+    stream::StreamState& streamState() override { return state_; }
 
     int videoItem = 0, audioItem = 0;
     int videoClicks = 0, audioClicks = 0;
@@ -62,13 +63,14 @@ public:
 
 private:
     stream::VideoPanel* panel_;
+    stream::StreamState& state_;
 };
 
 class CodecChangeTest : public PlaybackTest {
 protected:
     void SetUp() override {
         PlaybackTest::SetUp();
-        window = std::make_unique<FakeWindow>(panel.get());
+        window = std::make_unique<FakeWindow>(panel.get(), streamState);
         stream::PlaybackChoice& c = window->choice;
         c.VideoCodec = "Mpeg2";
         c.AudioCodec = "MPA";
@@ -99,7 +101,7 @@ TEST_F(CodecChangeTest, VideoChangeBuildsThePairAndMapsTheChosenPids) {
     EXPECT_EQ(window->choice.VideoCodec, "H264");
     EXPECT_EQ(window->codecText, "VH264 + AAC");
     EXPECT_TRUE(window->led);
-    EXPECT_EQ(stream::GraphFeedOn.load(), 1);
+    EXPECT_EQ(streamState.GraphFeedOn.load(), 1);
     EXPECT_EQ(window->formatItem, 3);
     EXPECT_EQ(window->slept, 400);
     const auto stats = stream::playbackStats();
@@ -158,10 +160,10 @@ TEST_F(CodecChangeTest, WithTheGraphLedOffOnlyTheDefaultsChange) {
 // A failed build is logged with its text; the LED stays off and the feed stays off.
 TEST_F(CodecChangeTest, AFailedBuildIsLoggedAndLeavesTheFeedOff) {
     stream::playback_testing::hideElements({"avdec_h264", "openh264dec"});
-    stream::GraphFeedOn.store(1);
+    streamState.GraphFeedOn.store(1);
     window->setVideoCodecItem(1);
     EXPECT_FALSE(window->led);
-    EXPECT_EQ(stream::GraphFeedOn.load(), 0);
+    EXPECT_EQ(streamState.GraphFeedOn.load(), 0);
     ASSERT_EQ(window->memo.size(), 1);
     EXPECT_TRUE(window->memo.front().startsWith("DirectShow error:Impossible to render Video.")) << window->memo.front().toStdString();
     EXPECT_FALSE(stream::PlaybackGraphExists());

@@ -441,7 +441,6 @@ TEST_F(PlaybackTest, FeedingWhileTheGraphIsRebuiltIsSafe) {
     ASSERT_TRUE(fast.open(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts")))));
     fast.setSpeed(0);
     fast.setLoop(true);
-    fast.setFollowFeedFlag(false);
     fast.setSink([](const uint8_t* data, uint32_t size) {
         if (stream::PlaybackGraphExists())
             stream::UniversalSourceSendData(data, size);

@@ -52,12 +52,12 @@ protected:
         panel = std::make_unique<stream::VideoPanel>();
         panel->resize(320, 240);
         panel->show();
-        stream::GraphFeedOn.store(0);
+        streamState.GraphFeedOn.store(0);
     }
     void TearDown() override {
         stopFeeding();
         stream::FreeDirectShowGraph();
-        stream::GraphFeedOn.store(0);
+        streamState.GraphFeedOn.store(0);
         stream::playback_testing::hideElements({});
         stream::setGraphTemplateDirectory({});
         stream::setGraphSaveDirectory({});
@@ -76,8 +76,9 @@ protected:
     }
     void startFeedingFile(const std::string& path, int videoPid, int audioPid, bool loop) {
         stream::Mpeg2DemultiplexerSetNewPids(videoPid, audioPid);
-        stream::GraphFeedOn.store(1);
+        streamState.GraphFeedOn.store(1);
         feeder = std::make_unique<stream::TsFileFeeder>();
+        feeder->setFeedFlag(&streamState.GraphFeedOn);
         QString why;
         ASSERT_TRUE(feeder->open(QString::fromStdString(path), &why)) << why.toStdString();
         feeder->setLoop(loop);
@@ -101,6 +102,8 @@ protected:
 
     QTemporaryDir templates, saves, dots;
     std::unique_ptr<stream::VideoPanel> panel;
+    // The graph feed switch the feeder follows, as the reader follows the window's.
+    stream::StreamState streamState;
     std::unique_ptr<stream::TsFileFeeder> feeder;
     testsupport::ScopedNotifier messages;
     QString error;

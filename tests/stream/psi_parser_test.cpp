@@ -537,7 +537,8 @@ TEST(FilterPrintableChars, KeepsAsciiAndCharactersAbove178) {
 }
 
 TEST(AnalyseTS, ParsesTheCaptureBufferUpToItsCount) {
-    InitAnalyseTS();
+    StreamState st;
+    InitAnalyseTS(st);
     std::vector<tsb::Packet> packets = tsb::packets(0, tsb::pat({{1, 0x100}}));
     for (const auto& p : tsb::packets(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}})))
         packets.push_back(p);
@@ -546,13 +547,13 @@ TEST(AnalyseTS, ParsesTheCaptureBufferUpToItsCount) {
     TsBlock block;
     for (size_t i = 0; i < 7; ++i)
         std::memcpy(block.data() + i * 188, packets[i].data(), 188);
-    AnalysisMax = 10;
-    AnalysisCaptureOn = 1;
-    EXPECT_EQ(CaptureBlock(block.data()), CaptureResult::First);
-    AnalyseTS();
+    st.AnalysisMax = 10;
+    st.AnalysisCaptureOn = 1;
+    EXPECT_EQ(CaptureBlock(st, block.data()), CaptureResult::First);
+    AnalyseTS(st);
     EXPECT_EQ(Psi().ProgramNumberCount(), 1);
-    InitAnalyseTS();
-    EXPECT_EQ(AnalysisCount.load(), 0);
+    InitAnalyseTS(st);
+    EXPECT_EQ(st.AnalysisCount.load(), 0);
     EXPECT_EQ(Psi().ProgramNumberCount(), 0);
     EXPECT_EQ(AnalysisBuffer[0][0], 0);
 }

@@ -112,29 +112,6 @@ inline bool waitUntil(const std::function<bool()>& done, double seconds = 20) {
     return true;
 }
 
-inline void resetStreamState() {
-    using namespace stream;
-    GraphFeedOn = 0;
-    TotalBuffers = 10;
-    TsThreadRunning = 0;
-    TsDataPresent = 0;
-    DetectedStandard = 0;
-    SymbolRateKs = 1000;
-    AnalysisMax = 0;
-    AnalysisCount = 0;
-    AnalysisCaptureOn = 0;
-    ProgramListShown = 0;
-    AnalysisTimerRequest = 0;
-    TsDirectRead = 1;
-    TsLastRead = 0;
-    TsTotalBytes = 0;
-    TsMisalignedCount = 0;
-    TsShortCount = 0;
-    TsVeryShortCount = 0;
-    RecordArmed = 0;
-    UdpForwardOn = 0;
-}
-
 // The emulated box with `file` on channel B at `rate` bytes/s, channel B opened, in the
 // virtual time of `clock` (or real time when it is null), and a reader ready to resume.
 class ReaderRig {
@@ -142,7 +119,8 @@ public:
     explicit ReaderRig(const std::vector<uint8_t>& file, uint64_t rate, platform::VirtualClock* clock) {
         if (clock)
             scopedClock_ = std::make_unique<platform::ScopedClock>(*clock);
-        resetStreamState();
+        state.SymbolRateKs = 1000;
+        state.AnalysisCaptureOn = 0;
         stream::setStreamWindow(&window);
         previousFeed_ = stream::setGraphFeedSink(&feed);
         previousNotifier_ = platform::setNotifier(&notifier);
@@ -170,7 +148,7 @@ public:
         QDir::setCurrent(QCoreApplication::applicationDirPath());
     }
     bool start() {
-        if (!stream::StartGetTSThread(link()))
+        if (!stream::StartGetTSThread(link(), state))
             return false;
         stream::TsReader()->Resume();
         return true;
@@ -202,6 +180,8 @@ public:
         return files.isEmpty() ? QString() : dir.filePath(files.first());
     }
 
+    // The stream state the reader is handed (outlives it: the destructor stops the reader).
+    stream::StreamState state;
     QTemporaryDir dir;
     Window window;
     Feed feed;

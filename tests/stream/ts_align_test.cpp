@@ -57,23 +57,19 @@ std::vector<uint8_t> packetStream(size_t bytes, size_t phase = 0) {
 class AlignTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TsDirectRead = 1;
-        SymbolRateKs = 1000;
-        TsMisalignedCount = 0;
-        TsShortCount = 0;
-        TsVeryShortCount = 0;
-        TsLastRead = 0;
+        st.SymbolRateKs = 1000;
         block.fill(0);
     }
+    StreamState st;
     ScriptedChannel channel;
     TsBlock block;
 };
 
 TEST_F(AlignTest, AlignedReadGivesTheBlockInOneRead) {
     channel.add(packetStream(TsBlockSize));
-    EXPECT_TRUE(ReadAlignedBlock(channel, block));
+    EXPECT_TRUE(ReadAlignedBlock(st, channel, block));
     EXPECT_EQ(channel.reads, 1);
-    EXPECT_EQ(TsLastRead.load(), TsBlockSize);
+    EXPECT_EQ(st.TsLastRead.load(), TsBlockSize);
     EXPECT_TRUE(AllPacketStartsSynced(block.data()));
 }
 
@@ -85,7 +81,7 @@ TEST_F(AlignTest, SyncPairAtOffset500CompletesWithOneMoreReadOf500) {
     first[500 - 188] = 0x00;
     channel.add(first);
     channel.add(std::vector<uint8_t>(s.begin() + TsBlockSize, s.end()));
-    ASSERT_TRUE(ReadAlignedBlock(channel, block));
+    ASSERT_TRUE(ReadAlignedBlock(st, channel, block));
     EXPECT_EQ(channel.reads, 2);
     EXPECT_EQ(channel.requests[1], 500u);
     EXPECT_EQ(std::memcmp(block.data(), s.data() + 500, TsBlockSize), 0);
@@ -96,9 +92,9 @@ TEST_F(AlignTest, NoSyncPairFailsAndHandsNothingOn) {
     for (size_t i = 0; i < noise.size(); i += 3)
         noise[i] = 0x47;  // 0x47 only at multiples of 3: i and i + 188 never both
     channel.add(noise);
-    EXPECT_FALSE(ReadAlignedBlock(channel, block));
+    EXPECT_FALSE(ReadAlignedBlock(st, channel, block));
     EXPECT_EQ(channel.reads, 1);
-    EXPECT_EQ(TsMisalignedCount.load(), 1);  // the block (all zero) does not begin with 0x47
+    EXPECT_EQ(st.TsMisalignedCount.load(), 1);  // the block (all zero) does not begin with 0x47
 }
 
 TEST_F(AlignTest, SyncPairOnlyAt1128OrLaterIsNotFound) {
@@ -122,29 +118,29 @@ TEST_F(AlignTest, BothSyncBytesMustLieWithinTheRead) {
 }
 
 TEST_F(AlignTest, VeryShortReadBelow400KsSwitchesToQueuedMode) {
-    SymbolRateKs = 399;
+    st.SymbolRateKs = 399;
     channel.add(packetStream(375));
-    EXPECT_FALSE(ReadAlignedBlock(channel, block));
-    EXPECT_EQ(TsVeryShortCount.load(), 1);
-    EXPECT_EQ(TsDirectRead.load(), 0);
+    EXPECT_FALSE(ReadAlignedBlock(st, channel, block));
+    EXPECT_EQ(st.TsVeryShortCount.load(), 1);
+    EXPECT_EQ(st.TsDirectRead.load(), 0);
     // Queued mode: a wait for 376 bytes (1000 ms) before each read.
     channel.add(packetStream(TsBlockSize));
-    EXPECT_TRUE(ReadAlignedBlock(channel, block));
+    EXPECT_TRUE(ReadAlignedBlock(st, channel, block));
     ASSERT_EQ(channel.waits.size(), 1u);
     EXPECT_EQ(channel.waits[0], std::make_pair(376u, 1000u));
     // A very short read in queued mode only counts.
     channel.add(packetStream(100));
-    EXPECT_FALSE(ReadAlignedBlock(channel, block));
-    EXPECT_EQ(TsVeryShortCount.load(), 2);
-    EXPECT_EQ(TsDirectRead.load(), 0);
+    EXPECT_FALSE(ReadAlignedBlock(st, channel, block));
+    EXPECT_EQ(st.TsVeryShortCount.load(), 2);
+    EXPECT_EQ(st.TsDirectRead.load(), 0);
 }
 
 TEST_F(AlignTest, VeryShortReadAt400KsStaysDirect) {
-    SymbolRateKs = 400;
+    st.SymbolRateKs = 400;
     channel.add(packetStream(375));
-    EXPECT_FALSE(ReadAlignedBlock(channel, block));
-    EXPECT_EQ(TsVeryShortCount.load(), 1);
-    EXPECT_EQ(TsDirectRead.load(), 1);
+    EXPECT_FALSE(ReadAlignedBlock(st, channel, block));
+    EXPECT_EQ(st.TsVeryShortCount.load(), 1);
+    EXPECT_EQ(st.TsDirectRead.load(), 1);
     EXPECT_TRUE(channel.waits.empty());
 }
 
@@ -153,25 +149,25 @@ TEST_F(AlignTest, ShortReadsCompleteTheBlock) {
     channel.add(std::vector<uint8_t>(s.begin(), s.begin() + 400));
     for (size_t at = 400; at < TsBlockSize; at += 100)
         channel.add(std::vector<uint8_t>(s.begin() + at, s.begin() + std::min<size_t>(at + 100, TsBlockSize)));
-    ASSERT_TRUE(ReadAlignedBlock(channel, block));
+    ASSERT_TRUE(ReadAlignedBlock(st, channel, block));
     EXPECT_EQ(std::memcmp(block.data(), s.data(), TsBlockSize), 0);
-    EXPECT_EQ(TsShortCount.load(), 0);
+    EXPECT_EQ(st.TsShortCount.load(), 0);
 }
 
 TEST_F(AlignTest, AlignmentNotCompletedWithin200ReadsIsShort) {
     channel.add(packetStream(400));
-    EXPECT_FALSE(ReadAlignedBlock(channel, block));
+    EXPECT_FALSE(ReadAlignedBlock(st, channel, block));
     EXPECT_EQ(channel.reads, 1 + TsCompletionReads);
-    EXPECT_EQ(TsShortCount.load(), 1);
-    EXPECT_EQ(TsLastRead.load(), 400u);
+    EXPECT_EQ(st.TsShortCount.load(), 1);
+    EXPECT_EQ(st.TsLastRead.load(), 400u);
 }
 
 TEST_F(AlignTest, ACounterAt65534WrapsToZero) {
-    TsVeryShortCount = 65534;
+    st.TsVeryShortCount = 65534;
     channel.add(packetStream(10));
     block[0] = 0x47;
-    EXPECT_FALSE(ReadAlignedBlock(channel, block));
-    EXPECT_EQ(TsVeryShortCount.load(), 0);
+    EXPECT_FALSE(ReadAlignedBlock(st, channel, block));
+    EXPECT_EQ(st.TsVeryShortCount.load(), 0);
 }
 
 // The reader counts while the GUI thread clears (a new symbol rate or frequency): a clear
@@ -204,10 +200,10 @@ TEST(ErrorCounter, AClearFromAnotherThreadIsNeverLost) {
 
 TEST_F(AlignTest, FailedStepAfterAGoodBlockIsNotMisaligned) {
     channel.add(packetStream(TsBlockSize));
-    ASSERT_TRUE(ReadAlignedBlock(channel, block));
-    EXPECT_FALSE(ReadAlignedBlock(channel, block));  // nothing to read
-    EXPECT_EQ(TsMisalignedCount.load(), 0);
-    EXPECT_EQ(TsLastRead.load(), 0u);
+    ASSERT_TRUE(ReadAlignedBlock(st, channel, block));
+    EXPECT_FALSE(ReadAlignedBlock(st, channel, block));  // nothing to read
+    EXPECT_EQ(st.TsMisalignedCount.load(), 0);
+    EXPECT_EQ(st.TsLastRead.load(), 0u);
 }
 
 class AbandoningChannel : public ScriptedChannel {
@@ -216,14 +212,13 @@ public:
 };
 
 TEST(AlignAbandon, AStopBetweenCompletionReadsGivesTheBlockUp) {
-    TsDirectRead = 1;
-    TsShortCount = 0;
+    StreamState st;
     AbandoningChannel channel;
     channel.add(packetStream(500));
     TsBlock block{};
-    EXPECT_FALSE(ReadAlignedBlock(channel, block));
+    EXPECT_FALSE(ReadAlignedBlock(st, channel, block));
     EXPECT_EQ(channel.reads, 1);
-    EXPECT_EQ(TsShortCount.load(), 0);
+    EXPECT_EQ(st.TsShortCount.load(), 0);
 }
 
 }  // namespace

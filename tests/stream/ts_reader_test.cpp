@@ -29,9 +29,10 @@ protected:
 
 TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
     rig::ReaderRig r(file, 250'000, &clock);
-    RecordArmed = 1;
-    GraphFeedOn = 1;
-    TotalBuffers = 2;
+    StreamState& s = r.state;
+    s.RecordArmed = 1;
+    s.GraphFeedOn = 1;
+    s.TotalBuffers = 2;
     ASSERT_TRUE(r.run(400 * TsBlockSize));
 
     const auto stream = r.tapped();
@@ -52,11 +53,11 @@ TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
             EXPECT_EQ(n, 2 * TsBlockSize);
         EXPECT_EQ(rig::cover(stream, r.feed.bytes).skipped, 0u);
     }
-    EXPECT_EQ(TsMisalignedCount.load(), 0);
-    EXPECT_EQ(TsShortCount.load(), 0);
-    EXPECT_EQ(TsThreadRunning.load(), 0);
-    EXPECT_EQ(TsTotalBytes.load() % TsBlockSize, 0u);
-    EXPECT_GE(TsTotalBytes.load(), recorded.size());
+    EXPECT_EQ(s.TsMisalignedCount.load(), 0);
+    EXPECT_EQ(s.TsShortCount.load(), 0);
+    EXPECT_EQ(s.TsThreadRunning.load(), 0);
+    EXPECT_EQ(s.TsTotalBytes.load() % TsBlockSize, 0u);
+    EXPECT_GE(s.TsTotalBytes.load(), recorded.size());
 }
 
 // Rates from a slow DVB-S carrier to the fastest the box delivers.
@@ -68,8 +69,9 @@ TEST_F(ReaderTest, AnyRateTheBoxDeliversLosesNoBlock) {
     for (const Case c : {Case{2'000, 100}, Case{12'000, 150}, Case{250'000, 2000}, Case{emu::ChannelBMaxByteRate, 45000}}) {
         SCOPED_TRACE(c.rate);
         rig::ReaderRig r(file, c.rate, &clock);
-        RecordArmed = 1;
-        SymbolRateKs = c.symbolRateKs;
+        StreamState& s = r.state;
+        s.RecordArmed = 1;
+        s.SymbolRateKs = c.symbolRateKs;
         ASSERT_TRUE(r.start());
         ASSERT_TRUE(r.readMore(1));
         const uint64_t purgedAtStart = r.source->lostBytes();
@@ -89,7 +91,7 @@ struct FaultCase {
     std::function<void(emu::TsFileSource&, uint64_t startUs, uint64_t startByte)> inject;
     int32_t symbolRateKs;
     uint64_t maxSkipped;  // stream bytes the fault may cost
-    std::function<void()> counters;
+    std::function<void(const StreamState&)> counters;
 };
 
 TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
@@ -98,40 +100,41 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
         {"bytes that break the alignment (inside the fourth block)",
          [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.insertBytes(at + 3 * TsBlockSize + 500, 77); }, 2000,
          2 * TsBlockSize,
-         [] { EXPECT_GE(TsMisalignedCount.load(), 1); }},
+         [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
         {"lost sync for 40 packets (from the third packet of the fourth block)",
          [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.loseSync(at + 3 * TsBlockSize + 2 * 188, 40 * 188); }, 2000,
          40 * 188 + 3 * TsBlockSize,
-         [] { EXPECT_GE(TsMisalignedCount.load(), 1); }},
+         [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
         {"short reads of 800 bytes",
          [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.shortReads(t + 200'000, t + 2'200'000, 800, 150'000); },
-         2000, 4 * TsBlockSize, [] { EXPECT_EQ(TsShortCount.load(), 0); }},
+         2000, 4 * TsBlockSize, [](const StreamState& s) { EXPECT_EQ(s.TsShortCount.load(), 0); }},
         {"very short reads of 300 bytes at 2000 kS/s",
          [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.shortReads(t + 200'000, t + 2'200'000, 300, 150'000); },
          2000, 14 * 300 + 2 * TsBlockSize,
-         [] {
-             EXPECT_GE(TsVeryShortCount.load(), 5);
-             EXPECT_EQ(TsDirectRead.load(), 1);
+         [](const StreamState& s) {
+             EXPECT_GE(s.TsVeryShortCount.load(), 5);
+             EXPECT_EQ(s.TsDirectRead.load(), 1);
          }},
         {"very short reads of 300 bytes at 300 kS/s (queued mode)",
          [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.shortReads(t + 200'000, t + 2'200'000, 300, 150'000); },
          300, 2 * 300 + 2 * TsBlockSize,
-         [] {
-             EXPECT_GE(TsVeryShortCount.load(), 1);
-             EXPECT_EQ(TsDirectRead.load(), 0);
+         [](const StreamState& s) {
+             EXPECT_GE(s.TsVeryShortCount.load(), 1);
+             EXPECT_EQ(s.TsDirectRead.load(), 0);
          }},
         {"a stall of four seconds",
          [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.stall(t + 200'000, t + 4'200'000); }, 2000,
-         2 * TsBlockSize, [] {}},
+         2 * TsBlockSize, [](const StreamState&) {}},
     };
     for (const FaultCase& fault : cases) {
         SCOPED_TRACE(fault.name);
         rig::ReaderRig r(file, rate, &clock);
-        RecordArmed = 1;
-        InitAnalyseBuffer();  // misaligned blocks are counted where the capture looks at them
-        AnalysisCaptureOn = 1;
-        AnalysisMax = AnalysisMaxLimit;
-        SymbolRateKs = fault.symbolRateKs;
+        StreamState& s = r.state;
+        s.RecordArmed = 1;
+        InitAnalyseBuffer(s);  // misaligned blocks are counted where the capture looks at them
+        s.AnalysisCaptureOn = 1;
+        s.AnalysisMax = AnalysisMaxLimit;
+        s.SymbolRateKs = fault.symbolRateKs;
         ASSERT_TRUE(r.start());
         ASSERT_TRUE(r.readMore(1));
         // Paused between two blocks: the next read begins a block at a known stream position.
@@ -140,28 +143,29 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
         fault.inject(*r.source, clock.nowMicroseconds(), r.source->readBytes() + r.source->lostBytes());
         TsReader()->Resume();
         ASSERT_TRUE(r.readMore(2'000'000, 60));
-        EXPECT_EQ(TsThreadRunning.load(), 1);
+        EXPECT_EQ(s.TsThreadRunning.load(), 1);
         ASSERT_TRUE(StopGetTSThread());
         CloseRecordFile();
         const rig::Coverage c = rig::cover(r.tapped(), r.recording());
         EXPECT_EQ(c.foreign, 0u);
         EXPECT_LE(c.skipped, fault.maxSkipped);
         EXPECT_GE(c.end + 2 * TsBlockSize, r.tapped().size()) << "no block taken after the fault";
-        fault.counters();
-        AnalysisCaptureOn = 0;
+        fault.counters(s);
+        s.AnalysisCaptureOn = 0;
     }
 }
 
 TEST_F(ReaderTest, UnpluggedBoxStopsTheStreamAndKeepsTheRecording) {
     rig::ReaderRig r(file, 250'000, &clock);
-    RecordArmed = 1;
+    StreamState& s = r.state;
+    s.RecordArmed = 1;
     r.source->unplugAt(clock.nowMicroseconds() + 1'000'000);
-    TsDataPresent = 1;
+    s.TsDataPresent = 1;
     ASSERT_TRUE(r.start());
-    ASSERT_TRUE(rig::waitUntil([] { return TsThreadRunning.load() == 0 && TsDataPresent.load() == 0; }));
+    ASSERT_TRUE(rig::waitUntil([&] { return s.TsThreadRunning.load() == 0 && s.TsDataPresent.load() == 0; }));
     ASSERT_TRUE(rig::waitUntil([&] { return r.window.dataLost > 0 && !r.window.memo.isEmpty(); }));
     EXPECT_TRUE(r.window.memo.last().startsWith("Transport stream stopped: ")) << r.window.memo.last().toStdString();
-    EXPECT_EQ(RecordArmed.load(), 0);
+    EXPECT_EQ(s.RecordArmed.load(), 0);
     EXPECT_FALSE(RecordFileOpen());
     // The reader goes on waiting for the box and stops cleanly.
     const auto t0 = std::chrono::steady_clock::now();
@@ -178,8 +182,9 @@ TEST_F(ReaderTest, UnpluggedBoxStopsTheStreamAndKeepsTheRecording) {
 
 TEST_F(ReaderTest, GatePausesBetweenBlocksAndLosesNothing) {
     rig::ReaderRig r(file, 250'000, &clock);
-    RecordArmed = 1;
-    ASSERT_TRUE(StartGetTSThread(r.link()));
+    StreamState& s = r.state;
+    s.RecordArmed = 1;
+    ASSERT_TRUE(StartGetTSThread(r.link(), s));
     TGetTSThread* reader = TsReader();
     ASSERT_TRUE(rig::waitUntil([&] { return reader->Paused(); }));
     EXPECT_EQ(r.source->readBytes(), 0u) << "a new reader waits for its first resume";
@@ -205,7 +210,8 @@ TEST_F(ReaderTest, GatePausesBetweenBlocksAndLosesNothing) {
 
 TEST_F(ReaderTest, TerminateReachesAPausedReader) {
     rig::ReaderRig r(file, 250'000, &clock);
-    ASSERT_TRUE(StartGetTSThread(r.link()));
+    StreamState& s = r.state;
+    ASSERT_TRUE(StartGetTSThread(r.link(), s));
     ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
     const auto t0 = std::chrono::steady_clock::now();
     TsReader()->Terminate();
@@ -216,44 +222,46 @@ TEST_F(ReaderTest, TerminateReachesAPausedReader) {
 
 TEST_F(ReaderTest, CaptureTakesAnalysisMaxPlusOneBlocksAndEnablesTheTimerOnce) {
     rig::ReaderRig r(file, 250'000, &clock);
-    InitAnalyseBuffer();
-    AnalysisMax = 5;
-    AnalysisCaptureOn = 1;
+    StreamState& s = r.state;
+    InitAnalyseBuffer(s);
+    s.AnalysisMax = 5;
+    s.AnalysisCaptureOn = 1;
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(40 * TsBlockSize));
     ASSERT_TRUE(rig::waitUntil([&] { return !r.window.timer.isEmpty(); }));
-    EXPECT_EQ(AnalysisCount.load(), 6);
+    EXPECT_EQ(s.AnalysisCount.load(), 6);
     EXPECT_EQ(r.window.timer, QList<bool>{true});
     for (uint32_t b = 0; b < 6; ++b)
         EXPECT_TRUE(AllPacketStartsSynced(AnalysisBuffer[b].data()));
     ASSERT_TRUE(StopGetTSThread());
     QCoreApplication::processEvents();
     EXPECT_EQ(r.window.timer, (QList<bool>{true, false})) << "the loop's end disables the timer";
-    AnalysisCaptureOn = 0;
+    s.AnalysisCaptureOn = 0;
 }
 
 // The first captured block enables the analysis timer, a USB error disables it again: the
 // GUI thread, busy meanwhile, must end with the timer off, whenever it serves the calls.
 TEST_F(ReaderTest, UsbErrorAfterTheFirstCapturedBlockLeavesTheAnalysisTimerOff) {
     rig::ReaderRig r(file, 250'000, &clock);
-    InitAnalyseBuffer();
-    AnalysisMax = AnalysisMaxLimit;
-    AnalysisCaptureOn = 1;
+    StreamState& s = r.state;
+    InitAnalyseBuffer(s);
+    s.AnalysisMax = AnalysisMaxLimit;
+    s.AnalysisCaptureOn = 1;
     // The start waits 500 ms; the box goes 200 ms after the reader began.
     r.source->unplugAt(clock.nowMicroseconds() + 700'000);
     ASSERT_TRUE(r.start());
     // No events served until the reader has captured and then lost the stream.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(AnalysisCount.load() > 0 && TsThreadRunning.load() == 0) && std::chrono::steady_clock::now() < deadline)
+    while (!(s.AnalysisCount.load() > 0 && s.TsThreadRunning.load() == 0) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(AnalysisCount.load(), 0);
-    ASSERT_EQ(TsThreadRunning.load(), 0);
+    ASSERT_GT(s.AnalysisCount.load(), 0);
+    ASSERT_EQ(s.TsThreadRunning.load(), 0);
     QCoreApplication::processEvents();
     ASSERT_FALSE(r.window.timer.isEmpty());
     EXPECT_TRUE(r.window.timer.first()) << "the first captured block enables the timer";
     EXPECT_FALSE(r.window.timer.last()) << "the USB error disables it";
-    EXPECT_EQ(AnalysisTimerRequest.load(), 0);
-    AnalysisCaptureOn = 0;
+    EXPECT_EQ(s.AnalysisTimerRequest.load(), 0);
+    s.AnalysisCaptureOn = 0;
 }
 
 TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButRecorded) {
@@ -262,24 +270,26 @@ TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButRecorded) {
     for (size_t b = 0; b < 100; ++b)
         damaged[b * TsBlockSize + 3 * 188] = 0x00;
     rig::ReaderRig r(damaged, 250'000, &clock);
-    InitAnalyseBuffer();
-    AnalysisMax = 100;
-    AnalysisCaptureOn = 1;
-    RecordArmed = 1;
+    StreamState& s = r.state;
+    InitAnalyseBuffer(s);
+    s.AnalysisMax = 100;
+    s.AnalysisCaptureOn = 1;
+    s.RecordArmed = 1;
     ASSERT_TRUE(r.run(30 * TsBlockSize));
-    EXPECT_EQ(AnalysisCount.load(), 0);
-    EXPECT_GE(TsMisalignedCount.load(), 25);
+    EXPECT_EQ(s.AnalysisCount.load(), 0);
+    EXPECT_GE(s.TsMisalignedCount.load(), 25);
     EXPECT_GE(r.recording().size(), 25 * TsBlockSize);
-    AnalysisCaptureOn = 0;
+    s.AnalysisCaptureOn = 0;
 }
 
 TEST_F(ReaderTest, GraphFeedGetsTotalBuffersBlocksPerCall) {
     rig::ReaderRig r(file, 250'000, &clock);
-    GraphFeedOn = 1;
-    TotalBuffers = 10;
+    StreamState& s = r.state;
+    s.GraphFeedOn = 1;
+    s.TotalBuffers = 10;
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(35 * TsBlockSize));
-    GraphFeedOn = 0;  // a rebuild of the graph: no further calls
+    s.GraphFeedOn = 0;  // a rebuild of the graph: no further calls
     ASSERT_TRUE(rig::waitUntil([&] {
         std::lock_guard lock(r.feed.mutex);
         return !r.feed.sends.empty();
@@ -300,7 +310,7 @@ TEST_F(ReaderTest, GraphFeedGetsTotalBuffersBlocksPerCall) {
 TEST_F(ReaderTest, RecordingSwitchOpensAtTheNextBlockAndClosesWithAMessage) {
     rig::ReaderRig r(file, 250'000, &clock);
     SetRecordCallsign("F6XYZ");
-    imgRecordClick(true);
+    imgRecordClick(r.state, true);
     QCoreApplication::processEvents();
     EXPECT_EQ(r.window.memo.last(), "Recording ready to start  ");
     EXPECT_TRUE(r.window.recordLed);
@@ -312,7 +322,7 @@ TEST_F(ReaderTest, RecordingSwitchOpensAtTheNextBlockAndClosesWithAMessage) {
         QRegularExpression("^F6XYZ_\\d\\d_\\d\\d_\\d{4}_\\d\\dh\\d\\d_\\d\\d\\.TS$")))
         << path.toStdString();
     ASSERT_TRUE(r.readMore(20 * TsBlockSize));
-    imgRecordClick(false);
+    imgRecordClick(r.state, false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(RecordFileOpen());
     EXPECT_EQ(r.window.memo.last(), "Recording stopped.");
@@ -325,20 +335,22 @@ TEST_F(ReaderTest, RecordingSwitchOpensAtTheNextBlockAndClosesWithAMessage) {
 
 TEST_F(ReaderTest, CallsignThatCannotNameAFileStopsTheRecordingOnly) {
     rig::ReaderRig r(file, 250'000, &clock);
+    StreamState& s = r.state;
     SetRecordCallsign("F6XYZ/P");
-    RecordArmed = 1;
+    s.RecordArmed = 1;
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(20 * TsBlockSize));
     ASSERT_TRUE(rig::waitUntil([&] { return r.window.memo.size() > 0; }));
     EXPECT_TRUE(r.window.memo.last().startsWith("Recording impossible: the callsign \"F6XYZ/P\""));
-    EXPECT_EQ(RecordArmed.load(), 0);
+    EXPECT_EQ(s.RecordArmed.load(), 0);
     EXPECT_TRUE(QDir(r.dir.path()).entryList({"*.TS"}, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(TsThreadRunning.load(), 1) << "the reader goes on";
+    EXPECT_EQ(s.TsThreadRunning.load(), 1) << "the reader goes on";
     SetRecordCallsign("NO CALL");
 }
 
 TEST_F(ReaderTest, FailingRecordingWriteKeepsTheBlocksWritten) {
     rig::ReaderRig r(file, 250'000, &clock);
+    StreamState& s = r.state;
     // Files of this process may not grow past 30.5 blocks.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};
@@ -346,9 +358,9 @@ TEST_F(ReaderTest, FailingRecordingWriteKeepsTheBlocksWritten) {
     rlimit limit = previous;
     limit.rlim_cur = 30 * TsBlockSize + 600;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    RecordArmed = 1;
+    s.RecordArmed = 1;
     ASSERT_TRUE(r.start());
-    ASSERT_TRUE(rig::waitUntil([] { return RecordArmed.load() == 0; }));
+    ASSERT_TRUE(rig::waitUntil([&] { return s.RecordArmed.load() == 0; }));
     ASSERT_TRUE(r.readMore(20 * TsBlockSize));
     setrlimit(RLIMIT_FSIZE, &previous);
     ASSERT_TRUE(StopGetTSThread());
@@ -365,6 +377,7 @@ TEST_F(ReaderTest, FailingRecordingWriteKeepsTheBlocksWritten) {
 TEST(ReaderRestart, MissingChannelBIsReportedAndTheReaderStopsCleanly) {
     platform::VirtualClock clock;
     rig::ReaderRig r({}, 1000, &clock);
+    StreamState& s = r.state;
     hw::CloseChannelB(r.link());
     r.link().FtHandleB = 0;
     ASSERT_TRUE(r.start());
@@ -374,7 +387,7 @@ TEST(ReaderRestart, MissingChannelBIsReportedAndTheReaderStopsCleanly) {
     EXPECT_TRUE(messages.contains("pb restart USB deviceB"));
     EXPECT_TRUE(messages.contains("pb DeviceB timeout"));
     ASSERT_TRUE(StopGetTSThread());
-    EXPECT_EQ(TsThreadRunning.load(), 0);
+    EXPECT_EQ(s.TsThreadRunning.load(), 0);
 }
 
 // The reader's message boxes are put up by the GUI thread (a dialog belongs there), and the
@@ -391,6 +404,7 @@ TEST(ReaderRestart, MessagesOfTheChannelRestartAreShownOnTheGuiThread) {
     };
     platform::VirtualClock clock;
     rig::ReaderRig r({}, 1000, &clock);
+    StreamState& s = r.state;
     ThreadNotifier notifier;
     platform::Notifier* previous = platform::setNotifier(&notifier);
     hw::CloseChannelB(r.link());
@@ -398,7 +412,7 @@ TEST(ReaderRestart, MessagesOfTheChannelRestartAreShownOnTheGuiThread) {
     ASSERT_TRUE(r.start());
     // The reader goes on past its restart while nobody serves the GUI thread's events.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (TsThreadRunning.load() != 0 && std::chrono::steady_clock::now() < deadline)
+    while (s.TsThreadRunning.load() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(rig::waitUntil([&] {
         std::lock_guard lock(notifier.mutex);
@@ -434,13 +448,14 @@ TEST(ReaderRestart, MessagesOfTheReaderComeOneAfterAnother) {
     };
     platform::VirtualClock clock;
     rig::ReaderRig r({}, 1000, &clock);
+    StreamState& s = r.state;
     ModalNotifier notifier;
     platform::Notifier* previous = platform::setNotifier(&notifier);
     hw::CloseChannelB(r.link());
     r.link().FtHandleB = 0;
     ASSERT_TRUE(r.start());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (TsThreadRunning.load() != 0 && std::chrono::steady_clock::now() < deadline)
+    while (s.TsThreadRunning.load() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(rig::waitUntil([&] { return notifier.shown.size() >= 3 && notifier.depth == 0; }));
     ASSERT_TRUE(StopGetTSThread());
@@ -452,12 +467,13 @@ TEST(ReaderRestart, MessagesOfTheReaderComeOneAfterAnother) {
 TEST(ReaderRestart, StartReplacesTheReader) {
     platform::VirtualClock clock;
     rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
+    StreamState& s = r.state;
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(10 * TsBlockSize));
-    ASSERT_TRUE(StartGetTSThread(r.link()));
+    ASSERT_TRUE(StartGetTSThread(r.link(), s));
     EXPECT_TRUE(TsReader()->Suspended()) << "a new reader, paused until resumed";
-    EXPECT_EQ(TsThreadRunning.load(), 0);
-    EXPECT_EQ(TsLastRead.load(), 0u);
+    EXPECT_EQ(s.TsThreadRunning.load(), 0);
+    EXPECT_EQ(s.TsLastRead.load(), 0u);
     TsReader()->Resume();
     ASSERT_TRUE(r.readMore(10 * TsBlockSize));
 }

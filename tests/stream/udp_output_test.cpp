@@ -161,10 +161,10 @@ TEST_F(UdpReaderTest, OneDatagramPerBlockUnderTheRateLimit) {
     rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
     TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
     InitTS_UDP(settings);
-    RecordArmed = 1;
-    UDPswitch(true);
-    SymbolRateKs = 27499;
-    DetectedStandard = 2;
+    r.state.RecordArmed = 1;
+    UDPswitch(r.state, true);
+    r.state.SymbolRateKs = 27499;
+    r.state.DetectedStandard = 2;
     ASSERT_TRUE(r.start());
     const auto datagrams = receive(30);
     ASSERT_GE(datagrams.size(), 30u);
@@ -201,10 +201,10 @@ TEST_F(UdpReaderTest, AProxySettingDoesNotDivertTheDatagrams) {
     TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
     InitTS_UDP(settings);
     ASSERT_TRUE(TsUdpClient()->connected()) << UdpSetupReport.toStdString();
-    UDPswitch(true);
+    UDPswitch(r.state, true);
     ASSERT_TRUE(r.start());
     const auto datagrams = receive(10);
-    UDPswitch(false);
+    UDPswitch(r.state, false);
     ASSERT_GE(datagrams.size(), 10u);
     for (const QByteArray& d : datagrams)
         EXPECT_EQ(d.size(), static_cast<int>(TsBlockSize));
@@ -214,15 +214,15 @@ TEST_F(UdpReaderTest, NothingLeavesForDvbS2At27500Ks) {
     rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
     TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
     InitTS_UDP(settings);
-    UDPswitch(true);
-    SymbolRateKs = 27500;
-    DetectedStandard = 2;
+    UDPswitch(r.state, true);
+    r.state.SymbolRateKs = 27500;
+    r.state.DetectedStandard = 2;
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(40 * TsBlockSize));
     EXPECT_FALSE(receiver.waitForReadyRead(200));
-    DetectedStandard = 1;  // DVB-S at the same rate: sent again
+    r.state.DetectedStandard = 1;  // DVB-S at the same rate: sent again
     EXPECT_GE(receive(5).size(), 5u);
-    UDPswitch(false);
+    UDPswitch(r.state, false);
 }
 
 TEST_F(UdpReaderTest, FfprobeFindsTheSameProgramsInTheDatagrams) {
@@ -241,10 +241,10 @@ TEST_F(UdpReaderTest, FfprobeFindsTheSameProgramsInTheDatagrams) {
     rig::ReaderRig r(rig::readFile(path), 1'000'000, nullptr);  // real time: ffprobe reads as it comes
     TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
     InitTS_UDP(settings);
-    UDPswitch(true);
+    UDPswitch(r.state, true);
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(rig::waitUntil([&] { return ffprobe.state() == QProcess::NotRunning; }, 40));
-    UDPswitch(false);
+    UDPswitch(r.state, false);
     ASSERT_EQ(ffprobe.exitCode(), 0) << ffprobe.readAllStandardError().toStdString();
     const QJsonArray programs = QJsonDocument::fromJson(ffprobe.readAllStandardOutput())["programs"].toArray();
     ASSERT_EQ(static_cast<size_t>(programs.size()), expected.programs.size());
