@@ -285,7 +285,7 @@ LoopChoice loopChoice(uint32_t sr, uint8_t board, bool lowSymbolRate) {
 }
 
 void Tuning::OptimiseParametres() {
-    const LoopChoice c = loopChoice(rx.SymbolRate, chips.BoardType, ui.LowSRcheck);
+    const LoopChoice c = loopChoice(symbolRate(), chips.BoardType, ui.LowSRcheck);
     rx.LoopCoefA = c.coefA;
     rx.LoopCoefB = c.coefB;
     rx.BbGainAgc2Limit = c.agc2Limit;

@@ -28,8 +28,6 @@ struct ReceiverState {
     uint32_t FreqMise = 0;         // as the tuner driver reports it tuned
     int32_t DeviationTarget = 0;   // carrier offset expected at lock
     double CalibrationPpm = 0.0;   // tuning correction
-    // Requested symbol rate (S/s); its kS/s twin is StreamState::SymbolRateKs.
-    uint32_t SymbolRate = 0;
     uint8_t TsBitrateReset = 0;
     // The next lock runs the on-lock actions / the next launch may be a warm start.
     uint8_t LockActionsPending = 0;

@@ -200,7 +200,7 @@ void Tuning::StartSearchClick() {
         if (logFailure(read(r::DMDCFG2, v)))
             ui.DMDCFG2txt = QStringLiteral("$%1").arg(v, 0, 16).toUpper();
         logFailure(write(r::RTC, 0x68));
-        const CarrierLoop loop = carrierLoop(rx.SymbolRate, hw::isStv0910Board(chips.BoardType), s2Case());
+        const CarrierLoop loop = carrierLoop(symbolRate(), hw::isStv0910Board(chips.BoardType), s2Case());
         if (!write(r::CARFREQ, loop.carfreq))
             return false;
         if (loop.carhdr != 0) {

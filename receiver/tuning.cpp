@@ -290,7 +290,6 @@ void Tuning::mskSymbolRateChange() {
         ui.symbolRateColour = RefusedColour;
         return;
     }
-    rx.SymbolRate = sr;
     streamState.SymbolRateKs = static_cast<int32_t>(*rateKs);
 
     ui.RgTuningRange = tuningRangeItem(sr, stv0910 && ui.LowSRcheck);

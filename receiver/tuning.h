@@ -14,6 +14,7 @@
 #include "stream/stream_state.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -238,6 +239,9 @@ private:
     void autoSettings();
     bool writeDmdcfgmd(uint8_t value);
     void writeExpertSlider(int which, int position);
+
+    // The requested symbol rate in S/s, held once in kS/s.
+    uint32_t symbolRate() const { return uint32_t(std::max(0, streamState.SymbolRateKs.load())) * 1000u; }
 
     hw::ChipState& chips;
     ReceiverState& rx;

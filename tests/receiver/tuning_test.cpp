@@ -231,7 +231,7 @@ TEST_F(TuningOnBox, SymbolRateEntryProgramsRateRangeAndBandwidth) {
     start("board1.box");
     enterRate("27500");
     EXPECT_EQ(ui.symbolRateColour, AppliedColour);
-    EXPECT_EQ(rx.SymbolRate, 27'500'000u);
+    EXPECT_EQ(streamState.SymbolRateKs.load(), 27'500);
     EXPECT_EQ(streamState.AnalysisMax.load(), 9166);
     EXPECT_EQ(ui.TBarBandWidth, 26);
     EXPECT_EQ(ui.RgTuningRange, 0);
