@@ -23,12 +23,6 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-namespace {
-
-// The design client area the panels are placed in.
-constexpr QSize DesignClient(1071, 731);
-
-}  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Varkendale"));
@@ -140,46 +134,6 @@ void TfrmMain::wirePanels() {
     control<ctl::TzGradBtn>("SeeLicenseBtn")->OnClick = license;
     control<ctl::TzGradBtn>("LicenseCloseBtn")->OnClick = license;
     control<ctl::TzGradBtn>("ClearMemoBtn")->OnClick = [this] { Memo1->clear(); };
-}
-
-// The design layout of the normal window and of the expert switch. The display modes, zoom and
-// picture format take their geometry from the layout computation when it is applied here.
-void TfrmMain::SetAffichage() {
-    const bool expert = PanelQuit->ExpertOnOff()->isOn();
-    PanelCommandesTuner->setGeometry(0, 0, 170, 566);
-    PanelReglages->setGeometry(170, 0, 720, 566);
-    PanelDecodage->setGeometry(890, 0, 180, 566);
-    PanelInstruments->setGeometry(0, 566, 890, 164);
-    PanelQuit->setGeometry(890, 566, 180, 164);
-    PanelReglages->setVisible(expert);
-    if (expert) {
-        QWidget* frame = PanelReglages->CadreEcran();
-        const int height = frame->height() - 5;
-        const int width = (720 * height + 270) / 540;
-        pnlVideo->setGeometry(170 + frame->x() + (frame->width() - width) / 2, frame->y() + 1, width, height);
-    } else {
-        pnlVideo->setGeometry(170, 13, 720, 540);
-    }
-    pnlVideo->raise();
-    for (QWidget* w : {static_cast<QWidget*>(PanelMemo1), static_cast<QWidget*>(LicensePanel),
-                       static_cast<QWidget*>(ExtraPanel), static_cast<QWidget*>(OscarPanel)})
-        w->raise();
-    client_->setMinimumSize(DesignClient);
-    resize(DesignClient);
-}
-
-app::WindowDumpState TfrmMain::dumpState() const {
-    app::WindowDumpState state;
-    state.displayMode = DisplayMode;
-    const auto itemText = [](app::RadioGroup* group) {
-        const QStringList items = group->items();
-        const int i = group->itemIndex();
-        return i >= 0 && i < items.size() ? items[i] : QString();
-    };
-    state.zoom = itemText(PanelDecodage->RgAffichage());
-    state.format = itemText(PanelDecodage->RgFormat());
-    state.expert = PanelQuit->ExpertOnOff()->isOn();
-    return state;
 }
 
 void TfrmMain::log(const QString& line) { Memo1->appendPlainText(line); }
@@ -314,27 +268,3 @@ void TfrmMain::setRecordLed(bool on) { PanelDecodage->LedRecord()->SetEnabled(on
 void TfrmMain::setUdpLed(bool on) { PanelDecodage->LedUDP()->SetEnabled(on); }
 void TfrmMain::setGraphLed(bool on) { PanelDecodage->LedGraphe()->SetEnabled(on); }
 
-bool TfrmMain::FormCreate(const QStringList& arguments) {
-    QString message;
-    startupState.SettingsFileName = app::chooseSettingsFile(arguments, &message);
-    if (!message.isEmpty())
-        platform::showMessage(message);
-
-    // The program's directory, as it is: paths keep their letter case here.
-    startupState.ExeDir = startupState.CaptureDir = QCoreApplication::applicationDirPath();
-    Memo1->clear();
-    log(app::separatorX());
-    startupState.ChannelsClosed = 1;
-
-    if (!app::checkBridgeLibrary(*this, link))
-        quitRequested_ = true;  // shut down once the loop runs; the steps go on meanwhile
-    if (!app::openBridgeChannels(*this, link, startupState))
-        return false;
-    app::checkDriverVersion(*this, link);
-    if (!app::setUpI2cMaster(*this, link, startupState))
-        return false;
-    app::recogniseModelFlags(*this, chips);
-    if (!receiver::runModuleStartup(*this, chips, receiverState))
-        return false;
-    return true;
-}
