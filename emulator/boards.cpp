@@ -164,8 +164,9 @@ uint32_t quartzOf(int board) {
 }
 
 // Which tuner (and tuner unit) feeds each demodulator path: the STV0903 and STV0913 have one
-// path; on the STV0910 boards tuner 1 of the STV6120, or the STV6111 of socket A, feeds path 2
-// and tuner 2, or the STV6111 of socket B, path 1.
+// path; on boards 5 and 6 tuner 1 of the STV6120 feeds path 2 and tuner 2 path 1. On board 7
+// both STV6111 feed path 2, the one tuned last is heard; path 1 is fed by none (the receiver
+// holds it stopped).
 struct PathFeed {
     int path;
     uint8_t tunerAddress;
@@ -175,7 +176,7 @@ std::vector<PathFeed> feedsOf(int board) {
     switch (board) {
     case 5:
     case 6: return {{1, 0xC0, 0}, {0, 0xC0, 1}};
-    case 7: return {{1, 0xC0, 0}, {0, 0xC6, 0}};
+    case 7: return {{1, 0xC0, 0}, {1, 0xC6, 0}};
     default: return {{0, 0xC0, 0}};
     }
 }

@@ -129,9 +129,12 @@ SignalModel::SignalModel(DemodChip chip, int boardType, uint32_t quartzHz, std::
 }
 
 void SignalModel::connect(int path, const TunerModel* tuner, int unit) {
-    paths_[path].tuner = tuner;
-    paths_[path].unit = unit;
-    paths_[path].lastBand = tuner->band(unit);
+    Path& p = paths_[path];
+    p.feeds.push_back({tuner, unit, tuner->band(unit)});
+    if (p.heard < 0) {
+        p.heard = 0;
+        p.lastBand = p.feeds.back().band;
+    }
 }
 
 uint16_t SignalModel::address(int path, uint16_t path1Address) const {
@@ -250,7 +253,7 @@ bool SignalModel::decodes(int path, const Carrier& c) const {
 
 void SignalModel::resolve(int path, uint64_t nowUs) {
     Path& p = paths_[path];
-    if (!p.tuner || !demod_)
+    if (p.heard < 0 || !demod_)
         return;
     Acquisition a;
     a.fromUs = nowUs;
@@ -283,13 +286,19 @@ void SignalModel::written(uint16_t reg, uint8_t value, uint64_t nowUs) {
 void SignalModel::tunerChanged(uint64_t nowUs) {
     for (int i = 0; i < pathCount(); ++i) {
         Path& p = paths_[i];
-        if (!p.tuner)
+        const auto same = [](const TunedBand& a, const TunedBand& b) {
+            return a.centreKHz == b.centreKHz && a.bandwidthKHz == b.bandwidthKHz && a.socket == b.socket;
+        };
+        for (size_t f = 0; f < p.feeds.size(); ++f) {
+            const TunedBand band = p.feeds[f].tuner->band(p.feeds[f].unit);
+            if (same(band, p.feeds[f].band))
+                continue;
+            p.feeds[f].band = band;
+            p.heard = static_cast<int>(f);  // the tuner set last is heard
+        }
+        if (p.heard < 0 || same(p.feeds[size_t(p.heard)].band, p.lastBand))
             continue;
-        const TunedBand band = p.tuner->band(p.unit);
-        if (band.centreKHz == p.lastBand.centreKHz && band.bandwidthKHz == p.lastBand.bandwidthKHz &&
-            band.socket == p.lastBand.socket)
-            continue;
-        p.lastBand = band;
+        p.lastBand = p.feeds[size_t(p.heard)].band;
         p.searchStartUs = nowUs;  // a jump of the input: the demodulator searches afresh
         resolve(i, nowUs);
     }
@@ -350,7 +359,7 @@ uint64_t SignalModel::streamingMicroseconds(size_t carrier, uint64_t fromUs, uin
 SignalModel::PathView SignalModel::path(int path, uint64_t nowUs) const {
     PathView v;
     const Path& p = paths_[path];
-    if (!p.tuner)
+    if (p.heard < 0)
         return v;
     std::lock_guard lock(mutex_);
     const Acquisition& a = p.history.back();
@@ -376,7 +385,7 @@ SignalModel::PathView SignalModel::path(int path, uint64_t nowUs) const {
 
 std::optional<uint8_t> SignalModel::read(uint16_t reg, uint64_t nowUs) const {
     const int path = pathOf(reg);
-    if (carriers_.empty() || path < 0 || !paths_[path].tuner || !demod_)
+    if (carriers_.empty() || path < 0 || paths_[path].heard < 0 || !demod_)
         return std::nullopt;  // no carriers described: the registers read as stored
     return statusRegister(path, static_cast<uint16_t>(reg + (path == 1 ? PathOffset : 0)), nowUs);
 }

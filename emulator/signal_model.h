@@ -39,7 +39,8 @@ public:
                 std::vector<ScheduleEntry> schedule, uint64_t originUs);
 
     // The demodulator whose registers this model reads, and the tuner (and tuner unit) that
-    // feeds path 1 (index 0) and path 2 (index 1).
+    // feeds path 1 (index 0) and path 2 (index 1). A path fed by two tuners hears the one
+    // whose band was set last.
     void attach(const RegisterDevice16* demod) { demod_ = demod; }
     void connect(int path, const TunerModel* tuner, int unit = 0);
 
@@ -90,9 +91,14 @@ private:
         }
     };
     enum class Phase { None, TimingLocking, CarrierLocked, Locked };
-    struct Path {
+    struct Feed {
         const TunerModel* tuner = nullptr;
         int unit = 0;
+        TunedBand band;  // as last seen
+    };
+    struct Path {
+        std::vector<Feed> feeds;
+        int heard = -1;  // the feed heard now (-1: none)
         TunedBand lastBand;
         uint64_t searchStartUs = 0;
         std::vector<Acquisition> history;  // in time order; the last holds now

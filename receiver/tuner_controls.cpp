@@ -18,6 +18,12 @@ constexpr uint8_t Tuner = 0xC0;
 // The operations of the module's tuner; null where there is none.
 const hw::TunerOps* tunerOps(const hw::ChipState& chips) { return chips.board().tuner; }
 
+// The tuner of the chosen RF socket (board 7 has one per socket).
+uint8_t socketTuner(const hw::ChipState& chips, const TunerControls& c) {
+    const uint8_t second = chips.board().tuners[1];
+    return c.socketB && second != 0 ? second : Tuner;
+}
+
 hw::TunerPort stv6120Port(hw::ChipState& chips) {
     return hw::TunerPort(chips.link, chips.DemodAddress, Tuner, hw::ReadTunerRegisterViaD2);
 }
@@ -53,7 +59,7 @@ void setBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& c, con
     const hw::TunerOps* ops = tunerOps(chips);
     if (!ops)
         return;
-    if (!ops->writeBandwidth(chips, Tuner, static_cast<uint8_t>(c.bandwidthPosition * 2 + ops->bandwidthBaseMhz),
+    if (!ops->writeBandwidth(chips, socketTuner(chips, c), static_cast<uint8_t>(c.bandwidthPosition * 2 + ops->bandwidthBaseMhz),
                              rx.BandWidthMiseMhz))
         log(QString::fromLatin1(ops->bandwidthWriteFailure));
     getBandWidth(chips, rx, c, log);
@@ -63,7 +69,7 @@ void getBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& c, con
     const hw::TunerOps* ops = tunerOps(chips);
     if (!ops)
         return;
-    if (!ops->readBandwidth(chips, Tuner, rx.BandWidthMiseMhz))
+    if (!ops->readBandwidth(chips, socketTuner(chips, c), rx.BandWidthMiseMhz))
         log(QString::fromLatin1(ops->bandwidthReadFailure));
     // Shown even after a failed read: the previous value again.
     c.bandwidthPosition = std::clamp(rx.BandWidthMiseMhz / 2 - ops->bandwidthBaseMhz / 2, 0, rx.TunerBandwidthMax);

@@ -29,6 +29,8 @@ struct TunerControls {
     int bandwidthPosition = 0;  // TBarBandWidth
     QString bandwidthText;      // BandWidthTxt
     Stv6120Paths paths;
+    // FplugChoiceRg on "B": on board 7 the bandwidth is that of socket B's tuner.
+    bool socketB = false;
 };
 
 void setBaseBandGain(hw::ChipState& chips, TunerControls& controls, const LogSink& log);

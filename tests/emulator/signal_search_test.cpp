@@ -120,31 +120,27 @@ TEST_F(SignalTest, ASocketSeesOnlyItsOwnCarriers) {
     EXPECT_TRUE(waitForLock(200));
 }
 
-TEST_F(SignalTest, TheStv0910PathsLockIndependently) {
-    // Board 7: socket A's tuner feeds path 2, socket B's path 1.
+TEST_F(SignalTest, Board7HearsTheSocketTunedLastOnItsDrivenPath) {
+    // Both STV6111 feed path 2, which the receiver drives on either socket; path 1 hears none.
     install(7, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n"
-               "carrier = 1400000, 27500, DVB-S, 3/4, 10, -45\nsocket = B\n"
-               "schedule = 2, 1, off\n");
-    search(searchFor(1180000, 1500));
-    Search b = searchFor(1400000, 27500, DvbMode::DvbS);
-    b.socket = 'B';
-    uint32_t tuned = 0;
-    ASSERT_TRUE(searchdriver::selectPath(chips(), 7, 'B') && searchdriver::tune(chips(), b, tuned) && searchdriver::programSymbolRate(chips(), b) &&
-                searchdriver::setDvbMode(chips(), b) && searchdriver::startSearch(chips(), b, tuned));
-    clock.advance(200'000);
+               "carrier = 1400000, 27500, DVB-S, 3/4, 10, -45\nsocket = B\n");
     auto path = [&](int i) { return signal().path(i, clock.nowMicroseconds()); };
+    search(searchFor(1180000, 1500));
+    clock.advance(200'000);
     EXPECT_TRUE(path(1).locked);
     EXPECT_EQ(path(1).carrier, 0);
-    EXPECT_TRUE(path(0).locked);
-    EXPECT_EQ(path(0).carrier, 1);
-    EXPECT_TRUE(definitiveLock());  // path 1, driven now
-    // Socket A's carrier goes: path 2 loses its lock, path 1 keeps its own.
-    clock.advance(2'000'000 - clock.nowMicroseconds());
-    EXPECT_FALSE(path(1).locked);
-    EXPECT_TRUE(path(0).locked);
-    EXPECT_TRUE(definitiveLock());
-    searchdriver::selectPath(chips(), 7, 'A');
-    EXPECT_FALSE(definitiveLock());
+    EXPECT_FALSE(path(0).connected);
+
+    Search b = searchFor(1400000, 27500, DvbMode::DvbS);
+    b.socket = 'B';
+    search(b);
+    EXPECT_TRUE(waitForLock(300));
+    EXPECT_EQ(path(1).carrier, 1);
+    EXPECT_EQ(path(1).band.socket, 'B');
+
+    search(searchFor(1180000, 1500));  // socket A tuned again
+    EXPECT_TRUE(waitForLock(300));
+    EXPECT_EQ(path(1).carrier, 0);
 }
 
 TEST_F(SignalTest, SearchDriverLaunchesInTheReceiversRegisterOrder) {

@@ -119,10 +119,6 @@ protected:
         setUpBox(board, lines);
         uint32_t tuned = 0;
         ASSERT_TRUE(searchdriver::bringUpAndSearch(chips(), board, s, tuned));
-        // Socket B of board 7 is the first path, whose stream goes out crossed.
-        if (board == 7 && s.socket == 'B') {
-            ASSERT_TRUE(hw::WriteTsCrossing(chips(), true));
-        }
         rec.onRelaunch = [this, s, tuned] { searchdriver::startSearch(chips(), s, tuned); };
         choices.DVBmodeRg = s.mode == DvbMode::DvbS    ? receiver::DvbModeS
                             : s.mode == DvbMode::DvbS2 ? receiver::DvbModeS2

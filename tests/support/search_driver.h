@@ -52,8 +52,9 @@ inline bool read(hw::ChipState& chips, uint16_t path1Address, uint8_t& value) {
 inline bool writeGlobal(hw::ChipState& chips, uint16_t address, uint8_t value) { return hw::WriteDemodRegister(chips.link, chips.DemodAddress, address, value); }
 inline bool readGlobal(hw::ChipState& chips, uint16_t address, uint8_t& value) { return hw::ReadDemodRegister(chips.link, chips.DemodAddress, address, value); }
 
-// Demodulator address, path and tuner of a board and socket: on board 7 socket A's tuner
-// feeds path 2 and socket B's path 1; the other STV0910 boards use path 2 and STV6120 tuner 1.
+// Demodulator address, path and tuner of a board and socket: the STV0910 boards drive path 2,
+// board 7 through the STV6111 of the socket (0xC0 or 0xC6), boards 5 and 6 through STV6120
+// tuner 1 with the socket's RF input.
 inline uint8_t tunerAddress(int board, char socket) { return board == 7 && socket == 'B' ? 0xC6 : 0xC0; }
 
 inline bool selectPath(hw::ChipState& chips, int board, char socket) {
@@ -65,7 +66,7 @@ inline bool selectPath(hw::ChipState& chips, int board, char socket) {
     case 7: chips.DemodAddress = 0xD6; break;
     default: return false;
     }
-    chips.DemodPathOffset = hw::isStv0910Board(chips.BoardType) && !(board == 7 && socket == 'B') ? 0x200 : 0;
+    chips.DemodPathOffset = hw::isStv0910Board(chips.BoardType) ? 0x200 : 0;
     return true;
 }
 
