@@ -191,7 +191,9 @@ void Tuning::StartSearchClick() {
         if (!logFailure(read(r::DMDCFGMD, v)))
             return false;
         v = static_cast<uint8_t>(ui.DopplerCheckbox ? (v | 0x04) : (v & ~0x04));
-        v = static_cast<uint8_t>(((v & 0xE4) | (ui.RgSRfix << 4)) + ui.RgTuningRange + 1);
+        // RgSRfix without a choice (its start state) is "A": its -1 would fill the mode bits.
+        const int srFix = ui.RgSRfix == 1 ? 1 : 0;
+        v = static_cast<uint8_t>(((v & 0xE4) | (srFix << 4)) + ui.RgTuningRange + 1);
         if (!write(r::DMDCFGMD, v) || !read(r::DMDCFGMD, v))
             return false;
         ui.DMDCFGMDtxt = QStringLiteral("$%1").arg(v, 0, 16).toUpper();

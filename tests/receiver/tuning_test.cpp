@@ -3,8 +3,6 @@
 // the emulated box.
 
 #include "bringup_fixture.h"
-#include "emulator/i2c_bus.h"
-#include "emulator/mpsse_engine.h"
 #include "hardware/transfer_trace.h"
 #include "hardware/demod_accessors.h"
 #include "hardware/stv0903_registers.h"
@@ -12,10 +10,9 @@
 #include "receiver/tuner_controls.h"
 #include "receiver/tuning.h"
 #include "stream/stream_state.h"
+#include "support/i2c_trace.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 using namespace receiver;
 namespace r = hw::stv0903;
@@ -305,6 +302,24 @@ TEST_F(TuningOnBox, FullLaunchWritesInOrder) {
     EXPECT_EQ(ui.DMDCFGMDtxt, QStringLiteral("$%1").arg(demod().reg(r::DMDCFGMD), 0, 16).toUpper());
 }
 
+TEST_F(TuningOnBox, ALaunchWithoutAModeChoiceKeepsTheDvbMode) {
+    // RgSRfix starts with no item chosen: the launch takes it as "A", not as -1 over the mode bits.
+    start("board5.box");
+    enterRate("27500");
+    ui.Select2ModRg = Blind;
+    struct Case {
+        int rgSrFix;
+        uint8_t high;  // DMDCFGMD bits 7..4 after the launch
+    } cases[] = {{-1, 0x40}, {0, 0x40}, {1, 0x50}};
+    for (const Case& c : cases) {
+        ui.DVBmodeRg = DvbS;
+        tuning().DVBmodeRgClick();
+        ui.RgSRfix = c.rgSrFix;
+        tuning().StartSearchClick();
+        EXPECT_EQ(demod().reg(uint16_t(r::DMDCFGMD - 0x200)) & 0xF0, c.high) << c.rgSrFix;
+    }
+}
+
 TEST_F(TuningOnBox, WarmStartAfterALockUntilTheNextRetune) {
     start("board1.box");
     enterRate("27500");
@@ -540,50 +555,6 @@ TEST_F(TuningOnBox, LowRateWindowHoldsTheDerotatorStart) {
 
 // --- The launch as an outsider sees it: channel A's trace, decoded as I2C ---
 
-namespace {
-
-// Every register access decoded from the bus, in order: 'R' or 'W' and the address.
-class AccessRecorder : public emu::RegisterDevice16 {
-public:
-    std::vector<std::pair<char, uint16_t>> accesses;
-
-protected:
-    void onWrite(uint16_t address, uint8_t value) override {
-        accesses.emplace_back('W', address);
-        regs_[address] = value;
-    }
-    uint8_t onRead(uint16_t address) override {
-        accesses.emplace_back('R', address);
-        return regs_[address];
-    }
-};
-
-// The demodulator accesses in a channel-A trace file, through an MPSSE engine and an I2C bus
-// of their own.
-std::vector<std::pair<char, uint16_t>> decodeTrace(const std::string& path, uint8_t demodAddress) {
-    emu::I2cBus bus;
-    auto recorder = std::make_shared<AccessRecorder>();
-    bus.attach(demodAddress, recorder);
-    emu::MpsseEngine engine(bus);
-    engine.setBitMode(0, 0x02);
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string direction, byte;
-        words >> direction;
-        if (direction != "W")
-            continue;
-        std::vector<uint8_t> bytes;
-        while (words >> byte)
-            bytes.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-        engine.write(bytes.data(), bytes.size(), 0);
-    }
-    return recorder->accesses;
-}
-
-}  // namespace
-
 TEST_F(TuningOnBox, TheTraceOfALaunchFollowsItsRegisterOrder) {
     start("board1.box");
     enterRate("27500");
@@ -606,7 +577,7 @@ TEST_F(TuningOnBox, TheTraceOfALaunchFollowsItsRegisterOrder) {
         {'R', r::TSCFGH},    {'W', r::TSCFGH},    {'R', r::TSCFGH},   {'W', r::TSCFGH},
         {'R', r::TSCFGH},    {'W', r::TSCFGH},    {'R', r::AGC1CFG},  {'W', r::AGC1CFG},  // DC offset on
     };
-    EXPECT_EQ(decodeTrace(path, demodAddress()), want);
+    EXPECT_EQ(testsupport::decodeTrace(path, demodAddress()), want);
     std::remove(path.c_str());
 }
 
