@@ -4,6 +4,7 @@
 #include "app/control_widgets.h"
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
+#include "app/receiver_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/framed_memo.h"
 #include "controls/gradient_button.h"
@@ -31,6 +32,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     buildPanels();
     wirePanels();
+    qualityDisplays = std::make_unique<receiver::QualityDisplays>();
+    receiverGlue = std::make_unique<app::ReceiverGlue>(*this, *qualityDisplays);
     SetAffichage();
     stream::setStreamWindow(this);
 }
@@ -224,6 +227,7 @@ receiver::TunerControls TfrmMain::tunerControls(const receiver::FrontEndLayout&)
     c.paths.sd2off = checked("SD2off");
     c.paths.rfInput1 = control<app::RadioGroup>("RFinputPath1Rg")->itemIndex();
     c.paths.rfInput2 = control<app::RadioGroup>("RFinputPath2Rg")->itemIndex();
+    c.socketB = socketBChosen();
     return c;
 }
 
@@ -246,6 +250,16 @@ void TfrmMain::showTunerControls(const receiver::TunerControls& c) {
     check("SD2off", c.paths.sd2off);
     control<app::RadioGroup>("RFinputPath1Rg")->setItemIndex(c.paths.rfInput1);
     control<app::RadioGroup>("RFinputPath2Rg")->setItemIndex(c.paths.rfInput2);
+}
+
+void TfrmMain::initLeds() { receiverGlue->InitLed(); }
+
+void TfrmMain::lowSymbolRateSwitch(hw::ChipState&, receiver::ReceiverState&) {
+    receiverGlue->run([](receiver::Tuning& t) { t.LowSRonoff(); });
+}
+
+void TfrmMain::chooseSearchAlgorithm() {
+    receiverGlue->run([](receiver::Tuning& t) { t.ResetColdBtnClick(); });
 }
 
 void TfrmMain::memo1Line(const QString& line) { log(line); }

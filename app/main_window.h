@@ -15,11 +15,16 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <memory>
 
 class QPlainTextEdit;
 
 namespace stream {
 class VideoPanel;
+}
+
+namespace receiver {
+class QualityDisplays;
 }
 
 namespace app {
@@ -32,6 +37,7 @@ class MemoPanel;
 class LicensePanel;
 class ExtraPanel;
 class OscarPanel;
+class ReceiverGlue;
 }  // namespace app
 
 class TfrmMain : public QMainWindow,
@@ -89,6 +95,9 @@ public:
     void showLnaReading(std::optional<double> gain) override;
     receiver::TunerControls tunerControls(const receiver::FrontEndLayout& layout) override;
     void showTunerControls(const receiver::TunerControls& controls) override;
+    void initLeds() override;
+    void lowSymbolRateSwitch(hw::ChipState& chips, receiver::ReceiverState& rx) override;
+    void chooseSearchAlgorithm() override;
 
     // StreamWindow
     void memo1Line(const QString& line) override;
@@ -104,6 +113,9 @@ public:
     receiver::ReceiverState receiverState;
     stream::StreamState streamState;
     app::StartupState startupState;
+    // The quality displays the measurement pass calls, and the glue of tuning, search and lock.
+    std::unique_ptr<receiver::QualityDisplays> qualityDisplays;
+    std::unique_ptr<app::ReceiverGlue> receiverGlue;
 
 private:
     void buildPanels();

@@ -27,6 +27,8 @@ struct ReceiverState {
     uint32_t IfProgrammed = 0;     // after the low-rate offset and the ppm correction
     uint32_t FreqMise = 0;         // as the tuner driver reports it tuned
     int32_t DeviationTarget = 0;   // carrier offset expected at lock
+    int32_t CarrierOffset = 0;     // measured each pass, sign-corrected where the tuner swaps I and Q
+    uint32_t TunerFreqRead = 99999;  // the tuner's read-back (99999: not read)
     double CalibrationPpm = 0.0;   // tuning correction
     uint8_t TsBitrateReset = 0;
     // The next lock runs the on-lock actions / the next launch may be a warm start.

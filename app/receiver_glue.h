@@ -1,0 +1,175 @@
+#pragma once
+// The window's glue to the receiver's main road: the tuner-commands panel's controls run the
+// tuning handlers, the 100 ms timer runs the measurement pass, and the lock supervision shows
+// its lamps and texts on the decoding and instruments panels.
+//
+// The tuning handlers work on a plain copy of the controls (receiver::TuningControls): before a
+// handler the copy is read from the window, after it the values it changed are shown again
+// without running the controls' handlers (the handler ran what they would have run itself).
+
+#include "receiver/measurement_pass.h"
+#include "receiver/tuning.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TfrmMain;
+
+namespace app {
+
+// What other parts of the window do for the tuning and the pass: each does nothing until its
+// part replaces it (the tuner and expert controls, the small displays, the program list).
+class ReceiverPeers {
+public:
+    virtual ~ReceiverPeers() = default;
+    virtual void changeVideoCodec() {}      // ChangeVideoCodec
+    virtual void autoProgramDetection() {}  // AutoPIDbtn and ButtonGetPidSwitched
+    virtual void showTunerFrequency() {}    // AfficheSTV6110Frequency and its kin
+    virtual void showFrequencyOnDisplays(const QString& /*text*/) {}
+    virtual void showSymbolRateOnDisplays(const QString& /*text*/) {}
+    virtual void showSocketOnDisplays(bool /*socketB*/) {}
+    virtual void showDerotatorConfig() {}      // AfficheDerotatorConfig
+    virtual void showDerotatorOffsetInit() {}  // AfficheDerotCarrierOffsetInit
+    virtual void changeDerotatorConfig() {}    // ChangeDerotatorConfig
+    virtual void showIqCompensation() {}       // getIQCompensationState
+    virtual void showDelineatorStatus() {}     // AfficheDelineatorStatus
+    virtual void clearRemoteMessages() {}      // MessageFields and MemoStation
+    // The window's place kept for the display modes, and the picture-format detection.
+    virtual void keepWindowPosition() {}
+    virtual void detectPictureFormat() {}
+};
+
+class ReceiverGlue : public QObject,
+                     public receiver::TuningHost,
+                     public receiver::ReceiverView,
+                     public receiver::SearchControl,
+                     public receiver::ReaderGate {
+    Q_OBJECT
+public:
+    ReceiverGlue(TfrmMain& window, receiver::QualityDisplays& displays);
+    ~ReceiverGlue() override;
+
+    // Runs a tuning handler on the controls as the window holds them and shows what it changed.
+    void run(const std::function<void(receiver::Tuning&)>& handler);
+    // One measurement pass (tmrUpdate's OnTimer).
+    void tmrUpdateTimer();
+    // The window is dragged: the passes wait until it is released.
+    void dragging(bool held) { pass_.paused = held; }
+
+    // The retune buttons of the trace panel.
+    void CopyFreqBtnClick();
+    void CorrectLNBFreqBtnClick();
+    // RF socket A (0) or B (1).
+    void FplugChoiceRgClick();
+    // InitLed: the lock lamps off.
+    void InitLed();
+
+    // The [Report] C/N texts of the six DVB-S code rates and the language, as the settings read them.
+    void setCnMinima(const std::array<QString, 6>& texts);
+    void setFrench(bool french) { choices_.french = french; }
+    // Another part of the window takes over what it owns (null: nothing is done there).
+    void setPeers(ReceiverPeers* peers) { peers_ = peers ? peers : &noPeers_; }
+
+    const receiver::TuningControls& controls() const { return ui_; }
+    receiver::PassState& passState() { return pass_; }
+    receiver::LockState& lockState() { return lock_; }
+
+    // TuningHost, ReceiverView
+    void log(const QString& line) override;
+    void changeVideoCodec() override { peers_->changeVideoCodec(); }
+    void autoProgramDetection() override { peers_->autoProgramDetection(); }
+    void showTunerFrequency() override { peers_->showTunerFrequency(); }
+    void showFrequencyOnDisplays(const QString& text) override { peers_->showFrequencyOnDisplays(text); }
+    void showSymbolRateOnDisplays(const QString& text) override { peers_->showSymbolRateOnDisplays(text); }
+    void showSymbolRateDeviation() override { displays_.AfficheSymbolrateDeviationAndCarrierWidth(); }
+    void showDerotatorConfig() override { peers_->showDerotatorConfig(); }
+    void showDerotatorOffsetInit() override { peers_->showDerotatorOffsetInit(); }
+    void applyBandwidth(int step) override;
+    void changeDerotatorConfig() override { peers_->changeDerotatorConfig(); }
+    void showIqCompensation() override { peers_->showIqCompensation(); }
+    void setErrorTypeControl() override { displays_.SetErrorTypeControl(); }
+    void showDelineatorStatus() override { peers_->showDelineatorStatus(); }
+    void clearRemoteMessages() override { peers_->clearRemoteMessages(); }
+
+    // ReceiverView
+    void setLamp(receiver::Lamp lamp, bool on) override;
+    void showStandard(const QString& text) override;
+    void showVberCaption(const QString& text) override;
+    void showErrorTypeGroup(bool dvbs2) override;
+    QString infoProgram() const override;
+    void showInfoProgram(const QString& text) override;
+    void showFecText(const QString& text) override;
+    void hideReport() override;
+    void showCnNeeded(const std::optional<QString>& text) override;
+    void resetVberGauge() override;
+    void showColdWarm() override;
+    void showBitrate(const QString& text) override;
+    void showPassPeriod(const QString& text) override;
+    void enablePhoto(bool on) override;
+    int videoCodecItem() const override;
+    void setVideoCodecItem(int item) override;
+    void showIqPower(uint8_t i, uint8_t q) override;
+    void showDcOffsets(int i, int q) override;
+    void showIqAmplitude(const QString& text) override;
+    void showIqQuadrature(const QString& text) override;
+    void showEqualizer(const std::array<int, 8>& positive, const std::array<int, 8>& negative) override;
+    void keepWindowPosition() override { peers_->keepWindowPosition(); }
+    void detectPictureFormat() override { peers_->detectPictureFormat(); }
+
+    // SearchControl
+    void relaunchSearch() override;
+    void SetLDPCmode() override;
+    void StopLDPCmode() override;
+
+    // ReaderGate: the window's transport-stream reader thread.
+    bool exists() const override;
+    bool suspended() const override;
+    void resume() override;
+    void suspend() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Binding {
+        std::function<void()> pull;  // window -> controls copy
+        std::function<void()> push;  // controls copy -> window, where it differs, silently
+    };
+    void bind();
+    void wire();
+    void pull();
+    void push();
+    void pullChoices();
+    void entered(QObject* edit);
+
+    TfrmMain& window_;
+    receiver::QualityDisplays& displays_;
+    ReceiverPeers noPeers_;
+    ReceiverPeers* peers_ = &noPeers_;
+
+    receiver::TuningControls ui_;
+    receiver::LockChoices choices_;
+    receiver::PassState pass_;
+    receiver::LockState lock_;
+    receiver::Tuning tuning_;
+    receiver::MeasurementPass measurement_;
+    std::vector<Binding> bindings_;
+    int depth_ = 0;  // handlers running (a handler may run another)
+};
+
+// The frequency the carrier was found on (kHz): the measured offset and the tuner's read-back,
+// less the ppm correction, plus the LNB offset.
+int64_t frequencyFound(int32_t carrierOffsetKhz, uint32_t tunerReadKhz, uint32_t ifRequestedKhz, double ppm,
+                       uint32_t lnbOffsetKhz);
+// The LNB offset that brings the entered frequency onto the carrier found, with the sign
+// caption it needs ("-" for an offset of 0 or more).
+struct LnbCorrection {
+    uint32_t offsetKhz;
+    QString sign;
+};
+LnbCorrection lnbCorrection(uint32_t freqRequestedKhz, int64_t foundIfKhz);
+
+}  // namespace app

@@ -1,0 +1,303 @@
+// The main road through the window on the emulated box: a typed downlink frequency and
+// symbol rate lock a carrier on every board and socket, the lock shows in the window dump
+// and the stream reaches the reader; a wrong mode or rate does not lock; a scheduled loss is
+// seen within one pass and the search relaunched; the trace of a relaunch follows its
+// register order; and the retune buttons' arithmetic.
+
+#include "app/control_widgets.h"
+#include "app/main_window.h"
+#include "app/receiver_glue.h"
+#include "app/ui_dump.h"
+#include "controls/gradient_button.h"
+#include "controls/led.h"
+#include "emulator/box_files.h"
+#include "emulator/signal_fixture.h"
+#include "hardware/demod_accessors.h"
+#include "hardware/stv0903_registers.h"
+#include "hardware/stv0910_registers.h"
+#include "hardware/symbol_rate.h"
+#include "hardware/transfer_trace.h"
+#include "stream/ts_reader.h"
+#include "support/i2c_trace.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <fstream>
+#include <sstream>
+
+namespace r = hw::stv0903;
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The carriers of the main road, on socket A and (100 MHz higher) on socket B.
+std::string carriers(const std::string& ts) {
+    return "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + ts +
+           "\ncarrier = 1400000, 27500, DVB-S, 3/4, 10, -45, " + ts + "\n";
+}
+std::string socketBCarriers(const std::string& ts) {
+    return "carrier = 1280000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + ts +
+           "\nsocket = B\ncarrier = 1500000, 27500, DVB-S, 3/4, 10, -45, " + ts + "\nsocket = B\n";
+}
+
+// Virtual time that only the test's own thread moves: the reader thread's waits pass no time,
+// so the stream flows as the passes advance the clock.
+class TestThreadClock : public platform::Clock {
+public:
+    uint64_t nowMicroseconds() override { return now_.load(); }
+    void sleepMicroseconds(uint64_t us) override {
+        if (std::this_thread::get_id() == owner_)
+            now_.fetch_add(us);
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    void advance(uint64_t us) { now_.fetch_add(us); }
+
+private:
+    const std::thread::id owner_ = std::this_thread::get_id();
+    std::atomic<uint64_t> now_{0};
+};
+
+}  // namespace
+
+class WindowRoad : public ::testing::Test {
+protected:
+    void TearDown() override { close(); }
+
+    // The window started on the box of a board file with more lines (carriers, schedule).
+    void open(const std::string& boxFile, const std::string& lines) {
+        close();
+        installed.emplace(testsupport::describedBox(fileText(boxFilePath(boxFile)) + lines));
+        window.emplace();
+        ASSERT_TRUE(window->FormCreate({}));
+        // The choices the settings make at start-up.
+        setItem("Select2ModRg", 0);  // blind
+        setItem("FecSQPSKrg", 0);    // all code rates
+    }
+    void close() {
+        stream::StopGetTSThread();
+        window.reset();
+        installed.reset();
+    }
+    void startReader() { ASSERT_TRUE(stream::StartGetTSThread(window->link, window->streamState)); }
+
+    app::ReceiverGlue& glue() { return *window->receiverGlue; }
+    void setItem(const char* group, int item) { window->control<app::RadioGroup>(group)->setItemIndex(item); }
+    // Types into an edit and presses Enter.
+    void type(const char* edit, const QString& text) {
+        auto* e = window->control<QLineEdit>(edit);
+        e->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(e, &enter);
+    }
+    // Downlink frequency with the LNB offset below it, then the symbol rate.
+    void tuneTo(uint32_t tunerKhz, const char* rateKs) {
+        auto* sign = window->control<ctl::TzGradBtn>("OffsetSignBtn");
+        if (sign->Caption() != "-")
+            sign->OnClick();
+        type("MskLNBOffset", QStringLiteral("09750000"));
+        type("mskFrequency", QString::asprintf("%08u", tunerKhz + 9'750'000u));
+        type("mskSymbolRate", QString::fromLatin1(rateKs));
+    }
+
+    // Passes of 100 ms until `done` holds (at most `limit`); the passes run.
+    int passUntil(const std::function<bool()>& done, int limit = 30) {
+        for (int n = 1; n <= limit; ++n) {
+            pass();
+            if (done())
+                return n;
+        }
+        return 0;
+    }
+    void pass() {
+        glue().tmrUpdateTimer();
+        clock.advance(100'000);
+        if (stream::TsReader())  // the reader takes what this time brought
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+
+    QJsonObject control(const char* name) {
+        return app::buildUiDump(*window, window->dumpState()).object()["controls"].toObject()[name].toObject();
+    }
+    bool lit(const char* led) { return control(led)["value"].toObject()["lit"].toBool(); }
+    QString text(const char* name) { return control(name)["text"].toString(); }
+    bool locked() { return lit("LedCar_lock") && lit("LedLockDefinitif") && lit("LedViterbiOuLDPC"); }
+
+    TestThreadClock clock;
+    platform::ScopedClock useClock{clock};
+    testsupport::ScopedNotifier notifier;
+    std::optional<testsupport::InstalledBox> installed;
+    std::optional<TfrmMain> window;
+};
+
+TEST_F(WindowRoad, TypedFrequencyAndRateLockOnEveryBoardAndSocket) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    struct Case {
+        const char* box;
+        int socket;
+    } cases[] = {{"board1.box", 0}, {"board2.box", 0}, {"board3.box", 0}, {"board5.box", 0}, {"board5.box", 1},
+                 {"board6.box", 1}, {"board7.box", 0}, {"board7.box", 1}};
+    struct Carrier {
+        int mode;  // DVBmodeRg
+        uint32_t khz;
+        const char* rate;
+        const char* standard;
+        int fec;  // FecSQPSKrg
+    } road[] = {{1, 1180000, "01500", "DVB-S2", 0}, {0, 1400000, "27500", "DVB-S", 3}};
+    for (const Case& c : cases) {
+        for (const Carrier& k : road) {
+            SCOPED_TRACE(std::string(c.box) + (c.socket ? " socket B " : " socket A ") + k.standard);
+            open(c.box, carriers(ts) + (std::string(c.box) >= "board5" ? socketBCarriers(ts) : ""));
+            startReader();
+            if (c.socket)
+                setItem("FplugChoiceRg", 1);
+            setItem("DVBmodeRg", k.mode);
+            setItem("FecSQPSKrg", k.fec);
+            tuneTo(k.khz + (c.socket ? 100000 : 0), k.rate);
+            ASSERT_GT(passUntil([&] { return locked() && lit("LedTSDataPresent"); }), 0)
+                << text("DemodStateTxt").toStdString();
+            EXPECT_EQ(text("DemodStateTxt"), k.standard);
+            EXPECT_TRUE(lit("LedTimingLock"));
+            EXPECT_TRUE(lit("LedTS_OK"));
+            EXPECT_TRUE(lit("ledFEC"));
+            EXPECT_EQ(control("zLedSync")["value"].toObject()["led_colour"].toInt(), int(ctl::lctGreen));
+            EXPECT_EQ(text("mskFrequency"), QString::asprintf("%08u", k.khz + (c.socket ? 100000 : 0) + 9'750'000u));
+            // The stream reaches the reader.
+            ASSERT_GT(passUntil([&] { return window->streamState.TsTotalBytes.load() > 50'000; }, 100), 0)
+                << window->streamState.TsTotalBytes.load();
+            EXPECT_TRUE(lit("LedGetTSthreadON"));
+            // Found rate and offset, as the chip reports them.
+            hw::SymbolRateReading rate;
+            int32_t offset = 0;
+            ASSERT_TRUE(window->chips.BoardType >= 5 ? hw::ReadSymbolRateSTV0910(window->chips, rate)
+                                                     : hw::ReadSymbolRate(window->chips, rate));
+            EXPECT_NEAR(rate.rate, QString::fromLatin1(k.rate).toInt() * 1000.0, 5000.0);
+            ASSERT_TRUE(hw::ReadCarrierOffset(window->chips, offset));
+            EXPECT_LE(std::abs(offset), 1500);
+        }
+    }
+}
+
+TEST_F(WindowRoad, AWrongModeOrRateDoesNotLock) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    struct Case {
+        int mode;
+        const char* rate;
+        bool locks;
+    } cases[] = {{0, "01500", false}, {1, "01600", false}, {1, "01500", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.rate);
+        open("board5.box", carriers(ts));
+        setItem("DVBmodeRg", c.mode);
+        tuneTo(1180000, c.rate);
+        EXPECT_EQ(passUntil([&] { return locked(); }, 15) > 0, c.locks);
+        EXPECT_EQ(text("DemodStateTxt"), c.locks ? "DVB-S2" : "searching");
+    }
+}
+
+TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    open("board5.box", carriers(ts) + "schedule = 3, 1, off\nschedule = 5, 1, on\n");
+    startReader();
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "01500");
+    ASSERT_GT(passUntil([&] { return locked() && lit("LedTSDataPresent"); }), 0);
+    const uint32_t searches = window->receiverState.SearchCount;
+
+    // Passes until the carrier goes: the first pass at or after the loss shows it.
+    while (clock.nowMicroseconds() < 3'000'000) {
+        pass();
+        ASSERT_TRUE(lit("LedLockDefinitif")) << clock.nowMicroseconds();
+    }
+    pass();
+    EXPECT_FALSE(lit("LedLockDefinitif"));
+    EXPECT_FALSE(lit("LedCar_lock"));
+    EXPECT_EQ(window->receiverState.SearchCount, searches + 1);  // relaunched once
+    EXPECT_EQ(text("FecTxt"), "   ??????   ");
+    ASSERT_GT(passUntil([&] { return !lit("LedTSDataPresent"); }, 3), 0);
+    EXPECT_EQ(window->streamState.TsThreadRunning.load(), 0);
+    while (clock.nowMicroseconds() < 5'000'000)
+        pass();
+    EXPECT_EQ(window->receiverState.SearchCount, searches + 1);  // no relaunch while unlocked
+
+    // The carrier returns: the lock and the stream come back.
+    ASSERT_GT(passUntil([&] { return locked() && lit("LedTSDataPresent"); }), 0);
+    const uint32_t before = window->streamState.TsTotalBytes.load();
+    ASSERT_GT(passUntil([&] { return window->streamState.TsTotalBytes.load() > before + 20'000; }, 100), 0);
+    EXPECT_EQ(window->streamState.TsMisalignedCount.load(), 0);
+}
+
+TEST_F(WindowRoad, DraggingTheWindowHoldsThePasses) {
+    open("board1.box", "");
+    pass();
+    const auto writes = installed.value()->counters().writes;
+    glue().dragging(true);
+    pass();
+    EXPECT_EQ(installed.value()->counters().writes, writes);
+    glue().dragging(false);
+    pass();
+    EXPECT_GT(installed.value()->counters().writes, writes);
+}
+
+TEST_F(WindowRoad, TheTraceOfARelaunchFollowsItsRegisterOrder) {
+    open("board5.box", "");
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "27500");
+    const std::string path = ::testing::TempDir() + "window_relaunch_trace.txt";
+    std::remove(path.c_str());
+    hw::setChannelATraceFile(path);
+    window->control<ctl::TzGradBtn>("Onesearch")->OnClick();
+    hw::setChannelATraceFile("");
+    const auto p2 = [](uint16_t path1) { return uint16_t(path1 - 0x200); };
+    using A = std::pair<char, uint16_t>;
+    const std::vector<A> want{
+        {'R', p2(r::TSCFGH)},    {'W', p2(r::TSCFGH)},                                  // FIFO reset
+        {'R', p2(r::AGC1CFG)},   {'W', p2(r::AGC1CFG)},                                 // DC offset off
+        {'R', p2(r::DMDISTATE)}, {'W', p2(r::DMDISTATE)},                               // stop
+        {'W', p2(r::CFRINIT1)},  {'W', p2(r::CFRINIT0)},                                // derotator start
+        {'W', hw::stv0910::P2_CFRIBASE1}, {'W', hw::stv0910::P2_CFRIBASE0},
+        {'R', p2(r::CARCFG)},    {'W', p2(r::CARCFG)},
+        {'W', p2(r::DMDISTATE)}, {'W', p2(r::DMDISTATE)},                               // launch
+        {'R', p2(r::TSCFGH)},    {'W', p2(r::TSCFGH)},    {'R', p2(r::TSCFGH)}, {'W', p2(r::TSCFGH)},
+        {'R', p2(r::TSCFGH)},    {'W', p2(r::TSCFGH)},    {'R', p2(r::AGC1CFG)}, {'W', p2(r::AGC1CFG)},  // DC offset on
+    };
+    EXPECT_EQ(testsupport::decodeTrace(path, 0xD2), want);
+    std::remove(path.c_str());
+}
+
+TEST(RetuneButtons, FrequencyFoundAndLnbCorrection) {
+    // Copy: the LNB offset is added whatever the sign; ppm taken off the requested frequency.
+    struct Found {
+        int32_t offset;
+        uint32_t tunerRead, ifRequested;
+        double ppm;
+        uint32_t lnb;
+        int64_t found;
+    } found[] = {{-3, 739000, 739000, 0, 9750000, 10488997}, {12, 1180000, 1000000, 10, 0, 1180002}};
+    for (const Found& f : found)
+        EXPECT_EQ(app::frequencyFound(f.offset, f.tunerRead, f.ifRequested, f.ppm, f.lnb), f.found);
+    // Adapt: the offset that brings the entered frequency onto the carrier, and its sign.
+    struct Correction {
+        uint32_t requested;
+        int64_t foundIf;
+        uint32_t offset;
+        const char* sign;
+    } corrections[] = {{10489000, 739000, 9750000, "-"}, {739000, 739000, 0, "-"}, {100000, 9750000, 9650000, "+"}};
+    for (const Correction& c : corrections) {
+        const app::LnbCorrection got = app::lnbCorrection(c.requested, c.foundIf);
+        EXPECT_EQ(got.offsetKhz, c.offset);
+        EXPECT_EQ(got.sign, c.sign);
+    }
+}
