@@ -21,6 +21,8 @@ void SystemClock::sleepMicroseconds(uint64_t us) {
 
 void SystemClock::yieldPoll() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
 
+void SystemClock::nap(uint64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
 namespace {
 SystemClock systemClock;
 std::atomic<Clock*> current{&systemClock};

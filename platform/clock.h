@@ -16,6 +16,8 @@ public:
     virtual void sleepMicroseconds(uint64_t us) = 0;
     // Waits a little while polling for something that is not there yet.
     virtual void yieldPoll() { sleepMicroseconds(50); }
+    // Waits about the given time, giving the processor away all along (may end late).
+    virtual void nap(uint64_t us) { sleepMicroseconds(us); }
 };
 
 // Real time: sleeps for the bulk of a wait and spins for the last stretch.
@@ -25,6 +27,7 @@ public:
     void sleepMicroseconds(uint64_t us) override;
     // A poll sleeps rather than spins: nothing depends on its exact length.
     void yieldPoll() override;
+    void nap(uint64_t us) override;
 };
 
 // Time that moves only when somebody waits or advances it.

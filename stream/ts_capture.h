@@ -28,6 +28,15 @@ enum class CaptureResult {
 // enables the analysis timer on First.
 CaptureResult CaptureBlock(StreamState& st, const uint8_t* block);
 
+// What a run of blocks offered together gave.
+struct CaptureTally {
+    uint32_t misaligned = 0;  // blocks refused for a packet start without 0x47
+    bool first = false;       // one of them was the first block since the buffer was reset
+};
+// Reader side: offers `count` good blocks, in order, as CaptureBlock would one by one, under
+// one lock.
+CaptureTally CaptureBlocks(StreamState& st, const TsBlock* blocks, uint32_t count);
+
 // Zeroes every block and sets AnalysisCount to 0.
 void InitAnalyseBuffer(StreamState& st);
 

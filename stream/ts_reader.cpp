@@ -108,6 +108,10 @@ struct TGetTSThread::UdpState {
 // ------------------------------------------------------------------ the thread
 
 TGetTSThread::TGetTSThread(hw::FtdiLink& link, StreamState& state) : link_(link), state_(state) {
+    // A slot after the first is read into only after a good block in the one before: a step
+    // that fails without touching it must find it beginning as that block does.
+    for (size_t k = 1; k < batch_.size(); ++k)
+        batch_[k][0] = TsSyncByte;
     setObjectName(QStringLiteral("TGetTSThread"));
     start();
 }
@@ -206,23 +210,33 @@ void TGetTSThread::stopOnUsbError(uint32_t status) {
     postSyncAnalysisTimer(state_);
 }
 
-void TGetTSThread::handOn(const TsBlock& block) {
+uint32_t TGetTSThread::blocksWaiting() {
+    if (hw::FtGetQueueStatusB(link_) != 0)
+        return 0;
+    return link_.QueueBytesB / TsBlockSize;
+}
+
+void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
+    static_assert(sizeof(TsBlock) == TsBlockSize, "blocks lie back to back");
+    const uint8_t* bytes = blocks[0].data();
+
     // 1. Capture for the program analysis.
-    switch (CaptureBlock(state_, block.data())) {
-    case CaptureResult::Misaligned: IncrementErrorCount(state_.TsMisalignedCount); break;
-    case CaptureResult::First:
+    const CaptureTally captured = CaptureBlocks(state_, blocks, count);
+    for (uint32_t i = 0; i < captured.misaligned; ++i)
+        IncrementErrorCount(state_.TsMisalignedCount);
+    if (captured.first) {
         state_.AnalysisTimerRequest.store(1);
         postSyncAnalysisTimer(state_);
-        break;
-    default: break;
     }
-    if (Terminated())
+    // Once the thread is terminated the block in hand goes no further; the ones read before it
+    // were taken before the stop and go on.
+    if (Terminated() && --count == 0)
         return;
 
     // 2. Recording.
-    RecordBlock(state_, block.data());
+    RecordBlocks(state_, bytes, count);
 
-    // 3. UDP.
+    // 3. UDP, one datagram per block.
     TsUdpSender* sender = TsUdpClient();
     if (state_.UdpForwardOn.load() && sender && sender->connected() &&
         UdpRateAllowsSending(state_.SymbolRateKs.load(), state_.DetectedStandard.load())) {
@@ -231,21 +245,28 @@ void TGetTSThread::handOn(const TsBlock& block) {
             udp_->openedFor = sender;
         }
         if (udp_->socket)
-            sender->send(*udp_->socket, block.data());  // a failed send is dropped
+            sender->send(*udp_->socket, bytes, count);  // a failed send is dropped
     }
 
-    // 4. Playback graph, TotalBuffers blocks per call.
-    if (state_.GraphFeedOn.load()) {
-        std::memcpy(feedBuffer_.data() + feedIndex_ * TsBlockSize, block.data(), TsBlockSize);
-        if (feedIndex_ + 1 >= feedBlocks_) {
+    // 4. Playback graph, TotalBuffers blocks per call: straight from the batch when a whole
+    // call's worth lies there, else gathered in the feed buffer.
+    for (uint32_t i = 0; i < count;) {
+        if (!state_.GraphFeedOn.load()) {
+            feedIndex_ = 0;
+            break;
+        }
+        if (feedIndex_ == 0 && count - i >= feedBlocks_) {
+            feedSink.load()->send(blocks[i].data(), feedBlocks_ * TsBlockSize);
+            i += feedBlocks_;
+            continue;
+        }
+        std::memcpy(feedBuffer_.data() + feedIndex_ * TsBlockSize, blocks[i].data(), TsBlockSize);
+        ++i;
+        if (++feedIndex_ >= feedBlocks_) {
             if (state_.GraphFeedOn.load())
                 feedSink.load()->send(feedBuffer_.data(), feedBlocks_ * TsBlockSize);
             feedIndex_ = 0;
-        } else {
-            ++feedIndex_;
         }
-    } else {
-        feedIndex_ = 0;
     }
 }
 
@@ -262,23 +283,35 @@ void TGetTSThread::run() {
         restartChannelB();
 
         Channel channel(*this);
-        TsBlock block{};
         while (!Terminated()) {
             feedIndex_ = 0;  // a partly filled feed buffer is dropped
             if (!gate())
                 break;
-            if (ReadAlignedBlock(state_, channel, block)) {
-                usbErrorShown_ = false;
-                total += state_.TsLastRead.load();
-                state_.TsTotalBytes.store(total);
-                while (!Terminated()) {
-                    handOn(block);
+            uint32_t waiting = 0;
+            for (;;) {
+                // One block, waited for if it must be, and the further ones already waiting.
+                uint32_t held = 0;
+                bool good = true;
+                do {
+                    good = ReadAlignedBlock(state_, channel, batch_[held]);
+                    if (good) {
+                        ++held;
+                        total += state_.TsLastRead.load();
+                        state_.TsTotalBytes.store(total);
+                    }
+                } while (good && held < std::min(waiting, ReaderBatchBlocks) && !Terminated());
+                if (held > 0) {
+                    usbErrorShown_ = false;
+                    handOn(batch_.data(), held);
+                }
+                if (!good || Terminated() || !gate())
+                    break;
+                waiting = blocksWaiting();
+                if (waiting == 0) {
+                    platform::clock().nap(ReaderNapUs);
                     if (Terminated() || !gate())
                         break;
-                    if (!ReadAlignedBlock(state_, channel, block))
-                        break;
-                    total += state_.TsLastRead.load();
-                    state_.TsTotalBytes.store(total);
+                    waiting = blocksWaiting();
                 }
             }
             if (state_.TsLastRead.load() == 0 && !Terminated())

@@ -3,6 +3,11 @@
 // into aligned blocks of seven packets and hands every good block, in this order, to the
 // capture buffer, the recording, the UDP sender and the playback graph.
 //
+// The blocks already waiting on channel B are read one by one and handed on together (up to
+// ReaderBatchBlocks): one capture lock, one recording write and one call for their datagrams.
+// When none is waiting the reader naps ReaderNapUs first, so that at high rates a batch
+// gathers in the meantime; a block is never held longer than that.
+//
 // It pauses only at its own safe points: the measurement pass closes and opens its gate
 // (Suspend / Resume) as the demodulator's TS lock goes and comes. Calls into the GUI
 // thread are queued, never waited for.
@@ -21,6 +26,9 @@ struct FtdiLink;
 }  // namespace hw
 
 namespace stream {
+
+constexpr uint32_t ReaderBatchBlocks = 64;
+constexpr uint64_t ReaderNapUs = 5000;
 
 // Where the reader feeds the playback graph (the graph's push source unless replaced).
 class GraphFeedSink {
@@ -62,8 +70,10 @@ private:
     bool gateClosed() const;
     void restartChannelB();
     bool waitForQueueB(uint32_t minimum, uint32_t timeoutMs);
+    // Whole blocks waiting on channel B now (0 when the status cannot be read).
+    uint32_t blocksWaiting();
     void stopOnUsbError(uint32_t status);
-    void handOn(const TsBlock& block);
+    void handOn(const TsBlock* blocks, uint32_t count);
 
     hw::FtdiLink& link_;
     StreamState& state_;
@@ -73,6 +83,8 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> paused_{false};
 
+    // Good blocks read and not yet handed on.
+    std::array<TsBlock, ReaderBatchBlocks> batch_{};
     // Graph feed, for the life of the thread.
     std::array<uint8_t, TsBlockSize * 30> feedBuffer_{};
     uint32_t feedIndex_ = 0;

@@ -79,7 +79,9 @@ void imgRecordClick(StreamState& st, bool on) {
     postRecordLed(false);
 }
 
-void RecordBlock(StreamState& st, const uint8_t* block) {
+void RecordBlocks(StreamState& st, const uint8_t* blocks, uint32_t count) {
+    if (count == 0)
+        return;
     std::lock_guard lock(recordLock);
     const bool armed = st.RecordArmed.load() != 0;
     if (!armed) {
@@ -94,7 +96,7 @@ void RecordBlock(StreamState& st, const uint8_t* block) {
             return;
         }
         auto file = std::make_unique<QFile>(name);
-        // Unbuffered: each block reaches the file at once, and a failing write is seen at once.
+        // Unbuffered: each run of blocks reaches the file at once, and a failing write is seen at once.
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             abandonLocked(st, QStringLiteral("Recording impossible: %1 (%2)").arg(QDir::current().absoluteFilePath(name), file->errorString()));
             return;
@@ -102,12 +104,20 @@ void RecordBlock(StreamState& st, const uint8_t* block) {
         RecordFile = std::move(file);
         recordedBytes = 0;
     }
-    const qint64 written = RecordFile->write(reinterpret_cast<const char*>(block), TsBlockSize);
-    if (written != static_cast<qint64>(TsBlockSize)) {
-        // Keep the whole blocks written before; drop a part of this one.
+    const qint64 wanted = qint64(count) * TsBlockSize;
+    qint64 written = 0;
+    while (written < wanted) {
+        // A write cut short is followed by one that says why.
+        const qint64 n = RecordFile->write(reinterpret_cast<const char*>(blocks) + written, wanted - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != wanted) {
+        // Keep the whole blocks written; drop a part of the next one.
         const QString path = QDir::current().absoluteFilePath(RecordFile->fileName());
         const QString reason = RecordFile->errorString();
-        RecordFile->resize(recordedBytes);
+        RecordFile->resize(recordedBytes + written / TsBlockSize * TsBlockSize);
         abandonLocked(st, QStringLiteral("Recording stopped: cannot write %1 (%2)").arg(path, reason));
         return;
     }

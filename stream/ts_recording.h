@@ -25,10 +25,11 @@ bool CallsignFitsFileName(const QString& callsign);
 // off disarms it and closes an open file ("Recording stopped.").
 void imgRecordClick(StreamState& st, bool on);
 
-// Reader thread, for each good block: closes the file when the request went, opens it when
-// armed and none is open, writes the block. A file that cannot be created or written ends
-// the recording with a Memo1 line; blocks already written stay in the file.
-void RecordBlock(StreamState& st, const uint8_t* block);
+// Reader thread, for each run of good blocks: closes the file when the request went, opens
+// it when armed and none is open, writes the `count` blocks (back to back from `blocks`) in
+// one piece. A file that cannot be created or written ends the recording with a Memo1 line;
+// whole blocks already written stay in the file.
+void RecordBlocks(StreamState& st, const uint8_t* blocks, uint32_t count);
 
 // Closes an open recording (reader error path, shut-down). True when one was open.
 bool CloseRecordFile();

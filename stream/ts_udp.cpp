@@ -1,12 +1,12 @@
 #include "stream/ts_udp.h"
 
+#include "platform/datagrams.h"
 #include "stream/stream_state.h"
 #include "stream/stream_window.h"
 
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QVariant>
-#include <cstring>
 
 namespace stream {
 namespace {
@@ -97,10 +97,16 @@ std::unique_ptr<QUdpSocket> TsUdpSender::openSendSocket() const {
     return socket;
 }
 
-bool TsUdpSender::send(QUdpSocket& socket, const uint8_t* block) {
-    std::memcpy(TsUdpBuffer.data(), block, TsBlockSize);
-    return socket.writeDatagram(reinterpret_cast<const char*>(TsUdpBuffer.data()), TsBlockSize, host_, port_) ==
-           static_cast<qint64>(TsBlockSize);
+uint32_t TsUdpSender::send(QUdpSocket& socket, const uint8_t* blocks, uint32_t count) {
+    if (host_.protocol() == QAbstractSocket::IPv4Protocol && socket.socketDescriptor() >= 0)
+        return static_cast<uint32_t>(platform::sendDatagrams(socket.socketDescriptor(), host_.toIPv4Address(), port_,
+                                                             blocks, TsBlockSize, count));
+    uint32_t sent = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (socket.writeDatagram(reinterpret_cast<const char*>(blocks) + qint64(i) * TsBlockSize, TsBlockSize, host_,
+                                 port_) == static_cast<qint64>(TsBlockSize))
+            ++sent;
+    return sent;
 }
 
 // ------------------------------------------------------------------ set-up

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUdpSocket>
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -60,8 +59,10 @@ public:
     // A socket of the calling thread for the sends (QObjects belong to one thread: the
     // reader opens and closes its own).
     std::unique_ptr<QUdpSocket> openSendSocket() const;
-    // One datagram of one block through `socket`; false when it did not leave.
-    bool send(QUdpSocket& socket, const uint8_t* block);
+    // One datagram of 1316 bytes per block through `socket`, for `count` blocks back to back
+    // from `blocks`, in order, sent straight from there with as few system calls as can be.
+    // A datagram that does not leave is dropped. Returns how many left.
+    uint32_t send(QUdpSocket& socket, const uint8_t* blocks, uint32_t count = 1);
 
 private:
     std::unique_ptr<QUdpSocket> socket_;  // the bound socket that makes the sender "connected"
@@ -69,7 +70,6 @@ private:
     QHostAddress bound_;
     QHostAddress host_;
     quint16 port_ = 0;
-    std::array<uint8_t, TsBlockSize> TsUdpBuffer{};
 };
 
 // The sender of the program (null before InitTS_UDP and after FreeTS_UDP).

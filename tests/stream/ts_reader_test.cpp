@@ -348,30 +348,116 @@ TEST_F(ReaderTest, CallsignThatCannotNameAFileStopsTheRecordingOnly) {
     SetRecordCallsign("NO CALL");
 }
 
+// Slow: one block per write; at the box's highest rate: many blocks per write, the last one cut.
 TEST_F(ReaderTest, FailingRecordingWriteKeepsTheBlocksWritten) {
-    rig::ReaderRig r(file, 250'000, &clock);
+    for (const uint64_t rate : {uint64_t{250'000}, emu::ChannelBMaxByteRate}) {
+        SCOPED_TRACE(rate);
+        rig::ReaderRig r(file, rate, &clock);
+        StreamState& s = r.state;
+        // Files of this process may not grow past 30.5 blocks.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = 30 * TsBlockSize + 600;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        s.RecordArmed = 1;
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(rig::waitUntil([&] { return s.RecordArmed.load() == 0; }));
+        ASSERT_TRUE(r.readMore(20 * TsBlockSize));
+        setrlimit(RLIMIT_FSIZE, &previous);
+        ASSERT_TRUE(StopGetTSThread());
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(r.window.memo.isEmpty());
+        EXPECT_TRUE(r.window.memo.last().startsWith("Recording stopped: cannot write ")) << r.window.memo.last().toStdString();
+        EXPECT_FALSE(r.window.memo.last().contains("Unknown error")) << "the reason is the system's";
+        const auto recorded = rig::readFile(r.lastRecording().toStdString());
+        EXPECT_EQ(recorded.size(), 30 * TsBlockSize);
+        const rig::Coverage c = rig::cover(r.tapped(), recorded);
+        EXPECT_EQ(c.blocks, 30u);
+        EXPECT_EQ(c.skipped, 0u);
+    }
+}
+
+// At the box's highest rate the blocks waiting are handed on together: the recording, the
+// graph feed and the capture still get every block once, in stream order.
+TEST_F(ReaderTest, BlocksHandedOnTogetherKeepTheirOrder) {
+    rig::ReaderRig r(file, emu::ChannelBMaxByteRate, &clock);
     StreamState& s = r.state;
-    // Files of this process may not grow past 30.5 blocks.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limit = previous;
-    limit.rlim_cur = 30 * TsBlockSize + 600;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    s.SymbolRateKs = 45000;
     s.RecordArmed = 1;
-    ASSERT_TRUE(r.start());
-    ASSERT_TRUE(rig::waitUntil([&] { return s.RecordArmed.load() == 0; }));
-    ASSERT_TRUE(r.readMore(20 * TsBlockSize));
-    setrlimit(RLIMIT_FSIZE, &previous);
-    ASSERT_TRUE(StopGetTSThread());
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(r.window.memo.isEmpty());
-    EXPECT_TRUE(r.window.memo.last().startsWith("Recording stopped: cannot write ")) << r.window.memo.last().toStdString();
-    const auto recorded = rig::readFile(r.lastRecording().toStdString());
-    EXPECT_EQ(recorded.size(), 30 * TsBlockSize);
-    const rig::Coverage c = rig::cover(r.tapped(), recorded);
-    EXPECT_EQ(c.blocks, 30u);
+    s.GraphFeedOn = 1;
+    s.TotalBuffers = 3;
+    InitAnalyseBuffer(s);
+    s.AnalysisMax = 400;
+    s.AnalysisCaptureOn = 1;
+    ASSERT_TRUE(r.run(3000 * TsBlockSize));
+
+    const auto stream = r.tapped();
+    const auto recorded = r.recording();
+    ASSERT_EQ(recorded.size() % TsBlockSize, 0u);
+    const rig::Coverage c = rig::cover(stream, recorded);
+    EXPECT_GE(c.blocks, 2900u);
+    EXPECT_EQ(c.foreign, 0u);
     EXPECT_EQ(c.skipped, 0u);
+    {
+        std::lock_guard lock(r.feed.mutex);
+        for (uint32_t n : r.feed.sends)
+            EXPECT_EQ(n, 3 * TsBlockSize);
+        ASSERT_GE(r.feed.bytes.size(), 2800 * TsBlockSize);
+        EXPECT_TRUE(std::equal(r.feed.bytes.begin(), r.feed.bytes.end(), recorded.begin()))
+            << "the graph and the recording got other blocks";
+    }
+    ASSERT_EQ(s.AnalysisCount.load(), 401);
+    EXPECT_TRUE(std::equal(AnalysisBuffer[0].begin(), AnalysisBuffer[0].end(), recorded.begin()));
+    EXPECT_TRUE(std::equal(AnalysisBuffer[400].begin(), AnalysisBuffer[400].end(), recorded.begin() + 400 * TsBlockSize));
+    s.AnalysisCaptureOn = 0;
+}
+
+TEST(CaptureBlocks, TakesARunAsBlockByBlock) {
+    TsBlock good;
+    good.fill(0x11);
+    for (uint32_t p = 0; p < TsPacketsPerBlock; ++p)
+        good[p * TsPacketSize] = TsSyncByte;
+    TsBlock bad = good;
+    bad[3 * TsPacketSize] = 0x00;
+    struct Case {
+        const char* name;
+        uint16_t held, max;     // AnalysisCount before, AnalysisMax
+        std::string run;        // g good, b bad
+        uint16_t heldAfter;
+        uint32_t misaligned;
+        bool first;
+    };
+    const Case cases[] = {
+        {"empty buffer", 0, 10, "ggg", 3, 0, true},
+        {"bad first block", 0, 10, "bgg", 2, 1, true},
+        {"not the first", 4, 10, "gbg", 6, 1, false},
+        {"limit inside the run: up to max + 1, nothing counted beyond", 8, 9, "ggbbg", 10, 0, false},
+        {"full already", 10, 9, "gb", 10, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamState st;
+        InitAnalyseBuffer(st);
+        st.AnalysisCount = c.held;
+        st.AnalysisMax = c.max;
+        st.AnalysisCaptureOn = 1;
+        std::vector<TsBlock> run;
+        for (char k : c.run)
+            run.push_back(k == 'g' ? good : bad);
+        const CaptureTally t = CaptureBlocks(st, run.data(), static_cast<uint32_t>(run.size()));
+        EXPECT_EQ(st.AnalysisCount.load(), c.heldAfter);
+        EXPECT_EQ(t.misaligned, c.misaligned);
+        EXPECT_EQ(t.first, c.first);
+    }
+    StreamState off;
+    off.AnalysisMax = 10;
+    off.AnalysisCaptureOn = 0;
+    TsBlock one = bad;
+    const CaptureTally t = CaptureBlocks(off, &one, 1);
+    EXPECT_EQ(t.misaligned, 0u) << "capture off: nothing looked at";
+    EXPECT_EQ(off.AnalysisCount.load(), 0);
 }
 
 TEST(ReaderRestart, MissingChannelBIsReportedAndTheReaderStopsCleanly) {

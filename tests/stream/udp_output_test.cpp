@@ -126,7 +126,7 @@ TEST_F(UdpSetupTest, MulticastGroupOnTheLoopbackOfThePrivateNamespace) {
     ASSERT_TRUE(socket);
     TsBlock block;
     block.fill(0x47);
-    ASSERT_TRUE(TsUdpClient()->send(*socket, block.data()));
+    ASSERT_EQ(TsUdpClient()->send(*socket, block.data()), 1u);
     ASSERT_TRUE(receiver.waitForReadyRead(2000));
     const QNetworkDatagram d = receiver.receiveDatagram();
     EXPECT_EQ(d.data().size(), static_cast<int>(TsBlockSize));
@@ -157,28 +157,49 @@ protected:
     platform::VirtualClock clock;
 };
 
+// Slow, one datagram per call; and at the box's highest rate in real time, several per call.
 TEST_F(UdpReaderTest, OneDatagramPerBlockUnderTheRateLimit) {
-    rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), 250'000, &clock);
-    TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
-    InitTS_UDP(settings);
-    r.state.RecordArmed = 1;
-    UDPswitch(r.state, true);
-    r.state.SymbolRateKs = 27499;
-    r.state.DetectedStandard = 2;
-    ASSERT_TRUE(r.start());
-    const auto datagrams = receive(30);
-    ASSERT_GE(datagrams.size(), 30u);
-    // Recording and datagrams: the same blocks in the same order.
-    ASSERT_TRUE(StopGetTSThread());
-    CloseRecordFile();
-    const auto recorded = r.recording();
-    std::vector<uint8_t> sent;
-    for (const QByteArray& d : datagrams) {
-        ASSERT_EQ(d.size(), static_cast<int>(TsBlockSize));
-        sent.insert(sent.end(), d.begin(), d.end());
+    struct Case {
+        uint64_t rate;
+        platform::VirtualClock* clock;
+        int datagrams;
+    };
+    for (const Case c : {Case{250'000, &clock, 30}, Case{emu::ChannelBMaxByteRate, nullptr, 2000}}) {
+        SCOPED_TRACE(c.rate);
+        while (receiver.hasPendingDatagrams())
+            receiver.receiveDatagram();
+        rig::ReaderRig r(rig::readFile(testdata::fixture("two_programs.ts")), c.rate, c.clock);
+        TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
+        InitTS_UDP(settings);
+        r.state.RecordArmed = 1;
+        UDPswitch(r.state, true);
+        r.state.SymbolRateKs = 27499;
+        r.state.DetectedStandard = 2;
+        ASSERT_TRUE(r.start());
+        const auto datagrams = receive(c.datagrams);
+        ASSERT_GE(datagrams.size(), size_t(c.datagrams));
+        // Recording and datagrams: the same blocks in the same order.
+        ASSERT_TRUE(StopGetTSThread());
+        CloseRecordFile();
+        const auto recorded = r.recording();
+        std::vector<uint8_t> sent;
+        for (const QByteArray& d : datagrams) {
+            ASSERT_EQ(d.size(), static_cast<int>(TsBlockSize));
+            sent.insert(sent.end(), d.begin(), d.end());
+        }
+        ASSERT_GE(recorded.size(), sent.size());
+        if (c.clock) {
+            EXPECT_TRUE(std::equal(sent.begin(), sent.end(), recorded.begin()));
+        } else {
+            // A busy machine may let the receiving socket overflow: every datagram is still a
+            // recorded block, in order.
+            const rig::Coverage cov = rig::cover(recorded, sent);
+            EXPECT_EQ(cov.foreign, 0u);
+            EXPECT_EQ(cov.blocks, datagrams.size());
+            EXPECT_EQ(cov.firstAt, 0u);
+        }
+        FreeTS_UDP();
     }
-    ASSERT_GE(recorded.size(), sent.size());
-    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), recorded.begin()));
 }
 
 // The datagrams go straight to the destination from the chosen address, whatever proxy the
