@@ -1,15 +1,23 @@
-// The transport-stream layer's figures:
-//  - the reader thread at the box's highest rate (8 MB/s, real time) with capture, recording
-//    and UDP on: the rate it hands blocks on and the CPU time per MB it costs (the emulated
-//    box's channel-B copies, done in the same reads, included);
-//  - the same reader unthrottled (virtual time): how fast it could go;
+// The transport-stream layer's figures, from one run:
+//  - the reader thread at the box's highest rate (8 MB/s, real time), with capture only and
+//    with capture, recording and UDP on: its share of one core and its CPU time per MB, the
+//    emulated box's part (the work done inside the bridge calls, in the reader's thread) shown
+//    apart from the reader's own; the process's CPU beside it;
+//  - the reader's own work broken down by step, each step alone on the same bytes: the box's
+//    channel-B copying, the alignment, the capture, the recording and the UDP datagrams;
+//  - the same reader unthrottled (virtual time, everything on): how fast it could go, as a
+//    multiple of 8 MB/s;
 //  - the PSI parse of a full capture (9361 blocks) beside `ffprobe -show_programs` on the
-//    same bytes, and their ratio, from one run.
+//    same bytes, and their ratio.
+// Goals: the reader's own part at most 2 % of a core with capture only, at most 5 % with
+// everything on; unthrottled at least 50 times 8 MB/s. Wall-clock figures depend on what else
+// the machine runs; the CPU figures much less.
 // Fixtures come from tools/make-fixtures.sh (VARKENDALE_TEST_DATA, else build/tests/data).
 #include "emulator/ts_file_source.h"
 #include "platform/clock.h"
 #include "stream/psi_parser.h"
 #include "stream/stream_state.h"
+#include "stream/ts_align.h"
 #include "stream/ts_capture.h"
 #include "stream/ts_reader.h"
 #include "stream/ts_recording.h"
@@ -23,10 +31,15 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -44,11 +57,19 @@ std::vector<uint8_t> fixture(const std::string& name) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-double cpuSeconds() {
+double processCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+
+double cpuSecondsOf(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double threadCpuSeconds() { return cpuSecondsOf(CLOCK_THREAD_CPUTIME_ID); }
 
 // Real time whose polls sleep instead of spinning: the emulated box then waits for channel-B
 // bytes as the real back end does (on a condition), so the CPU time measured is the reader's.
@@ -57,41 +78,137 @@ public:
     void yieldPoll() override { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
 };
 
-struct ReaderRun {
-    double seconds = 0;
-    double megabytes = 0;
-    double cpu = 0;
-    uint64_t lost = 0;
+// The bridge in front of the emulated box: adds up the reader thread's CPU time spent inside
+// the box's channel-B reads and queue queries (its copying and its waiting for bytes), and
+// notes the reader thread's CPU clock.
+class TimedBridge : public d2xx::Backend {
+public:
+    explicit TimedBridge(std::unique_ptr<d2xx::Backend> box) : box_(std::move(box)) {}
+    std::unique_ptr<d2xx::Backend> release() { return std::move(box_); }
+
+    double boxSeconds() const { return double(boxNs_.load()) / 1e9; }
+    uint64_t timedCalls() const { return calls_.load(); }
+    // The CPU time of the thread that made the calls (the reader), or -1 before any.
+    double readerThreadSeconds() const {
+        return haveReader_.load() ? cpuSecondsOf(readerClock_) : -1;
+    }
+
+    d2xx::FT_STATUS read(d2xx::FT_HANDLE h, uint8_t* b, uint32_t n, uint32_t& done) override {
+        return timed([&] { return box_->read(h, b, n, done); });
+    }
+    d2xx::FT_STATUS queueStatus(d2xx::FT_HANDLE h, uint32_t& bytes) override {
+        return timed([&] { return box_->queueStatus(h, bytes); });
+    }
+    d2xx::FT_STATUS deviceCount(uint32_t& c) override { return box_->deviceCount(c); }
+    d2xx::FT_STATUS deviceDescription(uint32_t i, std::string& t) override { return box_->deviceDescription(i, t); }
+    d2xx::FT_STATUS open(uint32_t i, d2xx::FT_HANDLE& h) override { return box_->open(i, h); }
+    d2xx::FT_STATUS close(d2xx::FT_HANDLE h) override { return box_->close(h); }
+    d2xx::FT_STATUS write(d2xx::FT_HANDLE h, const uint8_t* b, uint32_t n, uint32_t& done) override {
+        return box_->write(h, b, n, done);
+    }
+    d2xx::FT_STATUS resetDevice(d2xx::FT_HANDLE h) override { return box_->resetDevice(h); }
+    d2xx::FT_STATUS purge(d2xx::FT_HANDLE h, uint32_t m) override { return box_->purge(h, m); }
+    d2xx::FT_STATUS setTimeouts(d2xx::FT_HANDLE h, uint32_t r, uint32_t w) override { return box_->setTimeouts(h, r, w); }
+    d2xx::FT_STATUS stopInTask(d2xx::FT_HANDLE h) override { return box_->stopInTask(h); }
+    d2xx::FT_STATUS restartInTask(d2xx::FT_HANDLE h) override { return box_->restartInTask(h); }
+    d2xx::FT_STATUS createDeviceInfoList(uint32_t& c) override { return box_->createDeviceInfoList(c); }
+    d2xx::FT_STATUS deviceInfoDetail(uint32_t i, d2xx::DeviceInfoNode& n) override { return box_->deviceInfoDetail(i, n); }
+    d2xx::FT_STATUS driverVersion(d2xx::FT_HANDLE h, uint32_t& v) override { return box_->driverVersion(h, v); }
+    d2xx::FT_STATUS libraryVersion(uint32_t& v) override { return box_->libraryVersion(v); }
+    d2xx::FT_STATUS setLatencyTimer(d2xx::FT_HANDLE h, uint8_t ms) override { return box_->setLatencyTimer(h, ms); }
+    d2xx::FT_STATUS setBitMode(d2xx::FT_HANDLE h, uint8_t m, uint8_t mode) override { return box_->setBitMode(h, m, mode); }
+    d2xx::FT_STATUS setUsbParameters(d2xx::FT_HANDLE h, uint32_t i, uint32_t o) override {
+        return box_->setUsbParameters(h, i, o);
+    }
+    bool hasDriverVersion() const override { return box_->hasDriverVersion(); }
+    std::string versionText() const override { return box_->versionText(); }
+
+private:
+    template <typename Call>
+    d2xx::FT_STATUS timed(Call call) {
+        if (!haveReader_.load()) {
+            pthread_getcpuclockid(pthread_self(), &readerClock_);
+            haveReader_.store(true);
+        }
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        const d2xx::FT_STATUS status = call();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        boxNs_.fetch_add(uint64_t((b.tv_sec - a.tv_sec) * 1'000'000'000LL + (b.tv_nsec - a.tv_nsec)),
+                         std::memory_order_relaxed);
+        calls_.fetch_add(1, std::memory_order_relaxed);
+        return status;
+    }
+    std::unique_ptr<d2xx::Backend> box_;
+    std::atomic<uint64_t> boxNs_{0};
+    std::atomic<uint64_t> calls_{0};
+    std::atomic<bool> haveReader_{false};
+    clockid_t readerClock_{};
 };
 
-// The reader on the emulated box for `seconds` of wall time with capture, recording and UDP on.
-ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::Clock* clock, double seconds) {
+// The CPU time one timed bridge call adds for its two clock readings (they cost a system
+// call each on some machines): taken out of the figures below, and shown.
+double clockPairSeconds() {
+    constexpr int Pairs = 200'000;
+    timespec t{};
+    const double t0 = threadCpuSeconds();
+    for (int i = 0; i < 2 * Pairs; ++i)
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (threadCpuSeconds() - t0) / Pairs;
+}
+
+struct Consumers {
+    bool capture = true;
+    bool recording = false;
+    bool udp = false;
+};
+
+struct ReaderRun {
+    double seconds = 0;     // wall time measured
+    double megabytes = 0;   // handed on meanwhile
+    double readerCpu = 0;   // the reader thread
+    double boxCpu = 0;      // of it, inside the box
+    double processCpu = 0;  // the whole process
+    uint64_t lost = 0;      // bytes the box's queue lost meanwhile
+    double timing = 0;      // of the reader thread, the timing of the box's calls
+
+    double ownCpu() const { return readerCpu - boxCpu; }
+    double perMb(double cpu) const { return megabytes > 0 ? 1000.0 * cpu / megabytes : 0; }  // ms per MB
+    double share(double cpu) const { return seconds > 0 ? 100.0 * cpu / seconds : 0; }      // % of a core
+};
+
+// The reader on the emulated box for `seconds` of wall time with the consumers asked for. The
+// capture is started again whenever it is full, as the program analysis does, so that it
+// copies all along.
+ReaderRun runReader(const std::vector<uint8_t>& file, platform::Clock& clock, Consumers on, double seconds,
+                    double clockPair) {
     using namespace stream;
     StreamState st;  // outlives the reader (stopped below)
-    std::unique_ptr<platform::ScopedClock> scoped;
-    if (clock)
-        scoped = std::make_unique<platform::ScopedClock>(*clock);
+    platform::ScopedClock scoped(clock);
     QTemporaryDir dir;
     const QString previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
 
     testsupport::InstalledBox box;
-    auto source = std::make_unique<emu::TsFileSource>(file, rate, platform::clock().nowMicroseconds());
+    auto source = std::make_unique<emu::TsFileSource>(file, emu::ChannelBMaxByteRate, platform::clock().nowMicroseconds());
     emu::TsFileSource* src = source.get();
     box->setChannelBSource(std::move(source));
     box.openB();
+    auto timedOwner = std::make_unique<TimedBridge>(d2xx::setBridge(nullptr));
+    TimedBridge* timed = timedOwner.get();
+    d2xx::setBridge(std::move(timedOwner));
 
     QUdpSocket sink;  // the datagrams' destination; it never reads, the kernel drops the rest
     sink.bind(QHostAddress::LocalHost, 0);
     TsUdpSettings udp{"127.0.0.1", QString::number(sink.localPort()), "0.0.0.0"};
     InitTS_UDP(udp);
-    UDPswitch(st, true);
+    UDPswitch(st, on.udp);
     st.SymbolRateKs = 45000;
     st.DetectedStandard = 1;
     InitAnalyseBuffer(st);
     st.AnalysisMax = AnalysisMaxLimit;
-    st.AnalysisCaptureOn = 1;
-    st.RecordArmed = 1;
+    st.AnalysisCaptureOn = on.capture ? 1 : 0;
+    st.RecordArmed = on.recording ? 1 : 0;
 
     StartGetTSThread(box.link, st);
     TsReader()->Resume();
@@ -100,13 +217,24 @@ ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::C
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const uint32_t bytes0 = st.TsTotalBytes.load();
     const uint64_t lost0 = src->lostBytes();
-    const double cpu0 = cpuSeconds();
+    const double process0 = processCpuSeconds();
+    const double reader0 = timed->readerThreadSeconds();
+    const double box0 = timed->boxSeconds();
+    const uint64_t calls0 = timed->timedCalls();
     QElapsedTimer timer;
     timer.start();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    while (timer.nsecsElapsed() < qint64(seconds * 1e9)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (on.capture && st.AnalysisCount.load() > AnalysisMaxLimit)
+            InitAnalyseBuffer(st);
+    }
     ReaderRun run;
+    // Half of each clock pair falls inside the box's timed span, half outside.
+    run.timing = double(timed->timedCalls() - calls0) * clockPair;
+    run.readerCpu = timed->readerThreadSeconds() - reader0 - run.timing;
+    run.boxCpu = std::max(0.0, timed->boxSeconds() - box0 - run.timing / 2);
+    run.processCpu = processCpuSeconds() - process0;
     run.megabytes = double(st.TsTotalBytes.load() - bytes0) / 1e6;
-    run.cpu = cpuSeconds() - cpu0;
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     run.lost = src->lostBytes() - lost0;
 
@@ -114,34 +242,183 @@ ReaderRun runReader(const std::vector<uint8_t>& file, uint64_t rate, platform::C
     CloseRecordFile();
     FreeTS_UDP();
     UDPswitch(st, false);
+    d2xx::setBridge(static_cast<TimedBridge&>(d2xx::bridge()).release());
     QDir::setCurrent(previousDir);
     return run;
 }
 
-void report(benchmark::State& state, const ReaderRun& run) {
-    state.SetIterationTime(run.seconds);
-    state.counters["MB/s"] = run.megabytes / run.seconds;
-    state.counters["cpu_ms_per_MB"] = run.megabytes > 0 ? 1000.0 * run.cpu / run.megabytes : 0;
-    state.counters["lost_bytes"] = double(run.lost);
+// ------------------------------------------------------------------ each step alone
+
+// The blocks a batch holds at 8 MB/s: what arrives while the reader naps.
+constexpr uint32_t StepBatch =
+    uint32_t(stream::ReaderNapUs * emu::ChannelBMaxByteRate / 1'000'000 / stream::TsBlockSize);
+
+// The file's bytes as a channel for the alignment, read 1316 bytes at a time.
+class MemoryChannel : public stream::TsByteChannel {
+public:
+    explicit MemoryChannel(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    uint32_t read(uint32_t count) override {
+        if (pos_ + count > bytes_.size())
+            pos_ = 0;
+        std::memcpy(buffer_.data(), bytes_.data() + pos_, count);
+        pos_ += count;
+        return count;
+    }
+    const uint8_t* buffer() const override { return buffer_.data(); }
+    bool waitForQueue(uint32_t, uint32_t) override { return true; }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    size_t pos_ = 0;
+    std::array<uint8_t, stream::TsBlockSize> buffer_{};
+};
+
+struct Steps {
+    double box = 0, alignment = 0, capture = 0, recording = 0, udp = 0;  // ms of CPU per MB
+};
+
+// Each step on the same blocks, in batches as the reader hands them on, timed by this
+// thread's CPU clock.
+Steps measureSteps(const std::vector<uint8_t>& file) {
+    using namespace stream;
+    const size_t usable = file.size() / TsBlockSize * TsBlockSize;
+    std::vector<uint8_t> aligned(file.begin(), file.begin() + std::ptrdiff_t(usable));
+    constexpr uint32_t Blocks = 40'000;  // 52.6 MB
+    const double mb = Blocks * double(TsBlockSize) / 1e6;
+    auto perMb = [&](double seconds) { return 1000.0 * seconds / mb; };
+    Steps steps;
+
+    {  // the box's channel B: its queue filled as time goes, read 1316 bytes at a time
+        emu::TsFileSource box(aligned, emu::ChannelBMaxByteRate, 0);
+        std::array<uint8_t, TsBlockSize> into{};
+        uint64_t now = 0;
+        const double t0 = threadCpuSeconds();
+        for (uint32_t b = 0; b < Blocks; ++b) {
+            if (b % StepBatch == 0)
+                now += 1'000'000ull * StepBatch * TsBlockSize / emu::ChannelBMaxByteRate + 1;
+            box.read(into.data(), TsBlockSize, now);
+        }
+        steps.box = perMb(threadCpuSeconds() - t0);
+    }
+    std::vector<TsBlock> batch(StepBatch);
+    StreamState st;
+    {
+        MemoryChannel channel(aligned);
+        const double t0 = threadCpuSeconds();
+        for (uint32_t b = 0; b < Blocks; ++b)
+            ReadAlignedBlock(st, channel, batch[b % StepBatch]);
+        steps.alignment = perMb(threadCpuSeconds() - t0);
+    }
+    for (uint32_t i = 0; i < StepBatch; ++i)
+        std::memcpy(batch[i].data(), aligned.data() + size_t(i) * TsBlockSize, TsBlockSize);
+    {
+        InitAnalyseBuffer(st);
+        st.AnalysisMax = AnalysisMaxLimit;
+        st.AnalysisCaptureOn = 1;
+        double cpu = 0;
+        for (uint32_t b = 0; b < Blocks; b += StepBatch) {
+            if (st.AnalysisCount.load() + StepBatch > AnalysisMaxLimit)
+                InitAnalyseBuffer(st);  // the analysis's part, not the reader's
+            const double t0 = threadCpuSeconds();
+            CaptureBlocks(st, batch.data(), StepBatch);
+            cpu += threadCpuSeconds() - t0;
+        }
+        steps.capture = perMb(cpu);
+        st.AnalysisCaptureOn = 0;
+    }
+    {
+        QTemporaryDir dir;
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        st.RecordArmed = 1;
+        const double t0 = threadCpuSeconds();
+        for (uint32_t b = 0; b < Blocks; b += StepBatch)
+            RecordBlocks(st, batch[0].data(), StepBatch);
+        steps.recording = perMb(threadCpuSeconds() - t0);
+        CloseRecordFile();
+        st.RecordArmed = 0;
+        QDir::setCurrent(previousDir);
+    }
+    {
+        QUdpSocket sink;
+        sink.bind(QHostAddress::LocalHost, 0);
+        TsUdpSettings udp{"127.0.0.1", QString::number(sink.localPort()), "0.0.0.0"};
+        InitTS_UDP(udp);
+        auto socket = TsUdpClient()->openSendSocket();
+        const double t0 = threadCpuSeconds();
+        for (uint32_t b = 0; b < Blocks; b += StepBatch)
+            TsUdpClient()->send(*socket, batch[0].data(), StepBatch);
+        steps.udp = perMb(threadCpuSeconds() - t0);
+        socket.reset();
+        FreeTS_UDP();
+    }
+    return steps;
 }
 
-template <typename ClockType>
-void readerBenchmark(benchmark::State& state) {
+void ReaderCost(benchmark::State& state) {
     const auto file = fixture("many_programs.ts");
     if (file.empty()) {
         state.SkipWithError("fixtures missing: run tools/make-fixtures.sh");
         return;
     }
+    constexpr double Seconds = 4.0;
+    ReaderRun captureOnly, everything, unthrottled;
+    Steps steps;
     for (auto _ : state) {
-        ClockType clock;
-        report(state, runReader(file, emu::ChannelBMaxByteRate, &clock, 3.0));
+        const double clockPair = clockPairSeconds();
+        SleepingPollClock realTime;
+        captureOnly = runReader(file, realTime, Consumers{true, false, false}, Seconds, clockPair);
+        everything = runReader(file, realTime, Consumers{true, true, true}, Seconds, clockPair);
+        platform::VirtualClock virtualTime;  // moves only as the reader waits: the CPU sets the pace
+        unthrottled = runReader(file, virtualTime, Consumers{true, true, true}, Seconds, clockPair);
+        steps = measureSteps(file);
+        state.SetIterationTime(everything.seconds);
     }
+    const double highest = emu::ChannelBMaxByteRate / 1e6;
+    state.counters["own_capture_pct"] = captureOnly.share(captureOnly.ownCpu());
+    state.counters["own_all_pct"] = everything.share(everything.ownCpu());
+    state.counters["own_all_ms_per_MB"] = everything.perMb(everything.ownCpu());
+    state.counters["unthrottled_x"] = unthrottled.megabytes / unthrottled.seconds / highest;
+    state.counters["unthrottled_cpu_x"] = unthrottled.readerCpu > 0 ? unthrottled.megabytes / unthrottled.readerCpu / highest : 0;
+
+    std::printf("\nThe reader at the box's highest rate (%.0f MB/s), %.0f s each, real time:\n", highest, Seconds);
+    std::printf("  %-34s %16s %16s\n", "", "capture only", "capture+rec+UDP");
+    auto row = [](const char* name, double a, double b, const char* unit) {
+        std::printf("  %-34s %13.2f %-2s %13.2f %-2s\n", name, a, unit, b, unit);
+    };
+    row("handed on", captureOnly.megabytes / captureOnly.seconds, everything.megabytes / everything.seconds, "MB/s");
+    row("reader's own part, share of a core", captureOnly.share(captureOnly.ownCpu()), everything.share(everything.ownCpu()), "%");
+    row("reader's own part, CPU per MB", captureOnly.perMb(captureOnly.ownCpu()), everything.perMb(everything.ownCpu()), "ms");
+    row("emulated box's part, share of a core", captureOnly.share(captureOnly.boxCpu), everything.share(everything.boxCpu), "%");
+    row("emulated box's part, CPU per MB", captureOnly.perMb(captureOnly.boxCpu), everything.perMb(everything.boxCpu), "ms");
+    row("reader thread in all, share of a core", captureOnly.share(captureOnly.readerCpu), everything.share(everything.readerCpu), "%");
+    row("reader thread in all, CPU per MB", captureOnly.perMb(captureOnly.readerCpu), everything.perMb(everything.readerCpu), "ms");
+    row("whole process, share of a core", captureOnly.share(captureOnly.processCpu), everything.share(everything.processCpu), "%");
+    row("whole process, CPU per MB", captureOnly.perMb(captureOnly.processCpu), everything.perMb(everything.processCpu), "ms");
+    row("(timing of the box's calls, taken out)", captureOnly.perMb(captureOnly.timing), everything.perMb(everything.timing), "ms");
+    std::printf("  bytes lost by the box's queue: %llu / %llu\n", static_cast<unsigned long long>(captureOnly.lost),
+                static_cast<unsigned long long>(everything.lost));
+    std::printf("  goals: own part at most 2 %% (capture only), at most 5 %% (everything on)\n");
+
+    std::printf("\nEach step alone, batches of %u blocks, CPU per MB (and as share of a core at %.0f MB/s):\n",
+                StepBatch, highest);
+    auto step = [&](const char* name, double msPerMb) {
+        std::printf("  %-34s %8.3f ms  %6.2f %%\n", name, msPerMb, msPerMb * highest / 10.0);
+    };
+    step("emulated box: channel-B copying", steps.box);
+    step("alignment", steps.alignment);
+    step("capture", steps.capture);
+    step("recording", steps.recording);
+    step("UDP datagrams", steps.udp);
+
+    const double wallRate = unthrottled.megabytes / unthrottled.seconds;
+    const double cpuRate = unthrottled.readerCpu > 0 ? unthrottled.megabytes / unthrottled.readerCpu : 0;
+    std::printf("\nUnthrottled (virtual time, capture, recording and UDP on; goal: at least 50 x %.0f MB/s):\n", highest);
+    std::printf("  by the wall clock:                 %7.0f MB/s = %5.1f x  (the reader thread had %.0f %% of a core)\n",
+                wallRate, wallRate / highest, unthrottled.share(unthrottled.readerCpu + unthrottled.timing));
+    std::printf("  per CPU second of the reader:      %7.0f MB/s = %5.1f x  (%.2f ms per MB, of it the box %.2f ms)\n\n",
+                cpuRate, cpuRate / highest, unthrottled.perMb(unthrottled.readerCpu), unthrottled.perMb(unthrottled.boxCpu));
 }
-
-void ReaderAtBoxHighestRate(benchmark::State& state) { readerBenchmark<SleepingPollClock>(state); }
-
-// Virtual time moves only as the reader waits: the CPU sets the pace.
-void ReaderUnthrottled(benchmark::State& state) { readerBenchmark<platform::VirtualClock>(state); }
 
 void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
     using namespace stream;
@@ -189,8 +466,7 @@ void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ReaderAtBoxHighestRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReaderUnthrottled)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReaderCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PsiParseOfAFullCaptureAgainstFfprobe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
