@@ -13,7 +13,9 @@
 #include "controls/two_beam_scope.h"
 #include "controls/wave_volume.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QFrame>
 #include <QIntValidator>
 #include <QLabel>
@@ -207,31 +209,56 @@ QObject* makeControl(const ControlSpec& spec, QWidget* parent) {
 }
 
 void applyColours(const ControlSpec& spec, QObject* control) {
-    const auto back = colour(spec, "color");
-    const auto brush = colour(spec, "brush");
-    if (auto* m = qobject_cast<ctl::TzMovePanel*>(control)) {
-        if (back)
-            m->SetColor(*back);
-    } else if (auto* b = qobject_cast<ctl::TzGradBtn*>(control)) {
-        if (back)
-            b->SetColor(*back);
-        if (auto end = colour(spec, "end"))
-            b->SetEndColor(*end);
-    } else if (auto* r = qobject_cast<ctl::TzcLightOnOff*>(control)) {
-        if (auto lamp = colour(spec, "lamp"))
-            r->SetOnColor(*lamp);
-        if (auto b2 = colour(spec, "back"))
-            r->SetBackColor(*b2);
-    } else if (auto* c = qobject_cast<ctl::TzcCheckBox*>(control)) {
-        if (back)
-            c->SetColor(*back);
-    } else if (auto* w = qobject_cast<QWidget*>(control)) {
-        if (back || brush)
-            setBackground(w, back ? *back : *brush);
-    }
+    // The brush stands in for the background where both are given; the background wins.
+    for (std::string_view role : {"brush", "color", "end", "lamp", "back"})
+        if (auto c = colour(spec, role))
+            applyColour(control, role, *c);
 }
 
 }  // namespace
+
+void applyColour(QObject* control, std::string_view role, const QColor& c) {
+    const bool background = role == "color" || role == "brush";
+    if (auto* m = qobject_cast<ctl::TzMovePanel*>(control)) {
+        if (background)
+            m->SetColor(c);
+    } else if (auto* b = qobject_cast<ctl::TzGradBtn*>(control)) {
+        if (role == "color")
+            b->SetColor(c);
+        else if (role == "end")
+            b->SetEndColor(c);
+    } else if (auto* r = qobject_cast<ctl::TzcLightOnOff*>(control)) {
+        if (role == "lamp")
+            r->SetOnColor(c);
+        else if (role == "back")
+            r->SetBackColor(c);
+    } else if (auto* cb = qobject_cast<ctl::TzcCheckBox*>(control)) {
+        if (role == "color")
+            cb->SetColor(c);
+    } else if (auto* w = qobject_cast<QWidget*>(control)) {
+        if (background)
+            setBackground(w, c);
+    }
+}
+
+void setControlCaption(QObject* control, const QString& caption) {
+    if (auto* group = qobject_cast<QGroupBox*>(control))
+        group->setTitle(caption);
+    else if (auto* flat = qobject_cast<ctl::TzcFlatCustomBtn*>(control))
+        flat->SetCaption(caption);
+    else if (auto* button = qobject_cast<ctl::TzGradBtn*>(control))
+        button->SetCaption(caption);
+    else if (auto* rocker = qobject_cast<ctl::TzcCustomOnOff*>(control))
+        rocker->SetCaption(caption);
+    else if (auto* panel = qobject_cast<ctl::TzMovePanel*>(control))
+        panel->SetCaption(caption);
+    else if (auto* check = qobject_cast<QAbstractButton*>(control))
+        check->setText(caption);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(caption);
+    else if (auto* gauge = qobject_cast<Gauge*>(control))
+        gauge->setCaption(caption);
+}
 
 void applyCommon(const ControlSpec& spec, QObject* control) {
     control->setObjectName(text(spec.name));

@@ -5,7 +5,11 @@
 
 #include "app/control_inventory.h"
 
+#include <QColor>
 #include <QSize>
+#include <QString>
+
+#include <string_view>
 
 class QObject;
 class QWidget;
@@ -22,6 +26,14 @@ QObject* createControl(const ControlSpec& spec, QWidget* parent);
 
 // Marks and styles a container made elsewhere as the inventory describes it.
 void applyCommon(const ControlSpec& spec, QObject* control);
+
+// One colour of a control by its role in the inventory: "color" (background), "brush" (a shape's
+// or track bar's fill, shown as its background), "lamp" and "back" (a rocker switch), "end" (a
+// gradient button).
+void applyColour(QObject* control, std::string_view role, const QColor& colour);
+
+// Sets the caption of a control of any kind that has one; nothing for the others.
+void setControlCaption(QObject* control, const QString& caption);
 
 // The size a control is given where the inventory gives none; a width of 0 takes the rest of the row.
 QSize preferredSize(const ControlSpec& spec, QWidget* parent);

@@ -144,9 +144,15 @@ void ImageLed::setTag(int tag) {
     emit changed(tag_);
 }
 
-QColor ImageLed::lampColour() const { return tag_ ? QColor(0, 230, 0) : QColor(230, 0, 0); }
+void ImageLed::setFace(Face face) {
+    face_ = face;
+    update();
+}
 
-QColor ImageLed::faceColour() const { return face_ == Face::Cyan ? QColor(0, 255, 255) : QColor(166, 202, 240); }
+// The picture of the window's LED holders for this face and state.
+QColor ImageLed::lampColour() const { return qcolor(ledPicture(face_, tag_ != 0).lampRgb); }
+
+QColor ImageLed::faceColour() const { return qcolor(ledPicture(face_, tag_ != 0).backgroundRgb); }
 
 void ImageLed::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -7,6 +7,8 @@
 // whether the operator or code changed it: setting a check box, switch or radio group from code
 // runs its handler.
 
+#include "app/interface_colours.h"
+
 #include <QColor>
 #include <QGroupBox>
 #include <QWidget>
@@ -73,11 +75,12 @@ private:
 class ImageLed : public QWidget {
     Q_OBJECT
 public:
-    enum class Face { Cyan, Sky };
+    using Face = LedBackground;
     explicit ImageLed(Face face = Face::Cyan, QWidget* parent = nullptr);
     int tag() const { return tag_; }
     void setTag(int tag);
     Face face() const { return face_; }
+    void setFace(Face face);
     QColor lampColour() const;
     QColor faceColour() const;
 

@@ -28,6 +28,15 @@ constexpr ImageLed ImageLeds[] = {
 
 }  // namespace
 
+std::string_view colourRoleKey(ColourRole role) {
+    if (role == ColourRole::End)
+        return "end";
+    for (const auto& [key, r] : SchemeRoles)
+        if (r == role)
+            return key;
+    return {};
+}
+
 std::vector<ColourAssignment> interfaceColours() {
     std::vector<ColourAssignment> out;
     for (const ControlSpec& spec : builtInControlInventory().controls())

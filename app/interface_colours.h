@@ -39,6 +39,9 @@ enum class ColourRole : uint8_t {
     End,    // a gradient button's end colour
 };
 
+// The role's key in the control inventory ("color", "brush", "lamp", "back", "end").
+std::string_view colourRoleKey(ColourRole role);
+
 struct ColourAssignment {
     std::string_view control;
     ColourRole role;

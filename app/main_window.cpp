@@ -34,6 +34,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     wirePanels();
     qualityDisplays = std::make_unique<receiver::QualityDisplays>();
     receiverGlue = std::make_unique<app::ReceiverGlue>(*this, *qualityDisplays);
+    display = std::make_unique<app::WindowDisplay>(*this, displayState);
     SetAffichage();
     stream::setStreamWindow(this);
 }
@@ -96,7 +97,6 @@ void TfrmMain::buildPanels() {
 void TfrmMain::wirePanels() {
     PanelQuit->BtnQuitter()->OnClick = [this] { close(); };
     PanelQuit->ResetNIM()->OnClick = [this] { receiver::ResetNIMClick(*this, chips, receiverState, streamState); };
-    app::onControlChange(PanelQuit->ExpertOnOff(), [this] { SetAffichage(); });
 
     auto* record = PanelDecodage->RecordOnOffBtn();
     app::onControlChange(record, [this, record] { stream::imgRecordClick(streamState, record->isOn()); });
@@ -107,36 +107,6 @@ void TfrmMain::wirePanels() {
         stream::storePlaybackAudioLevel(uint32_t(level->value()));
         stream::setPlaybackAudioLevel(uint32_t(level->value()));
     });
-
-    // "info": the log panel left of the decoding panel; "License" and "Close" swap it with the licence.
-    app::onControlChange(PanelDecodage->CheckInfo(), [this] {
-        if (PanelDecodage->CheckInfo()->Checked()) {
-            PanelMemo1->move(PanelDecodage->x() - 1 - PanelMemo1->width(), PanelDecodage->y() + 71);
-            PanelMemo1->show();
-            PanelMemo1->raise();
-        } else {
-            PanelMemo1->hide();
-            LicensePanel->hide();
-        }
-    });
-    const auto license = [this] {
-        if (LicensePanel->isVisible()) {
-            LicensePanel->hide();
-            if (PanelDecodage->CheckInfo()->Checked())
-                PanelMemo1->show();
-            return;
-        }
-        const int left = std::max(0, PanelMemo1->x() + PanelMemo1->width() - LicensePanel->width());
-        const int bottomLimit = PanelInstruments->y() + PanelInstruments->height();
-        const int top = std::min(PanelMemo1->y(), bottomLimit - LicensePanel->height());
-        LicensePanel->move(left, top);
-        PanelMemo1->hide();
-        LicensePanel->show();
-        LicensePanel->raise();
-    };
-    control<ctl::TzGradBtn>("SeeLicenseBtn")->OnClick = license;
-    control<ctl::TzGradBtn>("LicenseCloseBtn")->OnClick = license;
-    control<ctl::TzGradBtn>("ClearMemoBtn")->OnClick = [this] { Memo1->clear(); };
 }
 
 void TfrmMain::log(const QString& line) { Memo1->appendPlainText(line); }

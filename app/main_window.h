@@ -6,6 +6,7 @@
 #include "app/panels/inventory_panel.h"
 #include "app/startup.h"
 #include "app/ui_dump.h"
+#include "app/window_display.h"
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "receiver/module_startup.h"
@@ -116,6 +117,9 @@ public:
     // The quality displays the measurement pass calls, and the glue of tuning, search and lock.
     std::unique_ptr<receiver::QualityDisplays> qualityDisplays;
     std::unique_ptr<app::ReceiverGlue> receiverGlue;
+    app::DisplayState displayState;
+    // Layout, display modes, captions, colours and LEDs.
+    std::unique_ptr<app::WindowDisplay> display;
 
 private:
     void buildPanels();

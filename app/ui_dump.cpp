@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -135,7 +136,10 @@ QJsonDocument buildUiDump(const QWidget& window, const WindowDumpState& state) {
                                   {"format", state.format},
                                   {"expert", state.expert},
                                   {"title", window.windowTitle()},
-                                  {"geometry", rect(window.geometry())}};
+                                  {"geometry", rect(window.geometry())},
+                                  {"frame", rect(window.frameGeometry())},
+                                  {"frameless", window.windowFlags().testFlag(Qt::FramelessWindowHint)},
+                                  {"screen", rect(window.screen() ? window.screen()->geometry() : QRect())}};
     return QJsonDocument(QJsonObject{{"window", windowState}, {"controls", controls}});
 }
 

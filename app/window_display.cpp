@@ -1,42 +1,296 @@
-// The window's layout for its display mode, zoom, format and expert switch, and its state for the dump.
+// The window's layout for its display mode, zoom, format and expert switch, the handlers that
+// change them, the extra panels, captions, colours and LEDs; and its state for the dump.
 
+#include "app/window_display.h"
+
+#include "app/control_factory.h"
+#include "app/control_widgets.h"
+#include "app/interface_colours.h"
 #include "app/main_window.h"
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
+#include "controls/flat_check_box.h"
+#include "controls/gradient_button.h"
 #include "stream/video_panel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace app {
 
 namespace {
 
-// The design client area the panels are placed in.
-constexpr QSize DesignClient(1071, 731);
+QString qname(std::string_view name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
+
+PanelPlace placeOf(const QWidget* w) { return {w->geometry(), !w->isHidden()}; }
+
+void applyPlace(QWidget* w, const PanelPlace& place) {
+    w->setGeometry(place.rect);
+    w->setVisible(place.visible);
+    if (place.visible)
+        w->raise();
+}
+
+template <class E>
+E itemOf(const RadioGroup* group, E fallback, int count) {
+    const int i = group->itemIndex();
+    return i >= 0 && i < count ? E(i) : fallback;
+}
 
 }  // namespace
 
-// The design layout of the normal window and of the expert switch. The display modes, zoom and
-// picture format take their geometry from the layout computation when it is applied here.
-void TfrmMain::SetAffichage() {
-    const bool expert = PanelQuit->ExpertOnOff()->isOn();
-    PanelCommandesTuner->setGeometry(0, 0, 170, 566);
-    PanelReglages->setGeometry(170, 0, 720, 566);
-    PanelDecodage->setGeometry(890, 0, 180, 566);
-    PanelInstruments->setGeometry(0, 566, 890, 164);
-    PanelQuit->setGeometry(890, 566, 180, 164);
-    PanelReglages->setVisible(expert);
-    if (expert) {
-        QWidget* frame = PanelReglages->CadreEcran();
-        const int height = frame->height() - 5;
-        const int width = (720 * height + 270) / 540;
-        pnlVideo->setGeometry(170 + frame->x() + (frame->width() - width) / 2, frame->y() + 1, width, height);
-    } else {
-        pnlVideo->setGeometry(170, 13, 720, 540);
-    }
-    pnlVideo->raise();
-    for (QWidget* w : {static_cast<QWidget*>(PanelMemo1), static_cast<QWidget*>(LicensePanel),
-                       static_cast<QWidget*>(ExtraPanel), static_cast<QWidget*>(OscarPanel)})
-        w->raise();
-    client_->setMinimumSize(DesignClient);
-    resize(DesignClient);
+WindowDisplay::WindowDisplay(TfrmMain& window, DisplayState& state) : QObject(&window), window_(window), state_(state) {
+    DecodingPanel* decoding = window_.PanelDecodage;
+    onControlChange(decoding->RgAffichage(), [this] { BtnAffichageChange(); });
+    onControlChange(decoding->RgFormat(), [this] { PresetAffichage(); });
+    onControlChange(window_.PanelQuit->ExpertOnOff(), [this] {
+        if (settingModes_)
+            return;
+        SetAffichage();
+        hooks_->redrawCarrierTrace();
+    });
+    connect(window_.pnlVideo, &stream::VideoPanel::clicked, this, &WindowDisplay::ChangeFormatAffichage);
+    onControlChange(decoding->CheckInfo(), [this] { VoirInfos(); });
+    window_.control<ctl::TzGradBtn>("SeeLicenseBtn")->OnClick = [this] { SeeLicenseBtnClick(); };
+    window_.control<ctl::TzGradBtn>("LicenseCloseBtn")->OnClick = [this] { SeeLicenseBtnClick(); };
+    window_.control<ctl::TzGradBtn>("ClearMemoBtn")->OnClick = [this] { window_.Memo1->clear(); };
+    // The window sees its keys before the control that has the focus.
+    qApp->installEventFilter(this);
+    TabloBtnStationCreate();
 }
+
+void WindowDisplay::setHooks(DisplayHooks* hooks) { hooks_ = hooks ? hooks : &defaultHooks_; }
+
+ModeState WindowDisplay::modeState() const {
+    return {window_.DisplayMode, itemOf(window_.PanelDecodage->RgAffichage(), Zoom::X1, 3),
+            window_.PanelQuit->ExpertOnOff()->isOn()};
+}
+
+void WindowDisplay::setModeState(const ModeState& mode) {
+    settingModes_ = true;
+    window_.DisplayMode = mode.displayMode;
+    window_.PanelDecodage->RgAffichage()->setItemIndex(int(mode.zoom));
+    window_.PanelQuit->ExpertOnOff()->setTag(mode.expert ? 1 : 0);
+    settingModes_ = false;
+}
+
+LayoutInput WindowDisplay::layoutInput() const {
+    DecodingPanel* decoding = window_.PanelDecodage;
+    LayoutInput in;
+    const ModeState mode = modeState();
+    in.displayMode = mode.displayMode;
+    in.zoom = mode.zoom;
+    in.expert = mode.expert;
+    in.format = itemOf(decoding->RgFormat(), PictureFormat::Auto, 4);
+    in.widthText = decoding->control<QLabel>("largeurTxt")->text();
+    in.heightText = decoding->control<QLabel>("hauteurTxt")->text();
+    in.panels.tuner = placeOf(window_.PanelCommandesTuner);
+    in.panels.settings = placeOf(window_.PanelReglages);
+    in.panels.decoding = placeOf(decoding);
+    in.panels.instruments = placeOf(window_.PanelInstruments);
+    in.panels.exit = placeOf(window_.PanelQuit);
+    in.panels.video = placeOf(window_.pnlVideo);
+    in.videoFrame = window_.PanelReglages->CadreEcran()->geometry();
+
+    in.windowPos = window_.pos();
+    in.clientSize = window_.size();
+    in.windowSize = window_.isVisible() ? window_.frameGeometry().size() : in.clientSize;
+    in.borderExtent = borderExtent_;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        in.screen = primary->geometry().size();
+    for (const QScreen* screen : QGuiApplication::screens())
+        in.screens.push_back(screen->geometry());
+
+    in.formTopPos = state_.FormTopPos;
+    in.formLeftPos = state_.FormLeftPos;
+    in.dualScreenOn = state_.DualScreenOn;
+    in.lastClientWidth = state_.LastClientWidth;
+    in.lastClientHeight = state_.LastClientHeight;
+    return in;
+}
+
+void WindowDisplay::SetAffichage() {
+    const bool bordered = !window_.windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (window_.isVisible() && bordered) {
+        const QSize extent = window_.frameGeometry().size() - window_.size();
+        if (!extent.isEmpty())
+            borderExtent_ = extent;
+    }
+    apply(computeLayout(layoutInput()));
+}
+
+void WindowDisplay::apply(const LayoutResult& r) {
+    if (r.border != BorderStyle::Unchanged) {
+        const bool frameless = r.border == BorderStyle::None;
+        if (window_.windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
+            const bool shown = window_.isVisible();
+            window_.setWindowFlag(Qt::FramelessWindowHint, frameless);
+            if (shown)
+                window_.show();
+        }
+    }
+    // A growing client area grows before the panels move, a shrinking one after.
+    const QSize now = window_.size();
+    const QSize early(r.widthWhen == ResizeWhen::BeforePanels ? r.clientSize.width() : now.width(),
+                      r.heightWhen == ResizeWhen::BeforePanels ? r.clientSize.height() : now.height());
+    if (early != now)
+        window_.resize(early);
+
+    applyPlace(window_.PanelCommandesTuner, r.panels.tuner);
+    applyPlace(window_.PanelReglages, r.panels.settings);
+    applyPlace(window_.PanelDecodage, r.panels.decoding);
+    applyPlace(window_.PanelInstruments, r.panels.instruments);
+    applyPlace(window_.PanelQuit, r.panels.exit);
+    applyPlace(window_.pnlVideo, r.panels.video);
+    window_.resize(r.clientSize);
+    window_.move(r.windowPos);
+
+    // The panels shown on demand lie above the others.
+    for (QWidget* w : {static_cast<QWidget*>(window_.PanelMemo1), static_cast<QWidget*>(window_.LicensePanel),
+                       static_cast<QWidget*>(window_.ExtraPanel), static_cast<QWidget*>(window_.OscarPanel)})
+        w->raise();
+
+    state_.VideoWidth = r.videoWidth;
+    state_.VideoHeight = r.videoHeight;
+    state_.LastClientWidth = r.lastClientWidth;
+    state_.LastClientHeight = r.lastClientHeight;
+    window_.PanelDecodage->control<QLabel>("FormatTxt")->setText(r.formatText);
+    if (r.pictureFormatText)
+        state_.PictureFormatText = *r.pictureFormatText;
+    if (r.pictureFormatIndex)
+        state_.PictureFormatIndex = *r.pictureFormatIndex;
+    if (r.redrawTrace)
+        hooks_->redrawCarrierTrace();
+}
+
+void WindowDisplay::BtnAffichageChange() {
+    if (settingModes_)
+        return;
+    const ModeState mode = modeState();
+    window_.DisplayMode = zoomChosen(mode, mode.zoom).state.displayMode;
+    SetAffichage();
+}
+
+void WindowDisplay::PresetAffichage() {
+    if (settingModes_)
+        return;
+    const PictureFormat format = itemOf(window_.PanelDecodage->RgFormat(), PictureFormat::Auto, 4);
+    if (formatChoiceLaysOut(format))
+        SetAffichage();
+    else
+        window_.PanelDecodage->control<QLabel>("FormatTxt")->setText(formatText(format));
+}
+
+void WindowDisplay::ExpertOnOffClick() {
+    ImageButton* expert = window_.PanelQuit->ExpertOnOff();
+    expert->setTag(expert->isOn() ? 0 : 1);  // its handler lays the window out
+}
+
+void WindowDisplay::ChangeFormatAffichage() {
+    const ModeStep step = videoPanelClicked(modeState());
+    setModeState(step.state);
+    SetAffichage();
+    if (step.redrawTrace)
+        hooks_->redrawCarrierTrace();
+}
+
+bool WindowDisplay::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    if (key == Qt::Key_Escape) {
+        ChangeFormatAffichage();
+        return true;
+    }
+    if (control && key == Qt::Key_A) {
+        applyPlace(window_.ExtraPanel, extraPanelToggled(placeOf(window_.ExtraPanel), window_.PanelDecodage->geometry(),
+                                                         window_.PanelInstruments->geometry()));
+        return true;
+    }
+    if (control && key == Qt::Key_Q) {
+        applyPlace(window_.OscarPanel, oscarPanelToggled(placeOf(window_.OscarPanel)));
+        return true;
+    }
+    return false;
+}
+
+bool WindowDisplay::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &window_)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return FormKeyDown(key->key(), key->modifiers());
+}
+
+void WindowDisplay::VoirInfos() {
+    const InfoStep step = infoChecked({placeOf(window_.PanelMemo1), placeOf(window_.LicensePanel)},
+                                      window_.PanelDecodage->CheckInfo()->Checked(),
+                                      window_.PanelQuit->ExpertOnOff()->isOn(), window_.PanelDecodage->geometry());
+    applyPlace(window_.PanelMemo1, step.panels.memo);
+    applyPlace(window_.LicensePanel, step.panels.license);
+    if (step.resetTracePassCount)
+        hooks_->resetTracePassCount();
+    if (step.redrawTrace)
+        hooks_->redrawCarrierTrace();
+}
+
+void WindowDisplay::SeeLicenseBtnClick() {
+    const LogPanels panels =
+        licenseClicked({placeOf(window_.PanelMemo1), placeOf(window_.LicensePanel)},
+                       window_.PanelDecodage->CheckInfo()->Checked(), window_.PanelInstruments->geometry());
+    applyPlace(window_.PanelMemo1, panels.memo);
+    applyPlace(window_.LicensePanel, panels.license);
+}
+
+void WindowDisplay::LangueChange(Language language) {
+    for (const CaptionAssignment& a : languageCaptions(language))
+        setControlCaption(window_.control<QObject>(qname(a.name)),
+                          a.caption);
+    window_.setWindowTitle(windowTitle(window_.chips.BoardType, programVersion(), window_.windowTitle()));
+}
+
+void WindowDisplay::initInterfaceColor() {
+    const auto byName = [this](std::string_view name) -> QObject* {
+        if (name == "frmMain")
+            return window_.centralWidget();
+        return window_.control<QObject>(qname(name));
+    };
+    for (const ColourAssignment& a : interfaceColours())
+        if (QObject* control = byName(a.control))
+            applyColour(control, colourRoleKey(a.role), qcolor(a.rgb));
+    for (std::string_view name : OwnBackgroundControls)
+        if (auto* w = qobject_cast<QWidget*>(byName(name)))
+            w->setAutoFillBackground(true);
+    for (std::string_view name : RaisedControls)
+        if (auto* w = qobject_cast<QWidget*>(byName(name)))
+            w->raise();
+}
+
+void WindowDisplay::TabloBtnStationCreate() {
+    for (size_t i = 0; i < ProgramButtons.size(); ++i) {
+        ctl::TzGradBtn* button = window_.control<ctl::TzGradBtn>(qname(ProgramButtons[i]));
+        programButtons_[i] = button;
+        button->setEnabled(false);
+        button->SetEndColor(qcolor(ProgramButtonEndColour));
+    }
+}
+
+void ChangeCouleurLedCyan(ImageLed& led) {
+    led.setFace(LedBackground::Cyan);
+    led.setTag(toggleImageLed(LedBackground::Cyan, led.tag()).tag);
+}
+
+void ChangeCouleurLedSky(ImageLed& led) {
+    led.setFace(LedBackground::Sky);
+    led.setTag(toggleImageLed(LedBackground::Sky, led.tag()).tag);
+}
+
+QString programVersion() { return QStringLiteral(VK_VERSION_TEXT); }
+
+}  // namespace app
+
+void TfrmMain::SetAffichage() { display->SetAffichage(); }
 
 app::WindowDumpState TfrmMain::dumpState() const {
     app::WindowDumpState state;
@@ -51,4 +305,3 @@ app::WindowDumpState TfrmMain::dumpState() const {
     state.expert = PanelQuit->ExpertOnOff()->isOn();
     return state;
 }
-

@@ -13,6 +13,8 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     if (!message.isEmpty())
         platform::showMessage(message);
 
+    display->initInterfaceColor();
+
     // The program's directory, as it is: paths keep their letter case here.
     startupState.ExeDir = startupState.CaptureDir = QCoreApplication::applicationDirPath();
     Memo1->clear();
@@ -29,6 +31,8 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     app::recogniseModelFlags(*this, chips);
     if (!receiver::runModuleStartup(*this, chips, receiverState))
         return false;
+    // The captions and the title naming the board; every settings load sets them again.
+    display->LangueChangeGB();
     // Steps 14 to 22 run inside the module start-up above.
     // Step 23: picture animation, buffer text, symbol rate.
     // Step 24: settings (FullInitialisation).

@@ -116,7 +116,9 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
         } else if (spec->geometry && spec->geometry->left && spec->geometry->top) {
             widget->move(*spec->geometry->left, *spec->geometry->top);
         } else {
-            QSize size = isContainer(spec->kind) ? widget->size() : preferredSize(*spec, panel);
+            // No smaller than the control lets itself be made (a rocker switch keeps its glyph's height).
+            QSize size = isContainer(spec->kind) ? widget->size()
+                                                 : preferredSize(*spec, panel).expandedTo(widget->minimumSize());
             if (auto* group = qobject_cast<RadioGroup*>(widget)) {
                 // Narrow groups two side by side, the others across the column.
                 const int half = flow.columnWidth() / 2 - Gap;
