@@ -314,33 +314,50 @@ bool I2cTransaction::allAcknowledged() const {
     return std::all_of(acks_.begin(), acks_.end(), [](bool a) { return a; });
 }
 
-bool I2cTransaction::run() {
-    acks_.assign(std::count(replies_.begin(), replies_.end(), Reply::Ack), false);
-    received_.clear();
-    if (!link_->ChannelAOpen)
-        return false;
-    if (commands_.size() + 1 > CommandBufferSize)
-        return false;
-    if (link_->ResyncNeeded && !resynchronise(*link_))
-        return false;
-    link_->MpsseQueueLength = 0;
-    for (uint8_t b : commands_)
-        MpsseQueueByte(*link_, b);
-    MpsseQueueByte(*link_, 0x87);
-    MpsseFlush(*link_);
-    if (link_->MpsseQueueLength != 0) {
-        link_->MpsseQueueLength = 0;
-        return false;
+bool I2cTransaction::run() { return runAll(std::span<I2cTransaction>(this, 1)); }
+
+bool I2cTransaction::runAll(std::span<I2cTransaction> transactions) {
+    if (transactions.empty())
+        return true;
+    FtdiLink& link = *transactions.front().link_;
+    size_t replyBytes = 0;
+    for (I2cTransaction& t : transactions) {
+        t.acks_.assign(std::count(t.replies_.begin(), t.replies_.end(), Reply::Ack), false);
+        t.received_.clear();
+        replyBytes += t.replies_.size();
     }
-    std::vector<uint8_t> reply(replies_.size());
-    if (!reply.empty() && !MpsseReceive(*link_, reply.data(), static_cast<uint32_t>(reply.size())))
+    if (!link.ChannelAOpen)
         return false;
-    size_t ack = 0;
-    for (size_t i = 0; i < replies_.size(); ++i) {
-        if (replies_[i] == Reply::Ack)
-            acks_[ack++] = (reply[i] & 0x01) == 0;
-        else
-            received_.push_back(reply[i]);
+    for (const I2cTransaction& t : transactions)
+        if (t.commands_.size() + 1 > CommandBufferSize)
+            return false;
+    if (link.ResyncNeeded && !resynchronise(link))
+        return false;
+    for (size_t k = 0; k < transactions.size(); ++k) {
+        link.MpsseQueueLength = 0;
+        for (uint8_t b : transactions[k].commands_)
+            MpsseQueueByte(link, b);
+        if (k + 1 == transactions.size())
+            MpsseQueueByte(link, 0x87);
+        MpsseFlush(link);
+        if (link.MpsseQueueLength != 0) {
+            link.MpsseQueueLength = 0;
+            return false;
+        }
+    }
+    std::vector<uint8_t> reply(replyBytes);
+    if (!reply.empty() && !MpsseReceive(link, reply.data(), static_cast<uint32_t>(reply.size())))
+        return false;
+    size_t at = 0;
+    for (I2cTransaction& t : transactions) {
+        size_t ack = 0;
+        for (Reply r : t.replies_) {
+            if (r == Reply::Ack)
+                t.acks_[ack++] = (reply[at] & 0x01) == 0;
+            else
+                t.received_.push_back(reply[at]);
+            ++at;
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace hw {
@@ -46,6 +47,9 @@ public:
     void write(std::initializer_list<uint8_t> bytes);
     // Runs the transaction; false when channel A is closed or the reply did not come.
     bool run();
+    // Runs transactions back to back: each is sent in a USB write of its own, the last asks for
+    // the replies, and all replies come in one read (one round trip). False as run().
+    static bool runAll(std::span<I2cTransaction> transactions);
     // After run(): whether each sent byte was acknowledged, and the received bytes.
     bool acknowledged(size_t sentIndex) const { return acks_.at(sentIndex); }
     bool allAcknowledged() const;

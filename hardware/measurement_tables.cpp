@@ -127,6 +127,16 @@ std::optional<int> rfLevelFromAgc1(uint8_t board, uint16_t agc1) {
     return table[i].level;
 }
 
+int rfLevelConstant(uint8_t board) {
+    switch (board) {
+    case 3: return -13;
+    case 5: return -9;
+    case 6: return 1;
+    case 7: return 11;
+    default: return -8;
+    }
+}
+
 std::span<const CnEntry> cnTable(CnTableId id) {
     switch (id) {
     case CnTableId::Dvbs: return kCnDvbs;

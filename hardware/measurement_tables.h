@@ -25,6 +25,9 @@ struct CnEntry {
 std::span<const RfLevelEntry> rfLevelTable(uint8_t board);
 // The level of the first row whose threshold agc1 reaches, else of the last row.
 std::optional<int> rfLevelFromAgc1(uint8_t board, uint16_t agc1);
+// dB taken off minus the table level to give dBm on a board type (level = -L / 10 - k): -8 on
+// types 1, 2 and 4, -13 on 3, -9 on 5, +1 on 6, +11 on 7.
+int rfLevelConstant(uint8_t board);
 
 enum class CnTableId {
     Dvbs,          // STV0903 and STV0913, DVB-S

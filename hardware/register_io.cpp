@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace hw {
 namespace {
@@ -105,7 +106,14 @@ bool I2cWriteRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t va
 }
 
 bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values) {
+    size_t delivered = 0;
+    return ReadDemodRegisters(link, device, regs, values, delivered);
+}
+
+bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values,
+                        size_t& delivered) {
     std::lock_guard lock(link.I2cLock);
+    delivered = 0;
     link.MpsseQueueLength = 0;
     I2cTransaction one(link);
     buildDemodRead(one, device, 0);
@@ -113,26 +121,33 @@ bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t
     size_t next = 0;
     int attempts = 0;  // of the read at `next`
     while (next < regs.size()) {
-        const size_t n = std::min(perWrite, regs.size() - next);
-        I2cTransaction tx(link);
-        for (size_t i = 0; i < n; ++i)
-            buildDemodRead(tx, device, regs[next + i]);
+        // Every read still to do, in writes of as many as a command buffer holds, one reply.
+        std::vector<I2cTransaction> writes;
+        for (size_t from = next; from < regs.size(); from += perWrite) {
+            writes.emplace_back(link);
+            for (size_t i = from; i < std::min(regs.size(), from + perWrite); ++i)
+                buildDemodRead(writes.back(), device, regs[i]);
+        }
         size_t done = 0;
-        if (tx.run()) {
-            auto acknowledged = [&](size_t k) {
-                for (size_t b = 0; b < DemodReadSentBytes; ++b)
-                    if (!tx.acknowledged(k * DemodReadSentBytes + b))
-                        return false;
-                return true;
-            };
-            while (done < n && acknowledged(done)) {
-                values[next + done] = tx.received().at(done);
-                ++done;
+        if (I2cTransaction::runAll(writes)) {
+            // The reads acknowledged in full, in order, up to the first that was not.
+            bool failed = false;
+            for (size_t w = 0; w < writes.size() && !failed; ++w) {
+                const I2cTransaction& tx = writes[w];
+                const size_t n = tx.received().size();
+                for (size_t k = 0; k < n && !failed; ++k) {
+                    for (size_t b = 0; b < DemodReadSentBytes; ++b)
+                        failed = failed || !tx.acknowledged(k * DemodReadSentBytes + b);
+                    if (!failed)
+                        values[next + done++] = tx.received().at(k);
+                }
             }
         }
+        const size_t left = regs.size() - next;
         next += done;
+        delivered = next;
         // The first read that failed has had one attempt; the batch goes on from it.
-        attempts = done == n ? 0 : done > 0 ? 1 : attempts + 1;
+        attempts = done == left ? 0 : done > 0 ? 1 : attempts + 1;
         if (attempts >= DemodReadAttempts)
             return false;
     }

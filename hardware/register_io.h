@@ -31,6 +31,9 @@ inline bool WriteDemodRegister(FtdiLink& link, uint8_t device, uint16_t reg, uin
 // reads after it, with the attempts of a single read; false when they are spent (the values
 // read before it are delivered).
 bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values);
+// The same, telling how many values (from the first) were read.
+bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values,
+                        size_t& delivered);
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value);
 bool ReadTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
