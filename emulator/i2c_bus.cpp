@@ -74,6 +74,7 @@ void I2cBus::drive(bool scl, bool sda) {
     if (scl && !scl_) {
         masterSda_ = sda;
         scl_ = true;
+        ++pulses_;
         onRise();
         return;
     }

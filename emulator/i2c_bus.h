@@ -31,6 +31,8 @@ public:
     // Counters for tests: STARTs and STOPs seen.
     int startCount() const { return starts_; }
     int stopCount() const { return stops_; }
+    // Clock pulses (SCL rising edges) seen: the bits clocked on the bus.
+    uint64_t clockPulses() const { return pulses_; }
 
 private:
     enum class State { Idle, Address, AckAddress, Write, AckWrite, Read, ReadAck };
@@ -59,6 +61,7 @@ private:
     I2cDevice* active_ = nullptr;
     int starts_ = 0;
     int stops_ = 0;
+    uint64_t pulses_ = 0;
 };
 
 }  // namespace emu

@@ -51,7 +51,7 @@ int16_t signed16(uint8_t high, uint8_t low) { return static_cast<int16_t>((high 
 // The smallest noise value whose C/N, as `cnOf` reads it, is at most `cnX10` (the C/N falls
 // as the noise value rises).
 template <typename CnOf>
-uint16_t noiseFor(CnOf cnOf, int cnX10) {
+uint16_t noiseAtOrBelow(CnOf cnOf, int cnX10) {
     uint32_t lo = 0, hi = 0xFFFF;
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
@@ -64,20 +64,27 @@ uint16_t noiseFor(CnOf cnOf, int cnX10) {
     return static_cast<uint16_t>(lo);
 }
 
-// dB the receiver takes off the RF-level table's level on each board type (level = -L/10 - k).
-int levelConstant(int board) {
-    switch (board) {
-    case 3: return -13;
-    case 5: return -9;
-    case 6: return 1;
-    case 7: return 11;
-    default: return -8;
-    }
+// The noise value whose C/N, as `cnOf` reads it, lies nearest `cnX10` (the lower on a tie).
+template <typename CnOf>
+uint16_t noiseFor(CnOf cnOf, int cnX10) {
+    const uint16_t below = noiseAtOrBelow(cnOf, cnX10);
+    if (below == 0)
+        return below;
+    const std::optional<int> low = cnOf(below);
+    const std::optional<int> high = cnOf(static_cast<uint16_t>(below - 1));
+    if (low && high && *high - cnX10 < cnX10 - *low)
+        return static_cast<uint16_t>(below - 1);
+    return below;
+}
+
+// The table level (0.1 dB) the receiver turns into `dbm` on a board type.
+int tableLevelFor(int board, double dbm) {
+    return static_cast<int>(std::lround(-(dbm + hw::rfLevelConstant(static_cast<uint8_t>(board))) * 10));
 }
 
 // The AGC1 value of the table row whose level lies nearest the input power.
 uint16_t agc1For(int board, double dbm) {
-    const int wanted = static_cast<int>(std::lround(-(dbm + levelConstant(board)) * 10));
+    const int wanted = tableLevelFor(board, dbm);
     uint16_t best = 0;
     int bestError = std::numeric_limits<int>::max();
     for (const hw::RfLevelEntry& row : hw::rfLevelTable(static_cast<uint8_t>(board))) {
@@ -273,7 +280,12 @@ void SignalModel::resolve(int path, uint64_t nowUs) {
 }
 
 void SignalModel::written(uint16_t reg, uint8_t value, uint64_t nowUs) {
+    if (reg == r::LDPCERR0 || reg == r::LDPCERR1)
+        ldpcResetUs_ = nowUs;
     const int path = pathOf(reg);
+    for (int i = 0; i < pathCount(); ++i)
+        if (path == i && reg == address(i, r::ERRCTRL1))
+            errorResetUs_[i] = nowUs;
     for (int i = 0; i < pathCount(); ++i) {
         if (path >= 0 && path != i)
             continue;
@@ -385,6 +397,8 @@ SignalModel::PathView SignalModel::path(int path, uint64_t nowUs) const {
 
 std::optional<uint8_t> SignalModel::read(uint16_t reg, uint64_t nowUs) const {
     const int path = pathOf(reg);
+    if (!carriers_.empty() && demod_ && (reg == r::LDPCERR1 || reg == r::LDPCERR0))
+        return ldpcErrorRegister(reg, nowUs);
     if (carriers_.empty() || path < 0 || paths_[path].heard < 0 || !demod_)
         return std::nullopt;  // no carriers described: the registers read as stored
     return statusRegister(path, static_cast<uint16_t>(reg + (path == 1 ? PathOffset : 0)), nowUs);
@@ -485,18 +499,114 @@ std::optional<uint8_t> SignalModel::measurementRegister(int path, uint16_t at, c
     if (!locked)
         return std::nullopt;
     const size_t index = static_cast<size_t>(locked - carriers_.data());
-    const int cnX10 = static_cast<int>(std::lround(carrierStateAt(*locked, index, schedule_, nowUs - originUs_).cnDb * 10));
+    const double cnDb = carrierStateAt(*locked, index, schedule_, nowUs - originUs_).cnDb;
+    if (const auto quality = qualityRegister(path, at, *locked, cnDb, nowUs))
+        return quality;
     const uint8_t ref = reg(path, r::AGC2REF);
     const bool stv0910 = chip_ == DemodChip::Stv0910;
+    const int cnX10 = static_cast<int>(std::lround(cnDb * 10));
     if (at == (stv0910 ? r::NNOSDATAT1 : r::NOSDATAT1) || at == (stv0910 ? r::NNOSDATAT0 : r::NOSDATAT0)) {
         const uint16_t noise = stv0910 ? noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbsCnStv0910(m, ref)); }, cnX10)
                                        : noiseFor([&](uint16_t m) { return hw::dvbsCn(m, ref); }, cnX10);
         return pairByte(stv0910 ? r::NNOSDATAT1 : r::NOSDATAT1, noise);
     }
     if (at == r::NNOSPLHT1 || at == r::NNOSPLHT0) {
-        const uint16_t noise = stv0910 ? noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbs2CnStv0910(m, ref)); }, cnX10)
-                                       : noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbs2Cn(m, ref)); }, cnX10);
+        // At AGC2 reference 87 the STV0903 and STV0913 read the APSK MODCODs 1.2 times high and
+        // rates below 1 MS/s 1.07 times high; the receiver takes that off again.
+        int shown = cnX10;
+        if (!stv0910 && ref == 87)
+            shown = static_cast<int>(std::lround(cnX10 * (locked->modcod > 17 ? 1.2 : locked->symbolRate < 1'000'000 ? 1.07 : 1.0)));
+        const uint16_t noise = stv0910 ? noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbs2CnStv0910(m, ref)); }, shown)
+                                       : noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbs2Cn(m, ref)); }, shown);
         return pairByte(r::NNOSPLHT1, noise);
+    }
+    return std::nullopt;
+}
+
+std::optional<uint8_t> SignalModel::qualityRegister(int path, uint16_t at, const Carrier& c, double cnDb,
+                                                    uint64_t nowUs) const {
+    const uint8_t ref = reg(path, r::AGC2REF);
+    if (at == r::ISYMB || at == r::QSYMB) {
+        if (at == r::ISYMB) {
+            const uint64_t seed = uint64_t(&c - carriers_.data()) * 0x100 + uint64_t(path);
+            std::lock_guard lock(mutex_);
+            lastSymbol_[path] = receivedSymbol(constellationPoints(c), cnDb, seed, symbolCount_[path]++);
+        }
+        // The outer ring where the receiver's gain for the reference puts it at 80 % of the scale.
+        const double gain = ref == 56 ? 1.85 : ref == 211 ? 0.98 : 1.2;
+        const double v = (at == r::ISYMB ? lastSymbol_[path].i : lastSymbol_[path].q) * 102.4 / gain;
+        return static_cast<uint8_t>(static_cast<int8_t>(std::clamp<long>(std::lround(v), -128, 127)));
+    }
+    if (at == r::VERROR)
+        return static_cast<uint8_t>(std::lround(std::min(1.0, channelBitErrorRate(cnDb) * 10) * 255));
+    if (at >= r::ERRCNT12 && at <= r::ERRCNT20 && at != r::ERRCTRL2) {
+        const uint64_t bits = errorBits(c, cnDb, errorResetUs_[path], nowUs);
+        // Counter 1 counts bits in error, counter 2 the packets they fall in.
+        const bool first = at <= r::ERRCNT10;
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(first ? bits : bits / 8, 0x7FFFFF));
+        const int shift = 8 * (first ? r::ERRCNT10 - at : r::ERRCNT20 - at);
+        return static_cast<uint8_t>(count >> shift);
+    }
+    if (at == r::POWERI || at == r::POWERQ)  // held at the AGC2 reference
+        return static_cast<uint8_t>(std::max(0, ref - (at == r::POWERQ ? 2 : 0)));
+    if (at >= r::EQUAI1 && at <= r::EQUAQ8) {
+        // The main tap in front, the others small and falling, alternating in sign; Q taps zero.
+        const int k = (at - r::EQUAI1) / 2;
+        if ((at - r::EQUAI1) % 2)
+            return 0;
+        const int tap = k == 0 ? 32 : static_cast<int>(std::lround(12.0 / k / (1 + std::max(0.0, cnDb) / 10)));
+        return static_cast<uint8_t>(static_cast<int8_t>(k % 2 ? -tap : tap));
+    }
+    if (at == r::NOSDATA1 || at == r::NOSDATA0) {
+        // The noise trace: about 500 at 0 dB, falling with the C/N.
+        const int v = static_cast<int>(std::lround(500 * std::pow(10.0, -std::max(0.0, cnDb) / 20)));
+        return static_cast<uint8_t>(at == r::NOSDATA1 ? v >> 2 : v & 3);
+    }
+    if (at == r::AGC2I1 || at == r::AGC2I0) {
+        // The AGC2 gain makes up what the AGC1 table's last row leaves: gain 0 above it.
+        const auto table = hw::rfLevelTable(static_cast<uint8_t>(board_));
+        const double clockRatio = chip_ == DemodChip::Stv0910 ? masterClockHz() / 135e6 : masterClockHz() / 120e6;
+        const uint32_t rateKs = static_cast<uint32_t>(c.symbolRate / 1000);
+        auto gainOf = [&](uint16_t a) { return hw::agc2Gain(static_cast<uint8_t>(board_), rateKs, ref, clockRatio, a); };
+        const auto atZero = gainOf(0);
+        if (table.empty() || !atZero)
+            return std::nullopt;
+        const int wanted = std::min(0, table.back().level - tableLevelFor(board_, c.levelDbm));
+        uint32_t lo = atZero->lower, hi = 0xFFFF;
+        while (lo < hi && wanted < 0) {  // the smallest value whose gain reaches the wanted one
+            const uint32_t mid = (lo + hi) / 2;
+            if (gainOf(static_cast<uint16_t>(mid))->gain <= wanted)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return static_cast<uint8_t>(at == r::AGC2I1 ? lo >> 8 : lo);
+    }
+    return std::nullopt;
+}
+
+uint64_t SignalModel::errorBits(const Carrier& c, double cnDb, uint64_t sinceUs, uint64_t nowUs) const {
+    const uint64_t spanUs = std::min<uint64_t>(nowUs - std::min(nowUs, sinceUs), 1'000'000);
+    const double rate = decodedBitErrorRate(cnDb - requiredCnDb(c));
+    return static_cast<uint64_t>(double(usefulBitRate(c)) * rate * double(spanUs) / 1e6);
+}
+
+std::optional<uint8_t> SignalModel::ldpcErrorRegister(uint16_t at, uint64_t nowUs) const {
+    for (int path = pathCount() - 1; path >= 0; --path) {
+        if (paths_[path].heard < 0)
+            continue;
+        Acquisition a;
+        {
+            std::lock_guard lock(mutex_);
+            a = paths_[path].history.back();
+        }
+        if (phase(a, nowUs) != Phase::Locked || carriers_[a.carrier].standard != Standard::DvbS2)
+            continue;
+        const Carrier& c = carriers_[a.carrier];
+        const double cnDb = carrierStateAt(c, size_t(a.carrier), schedule_, nowUs - originUs_).cnDb;
+        // The decoder corrects ten times the bits it leaves in error.
+        const uint64_t count = std::min<uint64_t>(10 * errorBits(c, cnDb, ldpcResetUs_, nowUs), 0xFFFF);
+        return static_cast<uint8_t>(at == r::LDPCERR1 ? count >> 8 : count);
     }
     return std::nullopt;
 }

@@ -14,9 +14,14 @@
 // carrier's MODCOD and frame type through, the LDPC clock runs (STOPCLK2) and neither TSTRES0
 // bit 7 nor PDELCTRL1 bit 0 holds it in reset; the TS output runs while TSCFGH bit 0 is clear.
 //
-// The AGC1 integrator reads the power of the carriers in the tuner's band, and the noise
-// registers the locked carrier's C/N, both as the receiver's tables for the board and chip
-// turn them back into dBm and dB (to their table steps).
+// The AGC1 integrator reads the power of the carriers in the tuner's band (the AGC2 integrator
+// the rest below the AGC1 table's last row), and the noise registers the locked carrier's C/N,
+// both as the receiver's tables for the board and chip turn them back into dBm and dB (to their
+// table steps). While a carrier is locked the symbol registers (ISYMB, QSYMB) give its
+// constellation with noise of its C/N, one symbol per ISYMB read; the error registers (VERROR,
+// ERRCNT1x and ERRCNT2x since ERRCTRL1 was written, LDPCERR since it was cleared, at most a
+// second's worth) follow its margin over the C/N its code rate needs; the I/Q power, the
+// equaliser taps and the noise trace registers read as a locked demodulator shows them.
 //
 // Search time (modelled): 20 ms plus 150,000 symbols (DVB-S) or 200,000 symbols (DVB-S2) at
 // the carrier's rate, half again when both standards are enabled, half for a warm start, plus
@@ -24,6 +29,7 @@
 
 #include "emulator/carrier.h"
 #include "emulator/demodulator_model.h"
+#include "emulator/measurement_model.h"
 #include "emulator/tuner_models.h"
 
 #include <array>
@@ -116,6 +122,13 @@ private:
     std::optional<uint8_t> statusRegister(int path, uint16_t path1Address, uint64_t nowUs) const;
     std::optional<uint8_t> measurementRegister(int path, uint16_t path1Address, const Carrier* locked,
                                                uint64_t nowUs) const;
+    // The registers of a locked carrier's quality: symbols, errors, powers, taps, AGC2.
+    std::optional<uint8_t> qualityRegister(int path, uint16_t path1Address, const Carrier& c, double cnDb,
+                                           uint64_t nowUs) const;
+    // LDPCERR1/LDPCERR0 (registers of the whole chip) of the path whose DVB-S2 carrier is locked.
+    std::optional<uint8_t> ldpcErrorRegister(uint16_t reg, uint64_t nowUs) const;
+    // Bits decoded with errors since `sinceUs` (at most a second back), at the carrier's margin.
+    uint64_t errorBits(const Carrier& c, double cnDb, uint64_t sinceUs, uint64_t nowUs) const;
 
     DemodChip chip_;
     int board_;
@@ -128,6 +141,12 @@ private:
     const RegisterDevice16* demod_ = nullptr;
     std::array<Path, 2> paths_;
     mutable std::mutex mutex_;  // the histories, read by channel B's thread
+    // When the error counters (ERRCTRL1 per path) and the LDPC counter were last cleared.
+    std::array<uint64_t, 2> errorResetUs_{};
+    uint64_t ldpcResetUs_ = 0;
+    // Symbols read per path, and the last one (QSYMB gives its Q).
+    mutable std::array<uint64_t, 2> symbolCount_{};
+    mutable std::array<IqPoint, 2> lastSymbol_{};
 };
 
 }  // namespace emu
