@@ -5,6 +5,7 @@
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
 #include "app/receiver_glue.h"
+#include "app/quality_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/framed_memo.h"
 #include "controls/gradient_button.h"
@@ -32,7 +33,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     buildPanels();
     wirePanels();
-    qualityDisplays = std::make_unique<receiver::QualityDisplays>();
+    qualityDisplays = std::make_unique<app::QualityGlue>(*this);
     receiverGlue = std::make_unique<app::ReceiverGlue>(*this, *qualityDisplays);
     display = std::make_unique<app::WindowDisplay>(*this, displayState);
     SetAffichage();
@@ -110,6 +111,11 @@ void TfrmMain::wirePanels() {
 }
 
 void TfrmMain::log(const QString& line) { Memo1->appendPlainText(line); }
+
+void TfrmMain::stopConstellationThread() {
+    if (auto* quality = dynamic_cast<app::QualityGlue*>(qualityDisplays.get()))
+        quality->panel().setConstellationOn(false);
+}
 
 void TfrmMain::hideWindow() {
     resize(0, 0);

@@ -9,6 +9,7 @@
 #include "app/window_display.h"
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
+#include "receiver/lock_supervision.h"
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
 #include "stream/stream_state.h"
@@ -99,6 +100,7 @@ public:
     void initLeds() override;
     void lowSymbolRateSwitch(hw::ChipState& chips, receiver::ReceiverState& rx) override;
     void chooseSearchAlgorithm() override;
+    void stopConstellationThread() override;
 
     // StreamWindow
     void memo1Line(const QString& line) override;

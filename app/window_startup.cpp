@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
+#include "app/quality_glue.h"
 #include "platform/notifier.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,8 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     // Step 31: codecs and PIDs.
     // Step 32: playback graph.
     // Step 33: constellation thread.
+    if (auto* quality = dynamic_cast<app::QualityGlue*>(qualityDisplays.get()))
+        quality->startConstellation();
     // Step 34: audio level, trace.
     // Step 35: automatic program detection.
     // Step 36: photo button; the splash is released.

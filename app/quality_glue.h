@@ -1,0 +1,87 @@
+#pragma once
+// The window's side of the quality displays: the instrument panel's widgets behind
+// receiver::QualityView, the lock lamps and choices read from the window before each display,
+// the 10 ms constellation sampler on TmrConstell, the constellation switch, the error-type
+// groups, the I/Q scope's scale and the pointing tone's sound.
+
+#include "receiver/lock_supervision.h"
+#include "receiver/quality_displays.h"
+
+#include <QObject>
+#include <memory>
+
+class TfrmMain;
+
+namespace app {
+
+class QualityGlue : public QObject, public receiver::QualityDisplays, public receiver::QualityView {
+    Q_OBJECT
+public:
+    explicit QualityGlue(TfrmMain& window);
+    ~QualityGlue() override;
+
+    receiver::QualityPanel& panel() { return *panel_; }
+    receiver::QualityState& state() { return state_; }
+    // Start-up step 33: the constellation drawn from now on when its switch is on, the sampler running.
+    void startConstellation();
+    // setOscilloScale: the I/Q scope at 128 (grid 13) when checked, else 256 (grid 25).
+    void setOscilloScale();
+
+    // QualityDisplays: each reads the window's lamps and choices, then the panel shows.
+    void holdConstellation() override;
+    void releaseConstellation() override;
+    void AfficheRFlevelSTV0903() override;
+    void AfficheCarrierLockSTV0903() override;
+    void AfficheCarrierDeviation() override;
+    void AfficheSymbolrateDeviationAndCarrierWidth() override;
+    void AfficheTimingLock() override;
+    void AfficheMER() override;
+    void AfficheNoise() override;
+    void AfficheVber() override;
+    void AfficheErreurs() override;
+    void SetErrorTypeControl() override;
+    void AfficheFec() override;
+    void AfficheAndOptimiseModCod() override;
+    void AfficheTsBitrate() override;
+    double cnShown() const override { return panel_->cnShown(); }
+    void PlaySound(int cnX10) override;
+    bool traceInitialised() const override { return panel_->traceInitialised(); }
+    void InitTraceDerot() override;
+    void dessineTraceDerot() override;
+
+    // QualityView
+    void log(const QString& line) override;
+    QString text(receiver::QualityText t) const override;
+    void setText(receiver::QualityText t, const QString& text) override;
+    void setShown(receiver::QualityText t, bool shown) override;
+    void setGauge(receiver::QualityGauge g, double value) override;
+    double gauge(receiver::QualityGauge g) const override;
+    void setNoiseScale(int max) override;
+    void setNoiseBold(bool bold) override;
+    void setCounterAlarm(bool alarm) override;
+    void enableVberGauge() override;
+    void pushNoiseTrace(int value) override;
+    int slider(receiver::QualitySlider s) const override;
+    void setSlider(receiver::QualitySlider s, int position) override;
+    QSize constellationSize() const override;
+    void showConstellation(const QImage& image) override;
+    QSize traceSize() const override;
+    void showTrace(const QImage& image) override;
+    QColor highlightColour() const override;
+    void queue(std::function<void()> call) override;
+    void playTone(int cnX10) override;
+
+private:
+    // The lock state as the receiver glue holds it and the choices as the window's controls hold them now.
+    void readWindow();
+    QWidget* widget(const char* name) const;
+
+    TfrmMain& window_;
+    receiver::LockState lock_;
+    receiver::LockChoices lockChoices_;
+    receiver::QualityChoices choices_;
+    receiver::QualityState state_;
+    std::unique_ptr<receiver::QualityPanel> panel_;
+};
+
+}  // namespace app
