@@ -209,7 +209,9 @@ TEST_F(WindowRoad, AWrongModeOrRateDoesNotLock) {
 
 TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
     const std::string ts = streamFile("window_road.ts", 700);
-    open("board5.box", carriers(ts) + "schedule = 3, 1, off\nschedule = 5, 1, on\n");
+    // The lock and the stream come within a few passes of the displays' measurements (about 40 ms
+    // of bus time and waits each) after the window's start-up.
+    open("board5.box", carriers(ts) + "schedule = 4, 1, off\nschedule = 6, 1, on\n");
     startReader();
     setItem("DVBmodeRg", 1);
     tuneTo(1180000, "01500");
@@ -217,7 +219,7 @@ TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
     const uint32_t searches = window->receiverState.SearchCount;
 
     // Passes until the carrier goes: the first pass at or after the loss shows it.
-    while (clock.nowMicroseconds() < 3'000'000) {
+    while (clock.nowMicroseconds() < 4'000'000) {
         pass();
         ASSERT_TRUE(lit("LedLockDefinitif")) << clock.nowMicroseconds();
     }
@@ -228,7 +230,7 @@ TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
     EXPECT_EQ(text("FecTxt"), "   ??????   ");
     ASSERT_GT(passUntil([&] { return !lit("LedTSDataPresent"); }, 3), 0);
     EXPECT_EQ(window->streamState.TsThreadRunning.load(), 0);
-    while (clock.nowMicroseconds() < 5'000'000)
+    while (clock.nowMicroseconds() < 6'000'000)
         pass();
     EXPECT_EQ(window->receiverState.SearchCount, searches + 1);  // no relaunch while unlocked
 
