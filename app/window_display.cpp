@@ -290,7 +290,10 @@ QString programVersion() { return QStringLiteral(VK_VERSION_TEXT); }
 
 }  // namespace app
 
-void TfrmMain::SetAffichage() { display->SetAffichage(); }
+void TfrmMain::SetAffichage() {
+    if (display)
+        display->SetAffichage();
+}
 
 app::WindowDumpState TfrmMain::dumpState() const {
     app::WindowDumpState state;

@@ -57,6 +57,12 @@ public:
         return r;
     }
 
+    // Starts a new row unless `width` more fits in this one.
+    void keepRoom(int width) {
+        if (x_ > columnLeft() && x_ + width > columnLeft() + columnWidth_)
+            newRow();
+    }
+
     void newRow() {
         if (x_ == columnLeft())
             return;
@@ -78,6 +84,14 @@ private:
     int rowHeight_ = 0;
     int bottom_ = 0;
 };
+
+bool isText(ControlKind kind) { return kind == ControlKind::Label || kind == ControlKind::StaticText; }
+
+// A caption followed by the value it names (a text without a caption of its own, placed by the flow).
+bool captionOfNext(const ControlSpec& spec, const ControlSpec* next, const PanelPlan& plan) {
+    return isText(spec.kind) && !spec.caption.empty() && next && isText(next->kind) && next->caption.empty() &&
+           !next->hidden.value_or(false) && !next->geometry && !plan.places.contains(QString::fromStdString(next->name));
+}
 
 // Kinds that start a row of their own and end it: the wide ones.
 bool standsAlone(ControlKind kind) {
@@ -101,7 +115,9 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
         plan.flowArea.isEmpty() ? QRect(Margin, Margin, panel->width() - 2 * Margin, height) : plan.flowArea;
     Flow flow(area, plan.columnWidth, plan.moreArea);
     const QString panelName = panel->objectName();
-    for (const ControlSpec* spec : build.inventory.children(panelName.toStdString())) {
+    const std::vector<const ControlSpec*> specs = build.inventory.children(panelName.toStdString());
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const ControlSpec* spec = specs[i];
         QObject* control = isContainer(spec->kind) ? makePanel(*spec, panel, build) : createControl(*spec, panel);
         if (!control)
             continue;
@@ -137,6 +153,9 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
             const bool alone = standsAlone(spec->kind);
             if (alone)
                 flow.newRow();
+            // A caption stays on the row of its value.
+            if (captionOfNext(*spec, i + 1 < specs.size() ? specs[i + 1] : nullptr, plan))
+                flow.keepRoom(size.width() + Gap + MinFill);
             QRect r = flow.place(size);
             if (spec->kind == ControlKind::Shape)
                 r.setWidth(std::max(r.width(), 10));
