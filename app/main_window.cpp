@@ -36,6 +36,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     qualityDisplays = std::make_unique<app::QualityGlue>(*this);
     receiverGlue = std::make_unique<app::ReceiverGlue>(*this, *qualityDisplays);
     display = std::make_unique<app::WindowDisplay>(*this, displayState);
+    reportsGlue = std::make_unique<app::ReportsGlue>(*this);
     SetAffichage();
     stream::setStreamWindow(this);
 }

@@ -4,6 +4,7 @@
 // file per concern.
 
 #include "app/panels/inventory_panel.h"
+#include "app/reports_glue.h"
 #include "app/startup.h"
 #include "app/ui_dump.h"
 #include "app/window_display.h"
@@ -122,6 +123,9 @@ public:
     app::DisplayState displayState;
     // Layout, display modes, captions, colours and LEDs.
     std::unique_ptr<app::WindowDisplay> display;
+
+    // The reports, the data log, the photos and the tuning messages.
+    std::unique_ptr<app::ReportsGlue> reportsGlue;
 
 private:
     void buildPanels();

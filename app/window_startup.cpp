@@ -37,12 +37,14 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     // Steps 14 to 22 run inside the module start-up above.
     // Step 23: picture animation, buffer text, symbol rate.
     // Step 24: settings (FullInitialisation).
+    reportsGlue->readSettings();
     // Step 25: station list, demodulator mode, station buttons.
     // Step 26: Digole display.
     // Step 27: OLED display.
     // Step 28: TS over UDP.
     // Step 29: TS forwarding switch.
     // Step 30: tuning-message receiver.
+    reportsGlue->startMessageReceiver();
     // Step 31: codecs and PIDs.
     // Step 32: playback graph.
     // Step 33: constellation thread.
@@ -51,5 +53,6 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     // Step 34: audio level, trace.
     // Step 35: automatic program detection.
     // Step 36: photo button; the splash is released.
+    reportsGlue->disablePhotoButton();
     return true;
 }

@@ -34,9 +34,10 @@ std::optional<QString> ConfigMessagesInterface(const QStringList& localAddresses
     return localAddresses.contains(TS_LocalIP) ? TS_LocalIP : localAddresses.first();
 }
 
-TuningMessages::TuningMessages(TuningMessageWindow& window, QObject* parent) : QObject(parent), window_(window) {
-    timer_.setInterval(500);
-    connect(&timer_, &QTimer::timeout, this, &TuningMessages::TimerSendMessageTimer);
+TuningMessages::TuningMessages(TuningMessageWindow& window, QTimer* timer, QObject* parent)
+    : QObject(parent), window_(window), timer_(timer ? timer : &ownTimer_) {
+    timer_->setInterval(500);
+    connect(timer_, &QTimer::timeout, this, &TuningMessages::TimerSendMessageTimer);
 }
 
 TuningMessages::~TuningMessages() = default;
@@ -111,15 +112,15 @@ void TuningMessages::receive(const QByteArray& datagram) {
         window_.selectSearchMode(SearchBlind);
     ArmMessage(inbox_, text, r);
     window_.addMemoStationLines(linesOf(r.listLines));
-    if (!timer_.isActive())
-        timer_.start();
+    if (!timer_->isActive())
+        timer_->start();
 }
 
 void TuningMessages::ConfigStationBtnClick() {
     const auto steps = ApplyPendingMessage(inbox_, window_.lnbSupply());
     if (!steps)
         return;
-    timer_.stop();
+    timer_->stop();
     window_.applyTuningSteps(*steps);
 }
 

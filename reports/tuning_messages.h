@@ -41,7 +41,8 @@ std::optional<QString> ConfigMessagesInterface(const QStringList& localAddresses
 class TuningMessages : public QObject {
     Q_OBJECT
 public:
-    explicit TuningMessages(TuningMessageWindow& window, QObject* parent = nullptr);
+    // `timer`: the window's TimerSendMessage (500 ms), or none for a timer of its own.
+    explicit TuningMessages(TuningMessageWindow& window, QTimer* timer = nullptr, QObject* parent = nullptr);
     ~TuningMessages() override;
 
     // SetUDPClientmulticast: opens the receiver; the lines go to Memo1.
@@ -61,14 +62,15 @@ public:
     void TimerSendMessageTimer();
 
     MessageInbox& inbox() { return inbox_; }
-    bool timerActive() const { return timer_.isActive(); }
+    bool timerActive() const { return timer_->isActive(); }
 
 private:
     void readDatagrams();
 
     TuningMessageWindow& window_;
     std::unique_ptr<QUdpSocket> socket_;
-    QTimer timer_;  // TimerSendMessage
+    QTimer ownTimer_;
+    QTimer* timer_;  // TimerSendMessage
     MessageInbox inbox_;
     QString multicastGroupTxt_;
     QString udpSetupReport_;

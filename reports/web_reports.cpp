@@ -58,9 +58,8 @@ void TWebThread::postReport(const QByteArray& xml) {
     ReportWindow* w = &window_;
     sizeTxt = QString::number(xml.size());
     if (poster_.host().empty()) {
-        if (!noHostLogged_)
+        if (!state_.noHostLogged.exchange(true))
             gui_.post([w] { w->addMemo1Line(QString::fromLatin1(NoReportHostLine)); });
-        noHostLogged_ = true;
     } else {
         const PostResult result = poster_.post(xml);
         if (result.outcome == PostResult::Aborted)
@@ -112,9 +111,8 @@ bool WebReports::postPicture(const QByteArray& xml) {
         pictureThread_.join();
     window_.setSizeString(QString::number(xml.size()));
     if (state_.host.empty()) {
-        if (!pictureNoHostLogged_)
+        if (!state_.noHostLogged.exchange(true))
             window_.addMemo1Line(QString::fromLatin1(NoReportHostLine));
-        pictureNoHostLogged_ = true;
         return true;
     }
     picturePoster_ = std::make_unique<ReportPoster>(state_.host, state_.timeouts);

@@ -42,6 +42,7 @@ struct WebReportState {
     DataLog dataLog;
     ReportHost host;  // empty: nothing is posted
     PostTimeouts timeouts;
+    std::atomic<bool> noHostLogged{false};  // the one line of an empty host, once a run
 };
 
 // A failed post counted: WebErrorCount + 1 (16 bits) and what the window shows of it.
@@ -83,7 +84,6 @@ private:
     std::mutex sleepLock_;
     std::condition_variable wake_;
     std::atomic<bool> terminated_{false};
-    bool noHostLogged_ = false;
     // Shown by ShowCounters.
     QString sizeTxt = QStringLiteral("=======");
     QString NumErrTxt = QStringLiteral(".....");
@@ -125,7 +125,6 @@ private:
     GuiCaller pictureGui_;
     std::unique_ptr<ReportPoster> picturePoster_;
     std::atomic<bool> pictureBusy_{false};
-    bool pictureNoHostLogged_ = false;
     std::thread pictureThread_;
 };
 

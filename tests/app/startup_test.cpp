@@ -131,6 +131,8 @@ TEST(Startup, LogOfTheDefaultBox) {
         QString(70, 'x'),
         "           ------ LNA booster detection ------",
         "LNA not found ",
+        // Step 30 in the private namespace, where the loopback is the only interface.
+        "No Config_Messages IP Interface found!",
     };
     EXPECT_EQ(run.memo, expected);
 }

@@ -1,7 +1,7 @@
 // Photos, the photo timer, the timer pictures and the picture report.
 #include "reports/jpeg.h"
 #include "reports/picture_report.h"
-#include "reports_support.h"
+#include "support/report_peers.h"
 #include "support/qt_printers.h"
 
 #include <QPainter>
@@ -24,21 +24,6 @@ QImage quarters(int w, int h) {
 bool near(QRgb a, QRgb b, int tolerance = 24) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// Width and height of a JPEG file as ffprobe reads them.
-QSize probedSize(const QString& path) {
-    QProcess probe;
-    probe.start(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-         QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!probe.waitForFinished(10000))
-        return {};
-    const QStringList f = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
-    if (f.size() != 3 || f[0] != QStringLiteral("mjpeg"))
-        return {};
-    return {f[1].toInt(), f[2].toInt()};
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

@@ -1,7 +1,7 @@
 // The reception report: the snapshot's texts, the XML document byte for byte and the data-log
 // line built with it.
 #include "reports/reception_report.h"
-#include "reports_support.h"
+#include "support/report_peers.h"
 
 #include <gtest/gtest.h>
 

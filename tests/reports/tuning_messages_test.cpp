@@ -1,7 +1,7 @@
 // The multicast receiver of the tuning messages with datagrams sent by socat to the group on
 // the namespace's loopback; listing, arming and applying through a recording window.
 #include "reports/tuning_messages.h"
-#include "reports_support.h"
+#include "support/report_peers.h"
 #include "support/qt_printers.h"
 
 using namespace reports;
@@ -30,19 +30,6 @@ public:
     LnbSupplyState lnbSupply() override { return {true, 1}; }
     void applyTuningSteps(const TuningSteps& steps) override { applied.push_back(steps); }
 };
-
-// Sends one datagram to group:port through the loopback with socat.
-void sendDatagram(const QByteArray& datagram, quint16 port) {
-    QProcess socat;
-    socat.start(QStringLiteral("socat"),
-                {QStringLiteral("-u"), QStringLiteral("STDIN"),
-                 QStringLiteral("UDP4-DATAGRAM:231.0.0.1:%1,ip-multicast-if=127.0.0.1").arg(port)});
-    ASSERT_TRUE(socat.waitForStarted(5000));
-    socat.write(datagram);
-    socat.closeWriteChannel();
-    ASSERT_TRUE(socat.waitForFinished(5000));
-    ASSERT_EQ(socat.exitCode(), 0) << socat.readAllStandardError().toStdString();
-}
 
 bool contains(const TuningSteps& steps, const TuningStep& step) {
     return std::find(steps.begin(), steps.end(), step) != steps.end();

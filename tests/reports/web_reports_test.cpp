@@ -1,6 +1,6 @@
 // The report thread and the posts against a real HTTP server (PHP's built-in server) in the
 // private network namespace, and the data log it writes.
-#include "reports_support.h"
+#include "support/report_peers.h"
 #include "support/qt_printers.h"
 
 #include <QRegularExpression>
@@ -216,15 +216,7 @@ TEST_F(WebReportsTest, DataLogOneLinePerCycleUntilSavingStops) {
         EXPECT_TRUE(line.match(QString::fromUtf8(lines[i])).hasMatch()) << lines[i].toStdString();
 
     // A spreadsheet-style reader takes it: eleven columns a row.
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv,sys\nrows=[r for r in csv.reader(open(sys.argv[1],newline='')) if r]\n"
-                                 "assert all(len(r)==11 for r in rows), rows\nprint(len(rows))"),
-                  name});
-    ASSERT_TRUE(python.waitForFinished(10000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    EXPECT_EQ(python.readAllStandardOutput().trimmed().toInt(), lines.size() - 2);
+    EXPECT_EQ(csvRowCount(name, 11), lines.size() - 2);
 }
 
 TEST_F(WebReportsTest, PictureReportsOneInFlightAndCountedWithTheReports) {

@@ -1,6 +1,6 @@
 #pragma once
-// Peers of the report tests: xmllint, a PHP server that keeps every request it gets, the
-// private-network check, and a window that records what the reports show.
+// Peers of the report tests: xmllint, ffprobe, socat, a PHP server that keeps every request it
+// gets, the private-network check, and a window that records what the reports show.
 
 #include "reports/web_reports.h"
 
@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QSize>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -30,6 +31,48 @@ inline bool xmlIsValid(const QByteArray& xml) {
     lint.closeWriteChannel();
     lint.waitForFinished(10000);
     return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
+}
+
+// Sends one datagram to group:port through the loopback with socat.
+inline void sendDatagram(const QByteArray& datagram, quint16 port) {
+    QProcess socat;
+    socat.start(QStringLiteral("socat"),
+                {QStringLiteral("-u"), QStringLiteral("STDIN"),
+                 QStringLiteral("UDP4-DATAGRAM:231.0.0.1:%1,ip-multicast-if=127.0.0.1").arg(port)});
+    ASSERT_TRUE(socat.waitForStarted(5000));
+    socat.write(datagram);
+    socat.closeWriteChannel();
+    ASSERT_TRUE(socat.waitForFinished(5000));
+    ASSERT_EQ(socat.exitCode(), 0) << socat.readAllStandardError().toStdString();
+}
+
+// Width and height of a JPEG file as ffprobe reads them.
+inline QSize probedSize(const QString& path) {
+    QProcess probe;
+    probe.start(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(10000))
+        return {};
+    const QStringList f = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
+    if (f.size() != 3 || f[0] != QStringLiteral("mjpeg"))
+        return {};
+    return {f[1].toInt(), f[2].toInt()};
+}
+
+// The rows that Python's csv reader takes from a file when each has `columns` fields; -1 when
+// it refuses the file or a row has another count.
+inline int csvRowCount(const QString& path, int columns) {
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv,sys\nrows=[r for r in csv.reader(open(sys.argv[1],newline='')) if r]\n"
+                                 "assert all(len(r)==int(sys.argv[2]) for r in rows), rows\nprint(len(rows))"),
+                  path, QString::number(columns)});
+    if (!python.waitForFinished(10000) || python.exitCode() != 0)
+        return -1;
+    return python.readAllStandardOutput().trimmed().toInt();
 }
 
 // Inside tools/in-private-net.sh the loopback is the only interface.

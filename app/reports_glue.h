@@ -1,0 +1,122 @@
+#pragma once
+// The window's side of the reports: the web and save switches with the report thread and the
+// data log, the counters they show, the antenna edits, the photo button and the picture timer
+// over the video panel, and the receiver of the remote tuning messages with its list, its
+// "Apply" button and its timer. Controls are reached by their inventory names.
+
+#include "reports/picture_report.h"
+#include "reports/reception_report.h"
+#include "reports/tuning_messages.h"
+#include "reports/web_reports.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class TfrmMain;
+
+namespace app {
+
+class IniFile;
+
+// The settings the reports read: the [WebMonitoring] texts, the report host, the presets the
+// report names a frequency by, the switches and the receiver's group, port and interface.
+struct ReportsSettings {
+    reports::ReportSettings report;
+    QString ReportHost;  // [WebMonitoring] ReportHost: "", "host", "host:port" or "scheme://host[:port]"
+    std::array<reports::FreqPreset, 5> freqPresets;
+    QString web_switch = QStringLiteral("0");
+    QString dsave_switch = QStringLiteral("0");
+    QString External_Auto = QStringLiteral("no");
+    QString TS_LocalIP = QStringLiteral("0.0.0.0");
+    QString Conf_AddrUDP = QStringLiteral("231.0.0.1");
+    QString Conf_Port = QStringLiteral("5678");
+};
+
+// The keys of the main settings file and of the fixed-name file, with their defaults.
+ReportsSettings ReadReportsSettings(const IniFile& mainFile, const IniFile& fixedFile);
+
+// The C/N in 0.1 dB of the C/N read-out's text ("12.5dB", "10 dB"); 0 when it holds no number.
+int32_t CnX10OfText(const QString& StNoise);
+
+class ReportsGlue : public QObject, public reports::ReportWindow, public reports::TuningMessageWindow {
+public:
+    explicit ReportsGlue(TfrmMain& window);
+    ~ReportsGlue() override;
+
+    // Values the reports carry that no control shows; their owners replace these.
+    struct Figures {
+        std::function<int32_t()> CnX10;  // by default from the C/N read-out's text
+        std::function<std::array<int32_t, 16>()> ConstellI;
+        std::function<std::array<int32_t, 16>()> ConstellQ;
+        std::function<int()> LastFreqPreset;  // 0: no preset applied yet
+    } figures;
+
+    // Start-up step 24: the report settings read from the program's settings files, carried
+    // into the antenna edits, the "auto" box and the two switches.
+    void readSettings();
+    // The same from values at hand.
+    void applySettings(const ReportsSettings& settings);
+    const ReportsSettings& settings() const { return settings_; }
+
+    // Start-up step 30 (SetUDPClientmulticast): the receiver of the tuning messages.
+    bool startMessageReceiver();
+    // Start-up step 36: the photo button waits for the stream.
+    void disablePhotoButton();
+
+    // XMLClick: the two switches applied to the report thread and the data log.
+    void XMLClick();
+    // AskPhoto; tmrUpdatePhoto; btnSnapshotClick.
+    void AskPhoto();
+    void tmrUpdatePhoto();
+    void btnSnapshotClick();
+
+    reports::WebReports& webReports() { return *web_; }
+    reports::TuningMessages& tuningMessages() { return *messages_; }
+    reports::SnapshotSource SnapshotSource() const { return snapshotSource_; }
+    // The QSL card shown when "VarkenQSL.jpg" is not beside the program.
+    const QImage& builtInQsl() const { return builtInQsl_; }
+
+    // ReportWindow
+    reports::ReportControls reportControls() override;
+    void setSizeMemStream(const QString& text) override;
+    void setNbWebErrTxt(const QString& text) override;
+    void setTxtErrorNumber(const QString& text) override;
+    void setSizeString(const QString& text) override;
+    void switchWebReportsOff() override;
+    void stopPictureReports() override;
+    void addMemo1Line(const QString& line) override;
+
+    // TuningMessageWindow
+    int searchMode() override;
+    void selectSearchMode(int item) override;
+    void addMemoStationLines(const QStringList& lines) override;
+    bool autoApply() override;
+    reports::LnbSupplyState lnbSupply() override;
+    void applyTuningSteps(const reports::TuningSteps& steps) override;
+
+private:
+    void wire();
+    void setVitesseCapture();
+    void ButtonChoixImageClick();
+    void VoirPhotos();
+    void XMLImageMsgCreate(const QByteArray& jpeg);
+    QImage videoFrame() const;
+    void setLabel(const char* name, const QString& text);
+    void showMemoStationCount();
+
+    TfrmMain& w_;
+    ReportsSettings settings_;
+    std::unique_ptr<reports::WebReports> web_;
+    std::unique_ptr<reports::TuningMessages> messages_;
+    reports::PhotoTimer photoTimer_;
+    reports::SnapshotSource snapshotSource_ = reports::SourceNone;
+    QImage builtInQsl_;
+    // Set while the report thread's switch-off sets the web switch: its handler stays out.
+    bool switchingOff_ = false;
+};
+
+}  // namespace app
