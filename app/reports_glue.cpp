@@ -3,6 +3,7 @@
 #include "app/control_widgets.h"
 #include "app/ini_file.h"
 #include "app/main_window.h"
+#include "app/receiver_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
@@ -406,8 +407,9 @@ void ReportsGlue::applyTuningSteps(const reports::TuningSteps& steps) {
     const auto group = [this](const char* name) { return w_.control<RadioGroup>(name); };
     const auto box = [this](const char* name) { return w_.control<ctl::TzcCheckBox>(name); };
     const auto edit = [this](const char* name) { return w_.control<QLineEdit>(name); };
-    // Running an edit's handler: what Enter or leaving the edit does.
-    const auto run = [&](const char* name) { emit edit(name)->editingFinished(); };
+    const auto retune = [this](void (receiver::Tuning::*handler)()) {
+        w_.receiverGlue->run([handler](receiver::Tuning& t) { (t.*handler)(); });
+    };
     for (const reports::TuningStep& s : steps) {
         const QString text = q(s.text);
         switch (s.control) {
@@ -427,9 +429,9 @@ void ReportsGlue::applyTuningSteps(const reports::TuningSteps& steps) {
         case TuningControl::mskSymbolRate: edit("mskSymbolRate")->setText(text); break;
         case TuningControl::mskVideoPid: edit("mskVideoPid")->setText(text); break;
         case TuningControl::mskAudioPid: edit("mskAudioPid")->setText(text); break;
-        case TuningControl::mskFrequencyChange: run("mskFrequency"); break;
-        case TuningControl::mskSymbolRateChange: run("mskSymbolRate"); break;
-        case TuningControl::mskPidChange: run("mskVideoPid"); break;
+        case TuningControl::mskFrequencyChange: retune(&receiver::Tuning::mskFrequencyChange); break;
+        case TuningControl::mskSymbolRateChange: retune(&receiver::Tuning::mskSymbolRateChange); break;
+        case TuningControl::mskPidChange: mskPidChange(); break;
         case TuningControl::AutoPIDbtn: w_.control<ImageButton>("AutoPIDbtn")->setTag(s.item); break;
         case TuningControl::ProgramRcvTxt: setLabel("ProgramRcvTxt", text); break;
         case TuningControl::Memo1: w_.log(text); break;

@@ -54,6 +54,9 @@ public:
         std::function<std::array<int32_t, 16>()> ConstellQ;
         std::function<int()> LastFreqPreset;  // 0: no preset applied yet
     } figures;
+    // The program list's mskPidChange, run by a station message after it writes the PIDs;
+    // its owner sets it.
+    std::function<void()> mskPidChange = [] {};
 
     // Start-up step 24: the report settings read from the program's settings files, carried
     // into the antenna edits, the "auto" box and the two switches.

@@ -8,6 +8,7 @@
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
+#include "emulator/box_state.h"
 #include "platform/clock.h"
 #include "reports/jpeg.h"
 #include "stream/video_panel.h"
@@ -265,10 +266,14 @@ TEST_F(ReportsWindowTest, TuningMessagesFromTheGroupAreListedAndApplied) {
     EXPECT_TRUE(c<ctl::TzcCheckBox>("AutoMsgConfigChk")->Checked());
     c<RadioGroup>("Select2ModRg")->setItemIndex(reports::SearchSoloFec);
 
-    // The retune handlers of the two edits (Enter or leaving the edit).
-    int frequencyRuns = 0, symbolRateRuns = 0;
-    QObject::connect(c<QLineEdit>("mskFrequency"), &QLineEdit::editingFinished, [&] { ++frequencyRuns; });
-    QObject::connect(c<QLineEdit>("mskSymbolRate"), &QLineEdit::editingFinished, [&] { ++symbolRateRuns; });
+    // The frequency of the emulated box's tuner on socket A (kHz).
+    const auto tunerKHz = [&] {
+        for (const emu::PathState& p : emu::boxState(*box_).paths)
+            if (p.connected && p.socket == 'A')
+                return p.tunerKHz;
+        return int64_t{0};
+    };
+    const int64_t tunedBefore = tunerKHz();
 
     auto* memoStation = c<QPlainTextEdit>("MemoStation");
     sendDatagram("[GlobalMsg],1255000,0,no", port);
@@ -291,8 +296,10 @@ TEST_F(ReportsWindowTest, TuningMessagesFromTheGroupAreListedAndApplied) {
     EXPECT_EQ(c<RadioGroup>("DVBmodeRg")->itemIndex(), 1);
     EXPECT_EQ(c<RadioGroup>("FplugChoiceRg")->itemIndex(), 0);
     EXPECT_EQ(c<RadioGroup>("Rg22kHz")->itemIndex(), 0);
-    EXPECT_EQ(frequencyRuns, 1);
-    EXPECT_EQ(symbolRateRuns, 1);
+    // The retune reached the tuner: 1255 MHz, less the offset of a low symbol rate.
+    EXPECT_NE(tunerKHz(), tunedBefore);
+    EXPECT_NEAR(tunerKHz(), 1255000, 1000);
+    EXPECT_EQ(window_->receiverState.FreqRequested, 1255000u);
     EXPECT_FALSE(c<QTimer>("TimerSendMessage")->isActive());
 
     // Without "auto" the message waits for "Apply".
@@ -306,5 +313,5 @@ TEST_F(ReportsWindowTest, TuningMessagesFromTheGroupAreListedAndApplied) {
     EXPECT_EQ(c<QLineEdit>("mskFrequency")->text(), QStringLiteral("01280000"));
     EXPECT_EQ(c<QLineEdit>("mskSymbolRate")->text(), QStringLiteral("00333"));
     EXPECT_EQ(c<RadioGroup>("DVBmodeRg")->itemIndex(), 0);
-    EXPECT_EQ(frequencyRuns, 2);
+    EXPECT_NEAR(tunerKHz(), 1280000, 1000);
 }
