@@ -4,17 +4,29 @@
 // sinks, as a ratio from one run (target: at most 1.2); and the time from the first block
 // fed to the first frame painted.
 //
+// The first picture after a program change: the graph plays the stream, the program changes
+// (the codec change's rebuild: feed off, wait, free, build, map the PIDs, feed on) and the
+// stream is fed again from the file's start; the time from the change and from the first
+// block fed to the first picture painted, beside `gst-launch-1.0 playbin` on the same file
+// to ximagesink under Xvfb (from its opening of the file, and from its start, to its first
+// picture put on the screen, read from its debug log). Goal: no later than the peer.
+//
 // The stream is made here with ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets
 // another length (default 60).
 
+#include "stream/codec_change.h"
+#include "stream/playback_feed.h"
 #include "stream/playback_graph.h"
+#include "stream/playback_state.h"
 #include "stream/stream_state.h"
 #include "stream/ts_file_feeder.h"
 #include "stream/video_panel.h"
 
+#include "controls/wave_volume.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -139,6 +151,193 @@ bool decodeWithGstLaunch(const QString& path, Result& result) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The window as the codec change sees it: the graph LED, the codec pair, the panel.
+class ChangeWindow : public stream::CodecChangeWindow {
+public:
+    ChangeWindow(stream::VideoPanel* panel, stream::StreamState& state) : panel_(panel), state_(state) {
+        choice.VideoCodec = QStringLiteral("H264");
+        choice.AudioCodec = QStringLiteral("AAC");
+        choice.VideoPid = choice.AppliedVideoPid = 256;
+        choice.AudioPid = choice.AppliedAudioPid = 257;
+    }
+    int videoCodecItem() const override { return 1; }
+    void setVideoCodecItem(int) override {}
+    int audioCodecItem() const override { return 1; }
+    void setAudioCodecItem(int) override {}
+    bool graphLedOn() const override { return led; }
+    void setGraphLed(bool on) override { led = on; }
+    void setCodecText(const QString&) override {}
+    void setFormatItem(int) override {}
+    void logLine(const QString& line) override { std::fprintf(stderr, "%s\n", qPrintable(line)); }
+    stream::VideoPanel* videoPanel() override { return panel_; }
+    void selectProgram1() override {}
+    int audioLevelPosition() const override { return 32768; }
+    ctl::TzcWaveVolume& waveVolume() override { return volume_; }
+    stream::PlaybackChoice& playback() override { return choice; }
+    stream::StreamState& streamState() override { return state_; }
+
+    bool led = false;
+    stream::PlaybackChoice choice;
+
+private:
+    stream::VideoPanel* panel_;
+    stream::StreamState& state_;
+    ctl::TzcWaveVolume volume_;
+};
+
+struct FirstPicture {
+    double fromChangeMs = -1;      // the program change to the first picture painted
+    double fromFirstBlockMs = -1;  // the first block fed after it to the first picture painted
+    double peerFromOpenMs = -1;    // playbin: its opening of the file to its first picture put
+    double peerFromStartMs = -1;   // playbin: its start (GStreamer's init) to that picture
+};
+
+// Runs the event loop for `ms`.
+void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+bool firstPictureAfterProgramChange(const QString& path, FirstPicture& result) {
+    stream::StreamState streamState;
+    stream::VideoPanel panel;
+    panel.resize(720, 405);
+    panel.show();
+    QApplication::processEvents();
+    ChangeWindow window(&panel, streamState);
+
+    // The graph plays the stream for a while, as before any change.
+    QString error;
+    if (!stream::CreateDirectShowGraph(&panel, false, false, stream::graphFileName("H264", "AAC"), false, error))
+        return false;
+    window.led = true;
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    streamState.GraphFeedOn.store(1);
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> firstBlockNs{-1};
+    auto feed = [&](stream::TsFileFeeder& feeder, bool timed) {
+        feeder.setFeedFlag(&streamState.GraphFeedOn);
+        feeder.setSink([&, timed](const uint8_t* data, uint32_t size) {
+            if (timed && firstBlockNs.load() < 0)
+                firstBlockNs.store(clock.nsecsElapsed());
+            stream::UniversalSourceSendData(data, size);
+        });
+        stream::UniversalSourceSetBuffer(10 * 1316);
+        feeder.start();
+    };
+    {
+        stream::TsFileFeeder before;
+        if (!before.open(path, &error))
+            return false;
+        feed(before, false);
+        pump(2000);
+        before.stop();
+    }
+    if (stream::playbackStats().videoFrames == 0)
+        return false;
+
+    // The change, then the stream from the file's start.
+    qint64 pictureNs = -1;
+    bool armed = false;
+    QObject::connect(&panel, &stream::VideoPanel::frameShown, &panel, [&] {
+        if (armed && pictureNs < 0 && firstBlockNs.load() >= 0 && stream::playbackStats().videoFrames > 0)
+            pictureNs = clock.nsecsElapsed();
+    });
+    const qint64 changeNs = clock.nsecsElapsed();
+    stream::ChangeVideoCodec(window);
+    if (!window.led)
+        return false;
+    armed = true;
+    stream::TsFileFeeder after;
+    if (!after.open(path, &error))
+        return false;
+    feed(after, true);
+    QElapsedTimer wait;
+    wait.start();
+    while (pictureNs < 0 && wait.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    after.stop();
+    streamState.GraphFeedOn.store(0);
+    stream::FreeDirectShowGraph();
+    if (pictureNs < 0)
+        return false;
+    result.fromChangeMs = (pictureNs - changeNs) / 1e6;
+    result.fromFirstBlockMs = (pictureNs - firstBlockNs.load()) / 1e6;
+    return true;
+}
+
+// gst-launch-1.0 playbin on the file to ximagesink under Xvfb, for a few seconds; the times
+// come from its debug log (seconds since its GStreamer init at the start of each line).
+bool peerFirstPicture(const QString& path, FirstPicture& result) {
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GST_DEBUG", "ximagesink:6,filesrc:4");
+    env.insert("GST_DEBUG_NO_COLOR", "1");
+    peer.setProcessEnvironment(env);
+    peer.setProcessChannelMode(QProcess::MergedChannels);
+    peer.start("xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "timeout", "-s", "INT", "6", "gst-launch-1.0",
+                            "playbin", "uri=file://" + path, "video-sink=ximagesink", "audio-sink=fakesink"});
+    if (!peer.waitForFinished(60000))
+        return false;
+    const QString log = QString::fromLocal8Bit(peer.readAll());
+    const QRegularExpression stamp(QStringLiteral("^(\\d+):(\\d+):(\\d+\\.\\d+)"));
+    auto secondsOf = [&](const QString& line) {
+        const QRegularExpressionMatch m = stamp.match(line);
+        return m.hasMatch() ? m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble()
+                            : -1.0;
+    };
+    double opened = -1, shown = -1;
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        if (opened < 0 && line.contains(QLatin1String("opening file")))
+            opened = secondsOf(line);
+        if (shown < 0 && (line.contains(QLatin1String("XShmPutImage")) || line.contains(QLatin1String("XPutImage"))))
+            shown = secondsOf(line);
+    }
+    if (opened < 0 || shown < 0)
+        return false;
+    result.peerFromOpenMs = (shown - opened) * 1000;
+    result.peerFromStartMs = shown * 1000;
+    return true;
+}
+
+void BM_FirstPictureAfterProgramChange(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench_1080i_h264_aac.ts");
+    if (!makeStream(path, 12)) {
+        state.SkipWithError("ffmpeg could not make the stream");
+        return;
+    }
+    FirstPicture result;
+    for (auto _ : state) {
+        if (!firstPictureAfterProgramChange(path, result)) {
+            state.SkipWithError("the graph showed no picture after the change");
+            return;
+        }
+        if (!peerFirstPicture(path, result)) {
+            state.SkipWithError("gst-launch-1.0 playbin under xvfb-run showed no picture");
+            return;
+        }
+        state.SetIterationTime(result.fromFirstBlockMs / 1000);
+    }
+    state.counters["change_to_picture_ms"] = result.fromChangeMs;
+    state.counters["first_block_to_picture_ms"] = result.fromFirstBlockMs;
+    state.counters["peer_open_to_picture_ms"] = result.peerFromOpenMs;
+    state.counters["peer_start_to_picture_ms"] = result.peerFromStartMs;
+    std::printf("first picture after a program change (1080i H.264 + AAC, fed at the stream's pace):\n");
+    std::printf("  ours: first block fed to first picture painted:     %6.0f ms   (from the change: %.0f ms)\n",
+                result.fromFirstBlockMs, result.fromChangeMs);
+    std::printf("  gst-launch-1.0 playbin, ximagesink under Xvfb:      %6.0f ms   from opening the file (from its start: %.0f ms)\n",
+                result.peerFromOpenMs, result.peerFromStartMs);
+    std::printf("  goal: ours no later than the peer's\n");
+}
+
 void BM_PlaybackVersusGstLaunch(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("bench_1080i_h264_aac.ts");
@@ -174,6 +373,7 @@ void BM_PlaybackVersusGstLaunch(benchmark::State& state) {
     std::printf("first block fed to first frame painted: %.0f ms\n", result.firstFrameMs);
 }
 
+BENCHMARK(BM_FirstPictureAfterProgramChange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaybackVersusGstLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -32,8 +32,8 @@ void buildGraph(CodecChangeWindow& window, int videoPid, int audioPid) {
     const bool built = CreateDirectShowGraph(window.videoPanel(), p.UseGrfFile != 0, p.SaveGrfFile != 0,
                                              graphFileName(p.VideoCodec, p.AudioCodec), true, error);
     if (built) {
+        // The graph is whole once built: no wait before its PIDs are mapped and it runs.
         window.setGraphLed(true);
-        window.sleepMs(200);
         Mpeg2DemultiplexerSetNewPids(videoPid, audioPid);
         window.streamState().GraphFeedOn.store(1);
     } else {

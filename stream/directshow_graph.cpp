@@ -91,6 +91,8 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
     lastVideoPackets_ = s.videoPackets;
     lastAudioPackets_ = s.audioPackets;
     runStartMs_ = lastVideoDataMs_ = lastAudioDataMs_ = nowMs();
+    firstPictureTime_.store(GST_CLOCK_TIME_NONE);
+    firstPictureDue_.store(true);
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return false;
     running_.store(true);
@@ -191,21 +193,53 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad*, GstPadProbeInfo*, gpo
     return GST_PAD_PROBE_OK;
 }
 
+void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
+    {
+        std::lock_guard lock(imageMutex_);
+        image_ = picture;
+    }
+    videoFrames_.fetch_add(1, std::memory_order_relaxed);
+    if (panelLink)
+        panelLink->present(picture);
+}
+
+GstPadProbeReturn TDirectShowGraph::onPictureDecoded(GstPad* pad, GstPadProbeInfo* info, gpointer selfPtr) {
+    auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    if (!self->firstPictureDue_.load(std::memory_order_relaxed))
+        return GST_PAD_PROBE_OK;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!buffer || !caps) {
+        if (caps)
+            gst_caps_unref(caps);
+        return GST_PAD_PROBE_OK;
+    }
+    GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+    gst_caps_unref(caps);
+    if (const std::shared_ptr<const VideoFrame> picture = frameFromSample(sample)) {
+        self->firstPictureDue_.store(false);
+        self->firstPictureTime_.store(GST_BUFFER_PTS(buffer));
+        self->show(picture);
+    }
+    gst_sample_unref(sample);
+    return GST_PAD_PROBE_OK;
+}
+
 GstFlowReturn TDirectShowGraph::onNewSample(GstAppSink* sink, gpointer selfPtr) {
     auto* self = static_cast<TDirectShowGraph*>(selfPtr);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
-    const std::shared_ptr<const VideoFrame> picture = frameFromSample(sample);
-    if (picture) {
-        {
-            std::lock_guard lock(self->imageMutex_);
-            self->image_ = picture;
-        }
-        self->videoFrames_.fetch_add(1, std::memory_order_relaxed);
-        if (self->panelLink)
-            self->panelLink->present(picture);
+    // The first picture was shown already when it was decoded.
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstClockTime early = self->firstPictureTime_.load();
+    if (buffer && early != GST_CLOCK_TIME_NONE && GST_BUFFER_PTS(buffer) == early) {
+        self->firstPictureTime_.store(GST_CLOCK_TIME_NONE);
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
     }
+    if (const std::shared_ptr<const VideoFrame> picture = frameFromSample(sample))
+        self->show(picture);
     gst_sample_unref(sample);
     return GST_FLOW_OK;
 }

@@ -52,6 +52,8 @@ public:
 private:
     static void onPadAdded(GstElement* element, GstPad* pad, gpointer self);
     static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
+    static GstPadProbeReturn onPictureDecoded(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    void show(const std::shared_ptr<const VideoFrame>& picture);
     static GstPadProbeReturn onAudioBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static void onEndPadAdded(GstElement* element, GstPad* pad, gpointer self);
 
@@ -99,6 +101,12 @@ private:
 
     GraphDotDump dot_;  // the ROT entry
     std::atomic<bool> dotDirty_{false};
+
+    // The first picture of a run is shown as soon as it is decoded, not at its presentation
+    // time (a live stream holds it back by its decoder buffer delay, most of a second): the
+    // renderer then leaves that one out when its time comes.
+    std::atomic<bool> firstPictureDue_{true};
+    std::atomic<GstClockTime> firstPictureTime_{GST_CLOCK_TIME_NONE};
 
     std::mutex imageMutex_;
     std::shared_ptr<const VideoFrame> image_;

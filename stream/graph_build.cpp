@@ -123,6 +123,10 @@ bool TDirectShowGraph::attachVideoRenderer(GstAppSink* sink) {
     }
     gst_caps_unref(caps);
     g_object_set(sink, "max-buffers", 2u, "drop", TRUE, "enable-last-sample", FALSE, "sync", TRUE, nullptr);
+    if (GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(sink), "sink")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &TDirectShowGraph::onPictureDecoded, this, nullptr);
+        gst_object_unref(pad);
+    }
     return true;
 }
 

@@ -103,7 +103,7 @@ TEST_F(CodecChangeTest, VideoChangeBuildsThePairAndMapsTheChosenPids) {
     EXPECT_TRUE(window->led);
     EXPECT_EQ(streamState.GraphFeedOn.load(), 1);
     EXPECT_EQ(window->formatItem, 3);
-    EXPECT_EQ(window->slept, 400);
+    EXPECT_EQ(window->slept, 200) << "the wait for a feed call in progress before the graph goes";
     const auto stats = stream::playbackStats();
     EXPECT_EQ(stats.fileName, "decod H264AAC.grf");
     EXPECT_EQ(stats.videoPid, 256);

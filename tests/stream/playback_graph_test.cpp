@@ -13,6 +13,7 @@
 #include "controls/wave_volume.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -194,6 +195,28 @@ TEST_F(PlaybackTest, NewPidsStopAndRunTheGraph) {
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
     EXPECT_TRUE(waitForPicture());
     EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+}
+
+// The fixture's first picture is due 0.7 s after its first bytes (its decoder buffer delay):
+// fed all at once after a new mapping, the picture shows as soon as it is decoded.
+TEST_F(PlaybackTest, TheFirstPictureOfARunShowsWhenDecoded) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    streamState.GraphFeedOn.store(1);
+    feeder = std::make_unique<stream::TsFileFeeder>();
+    feeder->setFeedFlag(&streamState.GraphFeedOn);
+    feeder->setSpeed(0);  // no pacing: every byte at once
+    QString why;
+    ASSERT_TRUE(feeder->open(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts"))), &why));
+    QElapsedTimer timer;
+    timer.start();
+    feeder->start();
+    ASSERT_TRUE(pumpUntil([&] { return panel->framesPainted() >= 1; }, 5000));
+    EXPECT_LT(timer.elapsed(), 450) << "the first picture waited for its presentation time";
+    // The renderer leaves that picture out when its time comes: later ones follow in order.
+    ASSERT_TRUE(pumpUntil([&] { return panel->framesReceived() >= 10; }, 8000));
+    EXPECT_TRUE(stream::playbackStats().lastError.isEmpty());
 }
 
 // MPEG-1 video has no pin of its own: built by hand it fails at once; a template for it plays.
