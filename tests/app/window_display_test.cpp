@@ -20,6 +20,11 @@
 #include "support/recording_notifier.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -408,6 +413,46 @@ TEST(WindowDisplay, ColourSchemeLedsAndProgramButtons) {
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(button->EndColor(), QColor(160, 160, 164));
     }
+}
+
+// The program itself on the emulated box and the test desktop, read from outside through its dump.
+TEST(WindowDisplay, TheProgramsDumpOnAConfiguredScreen) {
+    const QString source = qEnvironmentVariable("VARKENDALE_SOURCE");
+    QTemporaryDir dir;
+    const QString dumpPath = dir.filePath("ui.json");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + source + "/tests/support/offscreen-screens.json");
+    env.insert("VARKENDALE_BOX", source + "/emulator/boxes/board5.box");
+    env.insert("VARKENDALE_UI_DUMP", dumpPath);
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(VK_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted());
+    QJsonObject dump;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30'000 && program.state() == QProcess::Running) {
+        QFile file(dumpPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            dump = QJsonDocument::fromJson(file.readAll()).object();
+            if (dump["controls"].toObject()["PanelQuit"].toObject()["visible"].toBool())
+                break;
+        }
+        QThread::msleep(100);
+    }
+    program.kill();
+    program.waitForFinished();
+    const QJsonObject window = dump["window"].toObject();
+    EXPECT_EQ(rectOf(window["screen"].toObject()), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(rectOf(window["geometry"].toObject()).size(), QSize(1071, 731));
+    EXPECT_EQ(window["zoom"].toString(), "x1");
+    EXPECT_TRUE(window["title"].toString().contains(" - Receiver/Analyser DVB-S/S2 144 MHz to 2450 MHz - "))
+        << window["title"].toString().toStdString();
+    const QJsonObject controls = dump["controls"].toObject();
+    EXPECT_EQ(rectOf(controls["pnlVideo"].toObject()["geometry"].toObject()), QRect(170, 13, 720, 540));
+    EXPECT_TRUE(controls["PanelDecodage"].toObject()["visible"].toBool());
+    EXPECT_FALSE(controls["PanelReglages"].toObject()["visible"].toBool());
 }
 
 }  // namespace
