@@ -7,6 +7,7 @@
 #include "hardware/register_io.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
+#include "platform/clock.h"
 
 namespace hw {
 namespace {
@@ -22,27 +23,35 @@ bool readAt(ChipState& chips, uint16_t reg, uint8_t& v) {
     return ReadDemodRegister(chips.link, chips.DemodAddress, reg, v);
 }
 bool readPath(ChipState& chips, uint16_t path1, uint8_t& v) { return readAt(chips, chips.pathRegister(path1), v); }
-bool writePath(ChipState& chips, uint16_t path1, uint8_t v) {
-    return WriteDemodRegister(chips.link, chips.DemodAddress, chips.pathRegister(path1), v);
+
+// Registers read in the order given, sharing one round trip.
+template <size_t N>
+bool readBatch(ChipState& chips, const std::array<uint16_t, N>& regs, std::array<uint8_t, N>& values) {
+    return ReadDemodRegisters(chips.link, chips.DemodAddress, regs, values);
 }
 
 bool readWord(ChipState& chips, uint16_t high, uint16_t low, uint16_t& value) {
-    uint8_t h = 0, l = 0;
-    if (!readAt(chips, high, h) || !readAt(chips, low, l))
+    std::array<uint8_t, 2> b{};
+    if (!readBatch(chips, std::array<uint16_t, 2>{high, low}, b))
         return false;
-    value = static_cast<uint16_t>(h << 8 | l);
+    value = static_cast<uint16_t>(b[0] << 8 | b[1]);
     return true;
 }
 
 // Mean of 16 readings of a noise register pair (high byte first, the low byte next), 5 ms
-// after the call and 1 ms apart.
+// after the call and 1 ms apart: each reading's wait counts from its start, so the time on
+// the bus lies within the millisecond.
 bool averageNoise(ChipState& chips, uint16_t high, uint16_t& mean) {
     if (!DelayMicroseconds(5000))
         return false;
     uint32_t sum = 0;
     for (int k = 0; k < 16; ++k) {
+        const uint64_t start = platform::clock().nowMicroseconds();
         uint16_t v = 0;
-        if (!readWord(chips, high, static_cast<uint16_t>(high + 1), v) || !DelayMicroseconds(1000))
+        if (!readWord(chips, high, static_cast<uint16_t>(high + 1), v))
+            return false;
+        const uint64_t took = platform::clock().nowMicroseconds() - start;
+        if (took < 1000 && !DelayMicroseconds(1000 - took))
             return false;
         sum += v;
     }
@@ -84,7 +93,11 @@ bool ReadAgc2Gain(ChipState& chips, uint8_t board, uint32_t symbolRateKs, uint8_
 }
 
 bool ReadNoiseLevel(ChipState& chips, std::array<uint8_t, 2>& bytes) {
-    return readPath(chips, NOSDATA1, bytes[0]) && readPath(chips, NOSDATA0, bytes[1]);
+    std::array<uint8_t, 2> b{};
+    if (!readBatch(chips, std::array<uint16_t, 2>{chips.pathRegister(NOSDATA1), chips.pathRegister(NOSDATA0)}, b))
+        return false;
+    bytes = b;
+    return true;
 }
 
 bool ReadDvbsCarrierToNoise(ChipState& chips, uint16_t& meanNoise, int& cn) {
@@ -134,21 +147,24 @@ bool ReadViterbiErrorRate(ChipState& chips, uint8_t& percent) {
 }
 
 bool ConfigureErrorCounters(ChipState& chips, uint8_t errctrl1, uint8_t errctrl2) {
-    if (!writePath(chips, ERRCTRL1, errctrl1) || !writePath(chips, ERRCTRL2, errctrl2))
-        return false;
+    // ERRCTRL1, ERRCTRL2, then FBERCPT4..FBERCPT0 cleared, sharing one round trip.
+    std::array<uint16_t, 7> regs{ERRCTRL1, ERRCTRL2};
     for (uint16_t k = 0; k < 5; ++k)
-        if (!writePath(chips, static_cast<uint16_t>(FBERCPT4 + k), 0))
-            return false;
-    return true;
+        regs[2 + k] = static_cast<uint16_t>(FBERCPT4 + k);
+    for (uint16_t& reg : regs)
+        reg = chips.pathRegister(reg);
+    const std::array<uint8_t, 7> values{errctrl1, errctrl2, 0, 0, 0, 0, 0};
+    return WriteDemodRegisters(chips.link, chips.DemodAddress, regs, values);
 }
 
 bool ReadErrorCounters(ChipState& chips, uint32_t& counter1, uint32_t& counter2) {
     // Read in this order, ERRCNT20 before ERRCNT21.
-    const uint16_t order[] = {ERRCNT12, ERRCNT11, ERRCNT10, ERRCNT22, ERRCNT20, ERRCNT21};
-    uint8_t v[6] = {};
-    for (int k = 0; k < 6; ++k)
-        if (!readPath(chips, order[k], v[k]))
-            return false;
+    std::array<uint16_t, 6> order{ERRCNT12, ERRCNT11, ERRCNT10, ERRCNT22, ERRCNT20, ERRCNT21};
+    for (uint16_t& reg : order)
+        reg = chips.pathRegister(reg);
+    std::array<uint8_t, 6> v{};
+    if (!readBatch(chips, order, v))
+        return false;
     counter1 = uint32_t(v[0] & 0x7F) << 16 | uint32_t(v[1]) << 8 | v[2];
     counter2 = uint32_t(v[3] & 0x7F) << 16 | uint32_t(v[5]) << 8 | v[4];
     return true;

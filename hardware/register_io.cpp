@@ -67,6 +67,12 @@ void buildDemodRead(I2cTransaction& t, uint8_t device, uint16_t reg) {
 }
 constexpr size_t DemodReadSentBytes = 4;
 
+// START, device, register address, value, STOP.
+void buildDemodWrite(I2cTransaction& t, uint8_t device, uint16_t reg, uint8_t value) {
+    t.write({static_cast<uint8_t>(device & 0xFE), static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg & 0xFF), value});
+}
+constexpr size_t DemodWriteSentBytes = 4;
+
 bool tunerRead(FtdiLink& link, uint8_t tuner, uint8_t reg, uint8_t& value) {
     I2cTransaction tx(link);
     const bool ok = runAttempts(link, TunerAttempts, tx, [&](I2cTransaction& t) {
@@ -99,11 +105,58 @@ bool I2cWriteRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t va
     std::lock_guard lock(link.I2cLock);
     link.MpsseQueueLength = 0;
     I2cTransaction tx(link);
-    return runAttempts(link, DemodWriteAttempts, tx, [&](I2cTransaction& t) {
-        t.write({static_cast<uint8_t>(device & 0xFE), static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg & 0xFF),
-                 value});
-    });
+    return runAttempts(link, DemodWriteAttempts, tx, [&](I2cTransaction& t) { buildDemodWrite(t, device, reg, value); });
 }
+
+namespace {
+
+// Transactions 0..count-1 of one kind (`build` makes number i, of `sentBytes` acknowledged bytes
+// each), as many as a command buffer holds per USB write and every write's reply in one read.
+// A failed one is repeated, with those after it, with the attempts of a single one; `took`
+// hears of each that succeeded, in order. False when the attempts are spent.
+template <typename Build, typename Took>
+bool runBatch(FtdiLink& link, size_t count, size_t sentBytes, int attemptsEach, Build build, Took took, size_t& delivered) {
+    std::lock_guard lock(link.I2cLock);
+    delivered = 0;
+    link.MpsseQueueLength = 0;
+    I2cTransaction one(link);
+    build(one, 0);
+    const size_t perWrite = std::max<size_t>(1, (CommandBufferSize - 1) / one.commandBytes());
+    size_t next = 0;
+    int attempts = 0;  // of the transaction at `next`
+    while (next < count) {
+        std::vector<I2cTransaction> writes;
+        for (size_t from = next; from < count; from += perWrite) {
+            writes.emplace_back(link);
+            for (size_t i = from; i < std::min(count, from + perWrite); ++i)
+                build(writes.back(), i);
+        }
+        size_t done = 0;
+        if (I2cTransaction::runAll(writes)) {
+            // Those acknowledged in full, in order, up to the first that was not.
+            bool failed = false;
+            for (size_t w = 0; w < writes.size() && !failed; ++w) {
+                const I2cTransaction& tx = writes[w];
+                for (size_t k = 0; k < tx.sentCount() / sentBytes && !failed; ++k) {
+                    for (size_t b = 0; b < sentBytes; ++b)
+                        failed = failed || !tx.acknowledged(k * sentBytes + b);
+                    if (!failed)
+                        took(next + done++, tx, k);
+                }
+            }
+        }
+        const size_t left = count - next;
+        next += done;
+        delivered = next;
+        // The first that failed has had one attempt; the batch goes on from it.
+        attempts = done == left ? 0 : done > 0 ? 1 : attempts + 1;
+        if (attempts >= attemptsEach)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values) {
     size_t delivered = 0;
@@ -112,46 +165,17 @@ bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t
 
 bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values,
                         size_t& delivered) {
-    std::lock_guard lock(link.I2cLock);
-    delivered = 0;
-    link.MpsseQueueLength = 0;
-    I2cTransaction one(link);
-    buildDemodRead(one, device, 0);
-    const size_t perWrite = std::max<size_t>(1, (CommandBufferSize - 1) / one.commandBytes());
-    size_t next = 0;
-    int attempts = 0;  // of the read at `next`
-    while (next < regs.size()) {
-        // Every read still to do, in writes of as many as a command buffer holds, one reply.
-        std::vector<I2cTransaction> writes;
-        for (size_t from = next; from < regs.size(); from += perWrite) {
-            writes.emplace_back(link);
-            for (size_t i = from; i < std::min(regs.size(), from + perWrite); ++i)
-                buildDemodRead(writes.back(), device, regs[i]);
-        }
-        size_t done = 0;
-        if (I2cTransaction::runAll(writes)) {
-            // The reads acknowledged in full, in order, up to the first that was not.
-            bool failed = false;
-            for (size_t w = 0; w < writes.size() && !failed; ++w) {
-                const I2cTransaction& tx = writes[w];
-                const size_t n = tx.received().size();
-                for (size_t k = 0; k < n && !failed; ++k) {
-                    for (size_t b = 0; b < DemodReadSentBytes; ++b)
-                        failed = failed || !tx.acknowledged(k * DemodReadSentBytes + b);
-                    if (!failed)
-                        values[next + done++] = tx.received().at(k);
-                }
-            }
-        }
-        const size_t left = regs.size() - next;
-        next += done;
-        delivered = next;
-        // The first read that failed has had one attempt; the batch goes on from it.
-        attempts = done == left ? 0 : done > 0 ? 1 : attempts + 1;
-        if (attempts >= DemodReadAttempts)
-            return false;
-    }
-    return true;
+    return runBatch(
+        link, regs.size(), DemodReadSentBytes, DemodReadAttempts, [&](I2cTransaction& t, size_t i) { buildDemodRead(t, device, regs[i]); },
+        [&](size_t i, const I2cTransaction& tx, size_t k) { values[i] = tx.received().at(k); }, delivered);
+}
+
+bool WriteDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<const uint8_t> values) {
+    size_t delivered = 0;
+    return runBatch(
+        link, regs.size(), DemodWriteSentBytes, DemodWriteAttempts,
+        [&](I2cTransaction& t, size_t i) { buildDemodWrite(t, device, regs[i], values[i]); }, [](size_t, const I2cTransaction&, size_t) {},
+        delivered);
 }
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {

@@ -34,6 +34,9 @@ bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t
 // The same, telling how many values (from the first) were read.
 bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values,
                         size_t& delivered);
+// Demodulator writes in the order given, shared as the reads are; a failed write is repeated,
+// with the writes after it, with the attempts of a single write.
+bool WriteDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<const uint8_t> values);
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value);
 bool ReadTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);

@@ -61,16 +61,24 @@ bool writeSymbolRateAt(ChipState& chips, uint16_t sfrinit1, uint32_t clock, uint
 }
 
 bool readSymbolRateAt(ChipState& chips, uint16_t sfr3, uint16_t tmgreg2, uint32_t clock, SymbolRateReading& out) {
+    // SFR3..SFR0 then TMGREG2..TMGREG0, sharing one round trip.
+    std::array<uint16_t, 7> regs{};
     for (size_t k = 0; k < 4; ++k)
-        if (!ReadDemodRegister(chips.link, chips.DemodAddress, static_cast<uint16_t>(sfr3 + k), out.sfr[k]))
-            return false;
+        regs[k] = static_cast<uint16_t>(sfr3 + k);
+    for (size_t k = 0; k < 3; ++k)
+        regs[4 + k] = static_cast<uint16_t>(tmgreg2 + k);
+    std::array<uint8_t, 7> v{};
+    size_t delivered = 0;
+    const bool ok = ReadDemodRegisters(chips.link, chips.DemodAddress, regs, v, delivered);
+    for (size_t k = 0; k < std::min<size_t>(delivered, 4); ++k)
+        out.sfr[k] = v[k];
+    if (delivered < 4)
+        return false;
     const uint32_t s = (uint32_t(out.sfr[0]) << 24) | (uint32_t(out.sfr[1]) << 16) | (uint32_t(out.sfr[2]) << 8) | out.sfr[3];
     out.rate = measuredSymbolRate(s, clock);
-    uint8_t t[3] = {};
-    for (size_t k = 0; k < 3; ++k)
-        if (!ReadDemodRegister(chips.link, chips.DemodAddress, static_cast<uint16_t>(tmgreg2 + k), t[k]))
-            return false;
-    int32_t tmg = (t[0] << 16) | (t[1] << 8) | t[2];
+    if (!ok)
+        return false;
+    int32_t tmg = (v[4] << 16) | (v[5] << 8) | v[6];
     if (tmg & 0x800000)
         tmg -= 0x1000000;
     out.timingOffset = timingOffset(out.rate, tmg);

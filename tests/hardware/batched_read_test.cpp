@@ -103,3 +103,53 @@ TEST_F(BatchedReadTest, TheStatusReadIsOneRoundTrip) {
     EXPECT_EQ(s.pdelStatus1, single.pdelStatus1);
     EXPECT_EQ(s.tsStatus, single.tsStatus);
 }
+
+TEST_F(BatchedReadTest, MoreReadsThanACommandBufferHoldsWaitForOneReply) {
+    // 32 reads take several USB writes; their replies come in one read.
+    std::vector<uint16_t> regs(32);
+    for (size_t i = 0; i < regs.size(); ++i) {
+        regs[i] = static_cast<uint16_t>(0xF400 + i);
+        demod().setReg(regs[i], static_cast<uint8_t>(i * 3));
+    }
+    std::vector<uint8_t> values(regs.size());
+    size_t delivered = 0;
+    box->resetCounters();
+    ASSERT_TRUE(ReadDemodRegisters(installed->link, 0xD2, regs, values, delivered));
+    EXPECT_EQ(delivered, regs.size());
+    EXPECT_GT(box->counters().writes, 1u);
+    EXPECT_EQ(box->counters().reads, 1u);
+    for (size_t i = 0; i < regs.size(); ++i)
+        EXPECT_EQ(values[i], i * 3) << i;
+}
+
+TEST_F(BatchedReadTest, AReadThatNeverSucceedsDeliversThoseBeforeIt) {
+    demod().refuseAccessTo(0xF403);
+    std::array<uint8_t, 5> values{};
+    size_t delivered = 0;
+    EXPECT_FALSE(ReadDemodRegisters(installed->link, 0xD2, Registers, values, delivered));
+    EXPECT_EQ(delivered, 3u);
+    demod().refuseAccessTo(-1);
+}
+
+TEST_F(BatchedReadTest, WritesShareOneRoundTripAndRepeatFromTheFirstThatFailed) {
+    const std::array<uint8_t, 5> values{1, 2, 3, 4, 5};
+    box->resetCounters();
+    ASSERT_TRUE(WriteDemodRegisters(installed->link, 0xD2, Registers, values));
+    EXPECT_EQ(box->counters().writes, 1u);
+    EXPECT_EQ(box->counters().reads, 1u);
+    for (size_t i = 0; i < Registers.size(); ++i)
+        EXPECT_EQ(demod().reg(Registers[i]), values[i]);
+
+    // The third write is refused once: it and those after it go again.
+    auto flaky = std::make_shared<FlakyRegisters>(3);
+    box->bus().attach(0xE0, flaky);
+    ASSERT_TRUE(WriteDemodRegisters(installed->link, 0xE0, Registers, values));
+    for (size_t i = 0; i < Registers.size(); ++i)
+        EXPECT_EQ(flaky->reg(Registers[i]), values[i]);
+
+    demod().refuseAccessTo(0xF401);
+    box->resetCounters();
+    EXPECT_FALSE(WriteDemodRegisters(installed->link, 0xD2, Registers, values));
+    EXPECT_EQ(box->counters().writes, 13u);  // the attempts of a single write
+    demod().refuseAccessTo(-1);
+}
