@@ -31,6 +31,8 @@ namespace {
 
 constexpr uint64_t TransferUs = 125;
 constexpr double BusBitUs = 5.0;  // 200 kHz
+// The fixed waits of one C/N reading: 5 ms, then 1 ms per sample of the 16.
+constexpr uint64_t CnWaitsUs = 5000 + 16 * 1000;
 
 struct Search : receiver::SearchControl {
     void SetLDPCmode() override { searchdriver::setLdpc(*chips, true); }
@@ -90,11 +92,12 @@ struct Rig {
 };
 
 struct Cost {
-    uint64_t writes = 0, reads = 0, transactions = 0, modelledUs = 0, busUs = 0, waitsUs = 0;
+    uint64_t writes = 0, reads = 0, transactions = 0, modelledUs = 0, busUs = 0;
     double floorUs = 0;
 };
 
-Cost measure(Rig& rig, const std::function<void()>& work) {
+// `fixedWaitsUs`: the waits the work must make whatever the bus does.
+Cost measure(Rig& rig, const std::function<void()>& work, uint64_t fixedWaitsUs = 0) {
     rig.box->resetCounters();
     auto& bus = rig.box->bus();
     const int stops = bus.stopCount(), starts = bus.startCount();
@@ -108,9 +111,8 @@ Cost measure(Rig& rig, const std::function<void()>& work) {
     c.transactions = uint64_t(bus.stopCount() - stops);
     c.modelledUs = rig.clock.nowMicroseconds() - begin;
     c.busUs = usb.busNs / 1000;
-    c.waitsUs = c.modelledUs - std::min(c.modelledUs, (usb.writes + usb.reads) * TransferUs + c.busUs);
     const double bits = double(bus.clockPulses() - pulses) + (bus.startCount() - starts) + (bus.stopCount() - stops);
-    c.floorUs = bits * BusBitUs + double(c.waitsUs);
+    c.floorUs = bits * BusBitUs + double(fixedWaitsUs);
     return c;
 }
 
@@ -123,8 +125,8 @@ void printCost(const char* what, const Cost& c) {
 // Each display of the pass measured on its own.
 struct Measured : receiver::QualityDisplays {
     Measured(Rig& r) : rig(r) {}
-    void run(const char* name, const std::function<void()>& f) {
-        const Cost c = measure(rig, f);
+    void run(const char* name, const std::function<void()>& f, uint64_t fixedWaitsUs = 0) {
+        const Cost c = measure(rig, f, fixedWaitsUs);
         auto& total = costs[name];
         total.writes += c.writes, total.reads += c.reads, total.transactions += c.transactions;
         total.modelledUs += c.modelledUs, total.floorUs += c.floorUs;
@@ -138,7 +140,7 @@ struct Measured : receiver::QualityDisplays {
         run("AfficheSymbolrateDeviationAndCarrierWidth", [&] { rig.panel.AfficheSymbolrateDeviationAndCarrierWidth(); });
     }
     void AfficheTimingLock() override { run("AfficheTimingLock", [&] { rig.panel.AfficheTimingLock(); }); }
-    void AfficheMER() override { run("AfficheMER", [&] { rig.panel.AfficheMER(); }); }
+    void AfficheMER() override { run("AfficheMER", [&] { rig.panel.AfficheMER(); }, CnWaitsUs); }
     void AfficheNoise() override { run("AfficheNoise", [&] { rig.panel.AfficheNoise(); }); }
     void AfficheVber() override { run("AfficheVber", [&] { rig.panel.AfficheVber(); }); }
     void AfficheErreurs() override { run("AfficheErreurs", [&] { rig.panel.AfficheErreurs(); }); }
@@ -161,10 +163,13 @@ void printFigures() {
     std::printf("%-44s %6s %6s %6s %10s %10s %7s\n", "", "trips", "writes", "I2C tr", "modelled", "floor", "ratio");
     std::printf("(round trips: the replies waited for; writes: USB writes; I2C transactions; times in ms)\n");
     printCost("constellation tick (32 symbol reads)", measure(rig, [&] { rig.panel.constellationTick(); }));
-    printCost("measurement pass, every display", measure(rig, [&] {
-                  rig.pass.tmrUpdateTimer();
-                  rig.screen.runQueued();
-              }));
+    printCost("measurement pass, every display", measure(
+                                                      rig,
+                                                      [&] {
+                                                          rig.pass.tmrUpdateTimer();
+                                                          rig.screen.runQueued();
+                                                      },
+                                                      CnWaitsUs));
     Measured measured(rig);
     receiver::MeasurementPass pass{rig.chips, rig.rx, rig.streamState, rig.passState, rig.lockState, rig.choices, rig.lockScreen,
                                    rig.search, measured, nullptr};
@@ -172,7 +177,7 @@ void printFigures() {
     for (const auto& [name, c] : measured.costs)
         printCost(("  " + name).c_str(), c);
     std::printf("modelled: %llu us per USB transfer, the I2C bus at the master's clock, and the waits; floor: the bus bits at "
-                "200 kHz and the waits (times in ms)\n\n",
+                "200 kHz and the fixed waits (the C/N reading's 21 ms, within which its own bus time lies)\n\n",
                 (unsigned long long)TransferUs);
 }
 

@@ -180,15 +180,14 @@ void QualityPanel::AfficheErreurs() {
     const auto dashes = QStringLiteral("----");
     const bool known = fecKnown();
     if (dvbs2Shown()) {
-        uint8_t high = 0, low = 0;
+        static constexpr std::array<uint16_t, 2> Ldpc{r::LDPCERR1, r::LDPCERR0};
+        std::array<uint8_t, 2> counter{};
         // A failed read leaves the LDPC figures as they were.
-        if (hw::ReadDemodRegister(chips_.link, chips_.DemodAddress, r::LDPCERR1, high) &&
-            hw::ReadDemodRegister(chips_.link, chips_.DemodAddress, r::LDPCERR0, low)) {
-            const uint32_t count = ldpcCount(chips_.BoardType, high, low);
+        if (hw::ReadDemodRegisters(chips_.link, chips_.DemodAddress, Ldpc, counter)) {
+            const uint32_t count = ldpcCount(chips_.BoardType, counter[0], counter[1]);
             view_.setText(QualityText::NbErr3Txt, QString::number(count));
-            if (ldpcCounterCleared(chips_.BoardType) &&
-                !(hw::WriteDemodRegister(chips_.link, chips_.DemodAddress, r::LDPCERR1, 0) &&
-                  hw::WriteDemodRegister(chips_.link, chips_.DemodAddress, r::LDPCERR0, 0)))
+            static constexpr std::array<uint8_t, 2> Cleared{0, 0};
+            if (ldpcCounterCleared(chips_.BoardType) && !hw::WriteDemodRegisters(chips_.link, chips_.DemodAddress, Ldpc, Cleared))
                 return;
             if (known) {
                 view_.setGauge(QualityGauge::GgVber, ldpcGauge(count));
