@@ -2,12 +2,15 @@
 // symbol rate lock a carrier on every board and socket, the lock shows in the window dump
 // and the stream reaches the reader; a wrong mode or rate does not lock; a scheduled loss is
 // seen within one pass and the search relaunched; the trace of a relaunch follows its
-// register order; and the retune buttons' arithmetic.
+// register order; the retune buttons' arithmetic; and the quality displays with the constellation
+// of a locked carrier.
 
 #include "app/control_widgets.h"
 #include "app/main_window.h"
+#include "app/quality_glue.h"
 #include "app/receiver_glue.h"
 #include "app/ui_dump.h"
+#include "controls/comp_canvas.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
 #include "emulator/box_files.h"
@@ -302,4 +305,38 @@ TEST(RetuneButtons, FrequencyFoundAndLnbCorrection) {
         EXPECT_EQ(got.offsetKhz, c.offset);
         EXPECT_EQ(got.sign, c.sign);
     }
+}
+
+TEST_F(WindowRoad, TheQualityDisplaysShowTheLockedCarrierAndItsConstellation) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    open("board5.box", carriers(ts));
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "01500");
+    ASSERT_GT(passUntil([&] { return locked() && text("FecTxt").startsWith("1/2 QPSK"); }), 0);
+    pass();
+    EXPECT_EQ(text("StNoise"), "8.0dB");
+    EXPECT_EQ(text("StNiveaudBm"), "-50dBm");
+    EXPECT_EQ(text("CNneededTxt"), "1.00 dB");
+    EXPECT_EQ(text("ReportTxt"), "D7");
+    EXPECT_EQ(text("NbErr1Txt"), "0");
+    EXPECT_EQ(text("Error1Text"), "BCH errors");  // the type the DVB-S2 choice counts
+
+    // Sampled by TmrConstell's ticks, drawn on zConstell once the pass has returned.
+    auto* quality = dynamic_cast<app::QualityGlue*>(window->qualityDisplays.get());
+    ASSERT_NE(quality, nullptr);
+    for (int t = 0; t < 32; ++t)
+        quality->panel().constellationTick();
+    auto* constell = window->control<QWidget>("zConstell");
+    const auto yellowPixels = [&] {
+        const ctl::DrawingSurface* surface = ctl::DrawingSurface::Find(constell);
+        int n = 0;
+        if (surface)
+            for (int y = 0; y < surface->Image().height(); ++y)
+                for (int x = 0; x < surface->Image().width(); ++x)
+                    n += surface->Image().pixelColor(x, y) == QColor(0xFF, 0xFF, 0x00);
+        return n;
+    };
+    pass();
+    QCoreApplication::processEvents();
+    EXPECT_GT(yellowPixels(), 20);
 }
