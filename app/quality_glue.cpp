@@ -54,22 +54,22 @@ void drawThrough(ctl::TzCompCanvas* canvas, QWidget* control, const QImage& imag
 
 }  // namespace
 
-QualityGlue::QualityGlue(TfrmMain& window) : window_(window) {
-    panel_ = std::make_unique<receiver::QualityPanel>(window_.chips, window_.receiverState, window_.streamState, lock_, lockChoices_,
-                                                      choices_, state_, *this);
+QualityGlue::QualityGlue(TfrmMain& window)
+    : receiver::QualityPanel(window.chips, window.receiverState, window.streamState, lock, lockChoices, choices, state, *this),
+      window_(window) {
     readWindow();
-    panel_->setConstellationScale(choices_.Agc2Ref);
+    setConstellationScale(choices.Agc2Ref);
     if (auto* timer = window_.control<QTimer>(QStringLiteral("TmrConstell")))
-        connect(timer, &QTimer::timeout, this, [this] { panel_->constellationTick(); });
+        connect(timer, &QTimer::timeout, this, [this] { constellationTick(); });
     if (auto* on = window_.control<ctl::TzcLightOnOff>(QStringLiteral("ConstellOnOffButton")))
-        onControlChange(on, [this, on] { panel_->setConstellationOn(on->SwitchOn()); });
+        onControlChange(on, [this, on] { setConstellationOn(on->SwitchOn()); });
     for (const char* name : {"ErrTypeGroupDVBS", "ErrTypeGroupDVBS2", "NbrOfEventGrp"})
         if (QObject* group = window_.control<QObject>(QString::fromLatin1(name)))
             onControlChange(group, [this] { SetErrorTypeControl(); });
     if (QObject* scale = window_.control<QObject>(QStringLiteral("CBoxOscilloScale")))
         onControlChange(scale, [this] { setOscilloScale(); });
     if (auto* ref = window_.control<QSlider>(QStringLiteral("AGC2RefBar")))
-        onControlChange(ref, [this, ref] { panel_->setConstellationScale(static_cast<uint8_t>(ref->value())); });
+        onControlChange(ref, [this, ref] { setConstellationScale(static_cast<uint8_t>(ref->value())); });
 }
 
 QualityGlue::~QualityGlue() = default;
@@ -78,28 +78,28 @@ QWidget* QualityGlue::widget(const char* name) const { return window_.control<QW
 
 void QualityGlue::readWindow() {
     if (window_.receiverGlue)
-        lock_ = window_.receiverGlue->lockState();
+        lock = window_.receiverGlue->lockState();
     auto item = [this](const char* name, int fallback) {
         auto* g = window_.control<RadioGroup>(QString::fromLatin1(name));
         return g ? g->itemIndex() : fallback;
     };
-    lockChoices_.DVBmodeRg = item("DVBmodeRg", lockChoices_.DVBmodeRg);
-    lockChoices_.FecSQPSKrg = item("FecSQPSKrg", lockChoices_.FecSQPSKrg);
-    choices_.ErrTypeGroupDVBS = item("ErrTypeGroupDVBS", choices_.ErrTypeGroupDVBS);
-    choices_.ErrTypeGroupDVBS2 = item("ErrTypeGroupDVBS2", choices_.ErrTypeGroupDVBS2);
-    choices_.NbrOfEventGrp = item("NbrOfEventGrp", choices_.NbrOfEventGrp);
-    choices_.FreqScanWidthRg = item("FreqScanWidthRg", choices_.FreqScanWidthRg);
+    lockChoices.DVBmodeRg = item("DVBmodeRg", lockChoices.DVBmodeRg);
+    lockChoices.FecSQPSKrg = item("FecSQPSKrg", lockChoices.FecSQPSKrg);
+    choices.ErrTypeGroupDVBS = item("ErrTypeGroupDVBS", choices.ErrTypeGroupDVBS);
+    choices.ErrTypeGroupDVBS2 = item("ErrTypeGroupDVBS2", choices.ErrTypeGroupDVBS2);
+    choices.NbrOfEventGrp = item("NbrOfEventGrp", choices.NbrOfEventGrp);
+    choices.FreqScanWidthRg = item("FreqScanWidthRg", choices.FreqScanWidthRg);
     if (auto* bb = window_.control<QCheckBox>(QStringLiteral("CboxBBgain")))
-        choices_.CboxBBgain = bb->isChecked();
+        choices.CboxBBgain = bb->isChecked();
     if (auto* ref = window_.control<QSlider>(QStringLiteral("AGC2RefBar")))
-        choices_.Agc2Ref = static_cast<uint8_t>(ref->value());
+        choices.Agc2Ref = static_cast<uint8_t>(ref->value());
     if (auto* expert = window_.control<ImageButton>(QStringLiteral("ExpertOnOff")))
-        choices_.ExpertOnOff = expert->isOn();
+        choices.ExpertOnOff = expert->isOn();
 }
 
 void QualityGlue::startConstellation() {
     if (auto* on = window_.control<ctl::TzcLightOnOff>(QStringLiteral("ConstellOnOffButton")))
-        panel_->setConstellationOn(on->SwitchOn());
+        setConstellationOn(on->SwitchOn());
     if (auto* timer = window_.control<QTimer>(QStringLiteral("TmrConstell")); timer && !timer->isActive())
         timer->start();
 }
@@ -113,52 +113,43 @@ void QualityGlue::setOscilloScale() {
     scope->SetGridYstep(box->isChecked() ? 13 : 25);
 }
 
-// ------------------------------------------------------------------ QualityDisplays
+// ------------------------------------------------------------------ displays
 
-void QualityGlue::holdConstellation() { panel_->holdConstellation(); }
-void QualityGlue::releaseConstellation() { panel_->releaseConstellation(); }
 void QualityGlue::AfficheRFlevelSTV0903() {
     readWindow();
-    panel_->AfficheRFlevelSTV0903();
+    QualityPanel::AfficheRFlevelSTV0903();
 }
-void QualityGlue::AfficheCarrierLockSTV0903() { panel_->AfficheCarrierLockSTV0903(); }
-void QualityGlue::AfficheCarrierDeviation() { panel_->AfficheCarrierDeviation(); }
-void QualityGlue::AfficheSymbolrateDeviationAndCarrierWidth() { panel_->AfficheSymbolrateDeviationAndCarrierWidth(); }
 void QualityGlue::AfficheTimingLock() {
     readWindow();
-    panel_->AfficheTimingLock();
+    QualityPanel::AfficheTimingLock();
 }
 void QualityGlue::AfficheMER() {
     readWindow();
-    panel_->AfficheMER();
+    QualityPanel::AfficheMER();
 }
-void QualityGlue::AfficheNoise() { panel_->AfficheNoise(); }
 void QualityGlue::AfficheVber() {
     readWindow();
-    panel_->AfficheVber();
+    QualityPanel::AfficheVber();
 }
 void QualityGlue::AfficheErreurs() {
     readWindow();
-    panel_->AfficheErreurs();
+    QualityPanel::AfficheErreurs();
 }
 void QualityGlue::SetErrorTypeControl() {
     readWindow();
-    panel_->SetErrorTypeControl();
+    QualityPanel::SetErrorTypeControl();
 }
 void QualityGlue::AfficheFec() {
     readWindow();
-    panel_->AfficheFec();
+    QualityPanel::AfficheFec();
 }
 void QualityGlue::AfficheAndOptimiseModCod() {
     readWindow();
-    panel_->AfficheAndOptimiseModCod();
+    QualityPanel::AfficheAndOptimiseModCod();
 }
-void QualityGlue::AfficheTsBitrate() { panel_->AfficheTsBitrate(); }
-void QualityGlue::PlaySound(int cnX10) { panel_->PlaySound(cnX10); }
-void QualityGlue::InitTraceDerot() { panel_->InitTraceDerot(); }
 void QualityGlue::dessineTraceDerot() {
     readWindow();
-    panel_->dessineTraceDerot();
+    QualityPanel::dessineTraceDerot();
 }
 
 // ------------------------------------------------------------------ QualityView

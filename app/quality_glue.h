@@ -8,45 +8,42 @@
 #include "receiver/quality_displays.h"
 
 #include <QObject>
-#include <memory>
 
 class TfrmMain;
 
 namespace app {
 
-class QualityGlue : public QObject, public receiver::QualityDisplays, public receiver::QualityView {
+// The panel's members hold what the window holds: the lock state as the receiver glue has it and
+// the choices as the controls show them, read again before each display that uses them.
+struct QualityGlueState {
+    receiver::LockState lock;
+    receiver::LockChoices lockChoices;
+    receiver::QualityChoices choices;
+    receiver::QualityState state;
+};
+
+class QualityGlue : public QObject, private QualityGlueState, public receiver::QualityView, public receiver::QualityPanel {
     Q_OBJECT
 public:
     explicit QualityGlue(TfrmMain& window);
     ~QualityGlue() override;
 
-    receiver::QualityPanel& panel() { return *panel_; }
-    receiver::QualityState& state() { return state_; }
+    receiver::QualityPanel& panel() { return *this; }
+    receiver::QualityState& qualityState() { return state; }
     // Start-up step 33: the constellation drawn from now on when its switch is on, the sampler running.
     void startConstellation();
     // setOscilloScale: the I/Q scope at 128 (grid 13) when checked, else 256 (grid 25).
     void setOscilloScale();
 
-    // QualityDisplays: each reads the window's lamps and choices, then the panel shows.
-    void holdConstellation() override;
-    void releaseConstellation() override;
+    // The displays that read the lock or the choices read the window first.
     void AfficheRFlevelSTV0903() override;
-    void AfficheCarrierLockSTV0903() override;
-    void AfficheCarrierDeviation() override;
-    void AfficheSymbolrateDeviationAndCarrierWidth() override;
     void AfficheTimingLock() override;
     void AfficheMER() override;
-    void AfficheNoise() override;
     void AfficheVber() override;
     void AfficheErreurs() override;
     void SetErrorTypeControl() override;
     void AfficheFec() override;
     void AfficheAndOptimiseModCod() override;
-    void AfficheTsBitrate() override;
-    double cnShown() const override { return panel_->cnShown(); }
-    void PlaySound(int cnX10) override;
-    bool traceInitialised() const override { return panel_->traceInitialised(); }
-    void InitTraceDerot() override;
     void dessineTraceDerot() override;
 
     // QualityView
@@ -77,11 +74,6 @@ private:
     QWidget* widget(const char* name) const;
 
     TfrmMain& window_;
-    receiver::LockState lock_;
-    receiver::LockChoices lockChoices_;
-    receiver::QualityChoices choices_;
-    receiver::QualityState state_;
-    std::unique_ptr<receiver::QualityPanel> panel_;
 };
 
 }  // namespace app

@@ -16,6 +16,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -92,6 +93,24 @@ protected:
             clock.advance(1000);
         }
         return std::nullopt;
+    }
+
+    // Runs one measurement pass, then lets the rest of its 100 ms go by.
+    void passPeriod(const std::function<void()>& pass) {
+        const uint64_t begin = clock.nowMicroseconds();
+        pass();
+        const uint64_t took = clock.nowMicroseconds() - begin;
+        if (took < 100'000)
+            clock.advance(100'000 - took);
+    }
+    // Pass periods until `done` holds (at most `limit`); whether it did.
+    bool passPeriodsUntil(const std::function<void()>& pass, const std::function<bool()>& done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            passPeriod(pass);
+            if (done())
+                return true;
+        }
+        return false;
     }
 
     platform::VirtualClock clock;

@@ -127,20 +127,11 @@ protected:
 
     // One pass, then the rest of its 100 ms.
     void tick() {
-        const uint64_t begin = clock.nowMicroseconds();
-        pass().tmrUpdateTimer();
-        const uint64_t took = clock.nowMicroseconds() - begin;
-        if (took < 100'000)
-            clock.advance(100'000 - took);
+        passPeriod([this] { pass().tmrUpdateTimer(); });
     }
     // Passes until `done` holds (at most `limit`); whether it did.
     bool passUntil(const std::function<bool()>& done, int limit = 40) {
-        for (int i = 0; i < limit; ++i) {
-            tick();
-            if (done())
-                return true;
-        }
-        return false;
+        return passPeriodsUntil([this] { pass().tmrUpdateTimer(); }, done, limit);
     }
     bool streaming() { return pass().lock().lamp(Lamp::TsDataPresent); }
     uint64_t channelBBytes(uint64_t ms) {

@@ -70,22 +70,13 @@ protected:
         ASSERT_TRUE(hw::WriteAgc2Ref(chips(), agc2Ref));
     }
 
-    void tick() {
-        const uint64_t begin = clock.nowMicroseconds();
+    // One pass with the drawing it queued, then the rest of its 100 ms.
+    void onePass() {
         pass_->tmrUpdateTimer();
         screen.runQueued();
-        const uint64_t took = clock.nowMicroseconds() - begin;
-        if (took < 100'000)
-            clock.advance(100'000 - took);
     }
-    bool passUntil(const std::function<bool()>& done, int limit = 40) {
-        for (int i = 0; i < limit; ++i) {
-            tick();
-            if (done())
-                return true;
-        }
-        return false;
-    }
+    void tick() { passPeriod([this] { onePass(); }); }
+    bool passUntil(const std::function<bool()>& done, int limit = 40) { return passPeriodsUntil([this] { onePass(); }, done, limit); }
     bool codeRateKnown() const { return screen.text(T::FecTxt) != receiver::NoFecText && !screen.text(T::FecTxt).isEmpty(); }
     double cnShownDb() const { return state.CnX10.load() / 10.0; }
     // Passes until `seconds` after the box was made (its schedule's time).
