@@ -2,6 +2,7 @@
 
 #include "app/control_factory.h"
 #include "app/control_widgets.h"
+#include "app/expert_glue.h"
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
 #include "app/receiver_glue.h"
@@ -37,6 +38,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     receiverGlue = std::make_unique<app::ReceiverGlue>(*this, *qualityDisplays);
     display = std::make_unique<app::WindowDisplay>(*this, displayState);
     reportsGlue = std::make_unique<app::ReportsGlue>(*this);
+    expertGlue = std::make_unique<app::ExpertGlue>(*this);
+    receiverGlue->setPeers(expertGlue.get());
+    expertGlue->setMiniSearch([this] { receiverGlue->run([](receiver::Tuning& t) { t.MiniSearchClick(); }); });
     SetAffichage();
     stream::setStreamWindow(this);
 }
@@ -185,49 +189,14 @@ void TfrmMain::showLnaReading(std::optional<double> gain) {
 }
 
 receiver::TunerControls TfrmMain::tunerControls(const receiver::FrontEndLayout&) {
-    const auto checked = [this](const char* name) { return control<QCheckBox>(name)->isChecked(); };
-    receiver::TunerControls c;
-    c.gainPosition = control<QSlider>("TbarBaseBandGain")->value();
-    c.gainText = control<QLineEdit>("BaseBandGainTxt")->text();
-    c.pushPull = checked("PushPull");
-    c.bandwidthPosition = control<QSlider>("TBarBandWidth")->value();
-    c.bandwidthText = control<QLineEdit>("BandWidthTxt")->text();
-    c.paths.path1 = checked("Path1");
-    c.paths.path2 = checked("Path2");
-    c.paths.lnaA = checked("LNAAonoff");
-    c.paths.lnaB = checked("LNABonoff");
-    c.paths.lnaC = checked("LNAConoff");
-    c.paths.lnaD = checked("LNADonOff");
-    c.paths.syn1 = checked("SYN1");
-    c.paths.syn2 = checked("SYN2");
-    c.paths.sd1off = checked("SD1off");
-    c.paths.sd2off = checked("SD2off");
-    c.paths.rfInput1 = control<app::RadioGroup>("RFinputPath1Rg")->itemIndex();
-    c.paths.rfInput2 = control<app::RadioGroup>("RFinputPath2Rg")->itemIndex();
-    c.socketB = socketBChosen();
-    return c;
+    return expertGlue->tunerControls();
 }
 
-void TfrmMain::showTunerControls(const receiver::TunerControls& c) {
-    const auto check = [this](const char* name, bool on) { control<QCheckBox>(name)->setChecked(on); };
-    control<QSlider>("TbarBaseBandGain")->setValue(c.gainPosition);
-    control<QLineEdit>("BaseBandGainTxt")->setText(c.gainText);
-    check("PushPull", c.pushPull);
-    control<QSlider>("TBarBandWidth")->setValue(c.bandwidthPosition);
-    control<QLineEdit>("BandWidthTxt")->setText(c.bandwidthText);
-    check("Path1", c.paths.path1);
-    check("Path2", c.paths.path2);
-    check("LNAAonoff", c.paths.lnaA);
-    check("LNABonoff", c.paths.lnaB);
-    check("LNAConoff", c.paths.lnaC);
-    check("LNADonOff", c.paths.lnaD);
-    check("SYN1", c.paths.syn1);
-    check("SYN2", c.paths.syn2);
-    check("SD1off", c.paths.sd1off);
-    check("SD2off", c.paths.sd2off);
-    control<app::RadioGroup>("RFinputPath1Rg")->setItemIndex(c.paths.rfInput1);
-    control<app::RadioGroup>("RFinputPath2Rg")->setItemIndex(c.paths.rfInput2);
-}
+void TfrmMain::showTunerControls(const receiver::TunerControls& c) { expertGlue->show(c); }
+
+void TfrmMain::demodulatorSettingsBeforeTs(bool startup) { expertGlue->demodulatorSettingsBeforeTs(startup); }
+bool TfrmMain::tsErrorBitFirstItem() { return control<app::RadioGroup>("RgTSerrorBit")->itemIndex() == 0; }
+void TfrmMain::demodulatorSettingsAfterTs(bool startup) { expertGlue->demodulatorSettingsAfterTs(startup); }
 
 void TfrmMain::initLeds() { receiverGlue->InitLed(); }
 

@@ -11,6 +11,7 @@
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "receiver/lock_supervision.h"
+#include "hardware/small_displays.h"
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
 #include "stream/stream_state.h"
@@ -41,6 +42,7 @@ class LicensePanel;
 class ExtraPanel;
 class OscarPanel;
 class ReceiverGlue;
+class ExpertGlue;
 }  // namespace app
 
 class TfrmMain : public QMainWindow,
@@ -102,6 +104,9 @@ public:
     void lowSymbolRateSwitch(hw::ChipState& chips, receiver::ReceiverState& rx) override;
     void chooseSearchAlgorithm() override;
     void stopConstellationThread() override;
+    void demodulatorSettingsBeforeTs(bool startup) override;
+    bool tsErrorBitFirstItem() override;
+    void demodulatorSettingsAfterTs(bool startup) override;
 
     // StreamWindow
     void memo1Line(const QString& line) override;
@@ -123,6 +128,10 @@ public:
     app::DisplayState displayState;
     // Layout, display modes, captions, colours and LEDs.
     std::unique_ptr<app::WindowDisplay> display;
+    hw::SmallDisplays smallDisplays;
+
+    // The expert, tuner and LNA controls, the register dump and the small displays.
+    std::unique_ptr<app::ExpertGlue> expertGlue;
 
     // The reports, the data log, the photos and the tuning messages.
     std::unique_ptr<app::ReportsGlue> reportsGlue;

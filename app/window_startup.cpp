@@ -1,6 +1,7 @@
 // The start-up sequence of window creation, in its steps.
 
 #include "app/main_window.h"
+#include "app/expert_glue.h"
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
 #include "app/quality_glue.h"
@@ -41,6 +42,7 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     // Step 25: station list, demodulator mode, station buttons.
     // Step 26: Digole display.
     // Step 27: OLED display.
+    expertGlue->startSmallDisplays();
     // Step 28: TS over UDP.
     // Step 29: TS forwarding switch.
     // Step 30: tuning-message receiver.

@@ -60,6 +60,8 @@ void writeOledStartScreen(FtdiLink& link, OledDisplay& oled, const StartScreenTe
 struct SmallDisplays {
     bool OledOn = false;
     bool DigoleOn = false;
+    // The [Display] Digole text's variant.
+    DigoleVariant variant = DigoleVariant::Default;
     OledDisplay oled;
     DigoleDisplay digole;
 };

@@ -4,9 +4,12 @@
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/register_io.h"
+#include "hardware/stb6100.h"
+#include "hardware/stv6111.h"
 #include "hardware/stv6120.h"
 #include "hardware/tuner_port.h"
 #include "receiver/receiver_state.h"
+#include "receiver/tuner_registers.h"
 
 #include <algorithm>
 
@@ -19,9 +22,9 @@ constexpr uint8_t Tuner = 0xC0;
 const hw::TunerOps* tunerOps(const hw::ChipState& chips) { return chips.board().tuner; }
 
 // The tuner of the chosen RF socket (board 7 has one per socket).
-uint8_t socketTuner(const hw::ChipState& chips, const TunerControls& c) {
+uint8_t socketTuner(const hw::ChipState& chips, bool socketB) {
     const uint8_t second = chips.board().tuners[1];
-    return c.socketB && second != 0 ? second : Tuner;
+    return socketB && second != 0 ? second : Tuner;
 }
 
 hw::TunerPort stv6120Port(hw::ChipState& chips) {
@@ -59,7 +62,7 @@ void setBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& c, con
     const hw::TunerOps* ops = tunerOps(chips);
     if (!ops)
         return;
-    if (!ops->writeBandwidth(chips, socketTuner(chips, c), static_cast<uint8_t>(c.bandwidthPosition * 2 + ops->bandwidthBaseMhz),
+    if (!ops->writeBandwidth(chips, socketTuner(chips, c.socketB), static_cast<uint8_t>(c.bandwidthPosition * 2 + ops->bandwidthBaseMhz),
                              rx.BandWidthMiseMhz))
         log(QString::fromLatin1(ops->bandwidthWriteFailure));
     getBandWidth(chips, rx, c, log);
@@ -69,7 +72,7 @@ void getBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& c, con
     const hw::TunerOps* ops = tunerOps(chips);
     if (!ops)
         return;
-    if (!ops->readBandwidth(chips, socketTuner(chips, c), rx.BandWidthMiseMhz))
+    if (!ops->readBandwidth(chips, socketTuner(chips, c.socketB), rx.BandWidthMiseMhz))
         log(QString::fromLatin1(ops->bandwidthReadFailure));
     // Shown even after a failed read: the previous value again.
     c.bandwidthPosition = std::clamp(rx.BandWidthMiseMhz / 2 - ops->bandwidthBaseMhz / 2, 0, rx.TunerBandwidthMax);
@@ -117,6 +120,60 @@ void getSTV6120LNAbandPath(hw::ChipState& chips, TunerControls& c) {
         return;
     p.sd2off = bit(v, 6);
     p.syn2 = bit(v, 5);
+}
+
+TunerFrequencyTexts showTunerFrequency(hw::ChipState& chips, ReceiverState& rx, bool socketB) {
+    const hw::BoardFacts& board = chips.board();
+    TunerFrequencyTexts texts;
+    if (!board.tuner)
+        return texts;
+    const auto shown = [](uint32_t kHz, bool locked) {
+        return locked ? QString::number(kHz) + QStringLiteral(" kHz") : QStringLiteral("????????");
+    };
+    uint32_t kHz = hw::FrequencyNotRead;
+    if (board.tuner->rfPaths) {
+        // The STV6120's two paths, each with its VCO lock.
+        bool locked = false;
+        const bool ok = hw::ReadSTV6120Frequency(chips, Tuner, kHz, locked);
+        rx.TunerFreqRead = kHz;
+        if (ok)
+            texts.FreqMiseTxt = shown(kHz, locked);
+        uint32_t second = hw::FrequencyNotRead;
+        if (hw::ReadSTV6120Frequency2(chips, Tuner, second, locked))
+            texts.Freq2MiseTxt = shown(second, locked);
+        return texts;
+    }
+    const bool ok = board.tuner->readFrequency(chips, socketTuner(chips, socketB), kHz);
+    rx.TunerFreqRead = kHz;
+    if (ok)
+        texts.FreqMiseTxt = shown(kHz, true);
+    return texts;
+}
+
+QString tunerRegisterText(hw::ChipState& chips, const LogSink& log) {
+    const hw::BoardFacts& board = chips.board();
+    const TunerRegisterBlock* block = tunerRegisterBlock(board.tuner);
+    if (!block)
+        return {};
+    // The STB6100's values carry a "$"; a failed read of it is logged.
+    const bool dollar = board.tuner == &hw::Stb6100Ops;
+    const auto text = [&](uint8_t tuner) {
+        std::vector<uint8_t> values;
+        QString t;
+        if (!block->read(chips, tuner, values)) {
+            if (dollar)
+                log(QStringLiteral("pb lecture registres du STB6100"));
+            return t;
+        }
+        for (uint8_t v : values)
+            t += QString::asprintf(dollar ? " $%x - " : " %x - ", v);
+        return t;
+    };
+    QString shown = text(Tuner);
+    // The STV6111 boards show " et " and, on board 7, the second tuner.
+    if (board.tuner == &hw::Stv6111Ops)
+        shown += QStringLiteral(" et ") + (board.tuners[1] ? text(board.tuners[1]) : QString());
+    return shown;
 }
 
 }  // namespace receiver

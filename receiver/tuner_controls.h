@@ -6,6 +6,7 @@
 #include "receiver/module_bringup.h"
 
 #include <QString>
+#include <optional>
 
 namespace receiver {
 
@@ -41,5 +42,18 @@ void getBandWidth(hw::ChipState& chips, ReceiverState& rx, TunerControls& contro
 void setSTV6120RFinputPath(hw::ChipState& chips, TunerControls& controls);
 void setSTV6120LNAandBandPath(hw::ChipState& chips, TunerControls& controls, const LogSink& log);
 void getSTV6120LNAbandPath(hw::ChipState& chips, TunerControls& controls);
+
+// The frequency read back from the tuner after tuning (AfficheSTV6110Frequency and its kin):
+// the read-back goes into TunerFreqRead (99999 when it failed); the texts of FreqMiseTxt
+// and, on the STV6120, of the second path's Freq2MiseTxt, none where nothing is shown.
+// `socketB`: the STV6111 of socket B (0xC6) on board 7.
+struct TunerFrequencyTexts {
+    std::optional<QString> FreqMiseTxt;
+    std::optional<QString> Freq2MiseTxt;
+};
+TunerFrequencyTexts showTunerFrequency(hw::ChipState& chips, ReceiverState& rx, bool socketB);
+
+// RegTunertxt: the board's tuner registers (AfficheContenuSTV6110 and its kin).
+QString tunerRegisterText(hw::ChipState& chips, const LogSink& log);
 
 }  // namespace receiver

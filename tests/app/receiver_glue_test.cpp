@@ -269,7 +269,7 @@ TEST_F(WindowRoad, TheTraceOfARelaunchFollowsItsRegisterOrder) {
     using A = std::pair<char, uint16_t>;
     const std::vector<A> want{
         {'R', p2(r::TSCFGH)},    {'W', p2(r::TSCFGH)},                                  // FIFO reset
-        {'R', p2(r::AGC1CFG)},   {'W', p2(r::AGC1CFG)},                                 // DC offset off
+        {'R', p2(r::AGC1CFG)},   {'W', p2(r::AGC1CFG)},   {'R', p2(r::AGC1CFG)},        // DC offset off, shown
         {'R', p2(r::DMDISTATE)}, {'W', p2(r::DMDISTATE)},                               // stop
         {'W', p2(r::CFRINIT1)},  {'W', p2(r::CFRINIT0)},                                // derotator start
         {'W', hw::stv0910::P2_CFRIBASE1}, {'W', hw::stv0910::P2_CFRIBASE0},
@@ -277,6 +277,7 @@ TEST_F(WindowRoad, TheTraceOfARelaunchFollowsItsRegisterOrder) {
         {'W', p2(r::DMDISTATE)}, {'W', p2(r::DMDISTATE)},                               // launch
         {'R', p2(r::TSCFGH)},    {'W', p2(r::TSCFGH)},    {'R', p2(r::TSCFGH)}, {'W', p2(r::TSCFGH)},
         {'R', p2(r::TSCFGH)},    {'W', p2(r::TSCFGH)},    {'R', p2(r::AGC1CFG)}, {'W', p2(r::AGC1CFG)},  // DC offset on
+        {'R', p2(r::AGC1CFG)},                                                          // shown
     };
     EXPECT_EQ(testsupport::decodeTrace(path, 0xD2), want);
     std::remove(path.c_str());
