@@ -117,7 +117,11 @@ uint32_t tsBitrate(uint32_t clock, uint8_t bitrate1, uint8_t bitrate0) {
 }
 
 bool ReadIQPower(ChipState& chips, uint8_t& powerI, uint8_t& powerQ) {
-    return readPath(chips, POWERI, powerI) && readPath(chips, POWERQ, powerQ);
+    std::array<uint8_t, 2> v{powerI, powerQ};
+    const bool ok = readPaths(chips, std::array<uint16_t, 2>{POWERI, POWERQ}, v);
+    powerI = v[0];
+    powerQ = v[1];
+    return ok;
 }
 
 bool ReadConstellationSample(ChipState& chips, int8_t& i, int8_t& q) {

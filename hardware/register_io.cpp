@@ -73,6 +73,13 @@ void buildDemodWrite(I2cTransaction& t, uint8_t device, uint16_t reg, uint8_t va
 }
 constexpr size_t DemodWriteSentBytes = 4;
 
+void buildDemodAccess(I2cTransaction& t, uint8_t device, const DemodAccess& a) {
+    if (a.write)
+        buildDemodWrite(t, device, a.reg, a.value);
+    else
+        buildDemodRead(t, device, a.reg);
+}
+
 bool tunerRead(FtdiLink& link, uint8_t tuner, uint8_t reg, uint8_t& value) {
     I2cTransaction tx(link);
     const bool ok = runAttempts(link, TunerAttempts, tx, [&](I2cTransaction& t) {
@@ -108,56 +115,6 @@ bool I2cWriteRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t va
     return runAttempts(link, DemodWriteAttempts, tx, [&](I2cTransaction& t) { buildDemodWrite(t, device, reg, value); });
 }
 
-namespace {
-
-// Transactions 0..count-1 of one kind (`build` makes number i, of `sentBytes` acknowledged bytes
-// each), as many as a command buffer holds per USB write and every write's reply in one read.
-// A failed one is repeated, with those after it, with the attempts of a single one; `took`
-// hears of each that succeeded, in order. False when the attempts are spent.
-template <typename Build, typename Took>
-bool runBatch(FtdiLink& link, size_t count, size_t sentBytes, int attemptsEach, Build build, Took took, size_t& delivered) {
-    std::lock_guard lock(link.I2cLock);
-    delivered = 0;
-    link.MpsseQueueLength = 0;
-    I2cTransaction one(link);
-    build(one, 0);
-    const size_t perWrite = std::max<size_t>(1, (CommandBufferSize - 1) / one.commandBytes());
-    size_t next = 0;
-    int attempts = 0;  // of the transaction at `next`
-    while (next < count) {
-        std::vector<I2cTransaction> writes;
-        for (size_t from = next; from < count; from += perWrite) {
-            writes.emplace_back(link);
-            for (size_t i = from; i < std::min(count, from + perWrite); ++i)
-                build(writes.back(), i);
-        }
-        size_t done = 0;
-        if (I2cTransaction::runAll(writes)) {
-            // Those acknowledged in full, in order, up to the first that was not.
-            bool failed = false;
-            for (size_t w = 0; w < writes.size() && !failed; ++w) {
-                const I2cTransaction& tx = writes[w];
-                for (size_t k = 0; k < tx.sentCount() / sentBytes && !failed; ++k) {
-                    for (size_t b = 0; b < sentBytes; ++b)
-                        failed = failed || !tx.acknowledged(k * sentBytes + b);
-                    if (!failed)
-                        took(next + done++, tx, k);
-                }
-            }
-        }
-        const size_t left = count - next;
-        next += done;
-        delivered = next;
-        // The first that failed has had one attempt; the batch goes on from it.
-        attempts = done == left ? 0 : done > 0 ? 1 : attempts + 1;
-        if (attempts >= attemptsEach)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values) {
     size_t delivered = 0;
     return ReadDemodRegisters(link, device, regs, values, delivered);
@@ -165,17 +122,84 @@ bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t
 
 bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<uint8_t> values,
                         size_t& delivered) {
-    return runBatch(
-        link, regs.size(), DemodReadSentBytes, DemodReadAttempts, [&](I2cTransaction& t, size_t i) { buildDemodRead(t, device, regs[i]); },
-        [&](size_t i, const I2cTransaction& tx, size_t k) { values[i] = tx.received().at(k); }, delivered);
+    std::vector<DemodAccess> reads(regs.size());
+    for (size_t i = 0; i < regs.size(); ++i)
+        reads[i].reg = regs[i];
+    const bool ok = TransferDemodRegisters(link, device, reads);
+    for (delivered = 0; delivered < regs.size() && reads[delivered].done; ++delivered)
+        values[delivered] = reads[delivered].value;
+    return ok;
 }
 
 bool WriteDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<const uint8_t> values) {
-    size_t delivered = 0;
-    return runBatch(
-        link, regs.size(), DemodWriteSentBytes, DemodWriteAttempts,
-        [&](I2cTransaction& t, size_t i) { buildDemodWrite(t, device, regs[i], values[i]); }, [](size_t, const I2cTransaction&, size_t) {},
-        delivered);
+    std::vector<DemodAccess> writes(regs.size());
+    for (size_t i = 0; i < regs.size(); ++i)
+        writes[i] = {regs[i], values[i], true};
+    return TransferDemodRegisters(link, device, writes);
+}
+
+bool TransferDemodRegisters(FtdiLink& link, uint8_t device, std::span<DemodAccess> accesses, bool goOn) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    // The command bytes of a read and of a write, so that each USB write fits the buffer (and
+    // its send-now command).
+    I2cTransaction read(link), write(link);
+    buildDemodRead(read, device, 0);
+    buildDemodWrite(write, device, 0, 0);
+    const auto commandBytes = [&](const DemodAccess& a) { return a.write ? write.commandBytes() : read.commandBytes(); };
+    const auto sentBytes = [](const DemodAccess& a) { return a.write ? DemodWriteSentBytes : DemodReadSentBytes; };
+    bool all = true;
+    size_t next = 0;
+    int attempts = 0;  // of the access at `next`
+    while (next < accesses.size()) {
+        // Every access still to do, in writes of as many as a command buffer holds, one reply.
+        std::vector<I2cTransaction> writes;
+        std::vector<size_t> counts;  // accesses per write
+        size_t bytes = 0;
+        for (size_t i = next; i < accesses.size(); ++i) {
+            if (writes.empty() || bytes + commandBytes(accesses[i]) > CommandBufferSize - 1) {
+                writes.emplace_back(link);
+                counts.push_back(0);
+                bytes = 0;
+            }
+            buildDemodAccess(writes.back(), device, accesses[i]);
+            bytes += commandBytes(accesses[i]);
+            ++counts.back();
+        }
+        size_t done = 0;
+        if (I2cTransaction::runAll(writes)) {
+            // The accesses acknowledged in full, in order, up to the first that was not.
+            bool failed = false;
+            for (size_t w = 0; w < writes.size() && !failed; ++w) {
+                const I2cTransaction& tx = writes[w];
+                size_t sent = 0, received = 0;
+                for (size_t k = 0; k < counts[w] && !failed; ++k) {
+                    DemodAccess& a = accesses[next + done];
+                    for (size_t b = 0; b < sentBytes(a); ++b)
+                        failed = failed || !tx.acknowledged(sent + b);
+                    if (failed)
+                        break;
+                    sent += sentBytes(a);
+                    if (!a.write)
+                        a.value = tx.received().at(received++);
+                    a.done = true;
+                    ++done;
+                }
+            }
+        }
+        const size_t left = accesses.size() - next;
+        next += done;
+        // The first access that failed has had one attempt; the batch goes on from it.
+        attempts = done == left ? 0 : done > 0 ? 1 : attempts + 1;
+        if (next < accesses.size() && attempts >= (accesses[next].write ? DemodWriteAttempts : DemodReadAttempts)) {
+            all = false;
+            if (!goOn)
+                return false;
+            ++next;  // given up; on after it
+            attempts = 0;
+        }
+    }
+    return all;
 }
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {

@@ -38,6 +38,21 @@ bool ReadDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t
 // with the writes after it, with the attempts of a single write.
 bool WriteDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_t> regs, std::span<const uint8_t> values);
 
+// One demodulator register access of a batch: a write of `value`, or a read into it.
+struct DemodAccess {
+    uint16_t reg = 0;
+    uint8_t value = 0;
+    bool write = false;
+    bool done = false;  // acknowledged (and, for a read, the value received)
+};
+// Demodulator reads and writes in the order given, sharing USB writes and replies as the reads
+// above: each keeps the bits of a single access, and a failed one is repeated, with the accesses
+// after it, with the attempts of a single read or write. When they are spent, the batch ends
+// there, or with `goOn` leaves that access undone and goes on after it. The accesses after a
+// failed one may thus reach the chip more than once: batch only writes that can be repeated.
+// True when every access was done.
+bool TransferDemodRegisters(FtdiLink& link, uint8_t device, std::span<DemodAccess> accesses, bool goOn = false);
+
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value);
 bool ReadTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
 bool ReadTunerRegisterViaD2(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);

@@ -8,6 +8,9 @@
 #include "receiver/receiver_state.h"
 #include "stream/stream_state.h"
 
+#include <span>
+#include <utility>
+
 namespace receiver {
 
 namespace r = hw::stv0903;
@@ -131,10 +134,19 @@ void LockSupervision::lockHeld(uint8_t vstatusVit, uint8_t pdelStatus1) {
 
     if (state_.standard == DvbS2Text || s2Chosen) {
         stream_.DetectedStandard.store(2);
-        uint8_t dmdModcod = 0, plhModcod = 0, pdelStatus2 = 0;  // a failed read counts as 0
-        readPath(chips_, r::DMDMODCOD, dmdModcod);
-        readPath(chips_, r::PLHMODCOD, plhModcod);
-        readPath(chips_, r::PDELSTATUS2, pdelStatus2);
+        // With ledFEC on, nothing goes on the bus between these reads and the stream status
+        // read that follows this routine: the four share one USB write.
+        const bool streamStatusAhead = lamp(Lamp::Fec);
+        std::array<hw::DemodAccess, 4> reads{};
+        const uint16_t regs[] = {r::DMDMODCOD, r::PLHMODCOD, r::PDELSTATUS2, r::TSSTATUS};
+        for (size_t i = 0; i < reads.size(); ++i)
+            reads[i].reg = chips_.pathRegister(regs[i]);
+        hw::TransferDemodRegisters(chips_.link, chips_.DemodAddress,
+                                   std::span(reads).first(streamStatusAhead ? 4 : 3), true);
+        // A failed read counts as 0.
+        const uint8_t dmdModcod = reads[0].value, plhModcod = reads[1].value, pdelStatus2 = reads[2].value;
+        if (streamStatusAhead)
+            tsStatusAhead_ = reads[3].done ? std::optional<uint8_t>(reads[3].value) : std::nullopt;
         if ((dmdModcod & 0x7F) == (plhModcod & 0x7F) && (plhModcod & 0x7F) == (pdelStatus2 & 0x7F)) {
             if (!lamp(Lamp::Fec)) {
                 setLamp(Lamp::Fec, true);
@@ -189,8 +201,14 @@ void LockSupervision::showCnNeeded() {
 
 void LockSupervision::AfficheTSStatus() {
     uint8_t ts = 0;
-    if (!readPath(chips_, r::TSSTATUS, ts))
+    if (tsStatusAhead_) {
+        const std::optional<uint8_t> read = *std::exchange(tsStatusAhead_, std::nullopt);
+        if (!read)
+            return;
+        ts = *read;
+    } else if (!readPath(chips_, r::TSSTATUS, ts)) {
         return;
+    }
     if ((ts & 0x81) == 0x81) {
         if (!lamp(Lamp::TsDataPresent)) {
             setLamp(Lamp::TsDataPresent, true);

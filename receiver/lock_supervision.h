@@ -191,6 +191,8 @@ private:
     SearchControl& search_;
     QualityDisplays& displays_;
     ReaderGate* reader_;
+    // The stream status read together with the DVB-S2 branch's reads (empty inside: the read failed).
+    std::optional<std::optional<uint8_t>> tsStatusAhead_;
 };
 
 // The C/N a DVB-S code rate needs, from its settings text ("4.2dB" -> 4.2).

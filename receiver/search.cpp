@@ -8,6 +8,8 @@
 #include "hardware/stv0910_registers.h"
 #include "receiver/tuning_facts.h"
 
+#include <vector>
+
 namespace receiver {
 
 namespace r = hw::stv0903;
@@ -56,6 +58,29 @@ bool Tuning::logFailure(bool ok) {
     if (!ok)
         host.log(QStringLiteral("raté"));
     return ok;
+}
+
+std::vector<std::pair<uint16_t, uint8_t>> Tuning::windowWrites() const {
+    return {{demodRegister(r::CFRUP1), static_cast<uint8_t>(rx.CarrierWindowUp >> 8)},
+            {demodRegister(r::CFRUP0), static_cast<uint8_t>(rx.CarrierWindowUp)},
+            {demodRegister(r::CFRLOW1), static_cast<uint8_t>(rx.CarrierWindowLow >> 8)},
+            {demodRegister(r::CFRLOW0), static_cast<uint8_t>(rx.CarrierWindowLow)}};
+}
+
+bool Tuning::writeGoingOn(std::vector<std::pair<uint16_t, uint8_t>> writes, uint16_t thenRead, uint8_t* value) {
+    std::vector<hw::DemodAccess> batch;
+    for (const auto& [reg, v] : writes)
+        batch.push_back({reg, v, true});
+    if (thenRead != 0)
+        batch.push_back({thenRead, 0, false});
+    hw::TransferDemodRegisters(chips.link, chips.DemodAddress, batch, true);
+    for (size_t i = 0; i < writes.size(); ++i)
+        logFailure(batch[i].done);
+    if (thenRead == 0)
+        return true;
+    if (batch.back().done)
+        *value = batch.back().value;
+    return batch.back().done;
 }
 
 void Tuning::countSearch() {
@@ -107,28 +132,21 @@ void Tuning::OffsetFrequencyChange(int64_t offsetKhz) {
         rx.CarrierWindowUp = 0;
         rx.CarrierWindowLow = static_cast<uint16_t>(2 * w);
     }
-    const auto logged = [this](bool ok) { logFailure(ok); };
     const uint8_t high = static_cast<uint8_t>(uint16_t(v) >> 8), low = static_cast<uint8_t>(v);
-    const auto writeInit = [&] {
-        logged(write(r::CFRINIT1, high));
-        logged(write(r::CFRINIT0, low));
-        if (stv0910) {
-            logged(writeGlobal(hw::stv0910::P2_CFRIBASE1, high));
-            logged(writeGlobal(hw::stv0910::P2_CFRIBASE0, low));
-        }
+    // The start value goes on after a failed write; the STV0910 holds it twice.
+    const auto initWrites = [&](std::vector<std::pair<uint16_t, uint8_t>> writes, uint16_t thenRead, uint8_t* value) {
+        writes.insert(writes.end(), {{demodRegister(r::CFRINIT1), high}, {demodRegister(r::CFRINIT0), low}});
+        if (stv0910)
+            writes.insert(writes.end(), {{hw::stv0910::P2_CFRIBASE1, high}, {hw::stv0910::P2_CFRIBASE0, low}});
+        return writeGoingOn(std::move(writes), thenRead, value);
     };
-    writeInit();
     uint8_t carcfg = 0;
-    if (!read(r::CARCFG, carcfg))
+    if (!initWrites({}, demodRegister(r::CARCFG), &carcfg))
         return;
     if (lowRateWindow()) {
         if (!write(r::CARCFG, carcfg & 0x7F))
             return;
-        logged(write(r::CFRUP1, static_cast<uint8_t>(rx.CarrierWindowUp >> 8)));
-        logged(write(r::CFRUP0, static_cast<uint8_t>(rx.CarrierWindowUp)));
-        logged(write(r::CFRLOW1, static_cast<uint8_t>(rx.CarrierWindowLow >> 8)));
-        logged(write(r::CFRLOW0, static_cast<uint8_t>(rx.CarrierWindowLow)));
-        writeInit();
+        initWrites(windowWrites(), 0, nullptr);
         host.showDerotatorOffsetInit();
     } else if (write(r::CARCFG, carcfg | 0x80)) {
         host.showDerotatorOffsetInit();
@@ -180,15 +198,10 @@ void Tuning::StartSearchClick() {
         const bool window = lowRateWindow();
         if (!write(r::CARCFG, window ? (v & 0x7F) : (v | 0x80)))
             return false;
-        if (window) {
-            const auto logged = [this](bool ok) { logFailure(ok); };
-            logged(write(r::CFRUP1, static_cast<uint8_t>(rx.CarrierWindowUp >> 8)));
-            logged(write(r::CFRUP0, static_cast<uint8_t>(rx.CarrierWindowUp)));
-            logged(write(r::CFRLOW1, static_cast<uint8_t>(rx.CarrierWindowLow >> 8)));
-            logged(write(r::CFRLOW0, static_cast<uint8_t>(rx.CarrierWindowLow)));
-        }
-        // DMDCFGMD is changed from the value read, so a failed read ends the launch.
-        if (!logFailure(read(r::DMDCFGMD, v)))
+        // The window goes on after a failed write; DMDCFGMD is changed from the value read, so
+        // a failed read ends the launch.
+        if (!logFailure(writeGoingOn(window ? windowWrites() : std::vector<std::pair<uint16_t, uint8_t>>{},
+                                     demodRegister(r::DMDCFGMD), &v)))
             return false;
         v = static_cast<uint8_t>(ui.DopplerCheckbox ? (v | 0x04) : (v & ~0x04));
         // RgSRfix without a choice (its start state) is "A": its -1 would fill the mode bits.

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace receiver {
 
@@ -228,6 +230,12 @@ private:
     void countSearch();
     // Logs "raté" for a failed step that the sequence goes on after; returns `ok`.
     bool logFailure(bool ok);
+    // Writes (chip addresses) that the sequence goes on after, "raté" logged for each that
+    // failed, sharing USB writes; then the read of `thenRead` (a chip address, 0: none) into
+    // `value`, false when that read failed.
+    // The carrier search window's four writes (chip addresses).
+    std::vector<std::pair<uint16_t, uint8_t>> windowWrites() const;
+    bool writeGoingOn(std::vector<std::pair<uint16_t, uint8_t>> writes, uint16_t thenRead = 0, uint8_t* value = nullptr);
     // TSCFGH bit 0 inverted; `readFailure` is logged when the read fails (empty: nothing).
     bool toggleTsFifoReset(const char* readFailure);
     void settleTsFifo();

@@ -153,3 +153,37 @@ TEST_F(BatchedReadTest, WritesShareOneRoundTripAndRepeatFromTheFirstThatFailed) 
     EXPECT_EQ(box->counters().writes, 13u);  // the attempts of a single write
     demod().refuseAccessTo(-1);
 }
+
+TEST_F(BatchedReadTest, WritesAndReadsShareOneWriteInTheirOrder) {
+    auto chip = std::make_shared<FlakyRegisters>(0);
+    box->bus().attach(0xE0, chip);
+    std::array<DemodAccess, 4> batch{{{0xF400, 0x11, true}, {0xF400, 0, false}, {0xF401, 0x22, true}, {0xF402, 0, false}}};
+    box->resetCounters();
+    ASSERT_TRUE(TransferDemodRegisters(installed->link, 0xE0, batch));
+    EXPECT_EQ(box->counters().writes, 1u);
+    EXPECT_EQ(box->counters().reads, 1u);
+    EXPECT_EQ(batch[1].value, 0x11);  // read after the write before it
+    EXPECT_EQ(batch[3].value, 0x42);
+    EXPECT_EQ(chip->writeLog(), (std::vector<std::pair<uint16_t, uint8_t>>{{0xF400, 0x11}, {0xF401, 0x22}}));
+    for (const DemodAccess& a : batch)
+        EXPECT_TRUE(a.done);
+}
+
+TEST_F(BatchedReadTest, AWriteThatAlwaysFailsEndsTheBatchOrIsLeftOut) {
+    // A refused write has the attempts of a single write (13); the batch then ends there, or
+    // with goOn leaves it undone and does the rest.
+    for (bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        auto chip = std::make_shared<FlakyRegisters>(0);
+        chip->refuseAccessTo(0xF401);
+        box->bus().attach(0xE0, chip);
+        std::array<DemodAccess, 3> batch{{{0xF400, 0x11, true}, {0xF401, 0x22, true}, {0xF402, 0, false}}};
+        box->resetCounters();
+        EXPECT_FALSE(TransferDemodRegisters(installed->link, 0xE0, batch, goOn));
+        EXPECT_TRUE(batch[0].done);
+        EXPECT_FALSE(batch[1].done);
+        EXPECT_EQ(batch[2].done, goOn);
+        EXPECT_EQ(box->counters().writes, goOn ? 14u : 13u);
+        EXPECT_EQ(chip->writeLog().front(), (std::pair<uint16_t, uint8_t>{0xF400, 0x11}));
+    }
+}
