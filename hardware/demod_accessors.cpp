@@ -316,10 +316,11 @@ bool ReadTimingLock(ChipState& chips, int16_t& value) {
 }
 
 bool WriteModcodList(ChipState& chips, const std::array<uint8_t, 16>& list) {
+    // The sixteen writes share USB writes; the list ends at the first that fails.
+    std::array<DemodAccess, 16> writes{};
     for (size_t k = 0; k < list.size(); ++k)
-        if (!writePath(chips, static_cast<uint16_t>(MODCODLST0 + k), list[k]))
-            return false;
-    return true;
+        writes[k] = {chips.pathRegister(static_cast<uint16_t>(MODCODLST0 + k)), list[k], true};
+    return TransferDemodRegisters(chips.link, chips.DemodAddress, writes);
 }
 
 bool ReadModcodList(ChipState& chips, std::array<uint8_t, 16>& list) { return readPathBlock(chips, MODCODLST0, list); }

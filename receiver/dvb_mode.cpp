@@ -68,10 +68,13 @@ void Tuning::StopLDPCmode() {
         return;
     if (!writeGlobal(r::STOPCLK2, static_cast<uint8_t>(v & ~ldpcClockBits(chips.BoardType))))
         return;
-    if (readGlobal(r::STOPCLK2, v))
-        ui.StopClk2txt = hexText(v);
-    if (readGlobal(r::STOPCLK1, v))
-        ui.StopClk1txt = hexText(v);
+    // The two read-backs, each shown when it came, share one USB write.
+    std::array<hw::DemodAccess, 2> back{{{r::STOPCLK2, 0, false}, {r::STOPCLK1, 0, false}}};
+    hw::TransferDemodRegisters(chips.link, chips.DemodAddress, back, true);
+    if (back[0].done)
+        ui.StopClk2txt = hexText(back[0].value);
+    if (back[1].done)
+        ui.StopClk1txt = hexText(back[1].value);
 }
 
 void Tuning::SetLDPCmode() {

@@ -365,3 +365,30 @@ TEST(PassTexts, WorkedExamples) {
     EXPECT_FALSE(receiver::cnNeededValue("dB"));
     EXPECT_FALSE(receiver::cnNeededValue("4,2dB"));
 }
+
+TEST_F(LockTest, ASteadyPassTakesAtMostFourRoundTrips) {
+    // The lock's reads and the stream status share USB writes where nothing comes between them.
+    const std::string file = streamFile("lock_steady.ts", 100);
+    struct Case {
+        int board;
+        Search search;
+    } cases[] = {{5, searchFor(1180000, 1500)}, {1, searchFor(1400000, 27500, DvbMode::DvbS)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        SetUp();
+        lockState = {};
+        passState = {};
+        start(c.board,
+              "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + file +
+                  "\ncarrier = 1400000, 27500, DVB-S, 3/4, 10, -45, " + file + "\n",
+              c.search);
+        ASSERT_TRUE(passUntil([&] { return streaming(); }));
+        tick();
+        box->resetCounters();
+        tick();
+        EXPECT_TRUE(pass().lock().lamp(Lamp::DefinitiveLock));
+        EXPECT_TRUE(pass().lock().lamp(Lamp::Fec));
+        EXPECT_LE(box->counters().writes, 4u);
+        EXPECT_EQ(box->counters().writes, box->counters().reads);
+    }
+}
