@@ -3,6 +3,7 @@
 #include "app/control_widgets.h"
 #include "app/ini_file.h"
 #include "app/main_window.h"
+#include "app/quality_glue.h"
 #include "app/receiver_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace app {
@@ -100,19 +100,25 @@ ReportsSettings ReadReportsSettings(const IniFile& m, const IniFile& fixed) {
     return s;
 }
 
-int32_t CnX10OfText(const QString& StNoise) {
-    static const QRegularExpression number(QStringLiteral("^\\s*(-?\\d+(?:\\.\\d+)?)"));
-    const auto m = number.match(StNoise);
-    return m.hasMatch() ? static_cast<int32_t>(std::lround(m.captured(1).toDouble() * 10)) : 0;
-}
-
 ReportsGlue::ReportsGlue(TfrmMain& window)
     : w_(window),
       web_(std::make_unique<reports::WebReports>(*this, this)),
       messages_(std::make_unique<reports::TuningMessages>(*this, window.control<QTimer>("TimerSendMessage"))) {
-    figures.CnX10 = [this] { return CnX10OfText(w_.control<QLabel>("StNoise")->text()); };
+    figures.CnX10 = [] { return 0; };
     figures.ConstellI = figures.ConstellQ = [] { return std::array<int32_t, 16>{}; };
     figures.LastFreqPreset = [] { return 0; };
+    if (auto* quality = dynamic_cast<QualityGlue*>(window.qualityDisplays.get())) {
+        receiver::QualityState& q = quality->state();
+        const auto samples = [](const auto& atomics) {
+            std::array<int32_t, 16> values{};
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = atomics[k].load();
+            return values;
+        };
+        figures.CnX10 = [&q] { return q.CnX10.load(); };
+        figures.ConstellI = [&q, samples] { return samples(q.constellation.ConstellI); };
+        figures.ConstellQ = [&q, samples] { return samples(q.constellation.ConstellQ); };
+    }
     settings_ = ReadReportsSettings(IniFile(), IniFile());
     builtInQsl_ = drawQslCard(settings_.report.OM_ID);
     w_.control<QLabel>("Image2")->setPixmap(QPixmap::fromImage(builtInQsl_));

@@ -39,17 +39,15 @@ struct ReportsSettings {
 // The keys of the main settings file and of the fixed-name file, with their defaults.
 ReportsSettings ReadReportsSettings(const IniFile& mainFile, const IniFile& fixedFile);
 
-// The C/N in 0.1 dB of the C/N read-out's text ("12.5dB", "10 dB"); 0 when it holds no number.
-int32_t CnX10OfText(const QString& StNoise);
-
 class ReportsGlue : public QObject, public reports::ReportWindow, public reports::TuningMessageWindow {
 public:
     explicit ReportsGlue(TfrmMain& window);
     ~ReportsGlue() override;
 
-    // Values the reports carry that no control shows; their owners replace these.
+    // Values the reports carry that no control shows: the C/N and constellation of the quality
+    // displays; the preset applied last, which the presets' owner sets.
     struct Figures {
-        std::function<int32_t()> CnX10;  // by default from the C/N read-out's text
+        std::function<int32_t()> CnX10;
         std::function<std::array<int32_t, 16>()> ConstellI;
         std::function<std::array<int32_t, 16>()> ConstellQ;
         std::function<int()> LastFreqPreset;  // 0: no preset applied yet

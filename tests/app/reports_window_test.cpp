@@ -5,6 +5,7 @@
 
 #include "app/control_widgets.h"
 #include "app/main_window.h"
+#include "app/quality_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
@@ -85,6 +86,12 @@ protected:
         c<QLabel>("FecTxt")->setText(QStringLiteral("QPSK  2/3 S P"));
         for (const char* name : {"zLedCarrier", "zLedSync", "zLedTSdataStatus"})
             c<ctl::TzLed>(name)->SetLEDColor(ctl::lctGreen);
+        // The C/N and the constellation as the quality displays and the sampler left them.
+        c<QTimer>("TmrConstell")->stop();
+        receiver::QualityState& q = dynamic_cast<app::QualityGlue&>(*window_->qualityDisplays).state();
+        q.CnX10 = 125;
+        q.constellation.ConstellI[0] = 100;
+        q.constellation.ConstellQ[0] = -128;
     }
 
     platform::VirtualClock clock_;
@@ -115,9 +122,10 @@ TEST_F(ReportsWindowTest, WebSwitchPostsWhatTheWindowShows) {
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(server.body(i), expected);
     EXPECT_TRUE(xmlIsValid(expected));
-    for (const char* element : {"<Freq>01255000 kHz</Freq>", "<SR>2000 kS</SR>", "<MER>12.5dB</MER>",
-                                "<RFLevel>-48</RFLevel>", "<Locator>JN18du</Locator>", "<OM_ID>F4XYZ</OM_ID>",
-                                "<DirAntenne>NE 45</DirAntenne>", "<VitErr>LDPC_0</VitErr>"})
+    for (const char* element :
+         {"<Freq>01255000 kHz</Freq>", "<SR>2000 kS</SR>", "<MER>12.5dB</MER>", "<RFLevel>-48</RFLevel>",
+          "<Locator>JN18du</Locator>", "<OM_ID>F4XYZ</OM_ID>", "<DirAntenne>NE 45</DirAntenne>",
+          "<VitErr>LDPC_0</VitErr>", "<Constellations><IQPos I=\"75\" Q=\"-96\"/><IQPos I=\"0\" Q=\"0\"/>"})
         EXPECT_TRUE(expected.contains(element)) << element;
     EXPECT_TRUE(waitFor([&] { return text("SizeMemStream") == QString::number(expected.size()); }, 2000));
     EXPECT_EQ(text("NbWebErrTxt"), QStringLiteral("0"));
