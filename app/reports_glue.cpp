@@ -108,7 +108,7 @@ ReportsGlue::ReportsGlue(TfrmMain& window)
     figures.ConstellI = figures.ConstellQ = [] { return std::array<int32_t, 16>{}; };
     figures.LastFreqPreset = [] { return 0; };
     if (auto* quality = dynamic_cast<QualityGlue*>(window.qualityDisplays.get())) {
-        receiver::QualityState& q = quality->state();
+        receiver::QualityState& q = quality->qualityState();
         const auto samples = [](const auto& atomics) {
             std::array<int32_t, 16> values{};
             for (size_t k = 0; k < values.size(); ++k)

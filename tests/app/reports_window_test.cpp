@@ -88,7 +88,7 @@ protected:
             c<ctl::TzLed>(name)->SetLEDColor(ctl::lctGreen);
         // The C/N and the constellation as the quality displays and the sampler left them.
         c<QTimer>("TmrConstell")->stop();
-        receiver::QualityState& q = dynamic_cast<app::QualityGlue&>(*window_->qualityDisplays).state();
+        receiver::QualityState& q = dynamic_cast<app::QualityGlue&>(*window_->qualityDisplays).qualityState();
         q.CnX10 = 125;
         q.constellation.ConstellI[0] = 100;
         q.constellation.ConstellQ[0] = -128;
