@@ -1,6 +1,7 @@
 #include "app/quality_glue.h"
 
 #include "app/control_widgets.h"
+#include "app/expert_glue.h"
 #include "app/main_window.h"
 #include "app/receiver_glue.h"
 #include "controls/comp_canvas.h"
@@ -55,7 +56,8 @@ void drawThrough(ctl::TzCompCanvas* canvas, QWidget* control, const QImage& imag
 }  // namespace
 
 QualityGlue::QualityGlue(TfrmMain& window)
-    : receiver::QualityPanel(window.chips, window.receiverState, window.streamState, lock, lockChoices, choices, state, *this),
+    : receiver::QualityPanel(window.chips, window.receiverState, window.streamState, lock, lockChoices, choices, state, *this,
+                              &window.smallDisplays),
       window_(window) {
     readWindow();
     setConstellationScale(choices.Agc2Ref);
@@ -153,6 +155,14 @@ void QualityGlue::dessineTraceDerot() {
 }
 
 // ------------------------------------------------------------------ QualityView
+
+void QualityGlue::AfficheCarrierDeviation() {
+    // The expert glue reads the offset into the receiver's values and shows the frequency received.
+    window_.expertGlue->AfficheCarrierDeviation();
+    state.CarrierOffset = window_.receiverState.CarrierOffset;
+}
+void QualityGlue::readLnaRegisters() { window_.expertGlue->ReadLNAregisters(); }
+void QualityGlue::getIQswapState() { window_.expertGlue->getIQswapState(); }
 
 void QualityGlue::log(const QString& line) { window_.log(line); }
 

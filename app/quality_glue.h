@@ -45,6 +45,10 @@ public:
     void AfficheFec() override;
     void AfficheAndOptimiseModCod() override;
     void dessineTraceDerot() override;
+    // The expert controls' part of the pass.
+    void AfficheCarrierDeviation() override;
+    void readLnaRegisters() override;
+    void getIQswapState() override;
 
     // QualityView
     void log(const QString& line) override;

@@ -5,6 +5,7 @@
 #include "app/control_widgets.h"
 #include "app/expert_glue.h"
 #include "app/main_window.h"
+#include "app/receiver_glue.h"
 #include "controls/gradient_button.h"
 #include "emulator/boards.h"
 #include "emulator/box_files.h"
@@ -15,13 +16,17 @@
 #include "support/recording_notifier.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -174,4 +179,42 @@ TEST_F(ExpertGlueTest, DumpButtonWritesIntoTheCurrentFolder) {
     QDir::setCurrent(before);
     EXPECT_TRUE(QFile::exists(dir.filePath("contenuSTV0913.txt")));
     EXPECT_TRUE(QFile::exists(dir.filePath("contenuSTV6111.txt")));
+}
+
+TEST_F(ExpertGlueTest, SmallDisplaysFollowARetuneAndThePasses) {
+    // Board 5 with a DVB-S2 carrier at 1180 MHz; both displays on.
+    std::ifstream in(boxFilePath("board5.box"));
+    std::stringstream text;
+    text << in.rdbuf() << "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n";
+    box.emplace(testsupport::describedBox(text.str()));
+    window.emplace();
+    window->smallDisplays.OledOn = window->smallDisplays.DigoleOn = true;
+    ASSERT_TRUE(window->FormCreate({}));
+    control<app::RadioGroup>("Select2ModRg")->setItemIndex(0);
+    control<app::RadioGroup>("FecSQPSKrg")->setItemIndex(0);
+    control<app::RadioGroup>("DVBmodeRg")->setItemIndex(1);
+    const auto type = [this](const char* name, const QString& value) {
+        auto* e = control<QLineEdit>(name);
+        e->setText(value);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(e, &enter);
+    };
+    control<app::RadioGroup>("FplugChoiceRg")->setItemIndex(0);
+    control<QLineEdit>("MskLNBOffset")->setText("00000000");
+    type("mskSymbolRate", "01500");
+    type("mskFrequency", "01180000");
+    for (int n = 0; n < 20; ++n) {
+        window->receiverGlue->tmrUpdateTimer();
+        clock.advance(100'000);
+    }
+    const emu::DigoleModel& digole = *emu::chipAt<emu::DigoleModel>(**box, 0x4E);
+    EXPECT_EQ(digole.rowText(2), "    TUNER A ");
+    EXPECT_TRUE(digole.rowText(3).startsWith("Freq: 01180000"));
+    EXPECT_TRUE(digole.rowText(4).startsWith("SR:  01500"));
+    EXPECT_TRUE(digole.rowText(5).startsWith("RF level:-50dBm")) << digole.rowText(5).toStdString();
+    EXPECT_TRUE(digole.rowText(6).startsWith("MER: ")) << digole.rowText(6).toStdString();
+    EXPECT_GT(digole.rowText(6).trimmed().size(), 4);
+    const emu::OledModel& oled = *emu::chipAt<emu::OledModel>(**box, 0x78);
+    digole.picture().save(picturePath("digole-retuned-board5.png"));
+    oled.picture().save(picturePath("oled-retuned-board5.png"));
 }
