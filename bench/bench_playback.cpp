@@ -5,7 +5,7 @@
 // fed to the first frame painted.
 //
 // The first picture after a program change: the graph plays the stream, the program changes
-// (the codec change's rebuild: feed off, wait, free, build, map the PIDs, feed on) and the
+// (the codec change's rebuild: feed off, free, build, map the PIDs, feed on) and the
 // stream is fed again from the file's start; the time from the change and from the first
 // block fed to the first picture painted, beside `gst-launch-1.0 playbin` on the same file
 // to ximagesink under Xvfb (from its opening of the file, and from its start, to its first
@@ -225,7 +225,7 @@ bool firstPictureAfterProgramChange(const QString& path, FirstPicture& result) {
         feeder.setSink([&, timed](const uint8_t* data, uint32_t size) {
             if (timed && firstBlockNs.load() < 0)
                 firstBlockNs.store(clock.nsecsElapsed());
-            stream::UniversalSourceSendData(data, size);
+            stream::UniversalSourceSendDataWhileOn(streamState.GraphFeedOn, data, size);
         });
         stream::UniversalSourceSetBuffer(10 * 1316);
         feeder.start();

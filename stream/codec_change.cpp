@@ -6,8 +6,6 @@
 #include "stream/playback_volume.h"
 #include "stream/stream_state.h"
 
-#include <QThread>
-
 #include <algorithm>
 
 namespace stream {
@@ -17,10 +15,10 @@ namespace {
 const QString videoItems[] = {QStringLiteral("Mpeg2"), QStringLiteral("H264"), QStringLiteral("H265")};
 const QString audioItems[] = {QStringLiteral("MPA"), QStringLiteral("AAC"), QStringLiteral("AC3")};
 
-// Free the graph the reader feeds: feed off, let a feed call in progress end, free.
+// Free the graph the reader feeds: feed off, free. A feed call in progress ends before the
+// free, one that comes after finds the feed off (UniversalSourceSendDataWhileOn): no wait.
 void dropGraph(CodecChangeWindow& window) {
     window.streamState().GraphFeedOn.store(0);
-    window.sleepMs(200);
     FreeDirectShowGraph();
     window.setGraphLed(false);
 }
@@ -43,8 +41,6 @@ void buildGraph(CodecChangeWindow& window, int videoPid, int audioPid) {
 }
 
 }  // namespace
-
-void CodecChangeWindow::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 QString videoCodecOfItem(int item) { return item >= 0 && item < 3 ? videoItems[item] : QString(); }
 QString audioCodecOfItem(int item) { return item >= 0 && item < 3 ? audioItems[item] : QString(); }

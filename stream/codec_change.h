@@ -43,8 +43,6 @@ public:
     // `AudioLevelBar` position (0..65535) and `zcWaveVolume2`.
     virtual int audioLevelPosition() const = 0;
     virtual ctl::TzcWaveVolume& waveVolume() = 0;
-    // The plain wait of a rebuild (200 ms, for a feed call in progress to end).
-    virtual void sleepMs(int ms);
     // The codec pair and PIDs the window holds.
     virtual PlaybackChoice& playback() = 0;
     // The stream state the window holds (the graph feed switch).

@@ -8,6 +8,7 @@
 // message boxes are put up by the GUI thread (stream::postMessage), which also turns
 // `LedGraphe` off; the reader never waits for them.
 
+#include <atomic>
 #include <cstdint>
 
 namespace stream {
@@ -16,5 +17,10 @@ namespace stream {
 void UniversalSourceSetBuffer(uint32_t byteCount);
 // Pushes byteCount transport-stream bytes (whole 188-byte packets) into the graph.
 void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount);
+// UniversalSourceSendData while the feed switch `feedOn` is on. The switch is read under the
+// graph's lock: once it is off, a graph freed after it is never entered and no "No Graph" is
+// reported, and a free waits for a call that still found it on. So whoever frees the graph
+// needs no wait after switching the feed off.
+void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const uint8_t* buffer, uint32_t byteCount);
 
 }  // namespace stream

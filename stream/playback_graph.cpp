@@ -189,11 +189,15 @@ void UniversalSourceSetBuffer(uint32_t byteCount) {
     }
 }
 
-void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount) {
+namespace {
+
+void sendData(const std::atomic<uint8_t>* feedOn, const uint8_t* buffer, uint32_t byteCount) {
     bool ok = true;
     TDirectShowGraph* graph = nullptr;
     {
         std::shared_lock lock(graphMutex);
+        if (feedOn && !feedOn->load())
+            return;
         graph = playbackGraph;
         if (graph)
             ok = graph->sendData(buffer, byteCount);
@@ -208,6 +212,14 @@ void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount) {
         postMessage(QStringLiteral("UniversalSourceSendData stop"), platform::MessageIcon::Error);
         postGraphGone();
     }
+}
+
+}  // namespace
+
+void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount) { sendData(nullptr, buffer, byteCount); }
+
+void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const uint8_t* buffer, uint32_t byteCount) {
+    sendData(&feedOn, buffer, byteCount);
 }
 
 }  // namespace stream

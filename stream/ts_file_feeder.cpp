@@ -92,7 +92,12 @@ void TsFileFeeder::run() {
     if (!sink) {
         if (!feedFlag_ || feedFlag_->load())
             UniversalSourceSetBuffer(static_cast<uint32_t>(chunkSize));
-        sink = [](const uint8_t* data, uint32_t size) { UniversalSourceSendData(data, size); };
+        sink = [flag = feedFlag_](const uint8_t* data, uint32_t size) {
+            if (flag)
+                UniversalSourceSendDataWhileOn(*flag, data, size);
+            else
+                UniversalSourceSendData(data, size);
+        };
     }
     std::vector<uint8_t> chunk;
     chunk.reserve(chunkSize);

@@ -35,7 +35,9 @@ constexpr int32_t MaxFeedBlocks = 30;
 class PlaybackGraphFeed : public GraphFeedSink {
 public:
     void setBuffer(uint32_t byteCount) override { UniversalSourceSetBuffer(byteCount); }
-    void send(const uint8_t* buffer, uint32_t byteCount) override { UniversalSourceSendData(buffer, byteCount); }
+    void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>& feedOn) override {
+        UniversalSourceSendDataWhileOn(feedOn, buffer, byteCount);
+    }
 };
 
 PlaybackGraphFeed playbackGraphFeed;
@@ -256,7 +258,7 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
             break;
         }
         if (feedIndex_ == 0 && count - i >= feedBlocks_) {
-            feedSink.load()->send(blocks[i].data(), feedBlocks_ * TsBlockSize);
+            feedSink.load()->send(blocks[i].data(), feedBlocks_ * TsBlockSize, state_.GraphFeedOn);
             i += feedBlocks_;
             continue;
         }
@@ -264,7 +266,7 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
         ++i;
         if (++feedIndex_ >= feedBlocks_) {
             if (state_.GraphFeedOn.load())
-                feedSink.load()->send(feedBuffer_.data(), feedBlocks_ * TsBlockSize);
+                feedSink.load()->send(feedBuffer_.data(), feedBlocks_ * TsBlockSize, state_.GraphFeedOn);
             feedIndex_ = 0;
         }
     }

@@ -35,7 +35,8 @@ class GraphFeedSink {
 public:
     virtual ~GraphFeedSink() = default;
     virtual void setBuffer(uint32_t byteCount) = 0;
-    virtual void send(const uint8_t* buffer, uint32_t byteCount) = 0;
+    // Sends while the feed switch `feedOn` is on (checked again where the graph is entered).
+    virtual void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>& feedOn) = 0;
 };
 // Replaces the sink (null restores the playback graph's); returns the previous one.
 GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink);

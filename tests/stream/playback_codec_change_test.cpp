@@ -45,7 +45,6 @@ public:
     void selectProgram1() override { ++program1; }
     int audioLevelPosition() const override { return level; }
     ctl::TzcWaveVolume& waveVolume() override { return volume; }
-    void sleepMs(int ms) override { slept += ms; }
     stream::PlaybackChoice& playback() override { return choice; }
     stream::StreamState& streamState() override { return state_; }
 
@@ -58,7 +57,6 @@ public:
     int program1 = 0;
     int level = 32768;
     ctl::TzcWaveVolume volume;
-    int slept = 0;
     stream::PlaybackChoice choice;
 
 private:
@@ -103,7 +101,6 @@ TEST_F(CodecChangeTest, VideoChangeBuildsThePairAndMapsTheChosenPids) {
     EXPECT_TRUE(window->led);
     EXPECT_EQ(streamState.GraphFeedOn.load(), 1);
     EXPECT_EQ(window->formatItem, 3);
-    EXPECT_EQ(window->slept, 200) << "the wait for a feed call in progress before the graph goes";
     const auto stats = stream::playbackStats();
     EXPECT_EQ(stats.fileName, "decod H264AAC.grf");
     EXPECT_EQ(stats.videoPid, 256);

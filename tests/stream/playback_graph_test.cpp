@@ -482,6 +482,36 @@ TEST_F(PlaybackTest, FeedingWhileTheGraphIsRebuiltIsSafe) {
     EXPECT_GT(fast.bytesFed(), 0u);
 }
 
+// The codec change frees the graph right after switching the feed off: a feed call that
+// comes in between finds the switch off, never a freed graph ("No Graph").
+TEST_F(PlaybackTest, AFeedSwitchedOffNeverMeetsAFreedGraph) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    streamState.GraphFeedOn.store(1);
+    stream::TsFileFeeder fast;  // its feed follows the switch
+    fast.setFeedFlag(&streamState.GraphFeedOn);
+    ASSERT_TRUE(fast.open(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts")))));
+    fast.setSpeed(0);
+    fast.setLoop(true);
+    fast.start();
+    for (int i = 0; i < 40; ++i) {
+        streamState.GraphFeedOn.store(0);
+        stream::FreeDirectShowGraph();
+        ASSERT_TRUE(build(i % 2 ? "H264" : "Mpeg2", "AAC")) << error.toStdString();
+        stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+        streamState.GraphFeedOn.store(1);
+        pumpFor(10);
+    }
+    for (int waited = 0; fast.bytesFed() == 0 && waited < 5000; waited += 50)
+        pumpFor(50);
+    fast.stop();
+    pumpFor(50);
+    EXPECT_GT(fast.bytesFed(), 0u);
+    EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+    EXPECT_TRUE(stream::PlaybackGraphExists());
+}
+
 // The audio level is kept across graphs and applied to each new one's volume element.
 TEST_F(PlaybackTest, TheAudioLevelIsReappliedOnEveryRebuild) {
     stream::installPlaybackWaveMapper();
