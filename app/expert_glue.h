@@ -46,6 +46,7 @@ public:
     void showFrequencyOnDisplays(const QString& text) override;
     void showSymbolRateOnDisplays(const QString& text) override;
     void showSocketOnDisplays(bool socketB) override;
+    void showFrequencyReceived() override;
     void showDerotatorConfig() override { AfficheDerotatorConfig(); }
     void changeDerotatorConfig() override { ChangeDerotatorConfig(); }
     void showIqCompensation() override { getIQCompensationState(); }

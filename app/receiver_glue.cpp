@@ -9,6 +9,7 @@
 #include "controls/led_bar_graph.h"
 #include "controls/two_beam_scope.h"
 #include "hardware/boards.h"
+#include "receiver/carrier_loop_controls.h"
 #include "receiver/tuner_controls.h"
 #include "stream/ts_reader.h"
 
@@ -75,12 +76,6 @@ void setQuietly(ctl::TzcCheckBox* box, bool checked) {
 }
 
 }  // namespace
-
-int64_t frequencyFound(int32_t carrierOffsetKhz, uint32_t tunerReadKhz, uint32_t ifRequestedKhz, double ppm,
-                       uint32_t lnbOffsetKhz) {
-    return int64_t(carrierOffsetKhz) + tunerReadKhz - receiver::roundHalfEven(double(ifRequestedKhz) * ppm / 1'000'000.0) +
-           lnbOffsetKhz;
-}
 
 LnbCorrection lnbCorrection(uint32_t freqRequestedKhz, int64_t foundIfKhz) {
     const int64_t offset = int64_t(freqRequestedKhz) - foundIfKhz;
@@ -408,7 +403,9 @@ void ReceiverGlue::entered(QObject* edit) {
 
 void ReceiverGlue::CopyFreqBtnClick() {
     const receiver::ReceiverState& rx = window_.receiverState;
-    const int64_t found = frequencyFound(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested, rx.CalibrationPpm, rx.LnbOffset);
+    // The LNB offset is added whatever the sign shows.
+    const int64_t found = receiver::frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested,
+                                                      rx.CalibrationPpm, rx.LnbOffset, QStringLiteral("-"));
     run([this, found](receiver::Tuning& t) {
         ui_.mskFrequency = QString::asprintf("%.8lld", static_cast<long long>(found));
         t.mskFrequencyChange();
@@ -419,7 +416,8 @@ void ReceiverGlue::CorrectLNBFreqBtnClick() {
     if (window_.control<ImageLed>("LedLockDefinitif")->tag() == 0)
         return;
     const receiver::ReceiverState& rx = window_.receiverState;
-    const int64_t foundIf = frequencyFound(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested, rx.CalibrationPpm, 0);
+    const int64_t foundIf =
+        receiver::frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested, rx.CalibrationPpm, 0, QStringLiteral("-"));
     const LnbCorrection c = lnbCorrection(rx.FreqRequested, foundIf);
     run([this, c](receiver::Tuning& t) {
         ui_.OffsetSignBtn = c.sign;
@@ -514,6 +512,8 @@ void ReceiverGlue::pullChoices() {
 void ReceiverGlue::tmrUpdateTimer() {
     pullChoices();
     measurement_.tmrUpdateTimer();
+    if (!pass_.paused)
+        peers_->showFrequencyReceived();
 }
 
 void ReceiverGlue::log(const QString& line) { window_.log(line); }

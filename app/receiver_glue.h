@@ -36,6 +36,8 @@ public:
     virtual void changeDerotatorConfig() {}    // ChangeDerotatorConfig
     virtual void showIqCompensation() {}       // getIQCompensationState
     virtual void showDelineatorStatus() {}     // AfficheDelineatorStatus
+    // StFreqReal: the frequency received, from the carrier offset the pass read.
+    virtual void showFrequencyReceived() {}
     virtual void clearRemoteMessages() {}      // MessageFields and MemoStation
     // The window's place kept for the display modes, and the picture-format detection.
     virtual void keepWindowPosition() {}
@@ -160,10 +162,6 @@ private:
     int depth_ = 0;  // handlers running (a handler may run another)
 };
 
-// The frequency the carrier was found on (kHz): the measured offset and the tuner's read-back,
-// less the ppm correction, plus the LNB offset.
-int64_t frequencyFound(int32_t carrierOffsetKhz, uint32_t tunerReadKhz, uint32_t ifRequestedKhz, double ppm,
-                       uint32_t lnbOffsetKhz);
 // The LNB offset that brings the entered frequency onto the carrier found, with the sign
 // caption it needs ("-" for an offset of 0 or more).
 struct LnbCorrection {

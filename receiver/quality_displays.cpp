@@ -73,8 +73,10 @@ void QualityPanel::AfficheTimingLock() {
 
 void QualityPanel::AfficheCarrierDeviation() {
     int32_t offset = 0;
+    // The one read of the pass: the trace's value and the receiver's, which the frequency
+    // received and the retune buttons use.
     if (hw::ReadCarrierOffset(chips_, offset))
-        state_.CarrierOffset = offsetNegated(chips_.BoardType) ? -offset : offset;
+        rx_.CarrierOffset = state_.CarrierOffset = offsetNegated(chips_.BoardType) ? -offset : offset;
 }
 
 // ------------------------------------------------------------------ C/N and margin

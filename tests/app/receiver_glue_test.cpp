@@ -10,6 +10,7 @@
 #include "app/quality_glue.h"
 #include "app/receiver_glue.h"
 #include "app/ui_dump.h"
+#include "receiver/carrier_loop_controls.h"
 #include "controls/comp_canvas.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
@@ -18,7 +19,6 @@
 #include "hardware/demod_accessors.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
-#include "hardware/symbol_rate.h"
 #include "hardware/transfer_trace.h"
 #include "stream/ts_reader.h"
 #include "support/i2c_trace.h"
@@ -181,14 +181,12 @@ TEST_F(WindowRoad, TypedFrequencyAndRateLockOnEveryBoardAndSocket) {
             ASSERT_GT(passUntil([&] { return window->streamState.TsTotalBytes.load() > 50'000; }, 100), 0)
                 << window->streamState.TsTotalBytes.load();
             EXPECT_TRUE(lit("LedGetTSthreadON"));
-            // Found rate and offset, as the chip reports them.
-            hw::SymbolRateReading rate;
-            int32_t offset = 0;
-            ASSERT_TRUE(window->chips.BoardType >= 5 ? hw::ReadSymbolRateSTV0910(window->chips, rate)
-                                                     : hw::ReadSymbolRate(window->chips, rate));
-            EXPECT_NEAR(rate.rate, QString::fromLatin1(k.rate).toInt() * 1000.0, 5000.0);
-            ASSERT_TRUE(hw::ReadCarrierOffset(window->chips, offset));
-            EXPECT_LE(std::abs(offset), 1500);
+            // The rate found and the frequency received (the offset found applied), in the dump.
+            EXPECT_EQ(text("SRtrouveTxt"), QString::number(QString::fromLatin1(k.rate).toInt()) + QStringLiteral(" kS/s"));
+            const uint32_t downlink = k.khz + (c.socket ? 100000 : 0) + 9'750'000u;
+            const QString received = text("StFreqReal");
+            ASSERT_TRUE(received.endsWith(" kHz")) << received.toStdString();
+            EXPECT_NEAR(received.chopped(4).toLongLong(), downlink, 5) << received.toStdString();
         }
     }
 }
@@ -293,7 +291,7 @@ TEST(RetuneButtons, FrequencyFoundAndLnbCorrection) {
         int64_t found;
     } found[] = {{-3, 739000, 739000, 0, 9750000, 10488997}, {12, 1180000, 1000000, 10, 0, 1180002}};
     for (const Found& f : found)
-        EXPECT_EQ(app::frequencyFound(f.offset, f.tunerRead, f.ifRequested, f.ppm, f.lnb), f.found);
+        EXPECT_EQ(receiver::frequencyReceived(f.offset, f.tunerRead, f.ifRequested, f.ppm, f.lnb, "-"), f.found);
     // Adapt: the offset that brings the entered frequency onto the carrier, and its sign.
     struct Correction {
         uint32_t requested;
@@ -340,4 +338,26 @@ TEST_F(WindowRoad, TheQualityDisplaysShowTheLockedCarrierAndItsConstellation) {
     pass();
     QCoreApplication::processEvents();
     EXPECT_GT(yellowPixels(), 20);
+}
+
+TEST_F(WindowRoad, CopyAndAdaptRetuneOnTheCarrierFound) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    open("board5.box", carriers(ts));
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "01500");
+    ASSERT_GT(passUntil([&] { return locked(); }), 0);
+    pass();  // the carrier offset read
+
+    // "Copy Freq found": the downlink frequency of the carrier in the edit, retuned there.
+    window->control<ctl::TzGradBtn>("CopyFreqBtn")->OnClick();
+    EXPECT_NEAR(text("mskFrequency").toLongLong(), 10'930'000, 5);
+    EXPECT_EQ(text("mskFrequency").size(), 8);
+    ASSERT_GT(passUntil([&] { return locked(); }), 0);
+    pass();
+
+    // "Adapt Offset": the LNB offset that puts the typed frequency on the carrier, with its sign.
+    window->control<ctl::TzGradBtn>("CorrectLNBFreqBtn")->OnClick();
+    EXPECT_EQ(window->control<ctl::TzGradBtn>("OffsetSignBtn")->Caption(), "-");
+    EXPECT_NEAR(text("MskLNBOffset").toLongLong(), 9'750'000, 10);
+    EXPECT_GT(passUntil([&] { return locked(); }), 0);
 }
