@@ -509,6 +509,16 @@ void ReceiverGlue::pullChoices() {
     choices_.PanelReglages = w.control<QWidget>("PanelReglages")->isVisible();
 }
 
+void ReceiverGlue::keepWindowPosition() {
+    if (window_.display)
+        window_.display->keepWindowPosition();
+}
+
+void ReceiverGlue::detectPictureFormat() {
+    if (window_.display)
+        window_.display->detectPictureFormat();
+}
+
 void ReceiverGlue::tmrUpdateTimer() {
     pullChoices();
     measurement_.tmrUpdateTimer();

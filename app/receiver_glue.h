@@ -39,9 +39,6 @@ public:
     // StFreqReal: the frequency received, from the carrier offset the pass read.
     virtual void showFrequencyReceived() {}
     virtual void clearRemoteMessages() {}      // MessageFields and MemoStation
-    // The window's place kept for the display modes, and the picture-format detection.
-    virtual void keepWindowPosition() {}
-    virtual void detectPictureFormat() {}
 };
 
 class ReceiverGlue : public QObject,
@@ -118,8 +115,9 @@ public:
     void showIqAmplitude(const QString& text) override;
     void showIqQuadrature(const QString& text) override;
     void showEqualizer(const std::array<int, 8>& positive, const std::array<int, 8>& negative) override;
-    void keepWindowPosition() override { peers_->keepWindowPosition(); }
-    void detectPictureFormat() override { peers_->detectPictureFormat(); }
+    // The window's display keeps its place and detects the picture's format.
+    void keepWindowPosition() override;
+    void detectPictureFormat() override;
 
     // SearchControl
     void relaunchSearch() override;

@@ -7,10 +7,12 @@
 #include "app/control_widgets.h"
 #include "app/interface_colours.h"
 #include "app/main_window.h"
+#include "app/receiver_glue.h"
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
+#include "controls/led.h"
 #include "stream/video_panel.h"
 
 #include <QApplication>
@@ -38,9 +40,31 @@ E itemOf(const RadioGroup* group, E fallback, int count) {
     return i >= 0 && i < count ? E(i) : fallback;
 }
 
+// The trace the window's quality displays draw, and the pass counter its measurement pass keeps.
+class WindowTraceHooks : public DisplayHooks {
+public:
+    explicit WindowTraceHooks(TfrmMain& window) : window_(window) {}
+    void redrawCarrierTrace() override {
+        if (window_.qualityDisplays)
+            window_.qualityDisplays->dessineTraceDerot();
+    }
+    void resetTracePassCount() override {
+        if (window_.receiverGlue)
+            window_.receiverGlue->passState().TracePassCount = 0;
+    }
+
+private:
+    TfrmMain& window_;
+};
+
 }  // namespace
 
-WindowDisplay::WindowDisplay(TfrmMain& window, DisplayState& state) : QObject(&window), window_(window), state_(state) {
+WindowDisplay::WindowDisplay(TfrmMain& window, DisplayState& state)
+    : QObject(&window),
+      window_(window),
+      state_(state),
+      windowHooks_(std::make_unique<WindowTraceHooks>(window)),
+      hooks_(windowHooks_.get()) {
     DecodingPanel* decoding = window_.PanelDecodage;
     onControlChange(decoding->RgAffichage(), [this] { BtnAffichageChange(); });
     onControlChange(decoding->RgFormat(), [this] { PresetAffichage(); });
@@ -60,7 +84,10 @@ WindowDisplay::WindowDisplay(TfrmMain& window, DisplayState& state) : QObject(&w
     TabloBtnStationCreate();
 }
 
-void WindowDisplay::setHooks(DisplayHooks* hooks) { hooks_ = hooks ? hooks : &defaultHooks_; }
+WindowDisplay::~WindowDisplay() = default;
+
+void WindowDisplay::setHooks(DisplayHooks* hooks) { hooks_ = hooks ? hooks : windowHooks_.get(); }
+
 
 ModeState WindowDisplay::modeState() const {
     return {window_.DisplayMode, itemOf(window_.PanelDecodage->RgAffichage(), Zoom::X1, 3),
@@ -241,6 +268,34 @@ void WindowDisplay::SeeLicenseBtnClick() {
                        window_.PanelDecodage->CheckInfo()->Checked(), window_.PanelInstruments->geometry());
     applyPlace(window_.PanelMemo1, panels.memo);
     applyPlace(window_.LicensePanel, panels.license);
+}
+
+void WindowDisplay::keepWindowPosition() {
+    if (window_.DisplayMode == 0 || window_.DisplayMode == 4 || window_.PanelQuit->ExpertOnOff()->isOn()) {
+        state_.FormTopPos = window_.y();
+        state_.FormLeftPos = window_.x();
+    }
+}
+
+void WindowDisplay::detectPictureFormat() {
+    DecodingPanel* decoding = window_.PanelDecodage;
+    auto* formatTxt = decoding->control<QLabel>("FormatTxt");
+    if (formatTxt->text() != QStringLiteral("?"))
+        return;
+    const int colour = window_.pnlVideo->pixel(10, 10);
+    if (colour == int(stream::VideoPanel::NoPictureTColor) || colour == -1 || !decoding->LedGraphe()->Enabled())
+        return;
+    const QSize picture = window_.pnlVideo->frameSize();
+    const int height = std::min(picture.height(), 1080);
+    decoding->control<QLabel>("largeurTxt")->setText(QString::number(picture.width()));
+    decoding->control<QLabel>("hauteurTxt")->setText(QString::number(height));
+    const std::optional<PictureFormat> format = detectedFormat(picture.width(), height);
+    if (!format)
+        return;
+    formatTxt->setText(formatText(*format));
+    state_.PictureFormatText = formatText(*format);
+    state_.PictureFormatIndex = int(*format);
+    decoding->RgFormat()->setItemIndex(int(*format));  // its handler lays the window out
 }
 
 void WindowDisplay::LangueChange(Language language) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class TfrmMain;
 
@@ -38,7 +39,8 @@ struct DisplayState {
     uint16_t VideoHeight = 540;
 };
 
-// What the layout asks of the carrier-offset trace; nothing until the trace is built.
+// What the layout asks of the carrier-offset trace (the window's quality displays and measurement
+// pass by default).
 class DisplayHooks {
 public:
     virtual ~DisplayHooks() = default;
@@ -50,6 +52,8 @@ class WindowDisplay : public QObject {
     Q_OBJECT
 public:
     WindowDisplay(TfrmMain& window, DisplayState& state);
+    ~WindowDisplay() override;
+    // Null: the window's own trace and pass counter.
     void setHooks(DisplayHooks* hooks);
 
     // Lays the window out (SetAffichage).
@@ -65,6 +69,11 @@ public:
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void VoirInfos();
     void SeeLicenseBtnClick();
+
+    // The measurement pass's part: the window's place kept while it is a normal, adapted or expert
+    // window; the format of the decoded picture chosen while FormatTxt shows "?".
+    void keepWindowPosition();
+    void detectPictureFormat();
 
     // The captions of the language routine in `language`, and the title by board.
     void LangueChange(Language language);
@@ -87,8 +96,8 @@ private:
 
     TfrmMain& window_;
     DisplayState& state_;
-    DisplayHooks defaultHooks_;
-    DisplayHooks* hooks_ = &defaultHooks_;
+    std::unique_ptr<DisplayHooks> windowHooks_;
+    DisplayHooks* hooks_;
     std::array<ctl::TzGradBtn*, 6> programButtons_{};
     // What a sizeable border adds to the client area, measured while the window has one.
     QSize borderExtent_;

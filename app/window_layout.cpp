@@ -73,6 +73,17 @@ QString formatText(PictureFormat format) {
     return QStringLiteral("?");
 }
 
+std::optional<PictureFormat> detectedFormat(int width, int height) {
+    if (height <= 0)
+        return std::nullopt;
+    const int ratio = roundEven(width * 100.0 / height);
+    if (ratio >= 120 && ratio <= 150)
+        return PictureFormat::Ratio4x3;
+    if (ratio >= 170)
+        return PictureFormat::Ratio16x9;
+    return PictureFormat::Square;
+}
+
 QSize pictureSize(PictureFormat format, const QString& widthText, const QString& heightText) {
     const int height = DefaultVideoHeight;
     switch (format) {

@@ -108,6 +108,10 @@ LayoutResult computeLayout(const LayoutInput& in);
 // top edge lies on one of `screens`, else moved into the screen nearest to it.
 QPoint bringOntoScreen(const QRect& frame, std::span<const QRect> screens);
 
+// The format a decoded picture of this size shows: 4/3 for a width-to-height ratio (x 100, rounded)
+// of 120 to 150, 16/9 from 170, 1/1 otherwise; none for a picture without height.
+std::optional<PictureFormat> detectedFormat(int width, int height);
+
 // The text a format item writes into FormatTxt.
 QString formatText(PictureFormat format);
 

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
+#include "app/receiver_glue.h"
 #include "app/ui_dump.h"
 #include "app/window_display.h"
 #include "controls/flat_check_box.h"
@@ -317,6 +318,12 @@ TEST(WindowDisplay, InfoLicenceAndTheTrace) {
     w.control<ctl::TzGradBtn>("LicenseCloseBtn")->Click();
     EXPECT_TRUE(Dump(w).visible("PanelMemo1"));
     EXPECT_EQ(hooks.resets, 0);
+    w.receiverGlue->passState().TracePassCount = 7;
+    w.display->setHooks(nullptr);  // the window's own: the measurement pass's counter
+    w.PanelDecodage->CheckInfo()->SetChecked(false);
+    EXPECT_EQ(w.receiverGlue->passState().TracePassCount, 0);
+    w.display->setHooks(&hooks);
+    w.PanelDecodage->CheckInfo()->SetChecked(true);
     w.PanelDecodage->CheckInfo()->SetChecked(false);
     EXPECT_FALSE(Dump(w).visible("PanelMemo1"));
     EXPECT_EQ(hooks.resets, 1);
@@ -413,6 +420,59 @@ TEST(WindowDisplay, ColourSchemeLedsAndProgramButtons) {
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(button->EndColor(), QColor(160, 160, 164));
     }
+}
+
+TEST(WindowDisplay, PictureFormatDetectedFromTheDecodedPicture) {
+    ShownWindow shown;
+    TfrmMain& w = shown.window;
+    ASSERT_EQ(Dump(w).caption("FormatTxt"), "?");
+    // No picture yet, or no graph: nothing is chosen.
+    w.display->detectPictureFormat();
+    EXPECT_EQ(Dump(w).caption("largeurTxt"), "????");
+    QImage frame(1920, 1088, QImage::Format_RGB32);
+    frame.fill(Qt::darkBlue);
+    w.pnlVideo->presentFrame(frame);
+    QCoreApplication::processEvents();
+    w.display->detectPictureFormat();
+    EXPECT_EQ(Dump(w).caption("largeurTxt"), "????");
+
+    w.setGraphLed(true);
+    w.display->detectPictureFormat();
+    Dump dump(w);
+    EXPECT_EQ(dump.caption("largeurTxt"), "1920");
+    EXPECT_EQ(dump.caption("hauteurTxt"), "1080");  // a taller picture counts as 1080
+    EXPECT_EQ(dump.caption("FormatTxt"), "16/9");
+    EXPECT_EQ(dump.window()["format"].toString(), "16/9");
+    EXPECT_EQ(dump.geometry("pnlVideo"), QRect(170, 13, 960, 540));
+    EXPECT_EQ(w.displayState.PictureFormatIndex, 1);
+    // Once chosen, the detection stays off until "auto" is chosen again.
+    w.PanelDecodage->control<QLabel>("largeurTxt")->setText("1");
+    w.display->detectPictureFormat();
+    EXPECT_EQ(Dump(w).caption("largeurTxt"), "1");
+}
+
+TEST(WindowDisplay, WindowPlaceKeptInTheNormalAdaptedAndExpertWindows) {
+    ShownWindow shown;
+    TfrmMain& w = shown.window;
+    w.move(300, 200);
+    w.display->keepWindowPosition();
+    EXPECT_EQ(w.displayState.FormLeftPos, 300);
+    EXPECT_EQ(w.displayState.FormTopPos, 200);
+    // Full screen: the place to return to stays.
+    press(&w, Qt::Key_Escape);
+    ASSERT_EQ(w.DisplayMode, 1);
+    w.display->keepWindowPosition();
+    EXPECT_EQ(w.displayState.FormLeftPos, 300);
+    // Back to the normal window (Esc four times more: 2, 3, 4, expert, then 0), where it was.
+    for (int i = 0; i < 5; ++i)
+        press(&w, Qt::Key_Escape);
+    ASSERT_EQ(w.DisplayMode, 0);
+    EXPECT_EQ(w.pos(), QPoint(300, 200));
+    // The measurement pass of the receiver glue keeps it.
+    w.move(310, 210);
+    w.receiverGlue->tmrUpdateTimer();
+    EXPECT_EQ(w.displayState.FormLeftPos, 310);
+    EXPECT_EQ(w.displayState.FormTopPos, 210);
 }
 
 // The program itself on the emulated box and the test desktop, read from outside through its dump.

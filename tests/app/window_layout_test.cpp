@@ -178,6 +178,30 @@ TEST(WindowLayout, PictureSizeFromFormatAndDecodedSize) {
     }
 }
 
+TEST(WindowLayout, FormatOfTheDecodedPicture) {
+    struct Case {
+        int width, height;
+        std::optional<PictureFormat> format;
+    } cases[] = {
+        {720, 576, PictureFormat::Ratio4x3},    // 125
+        {720, 480, PictureFormat::Ratio4x3},    // 150
+        {1440, 1080, PictureFormat::Ratio4x3},  // 133
+        {1195, 1000, PictureFormat::Ratio4x3},  // 119.5 rounds to 120 (ties to even)
+        {1185, 1000, PictureFormat::Square},    // 118.5 rounds to 118
+        {1505, 1000, PictureFormat::Ratio4x3},  // 150.5 rounds to 150
+        {1695, 1000, PictureFormat::Ratio16x9}, // 169.5 rounds to 170
+        {1920, 1080, PictureFormat::Ratio16x9}, // 178
+        {1700, 1000, PictureFormat::Ratio16x9}, // 170
+        {1690, 1000, PictureFormat::Square},    // 169
+        {1000, 1000, PictureFormat::Square},
+        {1280, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        EXPECT_EQ(app::detectedFormat(c.width, c.height), c.format);
+    }
+}
+
 TEST(WindowLayout, FormatTexts) {
     LayoutInput in = normalWindow();
     in.format = PictureFormat::Ratio16x9;
