@@ -208,11 +208,7 @@ void getDerotatorSetup(hw::ChipState& chips, CarrierLoopControls& c) {
         c.RgAlgo = v & 3;
 }
 
-void AfficheIQmode(hw::ChipState& chips, CarrierLoopControls& c) {
-    uint8_t v = 0;
-    if (DemodPort{chips}.read(r::DEMOD, v))
-        c.IQmode = (v >> 4) & 3;
-}
+void AfficheIQmode(hw::ChipState& chips, CarrierLoopControls& c) { DemodPort{chips}.readField(r::DEMOD, 4, 2, c.IQmode); }
 
 void SetIQswapMode(hw::ChipState& chips, CarrierLoopControls& c) {
     const DemodPort demod{chips};

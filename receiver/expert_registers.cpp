@@ -98,17 +98,10 @@ void SetConstellSpeed(hw::ChipState& chips, ExpertControls& c, const LogSink& lo
     AfficheConstellSpeed(chips, c);
 }
 
-void getAGC1Speed(hw::ChipState& chips, ExpertControls& c) {
-    uint8_t v = 0;
-    if (DemodPort{chips}.read(r::AGC1CN, v))
-        c.RgAGC1Speed = (v >> 3) & 1;
-}
+void getAGC1Speed(hw::ChipState& chips, ExpertControls& c) { DemodPort{chips}.readField(r::AGC1CN, 3, 1, c.RgAGC1Speed); }
 
 void RgAGC1SpeedClick(hw::ChipState& chips, ExpertControls& c) {
-    const DemodPort demod{chips};
-    uint8_t v = 0;
-    if (demod.read(r::AGC1CN, v))
-        demod.write(r::AGC1CN, static_cast<uint8_t>((v & ~0x08) | (c.RgAGC1Speed == 1 ? 0x08 : 0)));
+    DemodPort{chips}.writeField(r::AGC1CN, 3, 1, c.RgAGC1Speed == 1 ? 1 : 0);
     getAGC1Speed(chips, c);
 }
 

@@ -4,8 +4,6 @@
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/register_io.h"
-#include "hardware/stb6100.h"
-#include "hardware/stv6111.h"
 #include "hardware/stv6120.h"
 #include "hardware/tuner_port.h"
 #include "receiver/receiver_state.h"
@@ -155,23 +153,20 @@ QString tunerRegisterText(hw::ChipState& chips, const LogSink& log) {
     const TunerRegisterBlock* block = tunerRegisterBlock(board.tuner);
     if (!block)
         return {};
-    // The STB6100's values carry a "$"; a failed read of it is logged.
-    const bool dollar = board.tuner == &hw::Stb6100Ops;
     const auto text = [&](uint8_t tuner) {
         std::vector<uint8_t> values;
         QString t;
         if (!block->read(chips, tuner, values)) {
-            if (dollar)
-                log(QStringLiteral("pb lecture registres du STB6100"));
+            if (block->textFailure)
+                log(QString::fromLatin1(block->textFailure));
             return t;
         }
         for (uint8_t v : values)
-            t += QString::asprintf(dollar ? " $%x - " : " %x - ", v);
+            t += QString::asprintf(block->textFormat, v);
         return t;
     };
     QString shown = text(Tuner);
-    // The STV6111 boards show " et " and, on board 7, the second tuner.
-    if (board.tuner == &hw::Stv6111Ops)
+    if (block->secondTunerText)
         shown += QStringLiteral(" et ") + (board.tuners[1] ? text(board.tuners[1]) : QString());
     return shown;
 }

@@ -16,6 +16,11 @@ struct TunerRegisterBlock {
     // The block goes into the tuner dump file; a failed read there writes a failure line.
     bool inDumpFile;
     bool failureLine;
+    // RegTunertxt: each value's format, the line logged when the read fails (none: null), and
+    // whether " et " and the second tuner's values follow (the STV6111 boards).
+    const char* textFormat;
+    const char* textFailure;
+    bool secondTunerText;
 };
 
 // The block of a tuner chip; null for a tuner without one.

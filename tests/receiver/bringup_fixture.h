@@ -118,3 +118,15 @@ protected:
     receiver::ReceiverState rx;
     stream::StreamState streamState;
 };
+
+// A board's box file brought up to the end of the module start-up, with a memo for the handlers' lines.
+class StartedBoardTest : public BringUpTest {
+protected:
+    void startBoard(const std::string& file) {
+        installBox(file);
+        ASSERT_TRUE(startModule());
+        memo.clear();
+    }
+    receiver::LogSink log = [this](const QString& line) { memo << line; };
+    QStringList memo;
+};

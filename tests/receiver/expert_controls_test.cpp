@@ -19,12 +19,10 @@ struct Board {
 constexpr Board Boards[] = {{"board1.box", 0},     {"board2.box", 0},     {"board3.box", 0},
                             {"board5.box", 0x200}, {"board6.box", 0x200}, {"board7.box", 0x200}};
 
-class ExpertControlsTest : public BringUpTest {
+class ExpertControlsTest : public StartedBoardTest {
 protected:
     void startBoard(const char* file) {
-        installBox(file);
-        ASSERT_TRUE(startModule());
-        memo.clear();
+        StartedBoardTest::startBoard(file);
         demodModel().writeLog().clear();
     }
     Writes& writes() { return demodModel().writeLog(); }
@@ -36,9 +34,6 @@ protected:
     }
     uint8_t reg(uint16_t path1, uint16_t offset) { return demodModel().reg(uint16_t(path1 - offset)); }
     void setReg(uint16_t path1, uint16_t offset, uint8_t v) { demodModel().setReg(uint16_t(path1 - offset), v); }
-
-    LogSink log = [this](const QString& line) { memo << line; };
-    QStringList memo;
 };
 
 }  // namespace

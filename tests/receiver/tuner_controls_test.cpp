@@ -4,16 +4,7 @@
 
 using namespace receiver;
 
-class TunerControlsTest : public BringUpTest {
-protected:
-    void startBoard(const std::string& file) {
-        installBox(file);
-        ASSERT_TRUE(startModule());
-        memo.clear();
-    }
-    LogSink log = [this](const QString& line) { memo << line; };
-    QStringList memo;
-};
+using TunerControlsTest = StartedBoardTest;
 
 TEST_F(TunerControlsTest, BandwidthSliderStepsPerTuner) {
     const struct {

@@ -13,16 +13,7 @@ using namespace receiver;
 
 namespace {
 
-class TunerReadoutsTest : public BringUpTest {
-protected:
-    void startBoard(const char* file) {
-        installBox(file);
-        ASSERT_TRUE(startModule());
-        memo.clear();
-    }
-    LogSink log = [this](const QString& line) { memo << line; };
-    QStringList memo;
-};
+using TunerReadoutsTest = StartedBoardTest;
 
 QList<QByteArray> fileLines(const QString& path) {
     QFile f(path);
