@@ -79,8 +79,10 @@ QualityGlue::~QualityGlue() = default;
 QWidget* QualityGlue::widget(const char* name) const { return window_.control<QWidget>(QString::fromLatin1(name)); }
 
 void QualityGlue::readWindow() {
-    if (window_.receiverGlue)
+    if (window_.receiverGlue) {
         lock = window_.receiverGlue->lockState();
+        lockChoices = window_.receiverGlue->lockChoices();
+    }
     auto item = [this](const char* name, int fallback) {
         auto* g = window_.control<RadioGroup>(QString::fromLatin1(name));
         return g ? g->itemIndex() : fallback;

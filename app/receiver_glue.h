@@ -75,6 +75,7 @@ public:
     const receiver::TuningControls& controls() const { return ui_; }
     receiver::PassState& passState() { return pass_; }
     receiver::LockState& lockState() { return lock_; }
+    const receiver::LockChoices& lockChoices() const { return choices_; }
 
     // TuningHost, ReceiverView
     void log(const QString& line) override;

@@ -276,3 +276,32 @@ TEST_F(QualityTest, AFailedAgc1ReadLeavesTheLevelShown) {
     tick();
     EXPECT_EQ(screen.text(T::StNiveaudBm), "-40dBm");  // not "0dBm" of a level never read
 }
+
+TEST_F(QualityTest, AtLockTheModcodPresetsThePllAndTheTraceAndBitRateFollow) {
+    start(5, carrierLine("DVB-S2", "3/4 8PSK", 14, -50), DvbMode::DvbS2, 87);
+    choices.PanelReglages = true;
+    quality.ExpertOnOff = true;
+    rx.TsBitrateReset = 1;
+    ASSERT_TRUE(passUntil([&] { return codeRateKnown() && pass_->lock().lamp(Lamp::TsDataPresent); }));
+    tick();
+    using S = receiver::QualitySlider;
+    // ACLC of the set-up list (0x2B): p = 11; 8PSK at 2 MS/s.
+    EXPECT_EQ(screen.sliders[size_t(S::TBarPllcorrQPSK)], 11);
+    EXPECT_EQ(screen.sliders[size_t(S::TBarPllcorrQPSK2)], 10);
+    EXPECT_EQ(screen.sliders[size_t(S::TBarPllcorr8PSK)], 8);
+    EXPECT_EQ(screen.sliderMoves[size_t(S::TBarPllcorr16APSK)], 0);
+    EXPECT_EQ(screen.text(T::FecTxt), "3/4 8PSK_L35");
+    EXPECT_EQ(screen.text(T::CNneededTxt), "7.91 dB");
+    EXPECT_EQ(screen.text(T::SRtrouveTxt), "2000 kS/s");
+    EXPECT_EQ(screen.text(T::CarrierWidthTxt), "2700 Khz");
+    // The bit-rate registers were cleared once; the rate is read back.
+    EXPECT_EQ(rx.TsBitrateReset, 0);
+    EXPECT_GT(screen.text(T::BitRateTxt).toUInt(), 4'000'000u);
+
+    // The trace: the offset at lock lies on the centre line, at the bottom row.
+    ASSERT_GT(screen.traceDraws, 0);
+    ASSERT_EQ(screen.trace.size(), QSize(364, 130));
+    EXPECT_EQ(state.CarrierOffset, rx.DeviationTarget);
+    EXPECT_EQ(screen.trace.pixelColor(182, 129), receiver::ConstellPointColour);
+    EXPECT_GT(state.trace.TraceCount, 1);
+}
