@@ -41,6 +41,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     expertGlue = std::make_unique<app::ExpertGlue>(*this);
     receiverGlue->setPeers(expertGlue.get());
     expertGlue->setMiniSearch([this] { receiverGlue->run([](receiver::Tuning& t) { t.MiniSearchClick(); }); });
+    static_cast<app::QualityGlue&>(*qualityDisplays).feedReports(reportsGlue->figures);
     SetAffichage();
     stream::setStreamWindow(this);
 }

@@ -108,6 +108,18 @@ void QualityGlue::startConstellation() {
         timer->start();
 }
 
+void QualityGlue::feedReports(ReportsGlue::Figures& figures) {
+    figures.CnX10 = [this] { return state.CnX10.load(); };
+    const auto table = [](const std::array<std::atomic<int32_t>, receiver::SamplesPerTick>& values) {
+        std::array<int32_t, receiver::SamplesPerTick> out{};
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k] = values[k].load();
+        return out;
+    };
+    figures.ConstellI = [this, table] { return table(state.constellation.ConstellI); };
+    figures.ConstellQ = [this, table] { return table(state.constellation.ConstellQ); };
+}
+
 void QualityGlue::setOscilloScale() {
     auto* scope = window_.control<ctl::TzScope>(QStringLiteral("zScope1"));
     auto* box = window_.control<QCheckBox>(QStringLiteral("CBoxOscilloScale"));

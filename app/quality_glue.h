@@ -4,6 +4,7 @@
 // the 10 ms constellation sampler on TmrConstell, the constellation switch, the error-type
 // groups, the I/Q scope's scale and the pointing tone's sound.
 
+#include "app/reports_glue.h"
 #include "receiver/lock_supervision.h"
 #include "receiver/quality_displays.h"
 
@@ -34,6 +35,10 @@ public:
     void startConstellation();
     // setOscilloScale: the I/Q scope at 128 (grid 13) when checked, else 256 (grid 25).
     void setOscilloScale();
+    // The reports take the C/N and the last tick's symbols from here (read from their thread).
+    void feedReports(ReportsGlue::Figures& figures);
+    // The small displays the RF level and the C/N are written to (none: not written).
+    void setSmallDisplays(hw::SmallDisplays* displays) { QualityPanel::setSmallDisplays(displays); }
 
     // The displays that read the lock or the choices read the window first.
     void AfficheRFlevelSTV0903() override;

@@ -147,6 +147,8 @@ public:
     void setConstellationScale(uint8_t agc2Ref);
     // Draws the constellation now (what the queued call runs).
     void drawConstellationNow();
+    // The small displays the RF level and the C/N go to as well (none: not written).
+    void setSmallDisplays(hw::SmallDisplays* displays) { small_ = displays; }
 
 private:
     bool dvbs2Shown() const;

@@ -8,6 +8,7 @@
 #include "app/control_widgets.h"
 #include "app/main_window.h"
 #include "app/quality_glue.h"
+#include "app/reports_glue.h"
 #include "app/receiver_glue.h"
 #include "app/ui_dump.h"
 #include "receiver/carrier_loop_controls.h"
@@ -338,6 +339,12 @@ TEST_F(WindowRoad, TheQualityDisplaysShowTheLockedCarrierAndItsConstellation) {
     pass();
     QCoreApplication::processEvents();
     EXPECT_GT(yellowPixels(), 20);
+
+    // The reports carry the C/N and the last tick's symbols.
+    EXPECT_EQ(window->reportsGlue->figures.CnX10(), 80);
+    const std::array<int32_t, 16> i = window->reportsGlue->figures.ConstellI();
+    EXPECT_EQ(i[15], quality->qualityState().constellation.ConstellI[15].load());
+    EXPECT_NE(i, (std::array<int32_t, 16>{}));
 }
 
 TEST_F(WindowRoad, CopyAndAdaptRetuneOnTheCarrierFound) {

@@ -76,6 +76,7 @@ protected:
         c<QLineEdit>("mskFrequency")->setText(QStringLiteral("01255000"));
         window_->streamState.SymbolRateKs = 2000;
         c<QLabel>("StNoise")->setText(QStringLiteral("12.5dB"));
+        dynamic_cast<app::QualityGlue&>(*window_->qualityDisplays).qualityState().CnX10 = 125;
         c<app::Gauge>("MeterLevel1")->setRange(-90, -10);
         c<app::Gauge>("MeterLevel1")->setValue(-48);
         c<app::ProgressBar>("GgVber")->setValue(3);
