@@ -71,6 +71,22 @@ std::vector<IqPoint> constellationPoints(const Carrier& c) {
     return points;
 }
 
+namespace {
+
+// A point of `points` (or the origin) chosen by the hash of the index, and two normal values.
+IqPoint around(const std::vector<IqPoint>& points, double sigma, uint64_t seed, uint64_t index) {
+    const uint64_t h0 = splitmix(seed ^ splitmix(index));
+    const uint64_t h1 = splitmix(h0);
+    const uint64_t h2 = splitmix(h1);
+    // Box-Muller: two independent normal values.
+    const double r = std::sqrt(-2 * std::log(uniform(h1)));
+    const double a = 2 * Pi * uniform(h2);
+    const IqPoint p = points.empty() ? IqPoint{} : points[h0 % points.size()];
+    return {p.i + sigma * r * std::cos(a), p.q + sigma * r * std::sin(a)};
+}
+
+}  // namespace
+
 IqPoint receivedSymbol(const std::vector<IqPoint>& points, double cnDb, uint64_t seed, uint64_t index) {
     if (points.empty())
         return {};
@@ -78,16 +94,10 @@ IqPoint receivedSymbol(const std::vector<IqPoint>& points, double cnDb, uint64_t
     for (const IqPoint& p : points)
         energy += p.i * p.i + p.q * p.q;
     energy /= double(points.size());
-    const double sigma = std::sqrt(energy / (2 * std::pow(10.0, cnDb / 10)));
-    const uint64_t h0 = splitmix(seed ^ splitmix(index));
-    const uint64_t h1 = splitmix(h0);
-    const uint64_t h2 = splitmix(h1);
-    // Box-Muller: two independent normal values.
-    const double r = std::sqrt(-2 * std::log(uniform(h1)));
-    const double a = 2 * Pi * uniform(h2);
-    const IqPoint& p = points[h0 % points.size()];
-    return {p.i + sigma * r * std::cos(a), p.q + sigma * r * std::sin(a)};
+    return around(points, std::sqrt(energy / (2 * std::pow(10.0, cnDb / 10))), seed, index);
 }
+
+IqPoint noiseSample(double sigma, uint64_t seed, uint64_t index) { return around({}, sigma, seed, index); }
 
 double decodedBitErrorRate(double marginDb) {
     if (marginDb < 0)

@@ -23,6 +23,9 @@ std::vector<IqPoint> constellationPoints(const Carrier& c);
 // Symbol `index` of a stream seeded by `seed`: a point of `points` with noise of `cnDb` (Es/N0,
 // over the points' mean energy) in each of I and Q.
 IqPoint receivedSymbol(const std::vector<IqPoint>& points, double cnDb, uint64_t seed, uint64_t index);
+// Sample `index` of Gaussian noise of `sigma` in each of I and Q (what a demodulator without a
+// carrier shows).
+IqPoint noiseSample(double sigma, uint64_t seed, uint64_t index);
 
 // Bit-error rate after the decoder at `marginDb` over the needed C/N: 1e-2 at the
 // threshold, a thousand times less per dB above it, 0 from 4 dB on.

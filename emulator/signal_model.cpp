@@ -496,8 +496,16 @@ std::optional<uint8_t> SignalModel::measurementRegister(int path, uint16_t at, c
         }
         return pairByte(r::AGCIQIN1, mw > 0 ? agc1For(board_, 10 * std::log10(mw)) : 0);
     }
-    if (!locked)
-        return std::nullopt;
+    if (!locked) {
+        if (at != r::ISYMB && at != r::QSYMB)
+            return std::nullopt;
+        // Without a carrier the symbols are noise about the centre.
+        if (at == r::ISYMB) {
+            std::lock_guard lock(mutex_);
+            lastSymbol_[path] = noiseSample(0.35, 0x5A5A + uint64_t(path), symbolCount_[path]++);
+        }
+        return symbolRegister(path, at);
+    }
     const size_t index = static_cast<size_t>(locked - carriers_.data());
     const double cnDb = carrierStateAt(*locked, index, schedule_, nowUs - originUs_).cnDb;
     if (const auto quality = qualityRegister(path, at, *locked, cnDb, nowUs))
@@ -532,10 +540,7 @@ std::optional<uint8_t> SignalModel::qualityRegister(int path, uint16_t at, const
             std::lock_guard lock(mutex_);
             lastSymbol_[path] = receivedSymbol(constellationPoints(c), cnDb, seed, symbolCount_[path]++);
         }
-        // The outer ring where the receiver's gain for the reference puts it at 80 % of the scale.
-        const double gain = ref == 56 ? 1.85 : ref == 211 ? 0.98 : 1.2;
-        const double v = (at == r::ISYMB ? lastSymbol_[path].i : lastSymbol_[path].q) * 102.4 / gain;
-        return static_cast<uint8_t>(static_cast<int8_t>(std::clamp<long>(std::lround(v), -128, 127)));
+        return symbolRegister(path, at);
     }
     if (at == r::VERROR)
         return static_cast<uint8_t>(std::lround(std::min(1.0, channelBitErrorRate(cnDb) * 10) * 255));
@@ -583,6 +588,14 @@ std::optional<uint8_t> SignalModel::qualityRegister(int path, uint16_t at, const
         return static_cast<uint8_t>(at == r::AGC2I1 ? lo >> 8 : lo);
     }
     return std::nullopt;
+}
+
+uint8_t SignalModel::symbolRegister(int path, uint16_t at) const {
+    // The outer ring where the receiver's gain for the AGC2 reference puts it at 80 % of the scale.
+    const uint8_t ref = reg(path, r::AGC2REF);
+    const double gain = ref == 56 ? 1.85 : ref == 211 ? 0.98 : 1.2;
+    const double v = (at == r::ISYMB ? lastSymbol_[path].i : lastSymbol_[path].q) * 102.4 / gain;
+    return static_cast<uint8_t>(static_cast<int8_t>(std::clamp<long>(std::lround(v), -128, 127)));
 }
 
 uint64_t SignalModel::errorBits(const Carrier& c, double cnDb, uint64_t sinceUs, uint64_t nowUs) const {

@@ -18,7 +18,8 @@
 // the rest below the AGC1 table's last row), and the noise registers the locked carrier's C/N,
 // both as the receiver's tables for the board and chip turn them back into dBm and dB (to their
 // table steps). While a carrier is locked the symbol registers (ISYMB, QSYMB) give its
-// constellation with noise of its C/N, one symbol per ISYMB read; the error registers (VERROR,
+// constellation with noise of its C/N, one symbol per ISYMB read (noise about the centre
+// without one); the error registers (VERROR,
 // ERRCNT1x and ERRCNT2x since ERRCTRL1 was written, LDPCERR since it was cleared, at most a
 // second's worth) follow its margin over the C/N its code rate needs; the I/Q power, the
 // equaliser taps and the noise trace registers read as a locked demodulator shows them.
@@ -125,6 +126,8 @@ private:
     // The registers of a locked carrier's quality: symbols, errors, powers, taps, AGC2.
     std::optional<uint8_t> qualityRegister(int path, uint16_t path1Address, const Carrier& c, double cnDb,
                                            uint64_t nowUs) const;
+    // ISYMB or QSYMB of the path's last symbol, at the scale of its AGC2 reference.
+    uint8_t symbolRegister(int path, uint16_t at) const;
     // LDPCERR1/LDPCERR0 (registers of the whole chip) of the path whose DVB-S2 carrier is locked.
     std::optional<uint8_t> ldpcErrorRegister(uint16_t reg, uint64_t nowUs) const;
     // Bits decoded with errors since `sinceUs` (at most a second back), at the carrier's margin.

@@ -266,6 +266,17 @@ TEST_F(QualityTest, NoCodeRateShowsDashesAndAFullGauge) {
     EXPECT_DOUBLE_EQ(screen.gauges[size_t(receiver::QualityGauge::GgVber)], 100);
     EXPECT_FALSE(screen.shown[size_t(T::ReportTxt)]);
     EXPECT_FALSE(screen.shown[size_t(T::CNmustbeTxt)]);
+
+    // Without a carrier the symbols are a cloud about the centre.
+    for (int t = 0; t < 32; ++t)
+        panel_->constellationTick();
+    double sum = 0, spread = 0;
+    for (size_t k = 1; k <= receiver::ConstellRingSize; ++k) {
+        sum += state.constellation.ConstellRing[k].x();
+        spread += std::abs(state.constellation.ConstellRing[k].x());
+    }
+    EXPECT_NEAR(sum / receiver::ConstellRingSize, 0, 2);
+    EXPECT_GT(spread / receiver::ConstellRingSize, 5);
 }
 
 TEST_F(QualityTest, AFailedAgc1ReadLeavesTheLevelShown) {
