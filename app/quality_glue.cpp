@@ -173,7 +173,6 @@ void QualityGlue::dessineTraceDerot() {
 void QualityGlue::AfficheCarrierDeviation() {
     // The expert glue reads the offset into the receiver's values and shows the frequency received.
     window_.expertGlue->AfficheCarrierDeviation();
-    state.CarrierOffset = window_.receiverState.CarrierOffset;
 }
 void QualityGlue::readLnaRegisters() { window_.expertGlue->ReadLNAregisters(); }
 void QualityGlue::getIQswapState() { window_.expertGlue->getIQswapState(); }

@@ -37,8 +37,6 @@ public:
     void setOscilloScale();
     // The reports take the C/N and the last tick's symbols from here (read from their thread).
     void feedReports(ReportsGlue::Figures& figures);
-    // The small displays the RF level and the C/N are written to (none: not written).
-    void setSmallDisplays(hw::SmallDisplays* displays) { QualityPanel::setSmallDisplays(displays); }
 
     // The displays that read the lock or the choices read the window first.
     void AfficheRFlevelSTV0903() override;

@@ -8,6 +8,7 @@
 #include "hardware/stv0903_registers.h"
 #include "hardware/symbol_rate.h"
 #include "platform/delphi.h"
+#include "receiver/carrier_loop_controls.h"
 #include "receiver/quality_figures.h"
 #include "stream/stream_state.h"
 
@@ -23,9 +24,6 @@ const QString DvbS2Text = QStringLiteral("DVB-S2");
 bool readPath(hw::ChipState& chips, uint16_t path1Address, uint8_t& value) {
     return hw::ReadDemodRegister(chips.link, chips.DemodAddress, chips.pathRegister(path1Address), value);
 }
-
-// The boards whose tuner hands the demodulator I and Q swapped show the offset negated.
-bool offsetNegated(uint8_t board) { return board == 2 || hw::isStv0910Board(board); }
 
 }  // namespace
 
@@ -71,13 +69,9 @@ void QualityPanel::AfficheTimingLock() {
         view_.setGauge(QualityGauge::TimingLock, timingLockGauge(t, choices_.Agc2Ref == 56));
 }
 
-void QualityPanel::AfficheCarrierDeviation() {
-    int32_t offset = 0;
-    // The one read of the pass: the trace's value and the receiver's, which the frequency
-    // received and the retune buttons use.
-    if (hw::ReadCarrierOffset(chips_, offset))
-        rx_.CarrierOffset = state_.CarrierOffset = offsetNegated(chips_.BoardType) ? -offset : offset;
-}
+// The one read of the pass: the trace's value and the receiver's, which the frequency received
+// and the retune buttons use.
+void QualityPanel::AfficheCarrierDeviation() { receiver::AfficheCarrierDeviation(chips_, rx_, QString()); }
 
 // ------------------------------------------------------------------ C/N and margin
 
@@ -379,7 +373,7 @@ void QualityPanel::dessineTraceDerot() {
     if (state_.trace.TraceInitialised == 0)
         InitTraceDerot();
     else if (choices_.ExpertOnOff)
-        memoriseTrace(state_.trace, size.height(), state_.CarrierOffset);
+        memoriseTrace(state_.trace, size.height(), rx_.CarrierOffset);
     view_.showTrace(drawTrace(state_.trace, size.width(), size.height(), choices_.FreqScanWidthRg, rx_.DeviationTarget,
                               view_.highlightColour()));
 }

@@ -96,7 +96,6 @@ struct QualityState {
     uint8_t Dvbs2FrameType = 0;
     uint32_t SymbolRateMeasured = 0;
     int32_t SymbolRateOffset = 0;
-    int32_t CarrierOffset = 0;  // kHz, sign-corrected
     ConstellationState constellation;
     TraceState trace;
 };
@@ -121,6 +120,7 @@ public:
     void releaseConstellation() override;
     void AfficheRFlevelSTV0903() override;
     void AfficheCarrierLockSTV0903() override;
+    // The carrier offset read into the receiver state (the trace's source).
     void AfficheCarrierDeviation() override;
     void AfficheSymbolrateDeviationAndCarrierWidth() override;
     void AfficheTimingLock() override;
@@ -147,8 +147,6 @@ public:
     void setConstellationScale(uint8_t agc2Ref);
     // Draws the constellation now (what the queued call runs).
     void drawConstellationNow();
-    // The small displays the RF level and the C/N go to as well (none: not written).
-    void setSmallDisplays(hw::SmallDisplays* displays) { small_ = displays; }
 
 private:
     bool dvbs2Shown() const;

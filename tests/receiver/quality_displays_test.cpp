@@ -312,7 +312,7 @@ TEST_F(QualityTest, AtLockTheModcodPresetsThePllAndTheTraceAndBitRateFollow) {
     // The trace: the offset at lock lies on the centre line, at the bottom row.
     ASSERT_GT(screen.traceDraws, 0);
     ASSERT_EQ(screen.trace.size(), QSize(364, 130));
-    EXPECT_EQ(state.CarrierOffset, rx.DeviationTarget);
+    EXPECT_EQ(rx.CarrierOffset, rx.DeviationTarget);
     EXPECT_EQ(screen.trace.pixelColor(182, 129), receiver::ConstellPointColour);
     EXPECT_GT(state.trace.TraceCount, 1);
 }
