@@ -4,6 +4,7 @@
 #include "emulator/signal_model.h"
 #include "platform/clock.h"
 
+#include <QDir>
 #include <QSize>
 #include <optional>
 #include <sstream>
@@ -221,10 +222,21 @@ void populateBoard(EmulatedBox& box) {
         keys = defaultKeys(board);  // a description that was not checked: the board's plain chips
 
     // The small displays sit on the bus directly, whatever module is plugged in.
-    if (keys.oled)
-        box.bus().attach(OledBusAddress, std::make_shared<OledModel>());
-    if (keys.digole)
-        box.bus().attach(DigoleBusAddress, std::make_shared<DigoleModel>(keys.digole->width(), keys.digole->height()));
+    // $VARKENDALE_DISPLAY_PICTURES names a folder where they keep "oled.png" and "digole.png".
+    const QString pictures = qEnvironmentVariable("VARKENDALE_DISPLAY_PICTURES");
+    const auto picture = [&pictures](const char* name) {
+        return pictures.isEmpty() ? QString() : QDir(pictures).filePath(QString::fromLatin1(name));
+    };
+    if (keys.oled) {
+        auto oled = std::make_shared<OledModel>();
+        oled->setPictureFile(picture("oled.png"));
+        box.bus().attach(OledBusAddress, oled);
+    }
+    if (keys.digole) {
+        auto digole = std::make_shared<DigoleModel>(keys.digole->width(), keys.digole->height());
+        digole->setPictureFile(picture("digole.png"));
+        box.bus().attach(DigoleBusAddress, digole);
+    }
 
     const uint8_t demodAddress = demodulatorAddress(board);
     if (demodAddress == 0)

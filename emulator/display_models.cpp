@@ -31,14 +31,39 @@ int argumentCount(uint8_t command) {
 
 }  // namespace
 
+void PictureFile::transactionEnded(bool changed, const std::function<QImage()>& picture) {
+    if (path_.isEmpty())
+        return;
+    pending_ = pending_ || changed;
+    const auto now = std::chrono::steady_clock::now();
+    if (pending_ && now - last_ >= std::chrono::milliseconds(200)) {
+        last_ = now;
+        flush(picture);
+    }
+}
+
+void PictureFile::flush(const std::function<QImage()>& picture) {
+    if (path_.isEmpty() || !pending_)
+        return;
+    pending_ = false;
+    picture().save(path_);
+}
+
+OledModel::~OledModel() { pictureFile_.flush([this] { return picture(); }); }
+
 bool OledModel::select(bool) {
     phase_ = Phase::Control;
     return true;
 }
 
-void OledModel::stop() { phase_ = Phase::Control; }
+void OledModel::stop() {
+    phase_ = Phase::Control;
+    pictureFile_.transactionEnded(written_, [this] { return picture(); });
+    written_ = false;
+}
 
 bool OledModel::writeByte(uint8_t b) {
+    written_ = true;
     switch (phase_) {
     case Phase::Control: {
         // Co (bit 7): one byte follows, then another control byte; D/C (bit 6): data.
@@ -113,7 +138,15 @@ constexpr DigoleCommand DigoleCommands[] = {
 
 }  // namespace
 
+DigoleModel::~DigoleModel() { pictureFile_.flush([this] { return picture(); }); }
+
+void DigoleModel::stop() {
+    pictureFile_.transactionEnded(written_, [this] { return picture(); });
+    written_ = false;
+}
+
 bool DigoleModel::writeByte(uint8_t b) {
+    written_ = true;
     if (!current_) {
         begin(b);
         return true;

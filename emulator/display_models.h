@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QString>
 #include <array>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -15,6 +17,21 @@ namespace emu {
 
 constexpr uint8_t OledBusAddress = 0x78;
 constexpr uint8_t DigoleBusAddress = 0x4E;
+
+// A display's picture kept in a file for people to look at: written after a transaction that
+// changed the display (at most five times a second) and once more when the display goes.
+class PictureFile {
+public:
+    void setPath(const QString& path) { path_ = path; }
+    // After each transaction: `changed` when it wrote to the display.
+    void transactionEnded(bool changed, const std::function<QImage()>& picture);
+    void flush(const std::function<QImage()>& picture);
+
+private:
+    QString path_;
+    bool pending_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
 
 class OledModel : public I2cDevice {
 public:
@@ -38,9 +55,14 @@ public:
     // 132 x 64 pixels, each `scale` x `scale`; lit pixels light blue, the rest black (dark grey
     // while the display is off).
     QImage picture(int scale = 4) const;
+    // Keeps the picture in a file (see PictureFile).
+    void setPictureFile(const QString& path) { pictureFile_.setPath(path); }
+    ~OledModel() override;
 
 private:
     void command(uint8_t b);
+    PictureFile pictureFile_;
+    bool written_ = false;  // since the last STOP
 
     std::array<std::array<uint8_t, Columns>, Pages> memory_{};
     enum class Phase { Control, Commands, Data, OneCommand, OneData } phase_ = Phase::Control;
@@ -73,6 +95,9 @@ public:
 
     bool writeByte(uint8_t b) override;
     uint8_t readByte() override { return 0xFF; }
+    void stop() override;
+    void setPictureFile(const QString& path) { pictureFile_.setPath(path); }
+    ~DigoleModel() override;
 
     // The text screen: row -> column -> character.
     const std::map<int, std::map<int, Cell>>& cells() const { return cells_; }
@@ -106,6 +131,8 @@ private:
     int font_ = 0;
     int clears_ = 0;
     QRgb colour_ = qRgb(255, 255, 255);
+    PictureFile pictureFile_;
+    bool written_ = false;
 };
 
 }  // namespace emu

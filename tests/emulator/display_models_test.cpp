@@ -2,6 +2,9 @@
 
 #include "emulator/display_models.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -76,4 +79,33 @@ TEST(DigoleModel, DrawingCoordinatesAboveTwoHundredAndFiftyFour) {
     // The picture draws them.
     const QImage picture = digole.picture(1);
     EXPECT_EQ(picture.pixel(265, 200), qRgb(255, 255, 255));
+}
+
+TEST(DisplayPictures, KeptInTheirFilesWhenAsked) {
+    QTemporaryDir dir;
+    const QString oledPath = dir.filePath("oled.png"), digolePath = dir.filePath("digole.png");
+    {
+        OledModel oled;
+        DigoleModel digole;
+        oled.setPictureFile(oledPath);
+        digole.setPictureFile(digolePath);
+        transaction(oled, {0x00, 0xAF});  // display on: the first change is written at once
+        stream(digole, std::string("TTMER:") + '\0');
+        EXPECT_TRUE(QFile::exists(oledPath));
+        EXPECT_TRUE(QFile::exists(digolePath));
+        QFile::remove(oledPath);
+        transaction(oled, {0x40, 0xFF});  // within 200 ms: kept for later
+        EXPECT_FALSE(QFile::exists(oledPath));
+    }
+    // The last state when the display goes.
+    QImage last(oledPath);
+    ASSERT_FALSE(last.isNull());
+    OledModel shown;
+    transaction(shown, {0x00, 0xAF});
+    transaction(shown, {0x40, 0xFF});
+    EXPECT_EQ(last, shown.picture());
+    // Without a file nothing is written.
+    OledModel quiet;
+    transaction(quiet, {0x00, 0xAF});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
