@@ -113,7 +113,7 @@ TEST_F(ExpertControlsTest, DerotatorReadBackClampsAndFailedWritesAreLogged) {
 }
 
 TEST_F(ExpertControlsTest, DerotatorAlgorithmGroups) {
-    for (const Board& b : {Boards[0], Boards[3]}) {
+    for (const Board& b : Boards) {
         SCOPED_TRACE(b.box);
         startBoard(b.box);
         setReg(0xF438, b.offset, 0xC1);
@@ -150,15 +150,18 @@ TEST_F(ExpertControlsTest, DerotatorAlgorithmGroups) {
 }
 
 TEST_F(ExpertControlsTest, SpectrumInversionAndCarrierDeviation) {
-    startBoard("board5.box");
-    setReg(0xF410, 0x200, 0xC7);
-    CarrierLoopControls m;
-    AfficheIQmode(chips(), m);
-    EXPECT_EQ(m.IQmode, 0);
-    m.IQmode = 3;
-    SetIQswapMode(chips(), m);
-    EXPECT_EQ(reg(0xF410, 0x200), 0x37);  // bits 7..6 cleared
-    EXPECT_EQ(m.IQmode, 3);
+    for (const Board& b : Boards) {
+        SCOPED_TRACE(b.box);
+        startBoard(b.box);
+        setReg(0xF410, b.offset, 0xE7);
+        CarrierLoopControls m;
+        AfficheIQmode(chips(), m);
+        EXPECT_EQ(m.IQmode, 2);
+        m.IQmode = 3;
+        SetIQswapMode(chips(), m);
+        EXPECT_EQ(reg(0xF410, b.offset), 0x37);  // bits 7..6 cleared
+        EXPECT_EQ(m.IQmode, 3);
+    }
 
     // Frequency received: the sign button decides how the LNB offset counts.
     EXPECT_EQ(frequencyReceived(0, 739000, 739000, 0, 9750000, "+"), -9011000);
@@ -174,7 +177,7 @@ TEST_F(ExpertControlsTest, SpectrumInversionAndCarrierDeviation) {
 }
 
 TEST_F(ExpertControlsTest, DelineatorRefreshReadsTheTablesOfTheBoard) {
-    for (const Board& b : {Boards[0], Boards[3]}) {
+    for (const Board& b : Boards) {
         SCOPED_TRACE(b.box);
         startBoard(b.box);
         setReg(0xF554, b.offset, 0x5A);  // HYSTTHRESH
