@@ -35,9 +35,15 @@ struct LampControls {
     const char* drawn;
 };
 constexpr LampControls LampNames[] = {
-    {"LedCar_lock", "zLedCarrier"},  {"LedTimingLock", ""},           {"LedLockDefinitif", "zLedSync"},
-    {"LedTS_OK", ""},                {"ledFEC", ""},                  {"LedViterbiOuLDPC", ""},
-    {"LedTSDataPresent", "zLedTSdataStatus"}, {"LedGetTSthreadON", ""}, {"LedBytesReceived", ""},
+    {"LedCar_lock", "zLedCarrier"},
+    {"LedTimingLock", ""},
+    {"LedLockDefinitif", "zLedSync"},
+    {"LedTS_OK", ""},
+    {"ledFEC", ""},
+    {"LedViterbiOuLDPC", ""},
+    {"LedTSDataPresent", "zLedTSdataStatus"},
+    {"LedGetTSthreadON", ""},
+    {"LedBytesReceived", ""},
 };
 static_assert(std::size(LampNames) == static_cast<size_t>(Lamp::Count));
 
@@ -49,12 +55,18 @@ struct LoopSliderPair {
     bool secondSilent;
 };
 constexpr LoopSliderPair LoopSliders[] = {
-    {"DelinThreshUnlockbar", "DelinThreshLockbar", false}, {"RTCS2alphabar", "RTCS2betabar", false},
-    {"ACLC2S2Qmbar", "ACLC2S2Qebar", true},                 {"BCLC2S2Qmbar", "BCLC2S2Qebar", false},
-    {"ACLC2S28mbar", "ACLC2S28ebar", true},                 {"BCLC2S28mbar", "BCLC2S28ebar", false},
-    {"ACLCS2mbar", "ACLCS2ebar", true},                     {"BCLCS2mbar", "BCLCS2ebar", false},
-    {"ACLC2S216Ambar", "ACLC2S216Aebar", true},             {"BCLC2S216Ambar", "BCLC2S216Aebar", false},
-    {"ACLC2S232Ambar", "ACLC2S232Aebar", true},             {"BCLC2S232Ambar", "BCLC2S232Aebar", false},
+    {"DelinThreshUnlockbar", "DelinThreshLockbar", false},
+    {"RTCS2alphabar", "RTCS2betabar", false},
+    {"ACLC2S2Qmbar", "ACLC2S2Qebar", true},
+    {"BCLC2S2Qmbar", "BCLC2S2Qebar", false},
+    {"ACLC2S28mbar", "ACLC2S28ebar", true},
+    {"BCLC2S28mbar", "BCLC2S28ebar", false},
+    {"ACLCS2mbar", "ACLCS2ebar", true},
+    {"BCLCS2mbar", "BCLCS2ebar", false},
+    {"ACLC2S216Ambar", "ACLC2S216Aebar", true},
+    {"BCLC2S216Ambar", "BCLC2S216Aebar", false},
+    {"ACLC2S232Ambar", "ACLC2S232Aebar", true},
+    {"BCLC2S232Ambar", "BCLC2S232Aebar", false},
 };
 
 QColor colourOf(uint32_t tcolor) { return QColor::fromRgb(fromTColor(tcolor)); }
@@ -88,8 +100,8 @@ ReceiverGlue::ReceiverGlue(TfrmMain& window, receiver::QualityDisplays& displays
     : window_(window),
       displays_(displays),
       tuning_(window.chips, window.receiverState, window.streamState, ui_, *this),
-      measurement_(window.chips, window.receiverState, window.streamState, pass_, lock_, choices_, *this, *this, displays,
-                   this) {
+      measurement_(window.chips, window.receiverState, window.streamState, pass_, lock_, choices_, *this, *this,
+                   displays, this) {
     bind();
     pull();
     wire();
@@ -99,109 +111,79 @@ ReceiverGlue::~ReceiverGlue() = default;
 
 // --- The controls copy ---
 
+template <class Control, class Field, class Get, class Set>
+void ReceiverGlue::bindField(const char* name, Field& field, Get get, Set set) {
+    auto* c = window_.control<Control>(name);
+    bindings_.push_back({[c, &field, get] { field = get(c); },
+                         [c, &field, get, set] {
+                             if (get(c) == field)
+                                 return;
+                             const QSignalBlocker quiet(c);
+                             set(c, field);
+                         }});
+}
+
 void ReceiverGlue::bind() {
-    TfrmMain& w = window_;
-    const auto add = [this](std::function<void()> pull, std::function<void()> push) {
-        bindings_.push_back({std::move(pull), std::move(push)});
+    const auto text = [this](const char* name, QString& field) {
+        bindField<QLabel>(
+            name, field, [](QLabel* l) { return l->text(); }, [](QLabel* l, const QString& v) { l->setText(v); });
     };
-    const auto text = [&](const char* name, QString& field) {
-        auto* label = w.control<QLabel>(name);
-        add([label, &field] { field = label->text(); },
-            [label, &field] {
-                if (label->text() != field)
-                    label->setText(field);
-            });
+    const auto edit = [this](const char* name, QString& field) {
+        bindField<QLineEdit>(
+            name, field, [](QLineEdit* e) { return e->text(); }, [](QLineEdit* e, const QString& v) { e->setText(v); });
     };
-    const auto edit = [&](const char* name, QString& field) {
-        auto* e = w.control<QLineEdit>(name);
-        add([e, &field] { field = e->text(); },
-            [e, &field] {
-                if (e->text() != field) {
-                    const QSignalBlocker quiet(e);
-                    e->setText(field);
-                }
-            });
+    const auto item = [this](const char* name, int& field) {
+        bindField<RadioGroup>(
+            name, field, [](RadioGroup* g) { return g->itemIndex(); },
+            [](RadioGroup* g, int v) { g->setItemIndex(v); });
     };
-    const auto item = [&](const char* name, int& field) {
-        auto* g = w.control<RadioGroup>(name);
-        add([g, &field] { field = g->itemIndex(); },
-            [g, &field] {
-                if (g->itemIndex() != field) {
-                    const QSignalBlocker quiet(g);
-                    g->setItemIndex(field);
-                }
-            });
+    const auto slider = [this](const char* name, int& field) {
+        bindField<QSlider>(
+            name, field, [](QSlider* s) { return s->value(); }, [](QSlider* s, int v) { s->setValue(v); });
     };
-    const auto slider = [&](const char* name, int& field) {
-        auto* s = w.control<QSlider>(name);
-        add([s, &field] { field = s->value(); },
-            [s, &field] {
-                if (s->value() != field) {
-                    const QSignalBlocker quiet(s);
-                    s->setValue(field);
-                }
-            });
+    const auto flat = [this](const char* name, bool& field) {
+        bindField<ctl::TzcCheckBox>(
+            name, field, [](ctl::TzcCheckBox* b) { return b->Checked(); },
+            [](ctl::TzcCheckBox* b, bool v) { setQuietly(b, v); });
     };
-    const auto flat = [&](const char* name, bool& field) {
-        auto* b = w.control<ctl::TzcCheckBox>(name);
-        add([b, &field] { field = b->Checked(); },
-            [b, &field] {
-                if (b->Checked() != field)
-                    setQuietly(b, field);
-            });
+    const auto check = [this](const char* name, bool& field) {
+        bindField<QCheckBox>(
+            name, field, [](QCheckBox* b) { return b->isChecked(); }, [](QCheckBox* b, bool v) { b->setChecked(v); });
     };
-    const auto check = [&](const char* name, bool& field) {
-        auto* b = w.control<QCheckBox>(name);
-        add([b, &field] { field = b->isChecked(); },
-            [b, &field] {
-                if (b->isChecked() != field) {
-                    const QSignalBlocker quiet(b);
-                    b->setChecked(field);
-                }
-            });
+    const auto shown = [this](const char* name, bool& field) {
+        bindField<QWidget>(
+            name, field, [](QWidget* c) { return !c->isHidden(); }, [](QWidget* c, bool v) { c->setVisible(v); });
     };
-    const auto shown = [&](const char* name, bool& field) {
-        auto* c = w.control<QWidget>(name);
-        add([c, &field] { field = !c->isHidden(); },
-            [c, &field] {
-                if (c->isHidden() == field)
-                    c->setVisible(field);
-            });
+    const auto enabled = [this](const char* name, bool& field) {
+        bindField<QWidget>(
+            name, field, [](QWidget* c) { return c->isEnabled(); }, [](QWidget* c, bool v) { c->setEnabled(v); });
     };
-    const auto enabled = [&](const char* name, bool& field) {
-        auto* c = w.control<QWidget>(name);
-        add([c, &field] { field = c->isEnabled(); },
-            [c, &field] {
-                if (c->isEnabled() != field)
-                    c->setEnabled(field);
-            });
+    const auto tag = [this](const char* name, bool& field) {  // lamps are read, never set, here
+        bindField<ImageLed>(
+            name, field, [](ImageLed* l) { return l->tag() != 0; }, [](ImageLed*, bool) {});
     };
-    const auto tag = [&](const char* name, bool& field) {  // lamps are read, never set, here
-        auto* led = w.control<ImageLed>(name);
-        add([led, &field] { field = led->tag() != 0; }, [] {});
+    const auto colour = [this](const char* name, uint32_t& field) {
+        bindField<QLineEdit>(
+            name, field, [](QLineEdit* e) { return backgroundOf(e); },
+            [](QLineEdit* e, uint32_t v) { setBackground(e, v); });
     };
-    const auto colour = [&](std::initializer_list<const char*> names, uint32_t& field) {
-        std::vector<QLineEdit*> edits;
-        for (const char* name : names)
-            edits.push_back(w.control<QLineEdit>(name));
-        add([e = edits.front(), &field] { field = backgroundOf(e); },
-            [edits, &field] {
-                for (QLineEdit* e : edits)
-                    if (backgroundOf(e) != field)
-                        setBackground(e, field);
-            });
+    const auto caption = [this](const char* name, QString& field) {
+        bindField<ctl::TzGradBtn>(
+            name, field, [](ctl::TzGradBtn* b) { return b->Caption(); },
+            [](ctl::TzGradBtn* b, const QString& v) { b->SetCaption(v); });
+    };
+    const auto title = [this](const char* name, QString& field) {
+        bindField<RadioGroup>(
+            name, field, [](RadioGroup* g) { return g->title(); },
+            [](RadioGroup* g, const QString& v) { g->setTitle(v); });
     };
 
     receiver::TuningControls& u = ui_;
     edit("mskFrequency", u.mskFrequency);
     edit("MskLNBOffset", u.MskLNBOffset);
-    colour({"mskFrequency", "MskLNBOffset"}, u.frequencyColour);
-    auto* sign = w.control<ctl::TzGradBtn>("OffsetSignBtn");
-    add([sign, &u] { u.OffsetSignBtn = sign->Caption(); },
-        [sign, &u] {
-            if (sign->Caption() != u.OffsetSignBtn)
-                sign->SetCaption(u.OffsetSignBtn);
-        });
+    colour("mskFrequency", u.frequencyColour);
+    colour("MskLNBOffset", u.frequencyColour);  // both edits take the colour
+    caption("OffsetSignBtn", u.OffsetSignBtn);
     slider("OffsetFreqBar", u.OffsetFreqBar);
     text("FrequenceIFDemandeeTxt", u.FrequenceIFDemandeeTxt);
     text("FreqWithLNBAsked", u.FreqWithLNBAsked);
@@ -214,7 +196,7 @@ void ReceiverGlue::bind() {
     item("FplugChoiceRg", u.FplugChoiceRg);
 
     edit("mskSymbolRate", u.mskSymbolRate);
-    colour({"mskSymbolRate"}, u.symbolRateColour);
+    colour("mskSymbolRate", u.symbolRateColour);
     flat("LowSRcheck", u.LowSRcheck);
     enabled("LowSRcheck", u.LowSRcheckEnabled);
     flat("WideSRScan", u.WideSRScan);
@@ -274,12 +256,7 @@ void ReceiverGlue::bind() {
     slider("TrackBarBCLCe", u.TrackBarBCLCe);
     slider("TBarPllcorrQPSK", u.TBarPllcorrQPSK);
 
-    auto* lnb = w.control<RadioGroup>("RgLNB");
-    add([lnb, &u] { u.RgLNBCaption = lnb->title(); },
-        [lnb, &u] {
-            if (lnb->title() != u.RgLNBCaption)
-                lnb->setTitle(u.RgLNBCaption);
-        });
+    title("RgLNB", u.RgLNBCaption);
     item("RgLNB", u.RgLNB);
     item("Rg22kHz", u.Rg22kHz);
     tag("LedGetTSthreadON", u.LedGetTSthreadON);
@@ -416,8 +393,8 @@ void ReceiverGlue::CorrectLNBFreqBtnClick() {
     if (window_.control<ImageLed>("LedLockDefinitif")->tag() == 0)
         return;
     const receiver::ReceiverState& rx = window_.receiverState;
-    const int64_t foundIf =
-        receiver::frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested, rx.CalibrationPpm, 0, QStringLiteral("-"));
+    const int64_t foundIf = receiver::frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested,
+                                                        rx.CalibrationPpm, 0, QStringLiteral("-"));
     const LnbCorrection c = lnbCorrection(rx.FreqRequested, foundIf);
     run([this, c](receiver::Tuning& t) {
         ui_.OffsetSignBtn = c.sign;
@@ -473,7 +450,8 @@ void ReceiverGlue::FplugChoiceRgClick() {
 }
 
 void ReceiverGlue::InitLed() {
-    for (Lamp l : {Lamp::TimingLock, Lamp::CarrierLock, Lamp::Fec, Lamp::DefinitiveLock, Lamp::ViterbiOrLdpc, Lamp::TsOk}) {
+    for (Lamp l :
+         {Lamp::TimingLock, Lamp::CarrierLock, Lamp::Fec, Lamp::DefinitiveLock, Lamp::ViterbiOrLdpc, Lamp::TsOk}) {
         lock_.lamps[static_cast<size_t>(l)] = false;
         window_.control<ImageLed>(LampNames[static_cast<size_t>(l)].image)->setTag(0);
     }
@@ -566,7 +544,9 @@ void ReceiverGlue::resetVberGauge() {
 
 void ReceiverGlue::showColdWarm() { window_.control<QWidget>("ColdWarmTxt")->show(); }
 void ReceiverGlue::showBitrate(const QString& text) { window_.control<QLabel>("ByteReceivedTxt")->setText(text); }
-void ReceiverGlue::showPassPeriod(const QString& text) { window_.control<QLabel>("DeltaAfficheTimeTxt")->setText(text); }
+void ReceiverGlue::showPassPeriod(const QString& text) {
+    window_.control<QLabel>("DeltaAfficheTimeTxt")->setText(text);
+}
 void ReceiverGlue::enablePhoto(bool on) { window_.control<QWidget>("ClickPhoto")->setEnabled(on); }
 int ReceiverGlue::videoCodecItem() const { return window_.control<RadioGroup>("ChoixCodecVideo")->itemIndex(); }
 void ReceiverGlue::setVideoCodecItem(int item) { window_.control<RadioGroup>("ChoixCodecVideo")->setItemIndex(item); }

@@ -38,7 +38,7 @@ public:
     virtual void showDelineatorStatus() {}     // AfficheDelineatorStatus
     // StFreqReal: the frequency received, from the carrier offset the pass read.
     virtual void showFrequencyReceived() {}
-    virtual void clearRemoteMessages() {}      // MessageFields and MemoStation
+    virtual void clearRemoteMessages() {}  // MessageFields and MemoStation
 };
 
 class ReceiverGlue : public QObject,
@@ -139,6 +139,10 @@ private:
         std::function<void()> pull;  // window -> controls copy
         std::function<void()> push;  // controls copy -> window, where it differs, silently
     };
+    // A field of the controls copy and the control that shows it: read with `get`; shown with
+    // `set` where it differs, without the control's own handler.
+    template <class Control, class Field, class Get, class Set>
+    void bindField(const char* name, Field& field, Get get, Set set);
     void bind();
     void wire();
     void pull();
