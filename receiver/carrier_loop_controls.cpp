@@ -50,7 +50,8 @@ bool demodHas(const hw::ChipState& chips, uint16_t path1) {
     return std::any_of(map.begin(), map.end(), [&](const hw::RegisterContent& e) { return e.Address == address; });
 }
 
-uint8_t nibbles(int high, int low) { return static_cast<uint8_t>(high * 16 + low); }
+// Two 4-bit fields; a value beyond a field is held to it rather than spilling into the other.
+uint8_t nibbles(int high, int low) { return static_cast<uint8_t>(std::clamp(high, 0, 15) * 16 + std::clamp(low, 0, 15)); }
 int high(uint8_t v) { return v >> 4; }
 int low(uint8_t v) { return v & 0x0F; }
 MantExp mantExp(uint8_t v, int eMax) { return {(v >> 4) & 3, std::min(low(v), eMax)}; }
@@ -69,19 +70,23 @@ void derotatorAlgorithm(hw::ChipState& chips, CarrierLoopControls& c, const LogS
     uint8_t saved = 0;
     logged(demod.read(r::DMDISTATE, saved), log, QStringLiteral("raté1"));
     logged(demod.write(r::DMDISTATE, 0x1C), log, QStringLiteral("raté2"));
-    const uint8_t derotator = c.RgDerotator == 1 ? 0x04 : 0x00;
+    // A group without a chosen item leaves its bits as the chip has them.
+    const auto merge = [](uint8_t v, uint8_t mask, int item, int shift) {
+        return item < 0 ? v : static_cast<uint8_t>((v & ~mask) | ((item << shift) & mask));
+    };
     uint8_t v = 0;
     if (carcfg) {
         if (!demod.read(r::CARCFG, v))
             return;
-        if (!demod.write(r::CARCFG, static_cast<uint8_t>((v & 0xF8) | derotator | (c.RgDerotAlgo & 3))))
+        v = merge(merge(v, 0x04, c.RgDerotator, 2), 0x03, c.RgDerotAlgo, 0);
+        if (!demod.write(r::CARCFG, v))
             return;
     }
     if (!demod.read(r::CAR2CFG, v))
         return;
-    const uint8_t keep = carcfg ? 0xF8 : 0xFC;
-    const uint8_t bit2 = carcfg ? derotator : 0;
-    if (!demod.write(r::CAR2CFG, static_cast<uint8_t>((v & keep) | bit2 | (c.RgAlgo & 3))))
+    if (carcfg)
+        v = merge(v, 0x04, c.RgDerotator, 2);
+    if (!demod.write(r::CAR2CFG, merge(v, 0x03, c.RgAlgo, 0)))
         return;
     if (!hw::DelayMicroseconds(50'000))
         return;
@@ -211,6 +216,8 @@ void getDerotatorSetup(hw::ChipState& chips, CarrierLoopControls& c) {
 void AfficheIQmode(hw::ChipState& chips, CarrierLoopControls& c) { DemodPort{chips}.readField(r::DEMOD, 4, 2, c.IQmode); }
 
 void SetIQswapMode(hw::ChipState& chips, CarrierLoopControls& c) {
+    if (c.IQmode < 0 || c.IQmode > 3)
+        return;
     const DemodPort demod{chips};
     uint8_t v = 0;
     if (!demod.read(r::DEMOD, v))

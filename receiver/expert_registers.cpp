@@ -80,8 +80,9 @@ void AfficheConstellModeAndPointOfMeasure(hw::ChipState& chips, ExpertControls& 
 }
 
 void SetConstellModeAndPointOfMeasure(hw::ChipState& chips, ExpertControls& c, const LogSink& log) {
-    if (!hw::WriteConstellModeAndPoint(chips, static_cast<uint8_t>(std::max(0, c.RgConstellMode)),
-                                       static_cast<uint8_t>(std::max(0, c.RgPointMeasure))))
+    if (c.RgConstellMode < 0 || c.RgPointMeasure < 0)
+        return;  // a group without a chosen item: nothing to write
+    if (!hw::WriteConstellModeAndPoint(chips, static_cast<uint8_t>(c.RgConstellMode), static_cast<uint8_t>(c.RgPointMeasure)))
         log(QStringLiteral("problem changing constell mode or point of measure"));
     AfficheConstellModeAndPointOfMeasure(chips, c);
 }
@@ -93,7 +94,9 @@ void AfficheConstellSpeed(hw::ChipState& chips, ExpertControls& c) {
 }
 
 void SetConstellSpeed(hw::ChipState& chips, ExpertControls& c, const LogSink& log) {
-    if (!hw::WriteConstellSpeed(chips, static_cast<uint8_t>(std::max(0, c.RgNOSspeed) & 0x07)))
+    if (c.RgNOSspeed < 0)
+        return;
+    if (!hw::WriteConstellSpeed(chips, static_cast<uint8_t>(c.RgNOSspeed & 0x07)))
         log(QStringLiteral("problem changing constell speed"));
     AfficheConstellSpeed(chips, c);
 }
@@ -101,7 +104,8 @@ void SetConstellSpeed(hw::ChipState& chips, ExpertControls& c, const LogSink& lo
 void getAGC1Speed(hw::ChipState& chips, ExpertControls& c) { DemodPort{chips}.readField(r::AGC1CN, 3, 1, c.RgAGC1Speed); }
 
 void RgAGC1SpeedClick(hw::ChipState& chips, ExpertControls& c) {
-    DemodPort{chips}.writeField(r::AGC1CN, 3, 1, c.RgAGC1Speed == 1 ? 1 : 0);
+    if (c.RgAGC1Speed >= 0)
+        DemodPort{chips}.writeField(r::AGC1CN, 3, 1, c.RgAGC1Speed == 1 ? 1 : 0);
     getAGC1Speed(chips, c);
 }
 

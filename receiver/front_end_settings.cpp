@@ -27,7 +27,9 @@ constexpr CompensationGroup Groups[] = {
 void compensationClick(hw::ChipState& chips, FrontEndSettings& s, Compensation which, const LogSink& log) {
     const CompensationGroup& g = Groups[int(which)];
     const int item = s.*g.item;
-    if (item < 0 || item > 3 || !g.write(chips, static_cast<uint8_t>(item)))
+    if (item < 0 || item > 3)
+        return;  // no mode chosen
+    if (!g.write(chips, static_cast<uint8_t>(item)))
         log(QString::fromLatin1(g.failure));
     getIQCompensationState(chips, s, log);
 }

@@ -346,3 +346,41 @@ TEST_F(ExpertControlsTest, FailedCompensationIsLogged) {
     compensationClick(chips(), s, Compensation::DcOffset, log);
     EXPECT_EQ(memo, (QStringList{"Could not set DC Offset Compensation.", "Could not read AGC1CFG."}));
 }
+
+TEST_F(ExpertControlsTest, GroupsWithoutAnItemAndValuesBeyondAFieldWriteNothingWrong) {
+    startBoard("board5.box");
+    setReg(0xF438, 0x200, 0xC5);
+    setReg(0xF490, 0x200, 0xF6);
+    setReg(0xF410, 0x200, 0x27);
+    CarrierLoopControls m;
+    m.RgDerotAlgo = -1;  // no item: CARCFG keeps its algorithm
+    m.RgDerotator = 0;
+    m.RgAlgo = -1;
+    RgDerotAlgoClick(chips(), m, log, {});
+    EXPECT_EQ(reg(0xF438, 0x200), 0xC1);
+    EXPECT_EQ(reg(0xF490, 0x200), 0xF2);
+    m.IQmode = -1;
+    SetIQswapMode(chips(), m);
+    EXPECT_EQ(reg(0xF410, 0x200), 0x27);
+
+    // A slider beyond its field is held to it: CARFREQ's beta does not spill into the exponent.
+    m = CarrierLoopControls{};
+    m.TrackBarCarFreqExp = 2;
+    m.TrackBarCarFreqBeta = 17;
+    ChangeDerotatorConfig(chips(), m, log);
+    EXPECT_EQ(reg(0xF43D, 0x200), 0x2F);
+
+    writes().clear();
+    ExpertControls e;
+    e.RgConstellMode = -1;
+    e.RgNOSspeed = -1;
+    e.RgAGC1Speed = -1;
+    SetConstellModeAndPointOfMeasure(chips(), e, log);
+    SetConstellSpeed(chips(), e, log);
+    RgAGC1SpeedClick(chips(), e);
+    FrontEndSettings s;
+    s.RgQuadComp = -1;
+    compensationClick(chips(), s, Compensation::Quadrature, log);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(memo.isEmpty());
+}
