@@ -247,22 +247,4 @@ std::optional<double> parseDecimal(std::string_view text) {
     return value;
 }
 
-std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& directory, std::string_view name) {
-    namespace fs = std::filesystem;
-    if (name.empty())
-        return std::nullopt;
-    std::error_code ec;
-    const fs::path exact = directory / fs::path(name);
-    if (fs::is_regular_file(exact, ec))
-        return exact;
-    const std::string wanted = foldCase(toUtf8(name));
-    std::vector<fs::path> matches;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec) && foldCase(toUtf8(it->path().filename().string())) == wanted)
-            matches.push_back(it->path());
-    if (matches.empty())
-        return std::nullopt;
-    return *std::min_element(matches.begin(), matches.end());
-}
-
 }  // namespace app

@@ -49,8 +49,4 @@ std::string toUtf8(std::string_view bytes);
 // Letter case folded for comparing names: ASCII and the Latin-1 letters of UTF-8 text.
 std::string foldCase(std::string_view utf8);
 
-// The file of this name in the directory, found without regard to letter case the way a
-// Windows file system finds it: the exact name first, else the first match in name order.
-std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& directory, std::string_view name);
-
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
+#include "platform/file_names.h"
 #include "reports/jpeg.h"
 #include "stream/playback_graph.h"
 #include "stream/ts_udp.h"
@@ -171,7 +172,7 @@ void ReportsGlue::wire() {
 void ReportsGlue::readSettings() {
     const std::filesystem::path dir = w_.startupState.ExeDir.toStdString();
     const auto load = [&dir](const QString& name) {
-        const auto path = findFileNoCase(dir, name.toStdString());
+        const auto path = platform::findFileNoCase(dir, name.toStdString());
         return path ? IniFile::load(*path) : IniFile();
     };
     applySettings(

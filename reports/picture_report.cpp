@@ -1,6 +1,7 @@
 #include "reports/picture_report.h"
 
 #include "platform/delphi.h"
+#include "platform/file_names.h"
 #include "reports/jpeg.h"
 #include "reports/report_document.h"
 #include "reports/remote_message.h"
@@ -132,7 +133,7 @@ QImage TimerPicture(SnapshotSource source, const PictureGeometry& geometry, cons
                     const QString& qslDirectory, const QImage& builtInQsl) {
     QImage picture;
     if (source == SourceQSL) {
-        const QString path = stream::findFileNoCase(qslDirectory, QString::fromLatin1(QslPictureName));
+        const QString path = platform::findFileNoCase(qslDirectory, QString::fromLatin1(QslPictureName));
         if (!path.isEmpty())
             picture = LoadJpegFile(path);
         if (picture.isNull())  // missing or unreadable

@@ -1,5 +1,6 @@
 #include "stream/directshow_graph.h"
 
+#include "platform/file_names.h"
 #include "platform/notifier.h"
 #include "stream/codec_elements.h"
 #include "stream/graph_files.h"
@@ -409,7 +410,7 @@ bool TDirectShowGraph::build(bool useGraphFile, bool saveGraphFile, const QStrin
     }
 
     // 5. From the template file, or 6. by hand.
-    const QString templatePath = useGraphFile ? findFileNoCase(graphTemplateDirectory(), fileName) : QString();
+    const QString templatePath = useGraphFile ? platform::findFileNoCase(graphTemplateDirectory(), fileName) : QString();
     if (!templatePath.isEmpty()) {
         QString detail;
         if (!loadGraphFromFile(templatePath, detail)) {

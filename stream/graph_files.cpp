@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QStringList>
 
 #include <mutex>
 
@@ -41,20 +39,6 @@ QString graphTemplateDirectory() {
 QString graphSaveDirectory() {
     std::lock_guard lock(placesMutex);
     return saveDirectory.isEmpty() ? QDir::currentPath() : saveDirectory;
-}
-
-QString findFileNoCase(const QString& directory, const QString& name) {
-    QDir dir(directory);
-    if (name.isEmpty() || !dir.exists())
-        return {};
-    if (QFileInfo(dir.filePath(name)).isFile())
-        return dir.filePath(name);
-    const QString wanted = name.toCaseFolded();
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries)
-        if (entry.toCaseFolded() == wanted)
-            return dir.filePath(entry);
-    return {};
 }
 
 }  // namespace stream

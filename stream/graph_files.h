@@ -18,8 +18,5 @@ void setGraphTemplateDirectory(const QString& directory);
 void setGraphSaveDirectory(const QString& directory);
 QString graphTemplateDirectory();
 QString graphSaveDirectory();
-// The path of `name` in `directory` found without regard to letter case (the exact name
-// first); empty when there is none.
-QString findFileNoCase(const QString& directory, const QString& name);
 
 }  // namespace stream

@@ -1,5 +1,5 @@
 // The settings-file reader: names in any letter case, defaults, trimming and quotes,
-// comments, duplicates, line ends, encodings, damaged files, numbers and file look-up.
+// comments, duplicates, line ends, encodings, damaged files and numbers.
 
 #include "app/ini_file.h"
 
@@ -190,41 +190,4 @@ TEST(IniNumbers, DecimalsWithAPointWhateverTheLocale) {
             break;
         }
     std::setlocale(LC_ALL, previous.c_str());
-}
-
-TEST(IniFiles, FoundWithoutRegardToLetterCase) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::filesystem::path base = dir.path().toStdString();
-    writeFile(base / "varkendaleConfig.ini", "a");
-    writeFile(base / "VarkendaleConfig.ini", "b");
-    writeFile(base /
-                  "Fran\xC3\xA7"
-                  "ais.INI",
-              "c");
-    std::filesystem::create_directory(base / "graphs.ini");
-
-    const struct {
-        const char* name;
-        const char* found;  // nullptr: none
-    } cases[] = {
-        {"varkendaleConfig.ini", "varkendaleConfig.ini"},
-        {"VarkendaleConfig.ini", "VarkendaleConfig.ini"},
-        {"VARKENDALECONFIG.INI", "VarkendaleConfig.ini"},  // the first in name order
-        {"fran\xC3\x87"
-         "ais.ini",
-         "Fran\xC3\xA7"
-         "ais.INI"},
-        {"graphs.ini", nullptr},
-        {"missing.ini", nullptr},
-        {"", nullptr},
-    };
-    for (const auto& c : cases) {
-        const auto found = app::findFileNoCase(base, c.name);
-        if (!c.found)
-            EXPECT_FALSE(found) << c.name;
-        else
-            EXPECT_EQ(found, base / c.found) << c.name;
-    }
-    EXPECT_FALSE(app::findFileNoCase(base / "none", "a.ini"));
 }

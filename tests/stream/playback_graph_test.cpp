@@ -550,14 +550,8 @@ TEST_F(PlaybackTest, ALevelWithoutAVolumeElementFails) {
     stream::setPlaybackAudioLevel(0xFFFFFFFFu);
 }
 
-TEST(PlaybackNames, GraphFileNameAndCaseInsensitiveLookUp) {
+TEST(PlaybackNames, GraphFileName) {
     EXPECT_EQ(stream::graphFileName("H264", "AAC"), "decod H264AAC.grf");
-    QTemporaryDir dir;
-    QFile file(QDir(dir.path()).filePath("Decod H265ac3.GRF"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    EXPECT_EQ(stream::findFileNoCase(dir.path(), "decod H265AC3.grf"), QDir(dir.path()).filePath("Decod H265ac3.GRF"));
-    EXPECT_TRUE(stream::findFileNoCase(dir.path(), "decod H264AC3.grf").isEmpty());
 }
 
 TEST(PlaybackNames, DecodersAndTheirPackages) {
