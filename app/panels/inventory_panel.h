@@ -53,10 +53,9 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
 // A container of the inventory by name: the panel classes of app/panels, a plain one otherwise.
 QWidget* makePanel(const ControlSpec& spec, QWidget* parent, PanelBuild& build);
 
-// A fixed panel of the window.
-class Panel : public QFrame {
+// A panel's own controls, typed by name.
+class PanelControls {
 public:
-    Panel(const QString& name, const PanelPlan& plan, PanelBuild& build, QWidget* parent);
     template <class T>
     T* control(const QString& name) const {
         return controls_.get<T>(name);
@@ -67,18 +66,16 @@ protected:
     ControlMap controls_;
 };
 
+// A fixed panel of the window.
+class Panel : public QFrame, public PanelControls {
+public:
+    Panel(const QString& name, const PanelPlan& plan, PanelBuild& build, QWidget* parent);
+};
+
 // A panel the operator can drag.
-class MovablePanel : public ctl::TzMovePanel {
+class MovablePanel : public ctl::TzMovePanel, public PanelControls {
 public:
     MovablePanel(const QString& name, const PanelPlan& plan, PanelBuild& build, QWidget* parent);
-    template <class T>
-    T* control(const QString& name) const {
-        return controls_.get<T>(name);
-    }
-    const ControlMap& controls() const { return controls_; }
-
-protected:
-    ControlMap controls_;
 };
 
 }  // namespace app
