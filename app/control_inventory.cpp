@@ -52,26 +52,6 @@ constexpr std::array<std::pair<ControlKind, std::string_view>, 34> kKindNames{{
 
 constexpr std::array<std::string_view, 5> kColourRoles{"color", "brush", "lamp", "back", "end"};
 
-// Columns of a line, in file order.
-enum Column {
-    Name,
-    Kind,
-    Parent,
-    Caption,
-    CaptionFr,
-    Items,
-    Min,
-    Max,
-    Default,
-    Hidden,
-    Enabled,
-    Geometry,
-    Colours,
-    Flags,
-    What
-};
-constexpr int kColumns = What + 1;
-
 // A line that cannot be taken; carries the message without the line number.
 struct LineError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -151,10 +131,12 @@ ControlGeometry parseGeometry(std::string_view text) {
 
 ControlSpec parseLine(std::string_view line) {
     const auto fields = split(line, '\t');
-    if (fields.size() > kColumns)
-        throw LineError(std::to_string(fields.size()) + " fields, at most " + std::to_string(kColumns));
-    auto field = [&](Column column) {
-        return column < static_cast<int>(fields.size()) ? fields[column] : std::string_view();
+    if (fields.size() > InventoryColumnCount)
+        throw LineError(std::to_string(fields.size()) + " fields, at most " + std::to_string(InventoryColumnCount));
+    using enum InventoryColumn;
+    auto field = [&](InventoryColumn column) {
+        const auto i = static_cast<size_t>(column);
+        return i < fields.size() ? fields[i] : std::string_view();
     };
 
     ControlSpec spec;

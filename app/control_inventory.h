@@ -2,6 +2,7 @@
 // The inventory of the main window's controls (app/controls.tsv): what each control is, where it sits,
 // its caption, choices, range and start state. The panels are built from it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,26 @@ std::optional<ControlKind> kindFromName(std::string_view name);
 // Kinds that hold other controls, and kinds with nothing on screen.
 bool isContainer(ControlKind kind);
 bool isNonVisual(ControlKind kind);
+
+// The columns of a line of the file, in file order.
+enum class InventoryColumn {
+    Name,
+    Kind,
+    Parent,
+    Caption,
+    CaptionFr,
+    Items,
+    Min,
+    Max,
+    Default,
+    Hidden,
+    Enabled,
+    Geometry,
+    Colours,
+    Flags,
+    What,
+};
+inline constexpr size_t InventoryColumnCount = static_cast<size_t>(InventoryColumn::What) + 1;
 
 struct ControlColour {
     std::string role;   // color, brush, lamp, back, end

@@ -244,29 +244,14 @@ TEST(ControlInventoryFile, ChildrenComeInFileOrder) {
     EXPECT_EQ(projectInventory().find("NoSuchControl"), nullptr);
 }
 
-// Columns of the file.
-enum Column {
-    Name,
-    Kind,
-    Parent,
-    Caption,
-    CaptionFr,
-    Items,
-    Min,
-    Max,
-    Default,
-    Hidden,
-    Enabled,
-    Geometry,
-    Colours,
-    Flags
-};
+using Column = app::InventoryColumn;
+using enum app::InventoryColumn;
 
 // A line of the file from its non-empty fields.
 std::string row(const std::vector<std::pair<Column, std::string>>& fields) {
-    std::vector<std::string> values(Flags + 1);
+    std::vector<std::string> values(app::InventoryColumnCount);
     for (const auto& [column, value] : fields)
-        values[column] = value;
+        values[static_cast<size_t>(column)] = value;
     std::string line;
     for (const auto& value : values)
         line += value + '\t';
