@@ -68,6 +68,8 @@ constexpr BoardFacts Stv6110Board{
     .pro2ModelName = nullptr,
     .express = NoTexts,
     .lnbGroupsByBridge = false,
+    .firstGenerationCard = true,
+    .reportsBasebandGain = true,
     .frontEnd = true,
     .gainMin = 0,
     .gainMax = 8,
@@ -111,6 +113,8 @@ constexpr BoardFacts Stv6120Board{
     .pro2ModelName = "VarkendalerPro V2",
     .express = {"Varkendaler-Express", "  Varkendaler-Express with NIM Serit FTS-4334 detected  ", Schematic::Plain},
     .lnbGroupsByBridge = true,
+    .firstGenerationCard = false,
+    .reportsBasebandGain = true,
     .frontEnd = true,
     .gainMin = 0,
     .gainMax = 8,
@@ -159,6 +163,8 @@ constexpr BoardFacts NoBoard{
     .pro2ModelName = nullptr,
     .express = NoTexts,
     .lnbGroupsByBridge = false,
+    .firstGenerationCard = false,
+    .reportsBasebandGain = true,
     .frontEnd = false,
     .gainMin = 0,
     .gainMax = 8,
@@ -178,6 +184,7 @@ constexpr BoardFacts board0() {
     f.memoLine = "No NIM detected";
     f.nimName = "NO NIM";
     f.basic = {nullptr, "No NIM detected", Schematic::None};
+    f.firstGenerationCard = true;
     return f;
 }
 
@@ -215,6 +222,7 @@ constexpr BoardFacts board3() {
     f.gainPosition = 7;
     f.pushPullCaption = "+3dB";
     f.pushPullChecked = true;
+    f.reportsBasebandGain = false;
     f.tunerDumpFile = "contenuSTB6100.txt";
     return f;
 }

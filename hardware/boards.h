@@ -115,6 +115,10 @@ struct BoardFacts {
     ModelTexts express;         // Express bridge (modelName null: as basic)
     // The LNB voltage group follows the Pro flag; an Express bridge also loses the 22 kHz group.
     bool lnbGroupsByBridge;
+    // Reception reports: a card of the first generation, "VarkendalerV1-9" whatever the bridge
+    // (else the bridge names it), and whether they carry the baseband gain's text (else "0").
+    bool firstGenerationCard;
+    bool reportsBasebandGain;
 
     // Front-end controls (none where `frontEnd` is false): the gain slider's range and
     // position, the push-pull box, AGC1RefBar and CBoxOscilloScale.

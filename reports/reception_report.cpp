@@ -1,5 +1,6 @@
 #include "reports/reception_report.h"
 
+#include "hardware/boards.h"
 #include "platform/delphi.h"
 #include "reports/report_document.h"
 #include "reports/remote_message.h"
@@ -19,7 +20,7 @@ QString errorText(const QString& t) { return t == NoCount ? QStringLiteral("-") 
 std::optional<int> parseInteger(const QString& text) { return ParseInteger(text.toStdString()); }
 
 QString cardName(const ReportControls& c) {
-    if (c.BoardType < 5)
+    if (hw::boardFacts(c.BoardType).firstGenerationCard)
         return QStringLiteral("VarkendalerV1-9");
     if (c.ModelPro)
         return QStringLiteral("VarkendalerPro1-9");
@@ -86,7 +87,7 @@ ReceptionReport BuildReceptionReport(const ReportControls& c, const ReportValues
     doc.text(QStringLiteral("GainPreampli"), s.GainPreamplidB);
     doc.text(QStringLiteral("Freq"), ReportFrequencyText(c, v));
     doc.text(QStringLiteral("SR"), QString::number(c.SymbolRateKs) + QStringLiteral(" kS"));
-    doc.text(QStringLiteral("BBgain"), c.BoardType == 3 ? QStringLiteral("0") : v.bbgaintxt);
+    doc.text(QStringLiteral("BBgain"), hw::boardFacts(c.BoardType).reportsBasebandGain ? v.bbgaintxt : QStringLiteral("0"));
     doc.text(QStringLiteral("AGC1"), v.agc1txt);
     doc.text(QStringLiteral("RFLevel"), v.rfleveltxt);
     line << v.rfleveltxt;

@@ -133,6 +133,7 @@ TEST(ReceptionReport, SnapshotTexts) {
         {1, true, true, true, "VarkendalerV1-9"},    {4, false, false, false, "VarkendalerV1-9"},
         {5, true, true, false, "VarkendalerPro1-9"}, {6, false, true, false, "VarkendalerV2-9"},
         {7, false, false, true, "VarkendalerV2-9"},  {5, false, false, false, "Varkendaler?\?-9"},
+        {0, true, false, false, "VarkendalerV1-9"},  {9, true, false, false, "VarkendalerPro1-9"},
     };
     for (const auto& b : boards) {
         c.BoardType = b.type;
@@ -142,9 +143,11 @@ TEST(ReceptionReport, SnapshotTexts) {
         EXPECT_EQ(ReadFormValues(c).CardName, QString::fromLatin1(b.card)) << int(b.type);
     }
 
-    // Board type 3 reports no baseband gain.
+    // Board type 3 reports no baseband gain, the others the gain's text.
     c.BoardType = 3;
     EXPECT_TRUE(BuildReceptionReport(c, ReadFormValues(c), {}).xml.contains("<BBgain>0</BBgain>"));
+    c.BoardType = 2;
+    EXPECT_TRUE(BuildReceptionReport(c, ReadFormValues(c), {}).xml.contains("<BBgain>6</BBgain>"));
 }
 
 TEST(ReceptionReport, FrequencyByTheLastPreset) {
