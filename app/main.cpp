@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, [] { QApplication::exit(1); });
     } else {
         window.show();
+        // For checks from outside: the Quit button pressed after so many seconds.
+        bool ok = false;
+        const double quitAfter = qEnvironmentVariable("VARKENDALE_QUIT_AFTER").toDouble(&ok);
+        if (ok && quitAfter >= 0)
+            QTimer::singleShot(int(quitAfter * 1000), &window, &TfrmMain::btnExitClick);
     }
     return application.exec();
 }

@@ -7,6 +7,7 @@
 #include "app/panels/movable_panels.h"
 #include "app/receiver_glue.h"
 #include "app/quality_glue.h"
+#include "app/playback_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/framed_memo.h"
 #include "controls/gradient_button.h"
@@ -42,11 +43,31 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     receiverGlue->setPeers(expertGlue.get());
     expertGlue->setMiniSearch([this] { receiverGlue->run([](receiver::Tuning& t) { t.MiniSearchClick(); }); });
     static_cast<app::QualityGlue&>(*qualityDisplays).feedReports(reportsGlue->figures);
+    // The codec pair the playback graph is first built for.
+    playback.VideoCodec = QStringLiteral("Mpeg2");
+    playback.AudioCodec = QStringLiteral("MPA");
+    playbackGlue = std::make_unique<app::PlaybackGlue>(*this);
+    // The handlers the "reconfig" button and the shut-down run, where their parts have them.
+    spine.mskSymbolRateChange = [this] { receiverGlue->run([](receiver::Tuning& t) { t.mskSymbolRateChange(); }); };
+    spine.mskFrequencyChange = [this] { receiverGlue->run([](receiver::Tuning& t) { t.mskFrequencyChange(); }); };
+    if (auto* quality = dynamic_cast<app::QualityGlue*>(qualityDisplays.get())) {
+        spine.setOscilloScale = [quality] { quality->setOscilloScale(); };
+        spine.setErrorTypeControl = [quality] { quality->SetErrorTypeControl(); };
+    }
+    spine.stopConstellationThread = [this] { stopConstellationThread(); };
+    spine.stopReportThread = [this] { reportsGlue->webReports().stop(); };
+    dragWatch = new app::WindowDragWatch(this);
+    connect(dragWatch, &app::WindowDragWatch::dragging, this, [this](bool on) {
+        receiverGlue->dragging(on);
+        app::holdTimerWhileDragged(control<QTimer>("TmrConstell"), on);
+    });
     SetAffichage();
     stream::setStreamWindow(this);
 }
 
 TfrmMain::~TfrmMain() {
+    if (formCreated_)
+        FormDestroy();
     if (stream::streamWindow() == this)
         stream::setStreamWindow(nullptr);
 }
@@ -102,18 +123,14 @@ void TfrmMain::buildPanels() {
 }
 
 void TfrmMain::wirePanels() {
-    PanelQuit->BtnQuitter()->OnClick = [this] { close(); };
+    PanelQuit->BtnQuitter()->OnClick = [this] { btnExitClick(); };
+    control<ctl::TzGradBtn>("ReconfigBtn")->OnClick = [this] { btnReconfigureClick(); };
     PanelQuit->ResetNIM()->OnClick = [this] { receiver::ResetNIMClick(*this, chips, receiverState, streamState); };
 
     auto* record = PanelDecodage->RecordOnOffBtn();
     app::onControlChange(record, [this, record] { stream::imgRecordClick(streamState, record->isOn()); });
     auto* udp = PanelDecodage->UDPOnOff();
     app::onControlChange(udp, [this, udp] { stream::UDPswitch(streamState, udp->isOn()); });
-    auto* level = PanelDecodage->AudioLevelBar();
-    app::onControlChange(level, [level] {
-        stream::storePlaybackAudioLevel(uint32_t(level->value()));
-        stream::setPlaybackAudioLevel(uint32_t(level->value()));
-    });
 }
 
 void TfrmMain::log(const QString& line) { Memo1->appendPlainText(line); }
@@ -142,22 +159,6 @@ void TfrmMain::showModuleTexts(const receiver::ModuleTexts& texts) {
         PanelCommandesTuner->RgLNB()->setEnabled(*texts.lnbGroupEnabled);
     if (texts.toneGroupDisabled)
         PanelCommandesTuner->Rg22kHz()->setEnabled(false);
-}
-
-void TfrmMain::showSplash(const QString& text) {
-    if (text.isEmpty())
-        return;
-    auto* splash = new QLabel(text, client_);
-    splash->setObjectName(QStringLiteral("SplashHint"));
-    splash->setWordWrap(true);
-    splash->setAlignment(Qt::AlignCenter);
-    splash->setAutoFillBackground(true);
-    splash->setFrameShape(QFrame::Box);
-    splash->setGeometry(pnlVideo->x() + 60, pnlVideo->y() + 60, pnlVideo->width() - 120, 120);
-    splash->show();
-    splash->raise();
-    // Released once the start-up is through.
-    QTimer::singleShot(0, splash, &QObject::deleteLater);
 }
 
 void TfrmMain::setNimName(const QString& name) { PanelDecodage->NimNameTxt()->setText(name); }

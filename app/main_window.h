@@ -8,14 +8,17 @@
 #include "app/startup.h"
 #include "app/ui_dump.h"
 #include "app/window_display.h"
+#include "app/window_spine.h"
 #include "hardware/chip_state.h"
 #include "hardware/ftdi_link.h"
 #include "receiver/lock_supervision.h"
 #include "hardware/small_displays.h"
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
+#include "stream/playback_state.h"
 #include "stream/stream_state.h"
 #include "stream/stream_window.h"
+#include "stream/ts_udp.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -43,6 +46,7 @@ class ExtraPanel;
 class OscarPanel;
 class ReceiverGlue;
 class ExpertGlue;
+class PlaybackGlue;
 }  // namespace app
 
 class TfrmMain : public QMainWindow,
@@ -58,6 +62,15 @@ public:
     bool FormCreate(const QStringList& arguments);
     // True when the start-up asked the program to end as soon as its loop runs.
     bool quitRequested() const { return quitRequested_; }
+    // The steps of the first showing after the start-up (run by the show event, once).
+    void FormShow();
+    // The Quit button: the shut-down, then the window closes (which runs FormDestroy).
+    void btnExitClick();
+    // The shut-down of the window's end (close event, or destruction); runs once, then asks
+    // the application to end.
+    void FormDestroy();
+    // The hidden "reconfig" button: the current settings applied again.
+    void btnReconfigureClick();
 
     // Any control of the window by its inventory name.
     template <class T>
@@ -132,9 +145,22 @@ public:
 
     // The expert, tuner and LNA controls, the register dump and the small displays.
     std::unique_ptr<app::ExpertGlue> expertGlue;
+    stream::PlaybackChoice playback;
+    // [UDP] of the settings, for the TS-over-UDP sender.
+    stream::TsUdpSettings udpSettings;
+    std::unique_ptr<app::PlaybackGlue> playbackGlue;
+    // Handlers of other parts that the "reconfig" button and the shut-down run in their order.
+    app::SpineHandlers spine;
+    // dragging(true) while the window is being dragged, dragging(false) once it settled: the
+    // measurement pass (PassState::paused) and the constellation pause meanwhile.
+    app::WindowDragWatch* dragWatch = nullptr;
 
     // The reports, the data log, the photos and the tuning messages.
     std::unique_ptr<app::ReportsGlue> reportsGlue;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildPanels();
@@ -142,4 +168,19 @@ private:
     QWidget* client_ = nullptr;
     app::ControlMap controls_;
     bool quitRequested_ = false;
+    // The start-up ran to its end / the first show ran FormShow / the shut-down ran.
+    bool formCreated_ = false;
+    bool formShown_ = false;
+    bool destroyed_ = false;
+    // The bridge stopped answering during the shut-down: no further step waits on it.
+    bool bridgeSilent_ = false;
+    std::unique_ptr<app::SplashHint> splash_;
+    // Runs a step that talks to the bridge unless it fell silent; false once it has.
+    bool bridgeStep(const std::function<void()>& step);
+    bool stopFeedTimersAndReader(uint64_t settleAfterResumeUs);
+    void releaseGraphUdpAndRecording();
+    void switchIndicatorsAndLnbOff();
+    void switchOffButtonsAndThreads(bool forwardingOff);
+    void resetModuleAndCloseChannels(bool quit);
+    void closeLogAndTables();
 };

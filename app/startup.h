@@ -24,6 +24,9 @@ struct StartupState {
     uint8_t I2cChannelFound = 0;
     // Bytes waiting on channel A right after the I2C master was set up (0 when healthy).
     uint32_t MpsseQueueAtStart = 0;
+    // The window has been shown: Enter in the frequency and symbol-rate edits moves the focus
+    // to the automatic-program button.
+    uint8_t FormShown = 0;
 
     void reset() { *this = StartupState{}; }
 };

@@ -1,15 +1,36 @@
-// The start-up sequence of window creation, in its steps.
+// The start-up sequence of window creation, in its steps, the first showing of the window and
+// the "reconfig" button.
 
 #include "app/main_window.h"
 #include "app/expert_glue.h"
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
 #include "app/quality_glue.h"
+#include "app/playback_glue.h"
+#include "controls/led.h"
+#include "hardware/ftdi_link.h"
+#include "hardware/i2c_master.h"
 #include "platform/notifier.h"
+#include "receiver/module_texts.h"
+#include "receiver/tuner_controls.h"
+#include "stream/codec_change.h"
+#include "stream/graph_files.h"
+#include "stream/playback_graph.h"
+#include "stream/ts_reader.h"
+#include "stream/ts_udp.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 bool TfrmMain::FormCreate(const QStringList& arguments) {
+    // The splash goes however the start-up ends (a fatal step, an exception).
+    struct SplashRelease {
+        std::unique_ptr<app::SplashHint>& splash;
+        ~SplashRelease() { splash.reset(); }
+    } splashRelease{splash_};
+
     QString message;
     startupState.SettingsFileName = app::chooseSettingsFile(arguments, &message);
     if (!message.isEmpty())
@@ -37,6 +58,11 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     display->LangueChangeGB();
     // Steps 14 to 22 run inside the module start-up above.
     // Step 23: picture animation, buffer text, symbol rate.
+    // (Image3 holds no picture of its own: there is nothing to animate.)
+    control<QLabel>("NbBufferTxt")
+        ->setText(QString::number(hw::TsBlockSize * uint32_t(streamState.TotalBuffers.load())) +
+                  QStringLiteral(" bytes"));
+    streamState.SymbolRateKs.store(4000);
     // Step 24: settings (FullInitialisation).
     reportsGlue->readSettings();
     // Step 25: station list, demodulator mode, station buttons.
@@ -44,17 +70,88 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     // Step 27: OLED display.
     expertGlue->startSmallDisplays();
     // Step 28: TS over UDP.
+    stream::InitTS_UDP(udpSettings);
     // Step 29: TS forwarding switch.
     // Step 30: tuning-message receiver.
     reportsGlue->startMessageReceiver();
     // Step 31: codecs and PIDs.
     // Step 32: playback graph.
+    {
+        QString error;
+        if (stream::CreateDirectShowGraph(pnlVideo, playback.UseGrfFile != 0, playback.SaveGrfFile != 0,
+                                          stream::graphFileName(playback.VideoCodec, playback.AudioCodec),
+                                          playback.RegisterGraphInRot != 0, error)) {
+            setGraphLed(true);
+            stream::ChangeVideoCodec(*playbackGlue);
+        } else {
+            log(QStringLiteral("DirectShow error"));
+            setGraphLed(false);
+        }
+    }
     // Step 33: constellation thread.
     if (auto* quality = dynamic_cast<app::QualityGlue*>(qualityDisplays.get()))
         quality->startConstellation();
     // Step 34: audio level, trace.
+    // (The carrier-offset trace starts uninitialised in its own state.)
+    stream::setAudioLevel(*playbackGlue);
     // Step 35: automatic program detection.
     // Step 36: photo button; the splash is released.
     reportsGlue->disablePhotoButton();
+    splash_.reset();
+    formCreated_ = true;
     return true;
+}
+
+void TfrmMain::showSplash(const QString& text) {
+    if (!text.isEmpty())
+        splash_ = std::make_unique<app::SplashHint>(text, *this);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (formCreated_ && !formShown_ && !destroyed_ && !quitRequested_) {
+        formShown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow() {
+    // Step 1.
+    startupState.FormShown = 1;
+    // Step 2.
+    control<QWidget>("AutoPIDbtn")->setFocus();
+    // Step 3: symbol-rate presets 3 then 1 (btnConfigureSR3Click, btnConfigureSR1Click).
+    // Step 4: the measurement and constellation timers.
+    control<QTimer>("tmrUpdate")->start();
+    control<QTimer>("TmrConstell")->start();
+    // Step 5.
+    SetAffichage();
+    // Step 6: the reader, paused until the measurement pass sees a stream.
+    stream::StartGetTSThread(link, streamState);
+}
+
+void TfrmMain::btnReconfigureClick() {
+    using app::SpineHandlers;
+    SpineHandlers::run(spine.setOscilloScale);
+    SpineHandlers::run(spine.mskSymbolRateChange);
+    SpineHandlers::run(spine.setAgc1BetaAndPwm);
+    SpineHandlers::run(spine.setAgc1Ref);
+    SpineHandlers::run(spine.setAgc2Coef);
+    SpineHandlers::run(spine.agc1SpeedClick);
+    SpineHandlers::run(spine.dcOffsetCompClick);
+    if (!hw::DelayMicroseconds(20000))
+        return;
+    SpineHandlers::run(spine.mskFrequencyChange);
+    // The tuner's baseband gain read back into its slider.
+    receiver::TunerControls tuner =
+        tunerControls(receiver::frontEndLayout(chips.BoardType).value_or(receiver::FrontEndLayout{}));
+    receiver::getBaseBandGain(chips, tuner, [this](const QString& line) { log(line); });
+    showTunerControls(tuner);
+    if (chips.BoardType >= 5 && chips.BoardType <= 7)
+        SpineHandlers::run(spine.setTsCroise);
+    SpineHandlers::run(spine.setErrorTypeControl);
+    playback.AppliedVideoPid = playback.AppliedAudioPid = 0xFFFF;
+    control<QLineEdit>("mskVideoPid")->setText(QString::number(playback.AppliedVideoPid));
+    control<QLineEdit>("mskAudioPid")->setText(QString::number(playback.AppliedAudioPid));
+    SpineHandlers::run(spine.mskPidChange);
 }

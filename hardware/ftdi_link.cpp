@@ -190,14 +190,18 @@ void OpenB(FtdiLink& link) {
 }
 
 void CloseChannelA(FtdiLink& link) {
-    if (link.ChannelAOpen)
+    if (link.ChannelAOpen) {
         FtCloseA(link);
+        traceChannelClosed('A');
+    }
     link.ChannelAOpen = 0;
 }
 
 void CloseChannelB(FtdiLink& link) {
-    if (link.ChannelBOpen)
+    if (link.ChannelBOpen) {
         FtCloseB(link);
+        traceChannelClosed('B');
+    }
     link.ChannelBOpen = 0;
 }
 

@@ -46,11 +46,28 @@ bool openChannelATraceFromEnvironment(std::string& error) {
     return true;
 }
 
-void traceChannelA(char direction, const uint8_t* bytes, uint32_t count) {
-    std::lock_guard lock(traceMutex);
+namespace {
+
+// The trace file, opened from the environment at first use; null when no trace is written.
+FILE* resolvedTrace() {
     if (!traceResolved)
         openTrace(environmentPath(), nullptr);
-    if (!traceFile)
+    return traceFile;
+}
+
+}  // namespace
+
+void traceChannelClosed(char channel) {
+    std::lock_guard lock(traceMutex);
+    if (!resolvedTrace())
+        return;
+    std::fprintf(traceFile, "C %c\n", channel);
+    std::fflush(traceFile);
+}
+
+void traceChannelA(char direction, const uint8_t* bytes, uint32_t count) {
+    std::lock_guard lock(traceMutex);
+    if (!resolvedTrace())
         return;
     std::fputc(direction, traceFile);
     for (uint32_t i = 0; i < count; ++i)

@@ -8,6 +8,8 @@
 namespace hw {
 
 void traceChannelA(char direction, const uint8_t* bytes, uint32_t count);
+// A line of its own for a channel closed: "C A" or "C B".
+void traceChannelClosed(char channel);
 // Redirects the trace (empty: off); the environment variable is read at first use otherwise.
 void setChannelATraceFile(const std::string& path);
 // Opens the file that VARKENDALE_TRACE_A names, if any, at start-up: false with `error`

@@ -25,6 +25,8 @@ struct PlaybackChoice {
     // [Directshow_Graph] ReadGRF and SaveGRF: build from the template file, save the built graph.
     uint8_t UseGrfFile = 0;
     uint8_t SaveGrfFile = 0;
+    // [Directshow_Graph] AddToROT: the graph is registered for outside inspection.
+    uint8_t RegisterGraphInRot = 0;
 
     void reset() { *this = PlaybackChoice{}; }
 };

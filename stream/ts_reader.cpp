@@ -28,7 +28,6 @@ constexpr uint32_t ChannelBTimeoutMs = 100;
 constexpr uint32_t EmptyReadWaitMs = 3000;
 constexpr uint64_t QueuePollUs = 8000;
 constexpr uint64_t StartStopWaitUs = 500'000;
-constexpr uint64_t StopSettleUs = 20'000;
 constexpr int32_t MinFeedBlocks = 2;
 constexpr int32_t MaxFeedBlocks = 30;
 
@@ -363,6 +362,6 @@ bool StartGetTSThread(hw::FtdiLink& link, StreamState& state) {
     return true;
 }
 
-bool StopGetTSThread() { return endReader(StopSettleUs); }
+bool StopGetTSThread(uint64_t settleUs) { return endReader(settleUs); }
 
 }  // namespace stream

@@ -104,8 +104,8 @@ TGetTSThread* TsReader();
 // Replaces any reader by a new one on the link's channel B, paused at its gate; false when
 // a wait failed (the routine then ends there).
 bool StartGetTSThread(hw::FtdiLink& link, StreamState& state);
-// Stops and frees the reader (terminate, wait, resume when suspended, wait, wait for its end);
-// false when a wait failed.
-bool StopGetTSThread();
+// Stops and frees the reader (terminate, wait, resume when suspended, wait `settleUs`, wait
+// for its end); false when a wait failed.
+bool StopGetTSThread(uint64_t settleUs = 20'000);
 
 }  // namespace stream

@@ -1,6 +1,9 @@
 // The program itself, started as an operator starts it: a box it cannot use ends it at once
 // with status 1 and a message that says why.
 
+#include "emulator/box_files.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,4 +58,24 @@ TEST(Program, EndsWithStatusOneOnABoxItCannotUse) {
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.output.contains(c.message)) << run.output.toStdString();
     }
+}
+
+TEST(Program, QuitSwitchesTheBoxOffAndClosesBothChannels) {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("a.txt");
+    const ProgramRun run = runProgram({"VARKENDALE_BOX=" + QString::fromStdString(boxFilePath("board5.box")),
+                                       "VARKENDALE_TRACE_A=" + trace, "VARKENDALE_QUIT_AFTER=0.5",
+                                       "VARKENDALE_AUDIO_SINK=fakesink"});
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    // The last writes: indicators off, LNB supply off (ACBUS4 and 7 low), the reset pulse; then the closes.
+    ASSERT_GE(lines.size(), 10);
+    const QStringList tail = lines.mid(lines.size() - 10);
+    EXPECT_EQ(tail[0], "W 83 87");
+    EXPECT_TRUE(tail[2].startsWith("W 82 ") && (tail[2].section(' ', 2, 2).toUInt(nullptr, 16) & 0x60) == 0x60) << tail[2].toStdString();
+    EXPECT_EQ(tail[3], "W 83 87");
+    EXPECT_TRUE(tail[5].startsWith("W 82 ") && (tail[5].section(' ', 2, 2).toUInt(nullptr, 16) & 0x90) == 0) << tail[5].toStdString();
+    EXPECT_EQ(lines.mid(lines.size() - 4), (QStringList{"W 82 6E F1", "W 82 6F F1", "C A", "C B"}));
 }

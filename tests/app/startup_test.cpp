@@ -131,10 +131,11 @@ TEST(Startup, LogOfTheDefaultBox) {
         QString(70, 'x'),
         "           ------ LNA booster detection ------",
         "LNA not found ",
-        // Step 30 in the private namespace, where the loopback is the only interface.
-        "No Config_Messages IP Interface found!",
     };
-    EXPECT_EQ(run.memo, expected);
+    // The bring-up's part of the log; the later steps (UDP, graph, settings) add their own lines.
+    EXPECT_EQ(run.memo.mid(0, expected.size()), expected);
+    // Step 30 in the private namespace, where the loopback is the only interface.
+    EXPECT_TRUE(run.memo.contains("No Config_Messages IP Interface found!"));
 }
 
 TEST(Startup, TwoBridgesTakeTheLastChannelAAndTheFirstChannelB) {
