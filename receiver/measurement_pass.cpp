@@ -7,6 +7,7 @@
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
 #include "platform/clock.h"
+#include "receiver/tuning_facts.h"
 #include "stream/stream_state.h"
 
 #include <cmath>
@@ -86,7 +87,8 @@ void MeasurementPass::tmrUpdateTimer() {
 void MeasurementPass::toneForStream(uint8_t value) {
     if (choices_.Rg22kHz != ToneTs)
         return;
-    const uint16_t reg = hw::isStv0910Board(chips_.BoardType) ? hw::stv0910::P2_DISTXCFG : hw::stv0903::DISTXCTL;
+    // The tone-mode register of the board's chip family.
+    const uint16_t reg = tuningFacts(chips_.BoardType).tone.mode;
     hw::WriteDemodRegister(chips_.link, chips_.DemodAddress, reg, value);  // result ignored
 }
 

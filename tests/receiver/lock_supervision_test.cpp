@@ -6,6 +6,7 @@
 #include "hardware/register_io.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
 #include "receiver/measurement_pass.h"
 #include "receiver/receiver_state.h"
 #include "stream/stream_state.h"
@@ -288,12 +289,14 @@ TEST_F(LockTest, ThePassRunsItsStepsInOrderAndPausesWhileTheWindowIsDragged) {
 }
 
 TEST_F(LockTest, TheReaderStartAndStopSwitchTheToneOnlyInItsTsMode) {
-    for (int board : {1, 5}) {
+    // The tone-mode register of each chip family: the STV0913 has its own.
+    const std::pair<int, uint16_t> boards[] = {
+        {1, hw::stv0903::DISTXCTL}, {2, hw::stv0913::DISTXCFG}, {5, hw::stv0910::P2_DISTXCFG}};
+    for (const auto& [board, reg] : boards) {
         for (int tone : {receiver::ToneOff, receiver::ToneOn, receiver::ToneTs}) {
             SCOPED_TRACE("board " + std::to_string(board) + " tone item " + std::to_string(tone));
             setUpBox(board, "");
             ASSERT_TRUE(searchdriver::bringUp(chips(), board));
-            const uint16_t reg = board == 5 ? hw::stv0910::P2_DISTXCFG : hw::stv0903::DISTXCTL;
             ASSERT_TRUE(hw::WriteDemodRegister(link(), chips().DemodAddress, reg, 0x55));
             choices.Rg22kHz = tone;
             uint8_t v = 0;

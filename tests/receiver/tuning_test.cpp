@@ -7,6 +7,7 @@
 #include "hardware/demod_accessors.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
+#include "hardware/stv0913_registers.h"
 #include "receiver/tuner_controls.h"
 #include "receiver/tuning.h"
 #include "stream/stream_state.h"
@@ -414,6 +415,7 @@ TEST_F(TuningOnBox, ToneRegistersOfEachFamily) {
         const char* file;
         uint16_t divider, mode;
     } cases[] = {{"board1.box", r::F22TX, r::DISTXCTL},
+                 {"board2.box", hw::stv0913::DISTXF22, hw::stv0913::DISTXCFG},  // not the STV0903's
                  {"board5.box", hw::stv0910::P2_DISTXF22, hw::stv0910::P2_DISTXCFG}};
     for (const Case& c : cases) {
         start(c.file);
