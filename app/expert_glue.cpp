@@ -2,6 +2,7 @@
 
 #include "app/control_widgets.h"
 #include "app/main_window.h"
+#include "app/quality_glue.h"
 #include "controls/gradient_button.h"
 #include "hardware/small_displays.h"
 #include "receiver/register_dump.h"
@@ -359,6 +360,7 @@ void ExpertGlue::wire() {
     onChange("AGC2coefBar", [this, &chips] { withFrontEnd([&](auto& s) { receiver::setSTV0903AGC2Coef(chips, s); }); });
     onChange("AGC2RefBar", [this, &chips] {
         withFrontEnd([&](auto& s) { receiver::setSTV0903AGC2Ref(chips, w_.receiverState, s); });
+        renewConstellationScale();
     });
 
     // Tuner and LNA.
@@ -401,6 +403,12 @@ void ExpertGlue::getIQCompensationState() {
 
 void ExpertGlue::getSTV0903AGC2Ref() {
     withFrontEnd([this](auto& s) { receiver::getSTV0903AGC2Ref(w_.chips, w_.receiverState, s); });
+    renewConstellationScale();
+}
+
+void ExpertGlue::renewConstellationScale() {
+    if (auto* quality = dynamic_cast<QualityGlue*>(w_.qualityDisplays.get()))
+        quality->setConstellationScale(w_.receiverState.Agc2Ref);
 }
 
 void ExpertGlue::setBandWidth() {

@@ -50,6 +50,7 @@ public:
     void showDerotatorConfig() override { AfficheDerotatorConfig(); }
     void changeDerotatorConfig() override { ChangeDerotatorConfig(); }
     void showIqCompensation() override { getIQCompensationState(); }
+    void showAgc2Ref() override { getSTV0903AGC2Ref(); }
     void showDelineatorStatus() override { AfficheDelineatorStatus(); }
 
     // The measurement pass's RF level and MER lines of the small displays.
@@ -94,6 +95,8 @@ private:
     void withCarrierLoop(const std::function<void(receiver::CarrierLoopControls&)>& run);
     void withExpert(const std::function<void(receiver::ExpertControls&)>& run);
     void withFrontEnd(const std::function<void(receiver::FrontEndSettings&)>& run);
+    // The quality displays' constellation gain for the AGC2 reference read back.
+    void renewConstellationScale();
     void withTuner(const std::function<void(receiver::TunerControls&)>& run);
 
     TfrmMain& w_;

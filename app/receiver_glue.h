@@ -35,6 +35,7 @@ public:
     virtual void showDerotatorOffsetInit() {}  // AfficheDerotCarrierOffsetInit
     virtual void changeDerotatorConfig() {}    // ChangeDerotatorConfig
     virtual void showIqCompensation() {}       // getIQCompensationState
+    virtual void showAgc2Ref() {}              // getSTV0903AGC2Ref
     virtual void showDelineatorStatus() {}     // AfficheDelineatorStatus
     // StFreqReal: the frequency received, from the carrier offset the pass read.
     virtual void showFrequencyReceived() {}
@@ -90,6 +91,7 @@ public:
     void applyBandwidth(int step) override;
     void changeDerotatorConfig() override { peers_->changeDerotatorConfig(); }
     void showIqCompensation() override { peers_->showIqCompensation(); }
+    void showAgc2Ref() override { peers_->showAgc2Ref(); }
     void setErrorTypeControl() override { displays_.SetErrorTypeControl(); }
     void showDelineatorStatus() override { peers_->showDelineatorStatus(); }
     void clearRemoteMessages() override { peers_->clearRemoteMessages(); }

@@ -90,7 +90,6 @@ void setSTV0903AGC2Coef(hw::ChipState& chips, FrontEndSettings& s) {
         getSTV0903AGC2Coef(chips, s);
 }
 
-double constellScale(int position) { return position == 211 ? 0.98 : position == 56 ? 1.85 : 1.2; }
 bool cnCalibrated(uint8_t ref) { return ref == 87 || ref == 56 || ref == 211; }
 
 void getSTV0903AGC2Ref(hw::ChipState& chips, ReceiverState& rx, FrontEndSettings& s) {
@@ -99,7 +98,6 @@ void getSTV0903AGC2Ref(hw::ChipState& chips, ReceiverState& rx, FrontEndSettings
         return;
     rx.Agc2Ref = ref;
     s.AGC2RefBar = ref;
-    rx.ConstellScale = constellScale(s.AGC2RefBar);
     s.noiseStruckOut = !cnCalibrated(ref);
 }
 

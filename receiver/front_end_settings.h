@@ -2,7 +2,8 @@
 // The front-end settings between the controls and the demodulator: the three I/Q
 // compensation groups, the TS error-indicator bit, the AGC1 push-pull output, the AGC1
 // reference, beta and period, the AGC2 coefficient and reference. The AGC2 reference read
-// back chooses the constellation gain and whether the C/N text is calibrated.
+// back chooses the constellation gain (the quality displays') and whether the C/N text is
+// calibrated.
 
 #include "hardware/chip_state.h"
 #include "receiver/module_bringup.h"
@@ -44,9 +45,7 @@ void setSTV0903AGC2Coef(hw::ChipState& chips, FrontEndSettings& s);
 void getSTV0903AGC2Ref(hw::ChipState& chips, ReceiverState& rx, FrontEndSettings& s);
 void setSTV0903AGC2Ref(hw::ChipState& chips, ReceiverState& rx, FrontEndSettings& s);
 
-// The constellation gain of an AGC2 reference slider position, and whether the C/N tables
-// are calibrated for a reference.
-double constellScale(int agc2RefPosition);
+// Whether the C/N tables are calibrated for an AGC2 reference.
 bool cnCalibrated(uint8_t agc2Ref);
 
 }  // namespace receiver

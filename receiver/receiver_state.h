@@ -53,9 +53,8 @@ struct ReceiverState {
     uint16_t BbGainAgc1High = 0;
     uint16_t BbGainAgc1Low = 0;
 
-    // AGC2 reference last read back, and the constellation gain it chooses.
+    // AGC2 reference last read back (it chooses the constellation gain and the C/N calibration).
     uint8_t Agc2Ref = 0;
-    double ConstellScale = 1.2;
 
     // LNB supply last set on the sockets of a Pro2 module (0, 13 or 18 V).
     uint8_t LnbVoltageA = 0;

@@ -244,7 +244,8 @@ void Tuning::setAgc2Ref(int position) {
     if (ui.AGC2RefBar == position)
         return;
     ui.AGC2RefBar = position;
-    hw::WriteAgc2Ref(chips, static_cast<uint8_t>(position));
+    if (hw::WriteAgc2Ref(chips, static_cast<uint8_t>(position)))
+        host.showAgc2Ref();
 }
 
 void Tuning::mskSymbolRateChange() {

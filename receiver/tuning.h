@@ -148,6 +148,9 @@ public:
     virtual void changeDerotatorConfig() {}
     // getIQCompensationState after the DC offset compensation changed.
     virtual void showIqCompensation() {}
+    // getSTV0903AGC2Ref after AGC2REF was written: the read-back, the constellation gain and
+    // whether the C/N text is calibrated.
+    virtual void showAgc2Ref() {}
     // SetErrorTypeControl, AfficheDelineatorStatus.
     virtual void setErrorTypeControl() {}
     virtual void showDelineatorStatus() {}

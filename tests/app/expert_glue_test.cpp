@@ -5,6 +5,7 @@
 #include "app/control_widgets.h"
 #include "app/expert_glue.h"
 #include "app/main_window.h"
+#include "app/quality_glue.h"
 #include "app/receiver_glue.h"
 #include "controls/gradient_button.h"
 #include "emulator/boards.h"
@@ -115,10 +116,16 @@ TEST_F(ExpertGlueTest, ControlsRunTheirHandlers) {
     ref->setValue(211);
     EXPECT_EQ(demod().reg(0xF42D), 211);
     EXPECT_FALSE(noise->font().strikeOut());
-    EXPECT_DOUBLE_EQ(window->receiverState.ConstellScale, 0.98);
+    auto& quality = dynamic_cast<app::QualityGlue&>(*window->qualityDisplays);
+    EXPECT_DOUBLE_EQ(quality.qualityState().constellation.ConstellScale, 0.98);
     ref->setValue(100);
     EXPECT_TRUE(noise->font().strikeOut());
-    EXPECT_DOUBLE_EQ(window->receiverState.ConstellScale, 1.2);
+    EXPECT_DOUBLE_EQ(quality.qualityState().constellation.ConstellScale, 1.2);
+    // The tuning's own change (the low symbol-rate switch, DVB mode) renews both as well.
+    window->receiverGlue->run([](receiver::Tuning& t) { t.setAgc2Ref(56); });
+    EXPECT_EQ(demod().reg(0xF42D), 56);
+    EXPECT_FALSE(noise->font().strikeOut());
+    EXPECT_DOUBLE_EQ(quality.qualityState().constellation.ConstellScale, 1.85);
 
     control<app::RadioGroup>("RgEquaCfg")->setItemIndex(3);
     EXPECT_EQ(demod().reg(0xF46F), 0x44);

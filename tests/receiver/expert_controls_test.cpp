@@ -320,18 +320,16 @@ TEST_F(ExpertControlsTest, FrontEndSettings) {
         setSTV0903AGC2Coef(chips(), s);
         EXPECT_EQ(s.AGC2coefBar, 6);
 
-        // The AGC2 reference chooses the constellation gain and the C/N calibration.
+        // The AGC2 reference chooses the C/N calibration.
         const struct {
             int ref;
-            double scale;
             bool struck;
-        } refs[] = {{211, 0.98, false}, {56, 1.85, false}, {87, 1.2, false}, {100, 1.2, true}};
+        } refs[] = {{211, false}, {56, false}, {87, false}, {100, true}};
         for (const auto& r : refs) {
             s.AGC2RefBar = r.ref;
             setSTV0903AGC2Ref(chips(), rx, s);
             EXPECT_EQ(reg(0xF42D, b.offset), r.ref);
             EXPECT_EQ(rx.Agc2Ref, r.ref);
-            EXPECT_DOUBLE_EQ(rx.ConstellScale, r.scale);
             EXPECT_EQ(s.noiseStruckOut, r.struck);
         }
         EXPECT_TRUE(memo.isEmpty());
