@@ -47,20 +47,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     playback.VideoCodec = QStringLiteral("Mpeg2");
     playback.AudioCodec = QStringLiteral("MPA");
     playbackGlue = std::make_unique<app::PlaybackGlue>(*this);
-    // The handlers the "reconfig" button and the shut-down run, where their parts have them.
-    spine.mskSymbolRateChange = [this] { receiverGlue->run([](receiver::Tuning& t) { t.mskSymbolRateChange(); }); };
-    spine.mskFrequencyChange = [this] { receiverGlue->run([](receiver::Tuning& t) { t.mskFrequencyChange(); }); };
-    if (auto* quality = dynamic_cast<app::QualityGlue*>(qualityDisplays.get())) {
-        spine.setOscilloScale = [quality] { quality->setOscilloScale(); };
-        spine.setErrorTypeControl = [quality] { quality->SetErrorTypeControl(); };
-    }
-    spine.stopConstellationThread = [this] { stopConstellationThread(); };
-    spine.stopReportThread = [this] { reportsGlue->webReports().stop(); };
-    dragWatch = new app::WindowDragWatch(this);
-    connect(dragWatch, &app::WindowDragWatch::dragging, this, [this](bool on) {
-        receiverGlue->dragging(on);
-        app::holdTimerWhileDragged(control<QTimer>("TmrConstell"), on);
-    });
+    connectSpine();
     SetAffichage();
     stream::setStreamWindow(this);
 }

@@ -175,6 +175,8 @@ private:
     // The bridge stopped answering during the shut-down: no further step waits on it.
     bool bridgeSilent_ = false;
     std::unique_ptr<app::SplashHint> splash_;
+    // Fills the spine's handlers from the parts that have them and connects the drag watch.
+    void connectSpine();
     // Runs a step that talks to the bridge unless it fell silent; false once it has.
     bool bridgeStep(const std::function<void()>& step);
     bool stopFeedTimersAndReader(uint64_t settleAfterResumeUs);

@@ -7,10 +7,13 @@
 #include "app/panels/movable_panels.h"
 #include "app/quality_glue.h"
 #include "app/playback_glue.h"
+#include "app/receiver_glue.h"
 #include "controls/led.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 #include "platform/notifier.h"
+#include "receiver/expert_registers.h"
+#include "receiver/front_end_settings.h"
 #include "receiver/module_texts.h"
 #include "receiver/tuner_controls.h"
 #include "stream/codec_change.h"
@@ -128,6 +131,45 @@ void TfrmMain::FormShow() {
     SetAffichage();
     // Step 6: the reader, paused until the measurement pass sees a stream.
     stream::StartGetTSThread(link, streamState);
+}
+
+void TfrmMain::connectSpine() {
+    spine.mskSymbolRateChange = [this] { receiverGlue->run([](receiver::Tuning& t) { t.mskSymbolRateChange(); }); };
+    spine.mskFrequencyChange = [this] { receiverGlue->run([](receiver::Tuning& t) { t.mskFrequencyChange(); }); };
+    // The front-end and expert settings from their controls, shown back as the chip took them.
+    const auto frontEnd = [this](void (*set)(hw::ChipState&, receiver::FrontEndSettings&)) {
+        return [this, set] {
+            receiver::FrontEndSettings s = expertGlue->frontEnd();
+            set(chips, s);
+            expertGlue->show(s);
+        };
+    };
+    spine.setAgc1BetaAndPwm = frontEnd(receiver::setSTV0903AGC1betaAndPwm);
+    spine.setAgc1Ref = frontEnd(receiver::setSTV0903AGC1REf);
+    spine.setAgc2Coef = frontEnd(receiver::setSTV0903AGC2Coef);
+    spine.agc1SpeedClick = [this] {
+        receiver::ExpertControls c = expertGlue->expert();
+        receiver::RgAGC1SpeedClick(chips, c);
+        expertGlue->show(c);
+    };
+    spine.dcOffsetCompClick = [this] {
+        receiver::FrontEndSettings s = expertGlue->frontEnd();
+        receiver::compensationClick(chips, s, receiver::Compensation::DcOffset, [this](const QString& line) { log(line); });
+        expertGlue->show(s);
+    };
+    if (auto* quality = dynamic_cast<app::QualityGlue*>(qualityDisplays.get())) {
+        spine.setOscilloScale = [quality] { quality->setOscilloScale(); };
+        spine.setErrorTypeControl = [quality] { quality->SetErrorTypeControl(); };
+    }
+    spine.stopConstellationThread = [this] { stopConstellationThread(); };
+    spine.stopReportThread = [this] { reportsGlue->webReports().stop(); };
+
+    // The measurement pass and the constellation sampler wait while the window is dragged.
+    dragWatch = new app::WindowDragWatch(this);
+    connect(dragWatch, &app::WindowDragWatch::dragging, this, [this](bool on) {
+        receiverGlue->dragging(on);
+        app::holdTimerWhileDragged(control<QTimer>("TmrConstell"), on);
+    });
 }
 
 void TfrmMain::btnReconfigureClick() {

@@ -2,15 +2,20 @@
 // off, the module's reset pulse, both channels closed, in that order and once; a bridge that
 // stops answering does not hold the end up.
 
+#include "app/control_widgets.h"
 #include "app/main_window.h"
+#include "app/panels/main_panels.h"
+#include "controls/led.h"
 #include "emulator/box_factory.h"
 #include "hardware/i2c_master.h"
 #include "hardware/transfer_trace.h"
 #include "platform/clock.h"
 #include "stream/ts_reader.h"
+#include "stream/ts_recording.h"
 #include "support/installed_box.h"
 #include "support/recording_notifier.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -185,4 +190,27 @@ TEST_F(ShutDown, WithoutADeviceNothingTouchesTheBridge) {
     hw::setChannelATraceFile("");
     EXPECT_TRUE(traceLines(trace).empty());
     EXPECT_TRUE(window.link.ChannelAOpen);  // left to the operating system
+}
+
+TEST_F(ShutDown, QuitWithARecordingOpenStopsItOnce) {
+    testsupport::InstalledBox box(testsupport::describedBox(PlusBoard5));
+    const QString previousDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        TfrmMain window;
+        ASSERT_TRUE(window.FormCreate({}));
+        stream::SetRecordCallsign("F6XYZ");
+        window.PanelDecodage->RecordOnOffBtn()->setTag(1);  // the operator arms the recording
+        const std::array<uint8_t, stream::TsBlockSize> block{0x47};
+        stream::RecordBlocks(window.streamState, block.data(), 1);
+        ASSERT_TRUE(stream::RecordFileOpen());
+
+        window.btnExitClick();
+        EXPECT_FALSE(stream::RecordFileOpen());
+        EXPECT_EQ(window.Memo1->toPlainText().split('\n').count("Recording stopped."), 1);
+        EXPECT_EQ(window.PanelDecodage->RecordOnOffBtn()->tag(), 0);
+        EXPECT_FALSE(window.PanelDecodage->LedRecord()->Enabled());
+    }
+    QDir::setCurrent(previousDir);
+    stream::SetRecordCallsign("NO CALL");
 }

@@ -164,6 +164,7 @@ TEST_F(WindowSpine, ReconfigureRunsItsHandlersInOrder) {
         testsupport::InstalledBox box(testsupport::describedBox(c.box));
         TfrmMain window;
         ASSERT_TRUE(window.FormCreate({}));
+        window.btnReconfigureClick();  // the window's own handlers, as the parts filled them in
         QStringList ran;
         const auto note = [&ran](const char* name) { return [&ran, name] { ran << name; }; };
         app::SpineHandlers& h = window.spine;
