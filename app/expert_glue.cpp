@@ -68,6 +68,11 @@ void setText(QLineEdit* e, const QString& text) {
 }
 }  // namespace
 
+int ExpertGlue::slider(const QString& name) const { return w_.control<QSlider>(name)->value(); }
+int ExpertGlue::item(const QString& name) const { return w_.control<RadioGroup>(name)->itemIndex(); }
+void ExpertGlue::showSlider(const QString& name, int value) { setSlider(w_.control<QSlider>(name), value); }
+void ExpertGlue::showItem(const QString& name, int value) { setItem(w_.control<RadioGroup>(name), value); }
+
 receiver::LogSink ExpertGlue::logSink() const {
     return [this](const QString& line) { w_.log(line); };
 }
@@ -88,8 +93,6 @@ void ExpertGlue::onClick(const char* name, std::function<void()> handler) {
 // ---- mirrors ----
 
 receiver::CarrierLoopControls ExpertGlue::carrierLoop() const {
-    const auto slider = [this](const QString& n) { return w_.control<QSlider>(n)->value(); };
-    const auto item = [this](const char* n) { return w_.control<RadioGroup>(n)->itemIndex(); };
     receiver::CarrierLoopControls c;
     for (int n = 0; n < 8; ++n)
         c.bit[n] = w_.control<QCheckBox>(bitName(n))->isChecked();
@@ -115,33 +118,30 @@ receiver::CarrierLoopControls ExpertGlue::carrierLoop() const {
 }
 
 void ExpertGlue::show(const receiver::CarrierLoopControls& c) {
-    const auto slider = [this](const QString& n, int v) { setSlider(w_.control<QSlider>(n), v); };
-    const auto item = [this](const char* n, int v) { setItem(w_.control<RadioGroup>(n), v); };
     for (int n = 0; n < 8; ++n)
         setBox(w_.control<QCheckBox>(bitName(n)), c.bit[n]);
-    slider("TrackBarACLCm", c.TrackBarACLCm);
-    slider("TrackBarACLCe", c.TrackBarACLCe);
-    slider("TrackBarBCLCm", c.TrackBarBCLCm);
-    slider("TrackBarBCLCe", c.TrackBarBCLCe);
+    showSlider("TrackBarACLCm", c.TrackBarACLCm);
+    showSlider("TrackBarACLCe", c.TrackBarACLCe);
+    showSlider("TrackBarBCLCm", c.TrackBarBCLCm);
+    showSlider("TrackBarBCLCe", c.TrackBarBCLCe);
     for (int t = 0; t < 4; ++t) {
-        slider(QString(AclcTables[t]) + "mbar", c.aclc2[t].first);
-        slider(QString(AclcTables[t]) + "ebar", c.aclc2[t].second);
-        slider(QString(BclcTables[t]) + "mbar", c.bclc2[t].first);
-        slider(QString(BclcTables[t]) + "ebar", c.bclc2[t].second);
+        showSlider(QString(AclcTables[t]) + "mbar", c.aclc2[t].first);
+        showSlider(QString(AclcTables[t]) + "ebar", c.aclc2[t].second);
+        showSlider(QString(BclcTables[t]) + "mbar", c.bclc2[t].first);
+        showSlider(QString(BclcTables[t]) + "ebar", c.bclc2[t].second);
     }
-    slider("TrackBarCarFreqExp", c.TrackBarCarFreqExp);
-    slider("TrackBarCarFreqBeta", c.TrackBarCarFreqBeta);
-    slider("TrackBarRTCalpha", c.TrackBarRTCalpha);
-    slider("TrackBarRTCbeta", c.TrackBarRTCbeta);
-    item("RgDerotAlgo", c.RgDerotAlgo);
-    item("RgDerotator", c.RgDerotator);
-    item("RgAlgo", c.RgAlgo);
-    item("IQmode", c.IQmode);
+    showSlider("TrackBarCarFreqExp", c.TrackBarCarFreqExp);
+    showSlider("TrackBarCarFreqBeta", c.TrackBarCarFreqBeta);
+    showSlider("TrackBarRTCalpha", c.TrackBarRTCalpha);
+    showSlider("TrackBarRTCbeta", c.TrackBarRTCbeta);
+    showItem("RgDerotAlgo", c.RgDerotAlgo);
+    showItem("RgDerotator", c.RgDerotator);
+    showItem("RgAlgo", c.RgAlgo);
+    showItem("IQmode", c.IQmode);
     w_.control<QLabel>("ACLCexpTxt")->setText(QString::number(c.TrackBarACLCe));
 }
 
 receiver::DelineatorControls ExpertGlue::delineator() const {
-    const auto slider = [this](const char* n) { return w_.control<QSlider>(QString::fromLatin1(n))->value(); };
     receiver::DelineatorControls c;
     for (size_t k = 0; k < std::size(DelineatorPairs); ++k)
         c.loop[k] = {slider(DelineatorPairs[k].first), slider(DelineatorPairs[k].second)};
@@ -154,21 +154,18 @@ receiver::DelineatorControls ExpertGlue::delineator() const {
 }
 
 void ExpertGlue::show(const receiver::DelineatorControls& c) {
-    const auto slider = [this](const char* n, int v) { setSlider(w_.control<QSlider>(QString::fromLatin1(n)), v); };
     for (size_t k = 0; k < std::size(DelineatorPairs); ++k) {
-        slider(DelineatorPairs[k].first, c.loop[k].first);
-        slider(DelineatorPairs[k].second, c.loop[k].second);
+        showSlider(DelineatorPairs[k].first, c.loop[k].first);
+        showSlider(DelineatorPairs[k].second, c.loop[k].second);
     }
     for (int t = 0; t < 4; ++t)
-        slider(PllCorrS2[t], c.pllCorrS2[t]);
-    slider("CorrelMantBar", c.CorrelMantBar);
+        showSlider(PllCorrS2[t], c.pllCorrS2[t]);
+    showSlider("CorrelMantBar", c.CorrelMantBar);
     for (size_t k = 0; k < std::size(LdpcSliders); ++k)
-        slider(LdpcSliders[k], c.ldpc[k]);
+        showSlider(LdpcSliders[k], c.ldpc[k]);
 }
 
 receiver::ExpertControls ExpertGlue::expert() const {
-    const auto slider = [this](const char* n) { return w_.control<QSlider>(QString::fromLatin1(n))->value(); };
-    const auto item = [this](const char* n) { return w_.control<RadioGroup>(QString::fromLatin1(n))->itemIndex(); };
     receiver::ExpertControls c;
     c.RgEquaCfg = item("RgEquaCfg");
     c.RgPointMeasure = item("RgPointMeasure");
@@ -185,26 +182,22 @@ receiver::ExpertControls ExpertGlue::expert() const {
 }
 
 void ExpertGlue::show(const receiver::ExpertControls& c) {
-    const auto slider = [this](const char* n, int v) { setSlider(w_.control<QSlider>(QString::fromLatin1(n)), v); };
-    const auto item = [this](const char* n, int v) { setItem(w_.control<RadioGroup>(QString::fromLatin1(n)), v); };
-    item("RgEquaCfg", c.RgEquaCfg);
-    item("RgPointMeasure", c.RgPointMeasure);
-    item("RgConstellMode", c.RgConstellMode);
-    item("RgNOSspeed", c.RgNOSspeed);
-    item("RgAGC1Speed", c.RgAGC1Speed);
-    slider("KDIV78Bar", c.KDIV78Bar);
-    slider("VTH78Bar", c.VTH78Bar);
-    slider("TrackBarThRise", c.TrackBarThRise);
-    slider("TrackBarThFall", c.TrackBarThFall);
-    slider("TrackBarCFRINC", c.TrackBarCFRINC);
+    showItem("RgEquaCfg", c.RgEquaCfg);
+    showItem("RgPointMeasure", c.RgPointMeasure);
+    showItem("RgConstellMode", c.RgConstellMode);
+    showItem("RgNOSspeed", c.RgNOSspeed);
+    showItem("RgAGC1Speed", c.RgAGC1Speed);
+    showSlider("KDIV78Bar", c.KDIV78Bar);
+    showSlider("VTH78Bar", c.VTH78Bar);
+    showSlider("TrackBarThRise", c.TrackBarThRise);
+    showSlider("TrackBarThFall", c.TrackBarThFall);
+    showSlider("TrackBarCFRINC", c.TrackBarCFRINC);
     auto* swap = w_.control<QLabel>("EtatIQswapTxt");
     if (swap->text() != c.EtatIQswapTxt)
         swap->setText(c.EtatIQswapTxt);
 }
 
 receiver::FrontEndSettings ExpertGlue::frontEnd() const {
-    const auto slider = [this](const char* n) { return w_.control<QSlider>(QString::fromLatin1(n))->value(); };
-    const auto item = [this](const char* n) { return w_.control<RadioGroup>(QString::fromLatin1(n))->itemIndex(); };
     receiver::FrontEndSettings s;
     s.RgDCoffsetComp = item("RgDCoffsetComp");
     s.RgIQImbComp = item("RgIQImbComp");
@@ -221,18 +214,16 @@ receiver::FrontEndSettings ExpertGlue::frontEnd() const {
 }
 
 void ExpertGlue::show(const receiver::FrontEndSettings& s) {
-    const auto slider = [this](const char* n, int v) { setSlider(w_.control<QSlider>(QString::fromLatin1(n)), v); };
-    const auto item = [this](const char* n, int v) { setItem(w_.control<RadioGroup>(QString::fromLatin1(n)), v); };
-    item("RgDCoffsetComp", s.RgDCoffsetComp);
-    item("RgIQImbComp", s.RgIQImbComp);
-    item("RgQuadComp", s.RgQuadComp);
-    item("RgTSerrorBit", s.RgTSerrorBit);
+    showItem("RgDCoffsetComp", s.RgDCoffsetComp);
+    showItem("RgIQImbComp", s.RgIQImbComp);
+    showItem("RgQuadComp", s.RgQuadComp);
+    showItem("RgTSerrorBit", s.RgTSerrorBit);
     setBox(w_.control<QCheckBox>("PushPull"), s.PushPull);
-    slider("AGC1RefBar", s.AGC1RefBar);
-    slider("AGC1betaBar", s.AGC1betaBar);
-    item("RgAGC1Speed", s.RgAGC1Speed);
-    slider("AGC2coefBar", s.AGC2coefBar);
-    slider("AGC2RefBar", s.AGC2RefBar);
+    showSlider("AGC1RefBar", s.AGC1RefBar);
+    showSlider("AGC1betaBar", s.AGC1betaBar);
+    showItem("RgAGC1Speed", s.RgAGC1Speed);
+    showSlider("AGC2coefBar", s.AGC2coefBar);
+    showSlider("AGC2RefBar", s.AGC2RefBar);
     auto* noise = w_.control<QLabel>("StNoise");
     QFont f = noise->font();
     if (f.strikeOut() != s.noiseStruckOut) {

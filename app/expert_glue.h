@@ -90,6 +90,11 @@ private:
     void onChange(const char* name, std::function<void()> handler);
     void onClick(const char* name, std::function<void()> handler);
     receiver::LogSink logSink() const;
+    // A slider's position and a group's item, read and shown (shown without running handlers).
+    int slider(const QString& name) const;
+    int item(const QString& name) const;
+    void showSlider(const QString& name, int value);
+    void showItem(const QString& name, int value);
     bool debugPanelVisible() const;
 
     void withCarrierLoop(const std::function<void(receiver::CarrierLoopControls&)>& run);
