@@ -78,6 +78,9 @@ constexpr BoardFacts Stv6110Board{
     .pushPullChecked = false,
     .agc1RefPosition = 44,
     .oscilloScaleChecked = true,
+    .autoBasebandGain = true,
+    .rfLevels = RfLevelsStv6110,
+    .rfLevelConstant = -8,
     .tunerDumpFile = "contenuSTV6110.txt",
     .registerMap = stv0903::RegisterMap,
 };
@@ -123,6 +126,9 @@ constexpr BoardFacts Stv6120Board{
     .pushPullChecked = false,
     .agc1RefPosition = 88,
     .oscilloScaleChecked = false,
+    .autoBasebandGain = false,
+    .rfLevels = RfLevelsStv0910,
+    .rfLevelConstant = -9,
     .tunerDumpFile = "contenuSTV6120.txt",
     .registerMap = stv0910::RegisterMap,
 };
@@ -173,6 +179,9 @@ constexpr BoardFacts NoBoard{
     .pushPullChecked = false,
     .agc1RefPosition = 44,
     .oscilloScaleChecked = true,
+    .autoBasebandGain = false,
+    .rfLevels = {},
+    .rfLevelConstant = -8,
     .tunerDumpFile = nullptr,
     .registerMap = {},
 };
@@ -185,6 +194,7 @@ constexpr BoardFacts board0() {
     f.nimName = "NO NIM";
     f.basic = {nullptr, "No NIM detected", Schematic::None};
     f.firstGenerationCard = true;
+    f.rfLevels = RfLevelsStv6110;
     return f;
 }
 
@@ -199,6 +209,7 @@ constexpr BoardFacts board2() {
     f.nimName = "SERIT SP2246";
     f.basic = {"Varkendaler V1", "  Varkendaler with NIM Serit SP2246 detected  ", Schematic::Plain};
     f.pushPullCaption = nullptr;
+    f.autoBasebandGain = false;
     f.tunerDumpFile = "contenuSTV6111.txt";
     f.registerMap = stv0913::RegisterMap;
     return f;
@@ -223,6 +234,8 @@ constexpr BoardFacts board3() {
     f.pushPullCaption = "+3dB";
     f.pushPullChecked = true;
     f.reportsBasebandGain = false;
+    f.rfLevels = RfLevelsStb6100;
+    f.rfLevelConstant = -13;
     f.tunerDumpFile = "contenuSTB6100.txt";
     return f;
 }
@@ -233,6 +246,7 @@ constexpr BoardFacts board4() {
     f.memoLine = "unknown NIM detected";
     f.nimName = "";
     f.basic = {"????????", "   Please Wait 10 sec, Varkendale V0.9 is loading...   ", Schematic::None};
+    f.rfLevels = {};
     f.registerMap = {};
     return f;
 }
@@ -250,6 +264,7 @@ constexpr BoardFacts board6() {
     f.basic = f.pro = f.express = NoTexts;
     f.pro2ModelName = nullptr;
     f.lnbGroupsByBridge = false;
+    f.rfLevelConstant = 1;
     return f;
 }
 
@@ -274,6 +289,7 @@ constexpr BoardFacts board7() {
     f.pro2ModelName = nullptr;
     f.express = NoTexts;
     f.lnbGroupsByBridge = false;
+    f.rfLevelConstant = 11;
     f.tunerDumpFile = "contenuSTV6111AetB.txt";
     f.registerMap = {};
     return f;

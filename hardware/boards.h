@@ -3,6 +3,7 @@
 // sit on the bus, its clocks and limits, the texts and file names that name it, and the
 // front-end controls that go with it. A board or a tuner is added here and nowhere else.
 
+#include "hardware/measurement_tables.h"
 #include "hardware/register_maps.h"
 #include "hardware/setup_list.h"
 
@@ -128,6 +129,12 @@ struct BoardFacts {
     bool pushPullChecked;
     int agc1RefPosition;
     bool oscilloScaleChecked;
+
+    // The automatic baseband gain steps the gain slider within gainMin..gainMax.
+    bool autoBasebandGain;
+    // RF level: the AGC1 table (empty: none) and the dB taken off minus its level to give dBm.
+    std::span<const RfLevelEntry> rfLevels;
+    int rfLevelConstant;
 
     // Register dump of the tuner(s).
     const char* tunerDumpFile;

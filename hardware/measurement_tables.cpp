@@ -1,5 +1,6 @@
 #include "hardware/measurement_tables.h"
 
+#include "hardware/boards.h"
 #include "platform/delphi.h"
 
 #include <algorithm>
@@ -7,10 +8,9 @@
 #include <cmath>
 
 namespace hw {
-namespace {
 
-// Boards 0, 1 and 2. Rows 36 and 37 break the falling order; the search takes them as they are.
-constexpr RfLevelEntry kRfLevelTable1[] = {
+// Rows 36 and 37 break the falling order; the search takes them as they are.
+const std::array<RfLevelEntry, 68> RfLevelsStv6110{{
     {40, 50500},  {50, 50430},  {60, 50370},  {70, 50270},  {80, 50155},  {90, 49980},  {100, 49773}, {110, 49550},
     {120, 49275}, {130, 49005}, {140, 48718}, {150, 48416}, {160, 48125}, {170, 47807}, {180, 47490}, {190, 47175},
     {200, 46850}, {210, 46522}, {220, 46208}, {230, 45870}, {240, 45560}, {250, 45215}, {260, 44880}, {270, 44558},
@@ -20,9 +20,8 @@ constexpr RfLevelEntry kRfLevelTable1[] = {
     {520, 34500}, {530, 34000}, {540, 33394}, {550, 32816}, {560, 32244}, {570, 31540}, {580, 30950}, {590, 30150},
     {600, 29375}, {610, 28370}, {620, 27230}, {630, 25960}, {640, 25560}, {650, 22190}, {660, 20500}, {670, 18680},
     {680, 16500}, {690, 13030}, {700, 3220},  {710, 0},
-};
-// Board 3.
-constexpr RfLevelEntry kRfLevelTable2[] = {
+}};
+const std::array<RfLevelEntry, 75> RfLevelsStb6100{{
     {30, 50500},  {40, 49950},  {50, 49400},  {60, 48850},  {70, 48300},  {80, 47800},  {90, 47360},  {100, 47000},
     {110, 46720}, {120, 46319}, {130, 46016}, {140, 45535}, {150, 45234}, {160, 44816}, {170, 44464}, {180, 43963},
     {190, 43503}, {200, 42992}, {210, 42386}, {220, 41873}, {230, 41312}, {240, 40790}, {250, 40079}, {260, 39421},
@@ -33,9 +32,9 @@ constexpr RfLevelEntry kRfLevelTable2[] = {
     {590, 19764}, {600, 18684}, {610, 17706}, {620, 16944}, {630, 16176}, {640, 15383}, {650, 14726}, {660, 14127},
     {670, 13467}, {680, 12904}, {690, 12338}, {700, 11746}, {710, 11185}, {720, 10676}, {730, 10103}, {740, 9525},
     {750, 8942},  {760, 8186},  {770, 0},
-};
-// Boards 5, 6 and 7. Row 16 breaks the falling order.
-constexpr RfLevelEntry kRfLevelTable3[] = {
+}};
+// Row 16 breaks the falling order.
+const std::array<RfLevelEntry, 68> RfLevelsStv0910{{
     {30, 47000},  {40, 45500},  {50, 44900},  {60, 44300},  {70, 43700},  {80, 43100},  {90, 42334},  {100, 41900},
     {110, 41714}, {120, 41390}, {130, 40930}, {140, 40574}, {150, 40319}, {160, 39968}, {170, 39710}, {180, 39430},
     {190, 38115}, {200, 38882}, {210, 38620}, {220, 38332}, {230, 38080}, {240, 37838}, {250, 37575}, {260, 37316},
@@ -45,7 +44,10 @@ constexpr RfLevelEntry kRfLevelTable3[] = {
     {510, 31661}, {520, 31385}, {530, 31111}, {540, 30848}, {550, 30512}, {560, 30175}, {570, 29876}, {580, 29540},
     {590, 29120}, {600, 28720}, {610, 28260}, {620, 27750}, {630, 27152}, {640, 26596}, {650, 25808}, {660, 24750},
     {670, 23708}, {680, 22010}, {690, 19100}, {700, 0},
-};
+}};
+
+namespace {
+
 // DVB-S, STV0903 and STV0913.
 constexpr CnEntry kCnDvbs[] = {
     {0, 8917},   {5, 8801},   {10, 8667},  {15, 8522},  {20, 8355},  {25, 8175},  {30, 7979},  {35, 7763},  {40, 7530},
@@ -104,18 +106,7 @@ int scaledForReference211(int cn, uint8_t agc2Ref) {
 
 }  // namespace
 
-std::span<const RfLevelEntry> rfLevelTable(uint8_t board) {
-    switch (board) {
-    case 0:
-    case 1:
-    case 2: return kRfLevelTable1;
-    case 3: return kRfLevelTable2;
-    case 5:
-    case 6:
-    case 7: return kRfLevelTable3;
-    default: return {};
-    }
-}
+std::span<const RfLevelEntry> rfLevelTable(uint8_t board) { return boardFacts(board).rfLevels; }
 
 std::optional<int> rfLevelFromAgc1(uint8_t board, uint16_t agc1) {
     const auto table = rfLevelTable(board);
@@ -127,15 +118,7 @@ std::optional<int> rfLevelFromAgc1(uint8_t board, uint16_t agc1) {
     return table[i].level;
 }
 
-int rfLevelConstant(uint8_t board) {
-    switch (board) {
-    case 3: return -13;
-    case 5: return -9;
-    case 6: return 1;
-    case 7: return 11;
-    default: return -8;
-    }
-}
+int rfLevelConstant(uint8_t board) { return boardFacts(board).rfLevelConstant; }
 
 std::span<const CnEntry> cnTable(CnTableId id) {
     switch (id) {

@@ -3,6 +3,7 @@
 // the AGC2 gain formulas, the C/N tables of each chip family and standard, and the C/N
 // that each DVB-S2 MODCOD needs. Levels, gains and C/N are in tenths of a dB.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,12 +22,17 @@ struct CnEntry {
     int32_t noise;
 };
 
+// The RF-level tables of the tuners: STV6110 and STV6111 boards (0 to 2), the STB6100 board
+// (3) and the STV0910 boards (5 to 7). The board table (hardware/boards.h) says which is whose.
+extern const std::array<RfLevelEntry, 68> RfLevelsStv6110;
+extern const std::array<RfLevelEntry, 75> RfLevelsStb6100;
+extern const std::array<RfLevelEntry, 68> RfLevelsStv0910;
+
 // The RF-level table of a board type; empty where the board has none (type 4).
 std::span<const RfLevelEntry> rfLevelTable(uint8_t board);
 // The level of the first row whose threshold agc1 reaches, else of the last row.
 std::optional<int> rfLevelFromAgc1(uint8_t board, uint16_t agc1);
-// dB taken off minus the table level to give dBm on a board type (level = -L / 10 - k): -8 on
-// types 1, 2 and 4, -13 on 3, -9 on 5, +1 on 6, +11 on 7.
+// dB taken off minus the table level to give dBm on a board type (level = -L / 10 - k).
 int rfLevelConstant(uint8_t board);
 
 enum class CnTableId {

@@ -1,5 +1,6 @@
 #include "receiver/quality_figures.h"
 
+#include "hardware/boards.h"
 #include "hardware/measurement_tables.h"
 #include "platform/delphi.h"
 
@@ -18,16 +19,12 @@ std::optional<int> rfLevelDbm(uint8_t board, uint16_t agc1Raw, int tableLevel, i
 }
 
 int basebandGainStep(uint8_t board, uint16_t agc2, uint16_t agc1Raw, const BasebandGainLimits& limits, int bar) {
-    int top = 0, bottom = 0;
-    switch (board) {
-    case 1:
-    case 4: top = 8, bottom = 0; break;
-    case 3: top = 14, bottom = 2; break;
-    default: return bar;
-    }
-    if ((agc2 > limits.agc2Limit || int{agc1Raw} < int{limits.agc1Low} + 100) && bar < top)
+    const hw::BoardFacts& facts = hw::boardFacts(board);
+    if (!facts.autoBasebandGain)
+        return bar;
+    if ((agc2 > limits.agc2Limit || int{agc1Raw} < int{limits.agc1Low} + 100) && bar < facts.gainMax)
         ++bar;
-    if (agc1Raw > limits.agc1High && bar > bottom)
+    if (agc1Raw > limits.agc1High && bar > facts.gainMin)
         --bar;
     return bar;
 }

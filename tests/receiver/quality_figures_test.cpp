@@ -20,9 +20,12 @@ TEST(QualityFigures, RfLevelPerBoardWithAgc2AtTheFloor) {
         {6, 5000, 650, 0, -66},
         {5, 5000, 650, 0, -56},
         {3, 5000, 650, 0, -52},
+        {2, 5000, 650, 0, -57},
+        {0, 5000, 650, 0, -57},
         {1, 5000, 655, 0, -58},   // -65.5 + 8 = -57.5 -> -58
         {1, 5000, 645, 0, -56},   // -64.5 + 8 = -56.5 -> -56
         {4, 5000, 650, 0, std::nullopt},  // no level table
+        {9, 5000, 650, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.board) << " " << c.agc1 << " " << c.tableLevel);
@@ -49,6 +52,8 @@ TEST(QualityFigures, BasebandGainStepsOncePerPassWithinTheBoardsBounds) {
         {3, 500, 40001, 3, 2},
         {1, 1001, 40001, 3, 3},   // one up and one down in the same pass
         {5, 1001, 30000, 3, 3},   // other boards: nothing
+        {2, 500, 40001, 3, 3},
+        {7, 1001, 30000, 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.board) << " " << c.agc2 << " " << c.agc1 << " " << c.bar);
