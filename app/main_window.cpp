@@ -8,6 +8,7 @@
 #include "app/receiver_glue.h"
 #include "app/quality_glue.h"
 #include "app/playback_glue.h"
+#include "app/settings_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/framed_memo.h"
 #include "controls/gradient_button.h"
@@ -48,6 +49,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     playback.AudioCodec = QStringLiteral("MPA");
     playbackGlue = std::make_unique<app::PlaybackGlue>(*this);
     connectSpine();
+    settingsGlue = std::make_unique<app::SettingsGlue>(*this, playback);
     SetAffichage();
     stream::setStreamWindow(this);
 }
@@ -196,6 +198,8 @@ void TfrmMain::lowSymbolRateSwitch(hw::ChipState&, receiver::ReceiverState&) {
 void TfrmMain::chooseSearchAlgorithm() {
     receiverGlue->run([](receiver::Tuning& t) { t.ResetColdBtnClick(); });
 }
+
+void TfrmMain::applySettingsAndPresets() { settingsGlue->applySettingsAndPresets(); }
 
 void TfrmMain::memo1Line(const QString& line) { log(line); }
 

@@ -47,6 +47,7 @@ class OscarPanel;
 class ReceiverGlue;
 class ExpertGlue;
 class PlaybackGlue;
+class SettingsGlue;
 }  // namespace app
 
 class TfrmMain : public QMainWindow,
@@ -120,6 +121,7 @@ public:
     void demodulatorSettingsBeforeTs(bool startup) override;
     bool tsErrorBitFirstItem() override;
     void demodulatorSettingsAfterTs(bool startup) override;
+    void applySettingsAndPresets() override;
 
     // StreamWindow
     void memo1Line(const QString& line) override;
@@ -154,6 +156,9 @@ public:
     // dragging(true) while the window is being dragged, dragging(false) once it settled: the
     // measurement pass (PassState::paused) and the constellation pause meanwhile.
     app::WindowDragWatch* dragWatch = nullptr;
+
+    // Settings, presets, stations, memories and the program list.
+    std::unique_ptr<app::SettingsGlue> settingsGlue;
 
     // The reports, the data log, the photos and the tuning messages.
     std::unique_ptr<app::ReportsGlue> reportsGlue;

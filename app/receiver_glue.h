@@ -72,6 +72,7 @@ public:
     void setFrench(bool french) { choices_.french = french; }
     // Another part of the window takes over what it owns (null: nothing is done there).
     void setPeers(ReceiverPeers* peers) { peers_ = peers ? peers : &noPeers_; }
+    ReceiverPeers* peers() const { return peers_; }
 
     const receiver::TuningControls& controls() const { return ui_; }
     receiver::PassState& passState() { return pass_; }

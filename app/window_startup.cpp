@@ -11,6 +11,7 @@
 #include "controls/led.h"
 #include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
+#include "app/settings_glue.h"
 #include "platform/notifier.h"
 #include "receiver/expert_registers.h"
 #include "receiver/front_end_settings.h"
@@ -67,17 +68,21 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
                   QStringLiteral(" bytes"));
     streamState.SymbolRateKs.store(4000);
     // Step 24: settings (FullInitialisation).
+    settingsGlue->FullInitialisation();
     reportsGlue->readSettings();
     // Step 25: station list, demodulator mode, station buttons.
+    settingsGlue->ReadRFStationList();
     // Step 26: Digole display.
     // Step 27: OLED display.
     expertGlue->startSmallDisplays();
     // Step 28: TS over UDP.
     stream::InitTS_UDP(udpSettings);
     // Step 29: TS forwarding switch.
+    settingsGlue->applyUdpSwitch();
     // Step 30: tuning-message receiver.
     reportsGlue->startMessageReceiver();
     // Step 31: codecs and PIDs.
+    settingsGlue->resetProgramChoice();
     // Step 32: playback graph.
     {
         QString error;
@@ -98,6 +103,7 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
     // (The carrier-offset trace starts uninitialised in its own state.)
     stream::setAudioLevel(*playbackGlue);
     // Step 35: automatic program detection.
+    settingsGlue->applyAutoPid();
     // Step 36: photo button; the splash is released.
     reportsGlue->disablePhotoButton();
     splash_.reset();
@@ -124,6 +130,7 @@ void TfrmMain::FormShow() {
     // Step 2.
     control<QWidget>("AutoPIDbtn")->setFocus();
     // Step 3: symbol-rate presets 3 then 1 (btnConfigureSR3Click, btnConfigureSR1Click).
+    settingsGlue->applyStartSymbolRate();
     // Step 4: the measurement and constellation timers.
     control<QTimer>("tmrUpdate")->start();
     control<QTimer>("TmrConstell")->start();

@@ -205,15 +205,15 @@ TEST_F(WindowRoad, AWrongModeOrRateDoesNotLock) {
         setItem("DVBmodeRg", c.mode);
         tuneTo(1180000, c.rate);
         EXPECT_EQ(passUntil([&] { return locked(); }, 15) > 0, c.locks);
-        EXPECT_EQ(text("DemodStateTxt"), c.locks ? "DVB-S2" : "searching");
+        EXPECT_EQ(text("DemodStateTxt"), c.locks ? "DVB-S2" : "recherche");  // the default language is French
     }
 }
 
 TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
     const std::string ts = streamFile("window_road.ts", 700);
-    // The lock and the stream come within a few passes of the displays' measurements (about 40 ms
-    // of bus time and waits each) after the window's start-up.
-    open("board5.box", carriers(ts) + "schedule = 4, 1, off\nschedule = 6, 1, on\n");
+    // Late enough for the start-up's own tuning of frequency preset 1 and for the lock below,
+    // which comes within a few passes of the displays' measurements.
+    open("board5.box", carriers(ts) + "schedule = 13, 1, off\nschedule = 15, 1, on\n");
     startReader();
     setItem("DVBmodeRg", 1);
     tuneTo(1180000, "01500");
@@ -221,7 +221,8 @@ TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
     const uint32_t searches = window->receiverState.SearchCount;
 
     // Passes until the carrier goes: the first pass at or after the loss shows it.
-    while (clock.nowMicroseconds() < 4'000'000) {
+    ASSERT_LT(clock.nowMicroseconds(), 13'000'000u);
+    while (clock.nowMicroseconds() < 13'000'000) {
         pass();
         ASSERT_TRUE(lit("LedLockDefinitif")) << clock.nowMicroseconds();
     }
@@ -232,7 +233,7 @@ TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
     EXPECT_EQ(text("FecTxt"), "   ??????   ");
     ASSERT_GT(passUntil([&] { return !lit("LedTSDataPresent"); }, 3), 0);
     EXPECT_EQ(window->streamState.TsThreadRunning.load(), 0);
-    while (clock.nowMicroseconds() < 6'000'000)
+    while (clock.nowMicroseconds() < 15'000'000)
         pass();
     EXPECT_EQ(window->receiverState.SearchCount, searches + 1);  // no relaunch while unlocked
 

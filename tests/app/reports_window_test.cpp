@@ -6,6 +6,7 @@
 #include "app/control_widgets.h"
 #include "app/main_window.h"
 #include "app/quality_glue.h"
+#include "app/receiver_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
@@ -82,6 +83,7 @@ protected:
         c<app::ProgressBar>("GgVber")->setValue(3);
         c<QLabel>("StAGC1Unit")->setText(QStringLiteral("812 U"));
         c<QLabel>("DemodStateTxt")->setText(QStringLiteral("DVB-S2"));
+        c<RadioGroup>("DVBmodeRg")->setItemIndex(1);  // the settings start in DVB-S
         for (const char* name : {"NbErr1Txt", "NbErr2Txt", "NbErr3Txt"})
             c<QLabel>(name)->setText(QStringLiteral("0"));
         c<QLabel>("FecTxt")->setText(QStringLiteral("QPSK  2/3 S P"));
@@ -123,8 +125,9 @@ TEST_F(ReportsWindowTest, WebSwitchPostsWhatTheWindowShows) {
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(server.body(i), expected);
     EXPECT_TRUE(xmlIsValid(expected));
+    // The start-up applied frequency preset 1, whose value is the frequency shown: its text.
     for (const char* element :
-         {"<Freq>01255000 kHz</Freq>", "<SR>2000 kS</SR>", "<MER>12.5dB</MER>", "<RFLevel>-48</RFLevel>",
+         {"<Freq>1255Mhz</Freq>", "<SR>2000 kS</SR>", "<MER>12.5dB</MER>", "<RFLevel>-48</RFLevel>",
           "<Locator>JN18du</Locator>", "<OM_ID>F4XYZ</OM_ID>", "<DirAntenne>NE 45</DirAntenne>",
           "<VitErr>LDPC_0</VitErr>", "<Constellations><IQPos I=\"75\" Q=\"-96\"/><IQPos I=\"0\" Q=\"0\"/>"})
         EXPECT_TRUE(expected.contains(element)) << element;
@@ -282,6 +285,9 @@ TEST_F(ReportsWindowTest, TuningMessagesFromTheGroupAreListedAndApplied) {
                 return p.tunerKHz;
         return int64_t{0};
     };
+    // Away from 1255 MHz, where the start-up's frequency preset 1 tuned.
+    c<QLineEdit>("mskFrequency")->setText(QStringLiteral("01300000"));
+    window_->receiverGlue->run([](receiver::Tuning& t) { t.mskFrequencyChange(); });
     const int64_t tunedBefore = tunerKHz();
 
     auto* memoStation = c<QPlainTextEdit>("MemoStation");

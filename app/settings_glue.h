@@ -1,0 +1,168 @@
+#pragma once
+// The window's glue for the operator's shortcuts: the settings load (FullInitialisation), the
+// frequency and symbol-rate presets, the satellite band panel, the station buttons, the tuning
+// memories and the program list with its six program buttons. It sets the window's controls
+// (whose own handlers then run) and calls the handlers other glue owns through
+// WindowHandlers.
+
+#include "app/receiver_glue.h"
+#include "app/settings_file.h"
+#include "app/station_list.h"
+#include "app/tuning_memory.h"
+#include "stream/playback_state.h"
+#include "stream/program_list.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+
+class TfrmMain;
+
+namespace app {
+
+// Handlers of other parts of the window that these shortcuts run. Each is left empty until the
+// glue that owns it fills it in; an empty one does nothing.
+struct WindowHandlers {
+    using Call = std::function<void()>;
+    Call LangueChangeGB;            // captions in the language of the settings
+    Call mskFrequencyChange;        // apply the frequency entry (tunes and searches)
+    Call mskSymbolRateChange;       // apply the symbol-rate entry
+    Call LowSRonoff;                // low symbol-rate mode and the symbol rate
+    Call DVBmodeRgClick;            // DVB mode
+    Call SetTScroise;               // crossed TS outputs
+    Call XMLClick;                  // report thread and data log as the switches say
+    Call closeDataLog;              // the data log closed with an empty line
+    Call RgTSerrorBitClick;         // TS error bit
+    Call setOscilloScale;           // scope scale
+    Call GetTimingLockDetectLevel;  // timing lock level
+    Call clearConstellationRing;    // the constellation ring emptied
+    Call setBoardBaseBandGain;      // the board tuner's baseband gain from the track bar (and SetTScroise where due)
+    Call readExpertControls;        // the read-backs that fill the expert controls
+    Call FplugChoiceRgClick;        // RF socket
+    Call readTunerBandwidth;        // the board tuner's bandwidth into its control
+    Call readTunerGainAndBandwidth; // the board tuner's gain and bandwidth into their controls
+    Call getDerotatorSetup;
+    Call setVitesseCapture;
+    Call SetErrorTypeControl;
+    Call ChangeVideoCodec;          // rebuild the playback graph (when the codec item did not change)
+    // Applies a station record as a solo tuning message.
+    std::function<void(const TStationRecord&)> ConfigureSoloStation;
+    // SymbolRateMeasured + SymbolRateOffset (S/s) as the last measurement found them.
+    std::function<double()> symbolRateFound;
+};
+
+// What the settings load leaves for the rest of the program.
+struct SettingsState {
+    TIniSettings ini;
+    FixedNameSettings fixed;
+    SettingsConversions converted;
+    QString LanguageSetting = QStringLiteral("Français");
+    uint32_t FormLeftPos = 0;
+    uint32_t FormTopPos = 0;
+    uint8_t RegisterGraphInRot = 0;
+    // Only ever set by a load.
+    uint8_t DualScreenOn = 0;
+    uint8_t OledOn = 0;
+    uint8_t DigoleOn = 0;
+    // The frequency preset applied last: 0 before any.
+    uint8_t LastFreqPreset = 0;
+};
+
+// The program list's state.
+struct ProgramListState {
+    stream::ProgramSlots ProgramSlots;
+    uint32_t AnalysisTicks = 0;
+    uint8_t AnalysisResetRequest = 0;
+    bool VideoFound = false;
+    // The codec items of slot 1 when the list filled it.
+    int slot1VideoItem = 0;
+    int slot1AudioItem = 0;
+};
+
+class SettingsGlue : private ReceiverPeers {
+public:
+    SettingsGlue(TfrmMain& window, stream::PlaybackChoice& playback);
+
+    WindowHandlers handlers;
+
+    const SettingsState& settings() const { return settings_; }
+    SettingsState& settings() { return settings_; }
+    const ProgramListState& programList() const { return programs_; }
+    const StationTable& stations() const { return stations_; }
+    const SoloSetup& memory(int n) const { return memories_[n - 1]; }
+
+    // Settings (start-up step 24, "ReInit", module reset).
+    void FullInitialisation();
+    // Start-up step 25: the station file and the station buttons' captions.
+    void ReadRFStationList();
+    // Start-up step 29: TS forwarding switch from the settings.
+    void applyUdpSwitch();
+    // Start-up step 31: codec pair, analysis reset request and the program presets.
+    void resetProgramChoice();
+    // Start-up step 35: automatic program detection from the settings.
+    void applyAutoPid();
+    // Window shown, step 3: symbol-rate preset 3 and then 1.
+    void applyStartSymbolRate();
+    // After a module reset: the settings, then symbol-rate and frequency presets 3 and 1.
+    void applySettingsAndPresets();
+
+    // Presets and the band panel.
+    void btnConfigureFreqClick(int n);
+    void btnConfigureSRClick(int n);
+    void btnConfigureFreqOscar(const QString& caption);
+    void btnConfigureSROscar(const QString& caption);
+    void Oscar100BtnClick();
+
+    // Stations and memories.
+    void StationBtnClick(int k);
+    void MemoriseSoloSetup(int n);
+    void WithdrawMemory(int n);
+    void ConfigureSoloSetup(int n);
+
+    // Program list and buttons.
+    void AnalyseDVBTimer();
+    void SetProgramClick(int k);
+    void mskPidChange();
+    void BasculeAutoPID();
+    void ButtonGetPidSwitched();
+    void PidFromIni();
+    // The tuning's rule: detection on again after a retune, unless the settings say "no",
+    // it is on already or the search mode is "complet".
+    void autoProgramDetection() override;
+
+private:
+    // ReceiverPeers: the program list's part; the rest goes on to the peers before it.
+    void changeVideoCodec() override { run(handlers.ChangeVideoCodec); }
+    void showTunerFrequency() override { next_->showTunerFrequency(); }
+    void showFrequencyOnDisplays(const QString& text) override { next_->showFrequencyOnDisplays(text); }
+    void showSymbolRateOnDisplays(const QString& text) override { next_->showSymbolRateOnDisplays(text); }
+    void showSocketOnDisplays(bool socketB) override { next_->showSocketOnDisplays(socketB); }
+    void showDerotatorConfig() override { next_->showDerotatorConfig(); }
+    void showDerotatorOffsetInit() override { next_->showDerotatorOffsetInit(); }
+    void changeDerotatorConfig() override { next_->changeDerotatorConfig(); }
+    void showIqCompensation() override { next_->showIqCompensation(); }
+    void showDelineatorStatus() override { next_->showDelineatorStatus(); }
+    void clearRemoteMessages() override { next_->clearRemoteMessages(); }
+    void showFrequencyReceived() override { next_->showFrequencyReceived(); }
+
+    void wire();
+    void wireReceiver();
+    void run(const WindowHandlers::Call& call) const;
+    void log(const QString& line) const;
+    void memo2(const QString& line) const;
+    void finishAnalysis();
+    void setAutoPid(bool on);
+    void setProgramButton(int slot, const QString& caption, const QString& videoCodec);
+
+    TfrmMain& w;
+    ReceiverPeers noPeers_;
+    ReceiverPeers* next_ = &noPeers_;
+    stream::PlaybackChoice& playback_;
+    SettingsState settings_;
+    ProgramListState programs_;
+    StationTable stations_;
+    std::array<SoloSetup, MemoryCount> memories_{};
+};
+
+}  // namespace app
