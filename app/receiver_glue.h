@@ -72,7 +72,8 @@ public:
     void setFrench(bool french) { choices_.french = french; }
     // Another part of the window takes over what it owns (null: nothing is done there).
     void setPeers(ReceiverPeers* peers) { peers_ = peers ? peers : &noPeers_; }
-    ReceiverPeers* peers() const { return peers_; }
+    // The program list's part (codec change and automatic program detection).
+    void setProgramPeers(ReceiverPeers* peers) { programPeers_ = peers ? peers : &noPeers_; }
 
     const receiver::TuningControls& controls() const { return ui_; }
     receiver::PassState& passState() { return pass_; }
@@ -81,8 +82,8 @@ public:
 
     // TuningHost, ReceiverView
     void log(const QString& line) override;
-    void changeVideoCodec() override { peers_->changeVideoCodec(); }
-    void autoProgramDetection() override { peers_->autoProgramDetection(); }
+    void changeVideoCodec() override { programPeers_->changeVideoCodec(); }
+    void autoProgramDetection() override { programPeers_->autoProgramDetection(); }
     void showTunerFrequency() override { peers_->showTunerFrequency(); }
     void showFrequencyOnDisplays(const QString& text) override { peers_->showFrequencyOnDisplays(text); }
     void showSymbolRateOnDisplays(const QString& text) override { peers_->showSymbolRateOnDisplays(text); }
@@ -157,6 +158,7 @@ private:
     receiver::QualityDisplays& displays_;
     ReceiverPeers noPeers_;
     ReceiverPeers* peers_ = &noPeers_;
+    ReceiverPeers* programPeers_ = &noPeers_;
 
     receiver::TuningControls ui_;
     receiver::LockChoices choices_;

@@ -72,8 +72,7 @@ void SettingsGlue::wireReceiver() {
     handlers.LowSRonoff = tuning(&Tuning::LowSRonoff);
     handlers.DVBmodeRgClick = tuning(&Tuning::DVBmodeRgClick);
     handlers.FplugChoiceRgClick = [rx] { rx->FplugChoiceRgClick(); };
-    next_ = rx->peers();
-    rx->setPeers(this);
+    rx->setProgramPeers(this);
     if (ExpertGlue* expert = w.expertGlue.get()) {
         handlers.readExpertControls = [expert] { expert->settingsLoadReads(); };
         handlers.RgTSerrorBitClick = [this, expert] {

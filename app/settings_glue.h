@@ -132,20 +132,8 @@ public:
     void autoProgramDetection() override;
 
 private:
-    // ReceiverPeers: the program list's part; the rest goes on to the peers before it.
+    // ReceiverPeers: the program list's part of what the tuning asks.
     void changeVideoCodec() override { run(handlers.ChangeVideoCodec); }
-    void showTunerFrequency() override { next_->showTunerFrequency(); }
-    void showFrequencyOnDisplays(const QString& text) override { next_->showFrequencyOnDisplays(text); }
-    void showSymbolRateOnDisplays(const QString& text) override { next_->showSymbolRateOnDisplays(text); }
-    void showSocketOnDisplays(bool socketB) override { next_->showSocketOnDisplays(socketB); }
-    void showDerotatorConfig() override { next_->showDerotatorConfig(); }
-    void showDerotatorOffsetInit() override { next_->showDerotatorOffsetInit(); }
-    void changeDerotatorConfig() override { next_->changeDerotatorConfig(); }
-    void showIqCompensation() override { next_->showIqCompensation(); }
-    void showDelineatorStatus() override { next_->showDelineatorStatus(); }
-    void clearRemoteMessages() override { next_->clearRemoteMessages(); }
-    void showFrequencyReceived() override { next_->showFrequencyReceived(); }
-
     void wire();
     void wireReceiver();
     void run(const WindowHandlers::Call& call) const;
@@ -156,8 +144,6 @@ private:
     void setProgramButton(int slot, const QString& caption, const QString& videoCodec);
 
     TfrmMain& w;
-    ReceiverPeers noPeers_;
-    ReceiverPeers* next_ = &noPeers_;
     stream::PlaybackChoice& playback_;
     SettingsState settings_;
     ProgramListState programs_;

@@ -205,9 +205,12 @@ TEST_F(ShutDown, QuitWithARecordingOpenStopsItOnce) {
         stream::RecordBlocks(window.streamState, block.data(), 1);
         ASSERT_TRUE(stream::RecordFileOpen());
 
+        // The settings load's record switch (off) has said it once already.
+        const auto stopped = [&window] { return window.Memo1->toPlainText().split('\n').count("Recording stopped."); };
+        const qsizetype before = stopped();
         window.btnExitClick();
         EXPECT_FALSE(stream::RecordFileOpen());
-        EXPECT_EQ(window.Memo1->toPlainText().split('\n').count("Recording stopped."), 1);
+        EXPECT_EQ(stopped(), before + 1);
         EXPECT_EQ(window.PanelDecodage->RecordOnOffBtn()->tag(), 0);
         EXPECT_FALSE(window.PanelDecodage->LedRecord()->Enabled());
     }
