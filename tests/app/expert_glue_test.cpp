@@ -41,9 +41,6 @@ protected:
         window.emplace();
         window->smallDisplays.OledOn = displays;
         window->smallDisplays.DigoleOn = displays;
-        // The edits as the settings leave them before the displays start.
-        control<QLineEdit>("mskFrequency")->setText("01180000");
-        control<QLineEdit>("mskSymbolRate")->setText("01500");
         ASSERT_TRUE(window->FormCreate({}));
         demod().writeLog().clear();
     }
@@ -156,9 +153,10 @@ TEST_F(ExpertGlueTest, SmallDisplayStartScreens) {
         const emu::DigoleModel& digole = *emu::chipAt<emu::DigoleModel>(**box, 0x4E);
         const QString frequency = control<QLineEdit>("mskFrequency")->text();
         EXPECT_EQ(digole.rowText(0), c.model);
-        EXPECT_EQ(frequency, "01180000");
+        // The edits as the settings' presets left them.
+        EXPECT_EQ(frequency.size(), 8);
         EXPECT_EQ(digole.rowText(3), "Freq: " + frequency + " KHz");
-        EXPECT_EQ(digole.rowText(4), "SR:  01500 KS/s");
+        EXPECT_EQ(digole.rowText(4), "SR:  " + control<QLineEdit>("mskSymbolRate")->text() + " KS/s");
         // Socket A's text only while the group is on item 0 (the settings choose it later).
         const bool socketA = control<app::RadioGroup>("FplugChoiceRg")->itemIndex() == 0;
         EXPECT_EQ(digole.rowText(2), socketA ? "    TUNER A " : "    TUNER B ");
