@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/quality_glue.h"
 #include "app/receiver_glue.h"
+#include "app/settings_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
@@ -29,23 +30,6 @@ namespace {
 using reports::TuningControl;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// A text of a settings file, its default when missing.
-QString readText(const IniFile& file, const char* section, const char* key, const char* deflt) {
-    return q(file.readString(section, key, deflt));
-}
-
-// The callsign as the settings load keeps it: at most 8 characters, "NO CALL" when its first
-// two characters are a number above 9.
-QString callsignOf(QString text) {
-    text = text.left(8);
-    if (const auto n = parseInteger(text.left(2).toStdString()); n && static_cast<uint16_t>(*n) > 9)
-        return QStringLiteral("NO CALL");
-    return text;
-}
-
-constexpr std::array<const char*, 5> FreqValues{"01255000", "01280000", "01337000", "01788000", "01847000"};
-constexpr std::array<const char*, 5> FreqTexts{"1255Mhz", "1280Mhz", "437Mhz", "11538 Mhz", "11597 MHz"};
 
 // The QSL card of the program: the callsign on a card of the picture report's size.
 QImage drawQslCard(const QString& callsign) {
@@ -74,33 +58,6 @@ QImage drawQslCard(const QString& callsign) {
 
 }  // namespace
 
-ReportsSettings ReadReportsSettings(const IniFile& m, const IniFile& fixed) {
-    ReportsSettings s;
-    reports::ReportSettings& r = s.report;
-    r.version = QStringLiteral("Varkendale V0.9");
-    r.Station_ID = readText(m, "WebMonitoring", "Station_ID", "0");
-    r.ForumPassword = readText(m, "WebMonitoring", "ForumPassword", "Kelpmint");
-    r.OM_ID = callsignOf(readText(m, "WebMonitoring", "OM_ID", "NO-INI"));
-    r.Locator = readText(m, "WebMonitoring", "Locator", "IN88GT");
-    r.Ville = readText(m, "WebMonitoring", "Ville", "Ocean");
-    r.DirectionAntenne = readText(m, "WebMonitoring", "DirectionAntenne", "Omni");
-    r.GainAntennedB = readText(m, "WebMonitoring", "GainAntennedB", "0");
-    r.GainPreamplidB = readText(m, "WebMonitoring", "GainPreamplidB", "0");
-    s.ReportHost = readText(m, "WebMonitoring", "ReportHost", "");
-    for (size_t i = 0; i < s.freqPresets.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        s.freqPresets[i].Value = q(m.readString("FreqPresetButtons", "Freq" + n + "Value", FreqValues[i]));
-        s.freqPresets[i].Text = q(m.readString("FreqPresetButtons", "Freq" + n + "Text", FreqTexts[i]));
-    }
-    s.web_switch = readText(m, "buttons", "web_switch", "0");
-    s.dsave_switch = readText(m, "buttons", "dsave_switch", "0");
-    s.External_Auto = readText(m, "WorkingMode", "External_Auto", "no");
-    s.TS_LocalIP = readText(fixed, "UDP", "TS_LocalIP", "0.0.0.0");
-    s.Conf_AddrUDP = readText(fixed, "UDP", "Conf_AddrUDP", "231.0.0.1");
-    s.Conf_Port = readText(fixed, "UDP", "Conf_Port", "5678");
-    return s;
-}
-
 ReportsGlue::ReportsGlue(TfrmMain& window)
     : w_(window),
       web_(std::make_unique<reports::WebReports>(*this, this)),
@@ -120,9 +77,6 @@ ReportsGlue::ReportsGlue(TfrmMain& window)
         figures.ConstellI = [&q, samples] { return samples(q.constellation.ConstellI); };
         figures.ConstellQ = [&q, samples] { return samples(q.constellation.ConstellQ); };
     }
-    settings_ = ReadReportsSettings(IniFile(), IniFile());
-    builtInQsl_ = drawQslCard(settings_.report.OM_ID);
-    w_.control<QLabel>("Image2")->setPixmap(QPixmap::fromImage(builtInQsl_));
     setSizeMemStream(QStringLiteral("----------"));
     setNbWebErrTxt(QStringLiteral("0"));
     wire();
@@ -142,17 +96,6 @@ void ReportsGlue::wire() {
     onControlChange(w_.control<QObject>("WebOnOffBtn"), onSwitch);
     onControlChange(w_.control<QObject>("SaveOnOffBtn"), onSwitch);
 
-    // DirAntenneChange, GainAntenneChange, GainPreampliChange.
-    const std::pair<const char*, QString reports::ReportSettings::*> antenna[] = {
-        {"DirAntenne", &reports::ReportSettings::DirectionAntenne},
-        {"GainAntenne", &reports::ReportSettings::GainAntennedB},
-        {"GainPreampli", &reports::ReportSettings::GainPreamplidB},
-    };
-    for (const auto& [name, field] : antenna) {
-        auto* edit = w_.control<QLineEdit>(name);
-        onControlChange(edit, [this, edit, field = field] { settings_.report.*field = edit->text(); });
-    }
-
     w_.control<ctl::TzGradBtn>("ClickPhoto")->OnClick = [this] { AskPhoto(); };
     onControlChange(w_.control<QObject>("ChoixImage"), [this] { ButtonChoixImageClick(); });
     onControlChange(w_.control<QObject>("VitesseCaptureTxt"), [this] { setVitesseCapture(); });
@@ -170,49 +113,26 @@ void ReportsGlue::wire() {
 // --- Settings ---
 
 void ReportsGlue::readSettings() {
-    const std::filesystem::path dir = w_.startupState.ExeDir.toStdString();
-    const auto load = [&dir](const QString& name) {
-        const auto path = platform::findFileNoCase(dir, name.toStdString());
-        return path ? IniFile::load(*path) : IniFile();
-    };
-    applySettings(
-        ReadReportsSettings(load(w_.startupState.SettingsFileName), load(QStringLiteral("VarkendaleConfig.ini"))));
+    web_->state().WebErrorCount.store(0);
+    messages_->inbox().MessagePending = false;
+    const auto path =
+        platform::findFileNoCase(w_.startupState.ExeDir.toStdString(), w_.startupState.SettingsFileName.toStdString());
+    const IniFile file = path ? IniFile::load(*path) : IniFile();
+    web_->state().host = reports::ParseReportHost(q(file.readString("WebMonitoring", "ReportHost", "")));
 }
 
-void ReportsGlue::applySettings(const ReportsSettings& s) {
-    settings_ = s;
-    web_->state().host = reports::ParseReportHost(s.ReportHost);
-    web_->state().WebErrorCount.store(0);
-    setNbWebErrTxt(QStringLiteral("0"));
-    messages_->inbox().MessagePending = false;
-    builtInQsl_ = drawQslCard(s.report.OM_ID);
-    w_.control<QLabel>("Image2")->setPixmap(QPixmap::fromImage(builtInQsl_));
-    w_.control<QLineEdit>("DirAntenne")->setText(s.report.DirectionAntenne);
-    w_.control<QLineEdit>("GainAntenne")->setText(s.report.GainAntennedB);
-    w_.control<QLineEdit>("GainPreampli")->setText(s.report.GainPreamplidB);
-    w_.control<ctl::TzcCheckBox>("AutoMsgConfigChk")->SetChecked(s.External_Auto == QStringLiteral("yes"));
-
-    // The web switch, with the picture source it names.
-    auto* web = w_.control<ImageButton>("WebOnOffBtn");
-    web->setTag(s.web_switch == QStringLiteral("0") ? 0 : 1);
-    if (web->isOn()) {
-        const QStringList sources{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
-        if (const int i = sources.indexOf(s.web_switch); i >= 0)
-            w_.control<RadioGroup>("ChoixImage")->setItemIndex(i + 1);
-        XMLClick();
-    }
-    setVitesseCapture();
-    // A log of an earlier load is closed; the save switch then opens a new one.
-    web_->state().dataLog.close();
-    w_.control<ImageButton>("SaveOnOffBtn")->setTag(s.dsave_switch == QStringLiteral("0") ? 0 : 1);
-    XMLClick();
+reports::ReportSettings ReportsGlue::reportSettings() const {
+    const SettingsState& s = w_.settingsGlue->settings();
+    const auto edit = [this](const char* name) { return w_.control<QLineEdit>(name)->text(); };
+    return {s.ini.Version, s.ini.Station_ID,   s.converted.callsign, s.ini.ForumPassword, s.ini.Locator,
+            s.ini.Ville,   edit("DirAntenne"), edit("GainAntenne"),  edit("GainPreampli")};
 }
 
 // --- Reception reports and data log ---
 
 void ReportsGlue::XMLClick() {
     web_->XMLClick(w_.control<ImageButton>("WebOnOffBtn")->isOn(), w_.control<ImageButton>("SaveOnOffBtn")->isOn(),
-                   settings_.report.OM_ID);
+                   reportSettings().OM_ID);
 }
 
 reports::ReportControls ReportsGlue::reportControls() {
@@ -246,8 +166,10 @@ reports::ReportControls ReportsGlue::reportControls() {
     c.ModelNamed = w_.chips.ModelNamed != 0;
     c.ModelPro = w_.chips.ModelPro != 0;
     c.LastFreqPreset = figures.LastFreqPreset();
-    c.FreqPresets = settings_.freqPresets;
-    c.settings = settings_.report;
+    const auto& presets = w_.settingsGlue->settings().ini.FrequencyPresets;
+    for (size_t n = 0; n < c.FreqPresets.size(); ++n)
+        c.FreqPresets[n] = {presets[n].Value, presets[n].Text};
+    c.settings = reportSettings();
     return c;
 }
 
@@ -336,7 +258,7 @@ void ReportsGlue::btnSnapshotClick() {
         snapshotSource_, w_.control<RadioGroup>("RgFormat")->itemIndex(), largeur, hauteur);
     const QImage picture = reports::TimerPicture(snapshotSource_, geometry,
                                                  snapshotSource_ == reports::SourceVideo ? videoFrame() : QImage(),
-                                                 QDir::currentPath(), builtInQsl_);
+                                                 QDir::currentPath(), builtInQsl());
     if (picture.isNull()) {
         w_.log(QStringLiteral("PB photo!"));
         return;
@@ -351,14 +273,21 @@ void ReportsGlue::btnSnapshotClick() {
         XMLImageMsgCreate(jpeg);
 }
 
+QImage ReportsGlue::builtInQsl() {
+    const QImage card = drawQslCard(reportSettings().OM_ID);
+    w_.control<QLabel>("Image2")->setPixmap(QPixmap::fromImage(card));
+    return card;
+}
+
 void ReportsGlue::XMLImageMsgCreate(const QByteArray& jpeg) {
     const auto text = [this](const char* name) { return w_.control<QLabel>(name)->text(); };
     const int choice = w_.control<RadioGroup>("ChoixImage")->itemIndex();
     const int audio = w_.control<RadioGroup>("ChoixCodecAudio")->itemIndex();
+    const reports::ReportSettings settings = reportSettings();
     reports::PictureReportValues v;
-    v.Station_ID = settings_.report.Station_ID;
-    v.OM_ID = settings_.report.OM_ID;
-    v.ForumPassword = settings_.report.ForumPassword;
+    v.Station_ID = settings.Station_ID;
+    v.OM_ID = settings.OM_ID;
+    v.ForumPassword = settings.ForumPassword;
     v.ProgramRcvTxt = text("ProgramRcvTxt");
     v.InfoProgramTxt = text("InfoProgramTxt");
     v.largeurTxt = text("largeurTxt");
@@ -380,8 +309,11 @@ void ReportsGlue::disablePhotoButton() { w_.control<QWidget>("ClickPhoto")->setE
 // --- Remote tuning messages ---
 
 bool ReportsGlue::startMessageReceiver() {
-    const bool ok = messages_->SetUDPClientmulticast(stream::LocalIPv4Addresses(), settings_.TS_LocalIP,
-                                                     settings_.Conf_AddrUDP, settings_.Conf_Port);
+    // The interface as the TS-over-UDP set-up chooses it from the setting (the loopback only
+    // when the setting names it), the group and port of the settings.
+    const UdpSettings& udp = w_.settingsGlue->settings().fixed.udp;
+    const bool ok =
+        messages_->SetUDPClientmulticast(stream::LocalIPv4Addresses(), udp.TS_LocalIP, udp.Conf_AddrUDP, udp.Conf_Port);
     if (ok)
         setLabel("MulticastGroupTxt", messages_->MulticastGroupTxt());
     return ok;

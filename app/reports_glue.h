@@ -20,25 +20,6 @@ class TfrmMain;
 
 namespace app {
 
-class IniFile;
-
-// The settings the reports read: the [WebMonitoring] texts, the report host, the presets the
-// report names a frequency by, the switches and the receiver's group, port and interface.
-struct ReportsSettings {
-    reports::ReportSettings report;
-    QString ReportHost;  // [WebMonitoring] ReportHost: "", "host", "host:port" or "scheme://host[:port]"
-    std::array<reports::FreqPreset, 5> freqPresets;
-    QString web_switch = QStringLiteral("0");
-    QString dsave_switch = QStringLiteral("0");
-    QString External_Auto = QStringLiteral("no");
-    QString TS_LocalIP = QStringLiteral("0.0.0.0");
-    QString Conf_AddrUDP = QStringLiteral("231.0.0.1");
-    QString Conf_Port = QStringLiteral("5678");
-};
-
-// The keys of the main settings file and of the fixed-name file, with their defaults.
-ReportsSettings ReadReportsSettings(const IniFile& mainFile, const IniFile& fixedFile);
-
 class ReportsGlue : public QObject, public reports::ReportWindow, public reports::TuningMessageWindow {
 public:
     explicit ReportsGlue(TfrmMain& window);
@@ -56,12 +37,12 @@ public:
     // its owner sets it.
     std::function<void()> mskPidChange = [] {};
 
-    // Start-up step 24: the report settings read from the program's settings files, carried
-    // into the antenna edits, the "auto" box and the two switches.
+    // Start-up step 24, before the settings load that applies the switches: the counts of a
+    // new run and the host the reports go to ([WebMonitoring] ReportHost: "", "host",
+    // "host:port" or "scheme://host[:port]"; empty, the default, posts nothing).
     void readSettings();
-    // The same from values at hand.
-    void applySettings(const ReportsSettings& settings);
-    const ReportsSettings& settings() const { return settings_; }
+    // The [WebMonitoring] texts as the settings load keeps them, the antenna as its edits show it.
+    reports::ReportSettings reportSettings() const;
 
     // Start-up step 30 (SetUDPClientmulticast): the receiver of the tuning messages.
     bool startMessageReceiver();
@@ -78,8 +59,6 @@ public:
     reports::WebReports& webReports() { return *web_; }
     reports::TuningMessages& tuningMessages() { return *messages_; }
     reports::SnapshotSource SnapshotSource() const { return snapshotSource_; }
-    // The QSL card shown when "VarkenQSL.jpg" is not beside the program.
-    const QImage& builtInQsl() const { return builtInQsl_; }
 
     // ReportWindow
     reports::ReportControls reportControls() override;
@@ -106,16 +85,16 @@ private:
     void VoirPhotos();
     void XMLImageMsgCreate(const QByteArray& jpeg);
     QImage videoFrame() const;
+    // The QSL card of the callsign (Image2), shown when "VarkenQSL.jpg" is not beside the program.
+    QImage builtInQsl();
     void setLabel(const char* name, const QString& text);
     void showMemoStationCount();
 
     TfrmMain& w_;
-    ReportsSettings settings_;
     std::unique_ptr<reports::WebReports> web_;
     std::unique_ptr<reports::TuningMessages> messages_;
     reports::PhotoTimer photoTimer_;
     reports::SnapshotSource snapshotSource_ = reports::SourceNone;
-    QImage builtInQsl_;
     // Set while the report thread's switch-off sets the web switch: its handler stays out.
     bool switchingOff_ = false;
 };

@@ -68,8 +68,8 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
                   QStringLiteral(" bytes"));
     streamState.SymbolRateKs.store(4000);
     // Step 24: settings (FullInitialisation).
-    settingsGlue->FullInitialisation();
     reportsGlue->readSettings();
+    settingsGlue->FullInitialisation();
     // Step 25: station list, demodulator mode, station buttons.
     settingsGlue->ReadRFStationList();
     // Step 26: Digole display.

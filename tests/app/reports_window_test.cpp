@@ -6,6 +6,7 @@
 #include "app/control_widgets.h"
 #include "app/main_window.h"
 #include "app/quality_glue.h"
+#include "app/settings_glue.h"
 #include "app/receiver_glue.h"
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
@@ -64,13 +65,12 @@ protected:
     QString text(const char* name) const { return c<QLabel>(name)->text(); }
     QStringList memo1() const { return window_->Memo1->toPlainText().split(QLatin1Char('\n')); }
 
-    // The settings of the reports, changed by `change`.
-    void settings(const std::function<void(app::ReportsSettings&)>& change) {
-        app::ReportsSettings s = glue_->settings();
-        s.report.OM_ID = QStringLiteral("F4XYZ");
-        s.report.Locator = QStringLiteral("JN18du");
-        change(s);
-        glue_->applySettings(s);
+    // The callsign and locator as a settings load keeps them, and the report host.
+    void settings(const QString& reportHost) {
+        app::SettingsState& s = window_->settingsGlue->settings();
+        s.converted.callsign = QStringLiteral("F4XYZ");
+        s.ini.Locator = QStringLiteral("JN18du");
+        glue_->webReports().state().host = reports::ParseReportHost(reportHost);
     }
     // What the measurement shows on a DVB-S2 lock.
     void showFigures() {
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(ReportsWindowTest, WebSwitchPostsWhatTheWindowShows) {
     PhpReportServer server;
-    settings([&](app::ReportsSettings& s) { s.ReportHost = QStringLiteral("http://127.0.0.1:%1").arg(server.port()); });
+    settings(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
     showFigures();
     c<QLineEdit>("DirAntenne")->setText(QStringLiteral("NE 45"));
     c<ImageButton>("WebOnOffBtn")->setTag(1);
@@ -149,7 +149,7 @@ TEST_F(ReportsWindowTest, WithoutAHostNothingIsPostedAndOneLineLogged) {
 }
 
 TEST_F(ReportsWindowTest, HostNotFoundFiveTimesSwitchesTheWebSwitchOff) {
-    settings([](app::ReportsSettings& s) { s.ReportHost = QStringLiteral("report-host.invalid"); });
+    settings(QStringLiteral("report-host.invalid"));
     c<ImageButton>("WebOnOffBtn")->setTag(1);
     ASSERT_TRUE(waitFor([&] { return c<ImageButton>("WebOnOffBtn")->tag() == 0; }, 6000));
     EXPECT_TRUE(waitFor([&] { return text("NbWebErrTxt") == QStringLiteral("5"); }, 2000))
@@ -162,7 +162,7 @@ TEST_F(ReportsWindowTest, HostNotFoundFiveTimesSwitchesTheWebSwitchOff) {
 }
 
 TEST_F(ReportsWindowTest, SaveSwitchWritesTheDataLog) {
-    settings([](app::ReportsSettings&) {});
+    settings({});
     showFigures();
     c<ImageButton>("SaveOnOffBtn")->setTag(1);
     const QString name = glue_->webReports().state().dataLog.name();
@@ -227,7 +227,7 @@ TEST_F(ReportsWindowTest, PhotoOfTheVideoPanel) {
 
 TEST_F(ReportsWindowTest, PictureTimerShowsAndPostsTheQslCard) {
     PhpReportServer server;
-    settings([&](app::ReportsSettings& s) { s.ReportHost = QStringLiteral("127.0.0.1:%1").arg(server.port()); });
+    settings(QStringLiteral("127.0.0.1:%1").arg(server.port()));
     c<QCheckBox>("VoirPhoto")->setChecked(true);
     c<QLineEdit>("VitesseCaptureTxt")->setText(QStringLiteral("0"));
     EXPECT_EQ(c<QLineEdit>("VitesseCaptureTxt")->text(), QStringLiteral("1"));
@@ -268,14 +268,12 @@ TEST_F(ReportsWindowTest, TuningMessagesFromTheGroupAreListedAndApplied) {
     // Step 30 found only the loopback: no receiver.
     EXPECT_TRUE(memo1().contains(QStringLiteral("No Config_Messages IP Interface found!")));
     const quint16 port = freeLoopbackPort();
-    settings([&](app::ReportsSettings& s) {
-        s.TS_LocalIP = QStringLiteral("127.0.0.1");
-        s.Conf_Port = QString::number(port);
-        s.External_Auto = QStringLiteral("yes");
-    });
+    app::UdpSettings& udp = window_->settingsGlue->settings().fixed.udp;
+    udp.TS_LocalIP = QStringLiteral("127.0.0.1");
+    udp.Conf_Port = QString::number(port);
     ASSERT_TRUE(glue_->startMessageReceiver());
     EXPECT_EQ(text("MulticastGroupTxt"), QStringLiteral("231.0.0.1:%1").arg(port));
-    EXPECT_TRUE(c<ctl::TzcCheckBox>("AutoMsgConfigChk")->Checked());
+    c<ctl::TzcCheckBox>("AutoMsgConfigChk")->SetChecked(true);
     c<RadioGroup>("Select2ModRg")->setItemIndex(reports::SearchSoloFec);
 
     // The frequency of the emulated box's tuner on socket A (kHz).
