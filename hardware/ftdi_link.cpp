@@ -219,6 +219,8 @@ void FtdiLink::reset() {
     AdbusPinState = 0;
     I2cClockDivisor = 149;
     ResyncNeeded = false;
+    Unresponsive = false;
+    NextResyncUs = 0;
 }
 
 }  // namespace hw

@@ -52,6 +52,11 @@ struct FtdiLink {
     // Set when a reply did not come or a write was cut short: the engine may still be busy
     // with old commands, so it is purged and resynchronised before the next use.
     bool ResyncNeeded = false;
+    // Set when a resynchronisation failed: the bridge is not answering. Until one succeeds,
+    // transactions fail at once and nothing is written; one is tried again from NextResyncUs
+    // on (on the hardware layer's clock), so a silent bridge costs one time-out a second.
+    bool Unresponsive = false;
+    uint64_t NextResyncUs = 0;
     // Serialises bus use: held by every register transaction, the reset pulse and the ADBUS write.
     std::recursive_mutex I2cLock;
 

@@ -15,6 +15,7 @@ namespace {
 constexpr uint64_t ReplyTimeoutUs = 1000 * 1000;  // channel A's write time-out
 constexpr uint64_t SyncRetryUs = 5 * 1000;        // wait for an answer before asking again
 constexpr uint64_t SyncSettleUs = 10 * 1000;      // more bytes of an answer after the first
+constexpr uint64_t ResyncIntervalUs = 1000 * 1000; // between tries on a bridge that is not answering
 
 uint64_t now() { return platform::clock().nowMicroseconds(); }
 
@@ -45,12 +46,23 @@ bool sendAlone(FtdiLink& link, uint8_t command) {
     return link.MpsseQueueLength == 0;
 }
 
+// Synchronises the engine; a failure marks the link unresponsive until the next try is due.
+bool syncEngine(FtdiLink& link) {
+    link.Unresponsive = false;  // lets the synchronisation's own commands through
+    const bool ok = MpsseSync(link);
+    link.ResyncNeeded = link.Unresponsive = !ok;
+    if (!ok)
+        link.NextResyncUs = now() + ResyncIntervalUs;
+    return ok;
+}
+
 bool resynchronise(FtdiLink& link) {
+    if (link.Unresponsive && now() < link.NextResyncUs)
+        return false;
     FtPurgeRxA(link);
     FtPurgeTxA(link);
     link.MpsseQueueLength = 0;
-    link.ResyncNeeded = !MpsseSync(link);
-    return !link.ResyncNeeded;
+    return syncEngine(link);
 }
 
 }  // namespace
@@ -67,7 +79,8 @@ void MpsseQueueByte(FtdiLink& link, uint8_t b) {
 }
 
 void MpsseFlush(FtdiLink& link) {
-    if (link.MpsseQueueLength == 0)
+    // Nothing goes to a bridge that is not answering: the commands stay unsent.
+    if (link.MpsseQueueLength == 0 || link.Unresponsive)
         return;
     const uint32_t written = FtWriteA(link, link.MpsseQueueLength);
     if (written < link.MpsseQueueLength) {
@@ -152,11 +165,8 @@ bool InitI2cMaster(FtdiLink& link) {
         platform::showMessage("set latency failed", platform::MessageIcon::Error);
     FtSetBitModeA(link, 0, 0);
     FtSetBitModeA(link, 0, 2);
-    if (!MpsseSync(link)) {
-        link.ResyncNeeded = true;
+    if (!syncEngine(link))
         return false;
-    }
-    link.ResyncNeeded = false;
     link.MpsseQueueLength = 0;
     MpsseQueueByte(link, 0x8A);
     MpsseQueueByte(link, 0x97);

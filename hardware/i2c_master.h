@@ -15,9 +15,11 @@ struct FtdiLink;
 bool DelayMicroseconds(uint64_t us);
 
 void MpsseQueueByte(FtdiLink& link, uint8_t b);
+// Sends the queued commands; while the link is marked unresponsive they stay unsent.
 void MpsseFlush(FtdiLink& link);
 // Waits (bounded by the channel's 1000 ms write time-out) until `count` reply bytes arrived.
-// False on time-out: the engine is then purged and resynchronised before the next use.
+// False on time-out: the engine is then purged and resynchronised before the next use. When
+// that fails, transactions fail at once until a resynchronisation, tried once a second, succeeds.
 bool MpsseReceive(FtdiLink& link, uint8_t* destination, uint32_t count = 1);
 
 bool MpsseSync(FtdiLink& link);

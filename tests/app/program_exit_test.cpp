@@ -3,6 +3,7 @@
 
 #include "emulator/box_files.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,4 +79,16 @@ TEST(Program, QuitSwitchesTheBoxOffAndClosesBothChannels) {
     EXPECT_EQ(tail[3], "W 83 87");
     EXPECT_TRUE(tail[5].startsWith("W 82 ") && (tail[5].section(' ', 2, 2).toUInt(nullptr, 16) & 0x90) == 0) << tail[5].toStdString();
     EXPECT_EQ(lines.mid(lines.size() - 4), (QStringList{"W 82 6E F1", "W 82 6F F1", "C A", "C B"}));
+}
+
+TEST(Program, QuitEndsSoonOnABridgeThatStopsAnsweringAfterStartUp) {
+    QTemporaryDir dir;
+    const QString box = dir.filePath("late.box");
+    std::ofstream(box.toStdString()) << std::ifstream(boxFilePath("board5.box")).rdbuf() << "late_replies = 2500, 600000\n";
+    QElapsedTimer wall;
+    wall.start();
+    const ProgramRun run = runProgram({"VARKENDALE_BOX=" + box, "VARKENDALE_QUIT_AFTER=4", "VARKENDALE_AUDIO_SINK=fakesink"});
+    // The timers' passes fail at once between the bridge's time-outs, so Quit gets its turn.
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_LT(wall.elapsed(), 20'000);
 }

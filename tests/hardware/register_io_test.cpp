@@ -2,11 +2,14 @@
 // display writes and the recovery after a bridge that stopped answering.
 
 #include "box_fixture.h"
+#include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
 #include "hardware/transfer_trace.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace hw;
 
@@ -139,6 +142,7 @@ TEST_F(RegisterIoTest, RecoversAfterTheBridgeStoppedAnswering) {
     uint8_t v = 0;
     EXPECT_FALSE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
     box->setUnresponsive(false);
+    clock.advance(1'000'000);  // the next resynchronisation is due
     // The late answers of the old commands must not be taken for the new ones.
     demod().setReg(0xF11C, 0x66);
     ASSERT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
@@ -157,6 +161,80 @@ TEST_F(RegisterIoTest, LateRepliesAreNotTakenForTheNextAnswer) {
     EXPECT_EQ(v, 0x11);
     ASSERT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF11D, v));
     EXPECT_EQ(v, 0x22);
+}
+
+// A 10 ms tick of reads on a bridge whose answers stop after start-up: after the first time-out
+// and the failed resynchronisation, a tick waits on the bridge at most once a second, the
+// others fail at once; once the answers come again, the reads recover within a second.
+TEST_F(RegisterIoTest, ABridgeThatGoesSilentCostsOneTimeOutASecond) {
+    emu::BoxDescription d = emu::defaultBox();
+    d.channelAFaults.lateReplies.push_back({1000, 5000});
+    install(d);
+    demod().setReg(0xF11C, 0x5C);
+    const uint16_t regs[] = {0xF11C, 0xF11D, 0xF11E};
+    const uint64_t silentFrom = 1'000'000, silentUntil = 6'000'000;
+    uint64_t lastSlowEnd = 0, firstGood = 0;
+    int slowTicks = 0, ticks = 0;
+    while (clock.nowMicroseconds() < silentUntil + 3'000'000) {
+        const uint64_t start = clock.nowMicroseconds();
+        const uint64_t writes = box->counters().writes;
+        std::array<uint8_t, 3> values{};
+        const bool ok = ReadDemodRegisters(link(), 0xD2, regs, values);
+        const uint64_t cost = clock.nowMicroseconds() - start;
+        ++ticks;
+        if (ok && start >= silentUntil && firstGood == 0) {
+            firstGood = start;
+            EXPECT_EQ(values[0], 0x5C);
+        }
+        if (start >= silentFrom && start < silentUntil && !ok) {
+            if (cost > 50'000) {
+                // The first: one time-out and one failed resynchronisation; then one of either.
+                EXPECT_LE(cost, slowTicks == 0 ? 2'100'000u : 1'100'000u) << start;
+                EXPECT_GE(start, lastSlowEnd + (slowTicks == 0 ? 0 : 1'000'000)) << start;
+                ++slowTicks;
+                lastSlowEnd = start + cost;
+            } else {
+                EXPECT_EQ(box->counters().writes, writes) << "nothing is sent while the bridge is silent";
+            }
+        }
+        clock.advance(10'000);
+    }
+    EXPECT_GE(slowTicks, 2);
+    EXPECT_LE(slowTicks, 4);
+    EXPECT_GT(ticks, 300);  // the ticks in between do not wait
+    ASSERT_NE(firstGood, 0u);
+    EXPECT_LE(firstGood, silentUntil + 1'100'000);
+    EXPECT_FALSE(link().Unresponsive);
+    uint8_t v = 0;
+    ASSERT_TRUE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
+    EXPECT_EQ(v, 0x5C);
+}
+
+TEST_F(RegisterIoTest, TransactionsFailAtOnceWhileTheBridgeIsNotAnswering) {
+    box->setUnresponsive(true);
+    uint8_t v = 0;
+    EXPECT_FALSE(ReadDemodRegister(link(), 0xD2, 0xF11C, v));
+    ASSERT_TRUE(link().Unresponsive);
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+    } cases[] = {
+        {"demodulator read", [&] { return ReadDemodRegister(link(), 0xD2, 0xF11C, v); }},
+        {"demodulator write", [&] { return WriteDemodRegister(link(), 0xD2, 0xF11C, 1); }},
+        {"tuner read", [&] { return ReadTunerRegister(link(), 0xD2, 0xC0, 0x00, v); }},
+        {"display write", [&] { return I2cWriteByte(link(), 0x4E, 0x41); }},
+        {"GPIO read", [&] { return ReadGpioHigh(link()) != 0; }},
+        {"indicators", [&] { SetIndicatorLeds(link(), true, true); return false; }},
+        {"reset pulse", [&] { PulseNimReset(link()); return false; }},
+    };
+    for (const auto& c : cases) {
+        const uint64_t start = clock.nowMicroseconds();
+        box->resetCounters();
+        EXPECT_FALSE(c.run()) << c.what;
+        // Only the operation's own waits (the repeater's, the pins'), no reply time-out.
+        EXPECT_LT(clock.nowMicroseconds() - start, 50'000u) << c.what;
+        EXPECT_EQ(box->counters().writes, 0u) << c.what;
+    }
 }
 
 TEST_F(RegisterIoTest, ShortWriteIsRetriedWhole) {
