@@ -282,7 +282,6 @@ QImage ReportsGlue::builtInQsl() {
 void ReportsGlue::XMLImageMsgCreate(const QByteArray& jpeg) {
     const auto text = [this](const char* name) { return w_.control<QLabel>(name)->text(); };
     const int choice = w_.control<RadioGroup>("ChoixImage")->itemIndex();
-    const int audio = w_.control<RadioGroup>("ChoixCodecAudio")->itemIndex();
     const reports::ReportSettings settings = reportSettings();
     reports::PictureReportValues v;
     v.Station_ID = settings.Station_ID;
@@ -294,8 +293,8 @@ void ReportsGlue::XMLImageMsgCreate(const QByteArray& jpeg) {
     v.hauteurTxt = text("hauteurTxt");
     v.mskVideoPid = w_.control<QLineEdit>("mskVideoPid")->text();
     v.ChoixCodecVideo = w_.control<RadioGroup>("ChoixCodecVideo")->itemIndex();
-    // The audio codec of the graph, as its group chooses it.
-    v.AudioCodec = audio >= 0 ? w_.control<RadioGroup>("ChoixCodecAudio")->items().value(audio) : QString();
+    v.VideoCodec = w_.playback.VideoCodec;
+    v.AudioCodec = w_.playback.AudioCodec;
     v.RgFormat = w_.control<RadioGroup>("RgFormat")->itemIndex();
     v.source = snapshotSource_;
     v.jpeg = jpeg;

@@ -248,6 +248,7 @@ TEST_F(ReportsWindowTest, PictureTimerShowsAndPostsTheQslCard) {
     EXPECT_TRUE(xmlIsValid(xml));
     EXPECT_TRUE(xml.contains("<OM_ID>F4XYZ</OM_ID>"));
     EXPECT_TRUE(xml.contains("<Format>16:9</Format>"));
+    EXPECT_TRUE(xml.contains("+" + window_->playback.AudioCodec.toLatin1() + "</CodageVideo>"));
     const qsizetype from = xml.indexOf("<![CDATA[") + 9;
     const QImage sent = reports::DecodeJpeg(QByteArray::fromBase64(xml.mid(from, xml.indexOf("]]>") - from)));
     EXPECT_EQ(sent.size(), QSize(341, 192));
