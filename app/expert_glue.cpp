@@ -427,14 +427,6 @@ void ExpertGlue::AfficheCarrierDeviation() {
         w_.control<QLabel>("StFreqReal")->setText(d->StFreqReal);
 }
 
-void ExpertGlue::showFrequencyReceived() {
-    const receiver::ReceiverState& rx = w_.receiverState;
-    const QString sign = w_.control<ctl::TzGradBtn>("OffsetSignBtn")->Caption();
-    const int64_t f = receiver::frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested, rx.CalibrationPpm,
-                                                  rx.LnbOffset, sign);
-    w_.control<QLabel>("StFreqReal")->setText(QString::number(f) + QStringLiteral(" kHz"));
-}
-
 void ExpertGlue::getIQswapState() {
     receiver::ExpertControls c = expert();
     if (receiver::getIQswapState(w_.chips, c))

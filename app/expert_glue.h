@@ -46,7 +46,6 @@ public:
     void showFrequencyOnDisplays(const QString& text) override;
     void showSymbolRateOnDisplays(const QString& text) override;
     void showSocketOnDisplays(bool socketB) override;
-    void showFrequencyReceived() override;
     void showDerotatorConfig() override { AfficheDerotatorConfig(); }
     void changeDerotatorConfig() override { ChangeDerotatorConfig(); }
     void showIqCompensation() override { getIQCompensationState(); }
@@ -63,7 +62,7 @@ public:
     void AfficheDelineatorStatus();
     void getIQCompensationState();
     void getSTV0903AGC2Ref();
-    void setBandWidth();
+    void setBandWidth() override;
     void AfficheCarrierDeviation();
     void getIQswapState();
     void ReadLNAregisters();

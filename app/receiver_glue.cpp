@@ -460,18 +460,14 @@ void ReceiverGlue::InitLed() {
 // --- Tuner bandwidth ---
 
 void ReceiverGlue::applyBandwidth(int step) {
-    TfrmMain& w = window_;
-    auto* bar = w.control<QSlider>("TBarBandWidth");
-    bar->setValue(step);  // its own change handler runs when the position changes
-    receiver::TunerControls c = w.tunerControls({});
-    c.bandwidthPosition = step;
-    receiver::setBandWidth(w.chips, w.receiverState, c, [this](const QString& line) { log(line); });
+    auto* bar = window_.control<QSlider>("TBarBandWidth");
     {
         const QSignalBlocker quiet(bar);
-        bar->setValue(c.bandwidthPosition);
+        bar->setValue(step);
     }
-    w.control<QLineEdit>("BandWidthTxt")->setText(c.bandwidthText);
-    ui_.TBarBandWidth = c.bandwidthPosition;
+    // The slider's own handler, once, whether or not the position changed: one write.
+    peers_->setBandWidth();
+    ui_.TBarBandWidth = bar->value();
 }
 
 // --- The measurement pass ---
@@ -500,8 +496,6 @@ void ReceiverGlue::detectPictureFormat() {
 void ReceiverGlue::tmrUpdateTimer() {
     pullChoices();
     measurement_.tmrUpdateTimer();
-    if (!pass_.paused)
-        peers_->showFrequencyReceived();
 }
 
 void ReceiverGlue::log(const QString& line) { window_.log(line); }

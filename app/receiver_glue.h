@@ -37,8 +37,7 @@ public:
     virtual void showIqCompensation() {}       // getIQCompensationState
     virtual void showAgc2Ref() {}              // getSTV0903AGC2Ref
     virtual void showDelineatorStatus() {}     // AfficheDelineatorStatus
-    // StFreqReal: the frequency received, from the carrier offset the pass read.
-    virtual void showFrequencyReceived() {}
+    virtual void setBandWidth() {}             // the tuner bandwidth of TBarBandWidth's position
     virtual void clearRemoteMessages() {}  // MessageFields and MemoStation
 };
 

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                "2^20slow|2^18|2^16|2^14|2^12|2^10|2^8|2^0fast", "6"},
         Sample{"RgTSerrorBit", ControlKind::RadioGroup, "ExtraPanel", "TS error Bit", "ON|OFF", "1"},
         Sample{"ChoixImage", ControlKind::RadioGroup, "PanelReglages", "Picture", "Video|QSL|Auto|Stop", "3"},
-        Sample{"ChoixCodecVideo", ControlKind::RadioGroup, "PanelDecodage", "", "Mpeg2|H264|H265", ""},
+        Sample{"ChoixCodecVideo", ControlKind::RadioGroup, "PanelDecodage", "", "Mpeg2|H264|H265", "0"},
         Sample{"RgAGC1Speed", ControlKind::RadioGroup, "PanelDebug", "Period", "Clk/64|Clk/16", ""},
         Sample{"LowSRcheck", ControlKind::FlatCheckBox, "PanelCommandesTuner", "Low SR", "", ""},
         Sample{"ConstellOnOffButton", ControlKind::RockerSwitch, "PanelInstruments", "Constell", "", "1"},

@@ -2,8 +2,9 @@
 // symbol rate lock a carrier on every board and socket, the lock shows in the window dump
 // and the stream reaches the reader; a wrong mode or rate does not lock; a scheduled loss is
 // seen within one pass and the search relaunched; the trace of a relaunch follows its
-// register order; the retune buttons' arithmetic; and the quality displays with the constellation
-// of a locked carrier.
+// register order; the retune buttons' arithmetic; the quality displays with the constellation
+// of a locked carrier; what a retune asks of the other glue (playback graph, tuner bandwidth) and
+// the frequency received, written once per pass.
 
 #include "app/control_widgets.h"
 #include "app/main_window.h"
@@ -16,11 +17,13 @@
 #include "controls/gradient_button.h"
 #include "controls/led.h"
 #include "emulator/box_files.h"
+#include "emulator/i2c_device.h"
 #include "emulator/signal_fixture.h"
 #include "hardware/demod_accessors.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
 #include "hardware/transfer_trace.h"
+#include "stream/playback_graph.h"
 #include "stream/ts_reader.h"
 #include "support/i2c_trace.h"
 
@@ -28,6 +31,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSlider>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -368,4 +372,71 @@ TEST_F(WindowRoad, CopyAndAdaptRetuneOnTheCarrierFound) {
     EXPECT_EQ(window->control<ctl::TzGradBtn>("OffsetSignBtn")->Caption(), "-");
     EXPECT_NEAR(text("MskLNBOffset").toLongLong(), 9'750'000, 10);
     EXPECT_GT(passUntil([&] { return locked(); }), 0);
+}
+
+TEST_F(WindowRoad, ARetuneRebuildsThePlaybackGraph) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    open("board5.box", carriers(ts));
+    ASSERT_TRUE(lit("LedGraphe"));  // built at start-up
+    startReader();
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "01500");
+    ASSERT_GT(passUntil([&] { return locked() && lit("LedTSDataPresent"); }), 0);
+
+    // One retune (Enter in the frequency edit): the graph is rebuilt once and fed again.
+    const uint64_t builds = stream::playbackGraphBuilds();
+    type("mskFrequency", text("mskFrequency"));
+    EXPECT_EQ(stream::playbackGraphBuilds(), builds + 1);
+    EXPECT_TRUE(lit("LedGraphe"));
+    EXPECT_EQ(window->streamState.GraphFeedOn.load(), 1);
+    ASSERT_GT(passUntil([&] { return locked() && lit("LedTSDataPresent"); }), 0);
+    EXPECT_TRUE(stream::playbackStats().running);
+}
+
+TEST_F(WindowRoad, ASymbolRateRetuneWritesTheTunerBandwidthOnce) {
+    open("board5.box", "");
+    auto* tuner = dynamic_cast<emu::RegisterDevice8*>(installed.value()->bus().device(0xC0));
+    ASSERT_NE(tuner, nullptr);
+    // A bandwidth write ends with the low-pass calibration of tuner 1 (register 8) or 2 (18).
+    const auto bandwidthWrites = [tuner] {
+        return std::count_if(tuner->writeLog().begin(), tuner->writeLog().end(), [](const auto& w) {
+            return (w.first == 8 || w.first == 18) && (w.second & 0x02);
+        });
+    };
+    const struct {
+        const char* rate;
+        int step;
+        const char* mhz;
+    } cases[] = {{"27500", 26, "62"}, {"27500", 26, "62"}, {"01500", 0, "10"}};  // moved, kept, moved
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const auto before = bandwidthWrites();
+        type("mskSymbolRate", QString::fromLatin1(c.rate));
+        EXPECT_EQ(bandwidthWrites() - before, 1);
+        EXPECT_EQ(window->control<QSlider>("TBarBandWidth")->value(), c.step);
+        EXPECT_EQ(window->control<QLineEdit>("BandWidthTxt")->text(), c.mhz);
+    }
+}
+
+TEST_F(WindowRoad, TheFrequencyReceivedStaysWhenTheCarrierOffsetCannotBeRead) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    open("board5.box", carriers(ts));
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "01500");
+    ASSERT_GT(passUntil([&] { return locked(); }), 0);
+    pass();
+    const QString shown = text("StFreqReal");
+    EXPECT_NEAR(shown.chopped(4).toLongLong(), 10'930'000, 5) << shown.toStdString();
+
+    // The sign flipped without a retune: a pass whose offset read fails leaves the text as it was,
+    // the next read shows the frequency with the new sign.
+    auto* demod = dynamic_cast<emu::RegisterDevice16*>(installed.value()->bus().device(0xD2));
+    ASSERT_NE(demod, nullptr);
+    window->control<ctl::TzGradBtn>("OffsetSignBtn")->SetCaption("+");
+    demod->refuseAccessTo(window->chips.pathRegister(r::CFR2));
+    pass();
+    EXPECT_EQ(text("StFreqReal"), shown);
+    demod->refuseAccessTo(-1);
+    pass();
+    EXPECT_NEAR(text("StFreqReal").chopped(4).toLongLong(), 1'180'000 - 9'750'000, 5);
 }
