@@ -1,7 +1,6 @@
 #include "app/reports_glue.h"
 
 #include "app/control_widgets.h"
-#include "app/ini_file.h"
 #include "app/main_window.h"
 #include "app/quality_glue.h"
 #include "app/receiver_glue.h"
@@ -9,7 +8,6 @@
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
-#include "platform/file_names.h"
 #include "reports/jpeg.h"
 #include "stream/playback_graph.h"
 #include "stream/ts_udp.h"
@@ -115,10 +113,6 @@ void ReportsGlue::wire() {
 void ReportsGlue::readSettings() {
     web_->state().WebErrorCount.store(0);
     messages_->inbox().MessagePending = false;
-    const auto path =
-        platform::findFileNoCase(w_.startupState.ExeDir.toStdString(), w_.startupState.SettingsFileName.toStdString());
-    const IniFile file = path ? IniFile::load(*path) : IniFile();
-    web_->state().host = reports::ParseReportHost(q(file.readString("WebMonitoring", "ReportHost", "")));
 }
 
 reports::ReportSettings ReportsGlue::reportSettings() const {
@@ -131,6 +125,8 @@ reports::ReportSettings ReportsGlue::reportSettings() const {
 // --- Reception reports and data log ---
 
 void ReportsGlue::XMLClick() {
+    // The host as the last settings load read it; a running thread keeps the copy it took.
+    web_->state().host = reports::ParseReportHost(w_.settingsGlue->settings().ini.ReportHost);
     web_->XMLClick(w_.control<ImageButton>("WebOnOffBtn")->isOn(), w_.control<ImageButton>("SaveOnOffBtn")->isOn(),
                    reportSettings().OM_ID);
 }

@@ -38,8 +38,7 @@ public:
     std::function<void()> mskPidChange = [] {};
 
     // Start-up step 24, before the settings load that applies the switches: the counts of a
-    // new run and the host the reports go to ([WebMonitoring] ReportHost: "", "host",
-    // "host:port" or "scheme://host[:port]"; empty, the default, posts nothing).
+    // new run. The report host is the settings load's, taken by XMLClick.
     void readSettings();
     // The [WebMonitoring] texts as the settings load keeps them, the antenna as its edits show it.
     reports::ReportSettings reportSettings() const;

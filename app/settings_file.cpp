@@ -59,6 +59,7 @@ TIniSettings readMainSettings(const IniFile& file) {
     s.DirectionAntenne = read("WebMonitoring", "DirectionAntenne", "Omni");
     s.GainAntennedB = read("WebMonitoring", "GainAntennedB", "0");
     s.GainPreamplidB = read("WebMonitoring", "GainPreamplidB", "0");
+    s.ReportHost = read("WebMonitoring", "ReportHost", "");
     for (int n = 1; n <= PresetCount; ++n) {
         SymbolRatePreset& p = s.SymbolRatePresets[n - 1];
         p.Value = read("SRPresetButtons", numbered("SR", n, "Value"), QLatin1String(SrValueDefaults[n - 1]));

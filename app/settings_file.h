@@ -42,6 +42,8 @@ struct SymbolRatePreset {
 struct TIniSettings {
     QString Langue, Totalbuffers, Xposition, YPosition, DualScreen;
     QString Station_ID, ForumPassword, OM_ID, Locator, Ville, DirectionAntenne, GainAntennedB, GainPreamplidB;
+    // Where the reports go: "", "host", "host:port" or "scheme://host[:port]"; empty posts nothing.
+    QString ReportHost;
     std::array<SymbolRatePreset, PresetCount> SymbolRatePresets;
     std::array<FrequencyPreset, PresetCount> FrequencyPresets;
     QString Calibration_ppm;

@@ -70,7 +70,7 @@ protected:
         app::SettingsState& s = window_->settingsGlue->settings();
         s.converted.callsign = QStringLiteral("F4XYZ");
         s.ini.Locator = QStringLiteral("JN18du");
-        glue_->webReports().state().host = reports::ParseReportHost(reportHost);
+        s.ini.ReportHost = reportHost;
     }
     // What the measurement shows on a DVB-S2 lock.
     void showFigures() {

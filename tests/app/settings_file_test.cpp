@@ -46,6 +46,7 @@ TEST(SettingsFile, WithoutAFileEveryKeyHasItsDefault) {
     EXPECT_EQ(s.Video_mode, "1");
     EXPECT_EQ(s.ReadGRF, "yes");
     EXPECT_EQ(s.Digole, "no");
+    EXPECT_EQ(s.ReportHost, "");  // no host: nothing is posted
 
     const app::FixedNameSettings f = app::readFixedNameSettings(IniFile{});
     EXPECT_EQ(f.IniProgramCount, 0);
@@ -76,12 +77,14 @@ TEST(SettingsFile, OddFilesReadAsWindowsReadsThem) {
     const std::string bytes =
         "\xEF\xBB\xBF[language]\r\nLANGUE=Fran\xE7" "ais\r\n"
         "[WEBMONITORING]\r\n; a comment\r\nom_id = \"F6ABC\" \r\nVille=\r\nville=Brest\r\n"
+        "reporthost=reports.example:8080\r\n"
         "[buttons]\r\nvideo_MODE=3\r\n";
     const app::TIniSettings s = app::readMainSettings(IniFile::parse(bytes));
     EXPECT_EQ(s.Langue, q("Français"));
     EXPECT_EQ(s.OM_ID, "F6ABC");
     EXPECT_EQ(s.Ville, "");  // present and empty: the empty text
     EXPECT_EQ(s.Video_mode, "3");
+    EXPECT_EQ(s.ReportHost, "reports.example:8080");
     EXPECT_EQ(s.Station_ID, "0");  // missing key: default
 }
 
