@@ -78,8 +78,7 @@ protected:
         window_->streamState.SymbolRateKs = 2000;
         c<QLabel>("StNoise")->setText(QStringLiteral("12.5dB"));
         dynamic_cast<app::QualityGlue&>(*window_->qualityDisplays).qualityState().CnX10 = 125;
-        c<app::Gauge>("MeterLevel1")->setRange(-90, -10);
-        c<app::Gauge>("MeterLevel1")->setValue(-48);
+        c<app::Gauge>("MeterLevel1")->setValue(-48);  // the meter's own range holds it
         c<app::ProgressBar>("GgVber")->setValue(3);
         c<QLabel>("StAGC1Unit")->setText(QStringLiteral("812 U"));
         c<QLabel>("DemodStateTxt")->setText(QStringLiteral("DVB-S2"));
