@@ -14,6 +14,7 @@
 #include "support/qt_printers.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -111,6 +112,7 @@ void writeFile(const QString& dir, const char* name, const std::string& bytes) {
 class SettingsGlueTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    QString previousDir;
     TfrmMain window;
     app::SettingsGlue& glue = *window.settingsGlue;
     std::vector<std::string> calls;
@@ -119,6 +121,9 @@ protected:
 
     void SetUp() override {
         window.startupState.ExeDir = dir.path();
+        // The save switch's data log is written into the current directory.
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
         app::WindowHandlers& h = glue.handlers;
         const auto record = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
         h.LangueChangeGB = record("LangueChangeGB");
@@ -133,6 +138,7 @@ protected:
         h.setBoardBaseBandGain = record("setBoardBaseBandGain");
         h.readTunerBandwidth = record("readTunerBandwidth");
     }
+    void TearDown() override { QDir::setCurrent(previousDir); }
     QString text(const char* name) { return window.control<QLineEdit>(name)->text(); }
     QString label(const char* name) { return window.control<QLabel>(name)->text(); }
     int item(const char* name) { return window.control<app::RadioGroup>(name)->itemIndex(); }
