@@ -27,6 +27,11 @@ constexpr std::array<uint8_t, 16> FullModcods0910{0x00, 0xFC, 0x00, 0x00, 0x00, 
                                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F};
 constexpr const char* CodeRates[] = {"1/2", "2/3", "3/4", "5/6", "6/7", "7/8"};
 
+// PRVIT for a FecSQPSKrg item: one code rate, or all of them for "All" and no choice.
+uint8_t viterbiRates(int item) {
+    return item >= 1 && item <= 6 ? static_cast<uint8_t>(0x40 + (1 << (item - 1))) : 0x7F;
+}
+
 // The LDPC decoder's clock bits in STOPCLK2.
 uint8_t ldpcClockBits(uint8_t board) { return hw::isStv0910Board(board) ? 0x0D : 0x04; }
 
@@ -158,6 +163,8 @@ void Tuning::DVBmodeRgClick() {
             setAgc2Ref(ui.LowSRcheck ? 211 : 56);
             if (!writeDmdcfgmd(0x59))
                 return;
+            // The chip set-up leaves every code rate off: DVB-S locks only once they are enabled.
+            hw::WriteViterbiRates(chips, viterbiRates(ui.FecSQPSKrg));
             StopLDPCmode();
             ui.ErrTypeGroupDVBSVisible = true;
             ui.ErrTypeGroupDVBS = 1;
@@ -223,9 +230,7 @@ void Tuning::FEC_DVBSRgClick() {
     if (ui.DVBmodeRg == DvbS)
         StopLDPCmode();
     fecDisplay();
-    const int item = ui.FecSQPSKrg;
-    const uint8_t rates = item >= 1 && item <= 6 ? static_cast<uint8_t>(0x40 + (1 << (item - 1))) : 0x7F;
-    if (!hw::WriteViterbiRates(chips, rates))
+    if (!hw::WriteViterbiRates(chips, viterbiRates(ui.FecSQPSKrg)))
         return;
     OptimiseParametres();
     host.autoProgramDetection();

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/quality_glue.h"
 #include "app/reports_glue.h"
+#include "app/settings_glue.h"
 #include "app/receiver_glue.h"
 #include "app/ui_dump.h"
 #include "receiver/carrier_loop_controls.h"
@@ -32,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -94,6 +96,20 @@ protected:
         setItem("Select2ModRg", 0);  // blind
         setItem("FecSQPSKrg", 0);    // all code rates
     }
+    // The window started as the program starts it: the settings file of the program's directory
+    // (`settings`, the sample's defaults when empty) and the first show.
+    void openLikeTheProgram(const std::string& boxFile, const std::string& lines, const std::string& settings) {
+        close();
+        installed.emplace(testsupport::describedBox(fileText(boxFilePath(boxFile)) + lines));
+        window.emplace();
+        ASSERT_TRUE(window->FormCreate({}));
+        if (!settings.empty()) {
+            std::ofstream((settingsDir.path() + "/VarkendaleConfig.ini").toStdString()) << settings;
+            window->startupState.ExeDir = settingsDir.path();
+            window->settingsGlue->FullInitialisation();
+        }
+        window->FormShow();
+    }
     void close() {
         stream::StopGetTSThread();
         window.reset();
@@ -143,6 +159,7 @@ protected:
     QString text(const char* name) { return control(name)["text"].toString(); }
     bool locked() { return lit("LedCar_lock") && lit("LedLockDefinitif") && lit("LedViterbiOuLDPC"); }
 
+    QTemporaryDir settingsDir;
     TestThreadClock clock;
     platform::ScopedClock useClock{clock};
     testsupport::ScopedNotifier notifier;
@@ -210,6 +227,24 @@ TEST_F(WindowRoad, AWrongModeOrRateDoesNotLock) {
         tuneTo(1180000, c.rate);
         EXPECT_EQ(passUntil([&] { return locked(); }, 15) > 0, c.locks);
         EXPECT_EQ(text("DemodStateTxt"), c.locks ? "DVB-S2" : "recherche");  // the default language is French
+    }
+}
+
+TEST_F(WindowRoad, TheSettingsAndTheFirstShowLockADvbSCarrierOfPresetOne) {
+    // Nothing but the settings chooses the mode and code rates: DVB-S with every rate allowed.
+    const std::string ts = streamFile("window_road.ts", 700);
+    struct Case {
+        const char* rate;
+        const char* settings;
+    } cases[] = {{"250", ""}, {"1500", "[SRPresetButtons]\nSR1Value=1500\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        openLikeTheProgram("board5.box", "carrier = 1255000, " + std::string(c.rate) + ", DVB-S, 1/2, 10, -50, " + ts + "\n",
+                           c.settings);
+        EXPECT_EQ(text("mskFrequency"), "01255000");
+        ASSERT_GT(passUntil([&] { return locked(); }), 0) << text("DemodStateTxt").toStdString();
+        EXPECT_EQ(text("DemodStateTxt"), "DVB-S");
+        EXPECT_EQ(text("SRtrouveTxt"), QString::fromLatin1(c.rate) + QStringLiteral(" kS/s"));
     }
 }
 

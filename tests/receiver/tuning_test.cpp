@@ -374,6 +374,11 @@ TEST_F(TuningOnBox, DvbModesWriteDmdcfgmdAndTheLdpcClocks) {
     tuning().DVBmodeRgClick();
     EXPECT_EQ(demod().reg(r::STOPCLK2) & 0x0D, 0);
     EXPECT_EQ(demod().reg(hw::stv0910::P2_MODCODLST1), 0xF7);
+    // DVB-S enables the code rates the set-up left off (every one, none chosen), then the chosen one.
+    EXPECT_EQ(demod().reg(hw::stv0910::P2_PRVIT), 0x7F);
+    ui.FecSQPSKrg = 3;
+    tuning().DVBmodeRgClick();
+    EXPECT_EQ(demod().reg(hw::stv0910::P2_PRVIT), 0x44);
 }
 
 TEST_F(TuningOnBox, SoloFecWithAutoEndsOnDvbS) {
