@@ -6,6 +6,9 @@
 #   long_pmt.ts       one program with 36 audio tracks in 36 languages: the PMT spans packets
 #   private_audio.ts  AC-3 and E-AC-3 carried as private data (stream type 6 + descriptors), HEVC video
 #   bad_crc.ts        two_programs.ts whose first PAT section has one byte changed (bad CRC)
+#   two_colours.ts    two programs that tell apart when played: a red picture with a 440 Hz tone
+#                     (PIDs 256/257) and a blue one with 1 kHz (512/513), at the byte rate of a
+#                     DVB-S2 QPSK 1/2 carrier of 1500 kS/s
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <outdir>}
 mkdir -p "$out"
@@ -62,6 +65,16 @@ for ((p = 0; p < packets && p < 64; p++)); do
     break
   fi
 done
+
+# Two programs, each its own picture colour and tone, sent at the carrier's useful bit rate
+# (1,483,287 bit/s) so that the emulated box plays it in real time.
+"${ff[@]}" -f lavfi -i "color=c=red:size=320x240:rate=25:duration=8" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=8" \
+  -f lavfi -i "color=c=blue:size=320x240:rate=25:duration=8" -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=8" \
+  -map 0:v -map 1:a -map 2:v -map 3:a -c:v mpeg2video -b:v 300k -g 12 -c:a mp2 -b:a 96k -ac 2 \
+  -streamid 0:256 -streamid 1:257 -streamid 2:512 -streamid 3:513 \
+  -program "title=Red TV:program_num=1:st=0:st=1" -program "title=Blue TV:program_num=2:st=2:st=3" \
+  -metadata:p:0 "service_provider=Red House" -metadata:p:1 "service_provider=Blue House" \
+  -f mpegts -muxrate 1483287 "$out/two_colours.ts"
 
 # The playback tests' streams (one per codec pair) in <outdir>/playback.
 "$(dirname "$0")/make-playback-fixtures.sh" "$out"

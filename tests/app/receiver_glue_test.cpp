@@ -4,7 +4,8 @@
 // seen within one pass and the search relaunched; the trace of a relaunch follows its
 // register order; the retune buttons' arithmetic; the quality displays with the constellation
 // of a locked carrier; what a retune asks of the other glue (playback graph, tuner bandwidth) and
-// the frequency received, written once per pass.
+// the frequency received, written once per pass; a carrier of several programs listed on the
+// program buttons, each program played when chosen, and a video and an audio of two programs.
 
 #include "app/control_widgets.h"
 #include "app/main_window.h"
@@ -26,11 +27,14 @@
 #include "hardware/transfer_trace.h"
 #include "stream/playback_graph.h"
 #include "stream/ts_reader.h"
+#include "stream/playback_support.h"
+#include "stream/video_panel.h"
 #include "support/i2c_trace.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -474,4 +478,88 @@ TEST_F(WindowRoad, TheFrequencyReceivedStaysWhenTheCarrierOffsetCannotBeRead) {
     demod->refuseAccessTo(-1);
     pass();
     EXPECT_NEAR(text("StFreqReal").chopped(4).toLongLong(), 1'180'000 - 9'750'000, 5);
+}
+
+// The carrier of two programs, a red picture with its tone on PIDs 256/257 and a blue one on
+// 512/513: the analysis puts their names on the program buttons, each button plays its
+// program, and the PID edits play the video of one with the audio of the other.
+TEST_F(WindowRoad, TheProgramsOfACarrierPlayWhenChosen) {
+    REQUIRE_FIXTURE("two_colours.ts");
+    qputenv("VARKENDALE_AUDIO_SINK", "fakesink");
+    struct SinkBack {
+        ~SinkBack() { qunsetenv("VARKENDALE_AUDIO_SINK"); }
+    } sinkBack;
+    open("board5.box", "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + testdata::fixture("two_colours.ts") + "\n");
+    startReader();
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "01500");
+    ASSERT_GT(passUntil([&] { return locked() && lit("LedTSDataPresent"); }), 0);
+
+    // Passes in real time, the window's timers running (the stream arrives at its own pace).
+    const auto livePassUntil = [&](const std::function<bool()>& done, int limit) {
+        return passUntil(
+            [&] {
+                playtest::pumpFor(100);
+                return done();
+            },
+            limit);
+    };
+    // The analysis started by the lock lists both programs with their service names.
+    auto* autoPid = window->control<app::ImageButton>("AutoPIDbtn");
+    ASSERT_GT(livePassUntil([&] { return !autoPid->isOn(); }, 60), 0);
+    const auto button = [&](const char* name) { return window->control<ctl::TzGradBtn>(name); };
+    EXPECT_EQ(button("program1Btn")->Caption(), "Red TV");
+    EXPECT_EQ(button("program2Btn")->Caption(), "Blue TV");
+    EXPECT_TRUE(button("program2Btn")->isEnabled());
+
+    // Live passes until the panel has shown `frames` new frames and the sound output `buffers`
+    // new buffers.
+    const auto playFor = [&](uint64_t frames, uint64_t buffers) {
+        const uint64_t frames0 = window->pnlVideo->framesReceived();
+        const uint64_t buffers0 = stream::playbackStats().audioBuffers;
+        return livePassUntil(
+            [&] {
+                return window->pnlVideo->framesReceived() >= frames0 + frames &&
+                       stream::playbackStats().audioBuffers >= buffers0 + buffers;
+            },
+            100);
+    };
+    // The colour in the middle of the picture shown.
+    const auto centre = [&] {
+        const QImage frame = window->pnlVideo->currentFrame();
+        return frame.isNull() ? QRgb(0) : frame.pixel(frame.width() / 2, frame.height() / 2);
+    };
+    const auto label = [&](const char* name) { return window->control<QLabel>(name)->text(); };
+
+    const struct {
+        const char* button;  // empty: the PIDs typed
+        const char* videoPid;
+        const char* audioPid;
+        QRgb colour;
+        const char* name;
+        const char* provider;
+    } cases[] = {{"program2Btn", "00512", "00513", qRgb(0, 0, 255), "Blue TV", "Blue House"},
+                 {"program1Btn", "00256", "00257", qRgb(255, 0, 0), "Red TV", "Red House"},
+                 {"", "00512", "00257", qRgb(0, 0, 255), "Red TV", "Red House"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.videoPid + "/" + c.audioPid);
+        if (*c.button) {
+            button(c.button)->Click();
+        } else {
+            type("mskVideoPid", QString::fromLatin1(c.videoPid));
+            type("mskAudioPid", QString::fromLatin1(c.audioPid));
+        }
+        EXPECT_EQ(text("mskVideoPid"), c.videoPid);
+        EXPECT_EQ(text("mskAudioPid"), c.audioPid);
+        EXPECT_EQ(label("ProgramRcvTxt"), c.name);
+        EXPECT_EQ(label("ProviderTxt"), c.provider);
+        const uint64_t audioPackets = stream::playbackStats().selector.audioPackets;
+        ASSERT_GT(playFor(25, 10), 0) << stream::playbackStats().notice.toStdString() << " "
+                                      << stream::playbackStats().lastError.toStdString();
+        const stream::PlaybackStats s = stream::playbackStats();
+        EXPECT_EQ(s.videoPid, QString::fromLatin1(c.videoPid).toInt());
+        EXPECT_EQ(s.audioPid, QString::fromLatin1(c.audioPid).toInt());
+        EXPECT_GT(s.selector.audioPackets, audioPackets);
+        EXPECT_TRUE(playtest::nearColour(centre(), c.colour)) << std::hex << centre();
+    }
 }
