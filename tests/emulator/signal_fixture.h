@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 
 // A search for a carrier at `khz` of `ks` kS/s.
@@ -29,16 +30,24 @@ inline searchdriver::Search searchFor(uint32_t khz, uint32_t ks, searchdriver::D
     return s;
 }
 
-// A transport-stream file of `packets` numbered packets in the temporary directory.
+// A transport-stream file of `packets` numbered packets in the temporary directory, named for
+// this process: test programs run side by side, and one must never rewrite a file another plays.
 inline std::string streamFile(const std::string& name, int packets) {
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < packets; ++i) {
-        std::array<char, 188> p{};
-        p[0] = 0x47;
-        p[4] = static_cast<char>(i);
-        out.write(p.data(), p.size());
+    static const std::string token = std::to_string(std::random_device{}());
+    const auto path = std::filesystem::temp_directory_path() / (token + "_" + name);
+    if (std::filesystem::exists(path))
+        return path.string();
+    const auto partial = std::filesystem::path(path.string() + ".part");
+    {
+        std::ofstream out(partial, std::ios::binary);
+        for (int i = 0; i < packets; ++i) {
+            std::array<char, 188> p{};
+            p[0] = 0x47;
+            p[4] = static_cast<char>(i);
+            out.write(p.data(), p.size());
+        }
     }
+    std::filesystem::rename(partial, path);
     return path.string();
 }
 
