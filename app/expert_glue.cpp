@@ -265,24 +265,16 @@ void ExpertGlue::show(const receiver::TunerControls& c) {
 }
 
 void ExpertGlue::withCarrierLoop(const std::function<void(receiver::CarrierLoopControls&)>& run) {
-    receiver::CarrierLoopControls c = carrierLoop();
-    run(c);
-    show(c);
+    readRunShow(carrierLoop(), run);
 }
 void ExpertGlue::withExpert(const std::function<void(receiver::ExpertControls&)>& run) {
-    receiver::ExpertControls c = expert();
-    run(c);
-    show(c);
+    readRunShow(expert(), run);
 }
 void ExpertGlue::withFrontEnd(const std::function<void(receiver::FrontEndSettings&)>& run) {
-    receiver::FrontEndSettings s = frontEnd();
-    run(s);
-    show(s);
+    readRunShow(frontEnd(), run);
 }
 void ExpertGlue::withTuner(const std::function<void(receiver::TunerControls&)>& run) {
-    receiver::TunerControls c = tunerControls();
-    run(c);
-    show(c);
+    readRunShow(tunerControls(), run);
     // The tuner registers after a set, while the debug panel is visible.
     if (debugPanelVisible())
         w_.control<QLabel>("RegTunertxt")->setText(receiver::tunerRegisterText(w_.chips, logSink()));

@@ -96,6 +96,12 @@ private:
     void showItem(const QString& name, int value);
     bool debugPanelVisible() const;
 
+    // A handler on the controls as they read now; what it changed is shown without running handlers.
+    template <class Controls>
+    void readRunShow(Controls c, const std::function<void(Controls&)>& run) {
+        run(c);
+        show(c);
+    }
     void withCarrierLoop(const std::function<void(receiver::CarrierLoopControls&)>& run);
     void withExpert(const std::function<void(receiver::ExpertControls&)>& run);
     void withFrontEnd(const std::function<void(receiver::FrontEndSettings&)>& run);
