@@ -445,6 +445,41 @@ TEST_F(WindowRoad, TheInstrumentsMoveWithThePasses) {
     EXPECT_EQ(control("TimingLock")["value"].toObject()["max"].toDouble(), 255);
 }
 
+// The gauges keep the figures the displays give them, fractions and values beyond the scale
+// included; only the bar stops at the scale's ends.
+TEST(QualityGauges, KeepTheFiguresTheyAreGiven) {
+    TfrmMain window;
+    auto* quality = dynamic_cast<app::QualityGlue*>(window.qualityDisplays.get());
+    ASSERT_NE(quality, nullptr);
+    using receiver::QualityGauge;
+    const struct {
+        QualityGauge gauge;
+        const char* name;
+        double value, fraction;
+    } cases[] = {
+        {QualityGauge::MeterNoise, "MeterNoise", 9.3, (9.3 + 5) / 50},  // -5..45
+        {QualityGauge::MeterNoise, "MeterNoise", -7.5, 0},
+        {QualityGauge::TimingLock, "TimingLock", 255, 1},               // 0..255
+        {QualityGauge::TimingLock, "TimingLock", 117, 117 / 255.0},
+        {QualityGauge::PanelCarrierLock, "PanelCarrierLock", -33.5, 0},  // LDI -128
+        {QualityGauge::PanelCarrierLock, "PanelCarrierLock", 64.4, 0.644},
+        {QualityGauge::MeterLevel1, "MeterLevel1", -48.5, 51.5 / 110},  // -100..10
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+        quality->setGauge(c.gauge, c.value);
+        EXPECT_DOUBLE_EQ(quality->gauge(c.gauge), c.value);
+        const QJsonObject dump = app::buildUiDump(window, window.dumpState()).object()["controls"].toObject()[c.name].toObject();
+        EXPECT_DOUBLE_EQ(dump["value"].toObject()["position"].toDouble(), c.value);
+        EXPECT_NEAR(dump["drawn"].toObject()["fraction"].toDouble(), c.fraction, 1e-9);
+    }
+    // The C/N scale narrowed to 15 dB keeps the needle where it was.
+    quality->setGauge(QualityGauge::MeterNoise, 12.4);
+    quality->setNoiseScale(15);
+    EXPECT_DOUBLE_EQ(quality->gauge(QualityGauge::MeterNoise), 12.4);
+    EXPECT_DOUBLE_EQ(window.control<app::Gauge>("MeterNoise")->fraction(), (12.4 + 5) / 20);
+}
+
 TEST_F(WindowRoad, CopyAndAdaptRetuneOnTheCarrierFound) {
     const std::string ts = streamFile("window_road.ts", 700);
     open("board5.box", carriers(ts));
