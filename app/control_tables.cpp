@@ -1,7 +1,8 @@
 #include "app/control_tables.h"
 
+#include "app/tsv_text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -10,43 +11,14 @@ namespace app {
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = text.find(separator);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos)
-            return parts;
-        text.remove_prefix(at + 1);
-    }
-}
-
-std::optional<int> toInt(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<std::uint32_t> toColour(std::string_view text) {
-    if (text.size() != 7 || text[0] != '#')
-        return std::nullopt;
-    std::uint32_t rgb = 0;
-    const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
-    if (ec != std::errc() || end != text.data() + 7)
-        return std::nullopt;
-    return rgb;
-}
-
 bool fits(const PropertyColumn& column, std::string_view value) {
     switch (column.type) {
     case FieldType::Colour:
-        return toColour(value).has_value();
+        return hexColour(value).has_value();
     case FieldType::Flag:
         return value == "0" || value == "1";
     case FieldType::Number:
-        return toInt(value).has_value();
+        return wholeNumber(value).has_value();
     case FieldType::Word:
         return std::find(column.words.begin(), column.words.end(), value) != column.words.end();
     }
@@ -146,7 +118,7 @@ std::optional<std::string_view> PropertyTable::field(std::string_view name, std:
 
 std::optional<std::uint32_t> PropertyTable::colour(std::string_view name, std::string_view column) const {
     const auto text = field(name, column);
-    return text ? toColour(*text) : std::nullopt;
+    return text ? hexColour(*text) : std::nullopt;
 }
 
 std::optional<bool> PropertyTable::flag(std::string_view name, std::string_view column) const {
@@ -156,7 +128,7 @@ std::optional<bool> PropertyTable::flag(std::string_view name, std::string_view 
 
 std::optional<int> PropertyTable::number(std::string_view name, std::string_view column) const {
     const auto text = field(name, column);
-    return text ? toInt(*text) : std::nullopt;
+    return text ? wholeNumber(*text) : std::nullopt;
 }
 
 bool parsePropertyTable(std::string_view text, const PropertyTableSchema& schema, PropertyTable& out, std::string& error) {
@@ -167,12 +139,12 @@ bool parsePropertyTable(std::string_view text, const PropertyTableSchema& schema
     std::set<std::string, std::less<>> names;
     int number = 0;
     try {
-        for (std::string_view line : split(text, '\n')) {
+        for (std::string_view line : splitText(text, '\n')) {
             ++number;
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
             if (line.starts_with("#name")) {
-                const auto columns = split(line, '\t');
+                const auto columns = splitText(line, '\t');
                 if (columns.size() != schema.columns.size() + 1)
                     throw std::runtime_error("the header names " + std::to_string(columns.size() - 1) + " columns, not " +
                                              std::to_string(schema.columns.size()));
@@ -187,7 +159,7 @@ bool parsePropertyTable(std::string_view text, const PropertyTableSchema& schema
                 continue;
             if (!header)
                 throw std::runtime_error("a control before the header line");
-            const auto fields = split(line, '\t');
+            const auto fields = splitText(line, '\t');
             if (fields.size() != schema.columns.size() + 1)
                 throw std::runtime_error(std::to_string(fields.size()) + " fields, not " + std::to_string(schema.columns.size() + 1));
             PropertyRow row{std::string(fields[0]), {}, number};
