@@ -275,6 +275,9 @@ void applyProperties(const ControlSpec& spec, QObject* control) {
             led->SetLedStyle(ctl::LedStyleType(wordIndex(PropertyTableId::Leds, "style", *style)));
         if (auto lit = t.flag(name, "lit"))
             led->SetEnabled(*lit);
+    } else if (auto* bitmap = qobject_cast<ctl::TzBitmap*>(control)) {
+        if (auto draw = builtInPropertyTable(PropertyTableId::Bitmaps).field(name, "draw"))
+            bitmap->SetDrawType(ctl::zcBitmapDraw(wordIndex(PropertyTableId::Bitmaps, "draw", *draw)));
     }
 }
 

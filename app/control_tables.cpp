@@ -76,6 +76,7 @@ const PropertyTableSchema& propertyTableSchema(PropertyTableId id) {
           {{"steel", FieldType::Flag, {}},
            {"style", FieldType::Word, {"round", "square", "simple_round"}},
            {"lit", FieldType::Flag, {}}}}},
+        {PropertyTableId::Bitmaps, {"bitmaps.tsv", {{"draw", FieldType::Word, {"normal", "stretch", "center"}}}}},
     };
     return schemas.at(id);
 }

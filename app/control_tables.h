@@ -1,7 +1,7 @@
 #pragma once
 // Tables of control properties beside the control inventory, one per kind of property (the looks
 // of the gradient buttons, the frames of check boxes and memos, the scopes, the bar graphs, the
-// drawn LEDs). Each is a tab-separated file whose header line ("#name<TAB>column...") names its
+// drawn LEDs, the bitmaps). Each is a tab-separated file whose header line ("#name<TAB>column...") names its
 // columns; every other line gives one control by name. An empty field leaves the control's own
 // default.
 
@@ -13,7 +13,7 @@
 
 namespace app {
 
-enum class PropertyTableId { ButtonLooks, FrameLooks, Scopes, Spectra, Leds };
+enum class PropertyTableId { ButtonLooks, FrameLooks, Scopes, Spectra, Leds, Bitmaps };
 
 // What a column holds: a colour "#RRGGBB", a flag 0/1, a whole number, or one of a list of words.
 enum class FieldType { Colour, Flag, Number, Word };

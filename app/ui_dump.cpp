@@ -3,6 +3,7 @@
 #include "app/control_factory.h"
 #include "app/control_tables.h"
 #include "app/control_widgets.h"
+#include "controls/bitmap_control.h"
 #include "controls/flat_check_box.h"
 #include "controls/framed_memo.h"
 #include "controls/gradient_button.h"
@@ -104,6 +105,8 @@ void addState(const QObject& o, QJsonObject& out, QJsonObject& colours) {
     } else if (auto* m = qobject_cast<const ctl::TzMovePanel*>(&o)) {
         out["caption"] = m->Caption();
         colours["color"] = hex(m->Color());
+    } else if (auto* bm = qobject_cast<const ctl::TzBitmap*>(&o)) {
+        out["look"] = QJsonObject{{"draw", word(PropertyTableId::Bitmaps, "draw", bm->DrawType())}};
     } else if (auto* v = qobject_cast<const stream::VideoPanel*>(&o)) {
         out["caption"] = v->caption();
         const QSize frame = v->frameSize();

@@ -3,6 +3,7 @@
 
 #include "app/control_inventory.h"
 #include "app/control_tables.h"
+#include "controls/bitmap_control.h"
 #include "controls/flat_frame.h"
 #include "controls/framed_memo.h"
 #include "controls/led.h"
@@ -84,6 +85,7 @@ TEST(BuiltInPropertyTables, CoverTheirControlsAndNoOthers) {
         {PropertyTableId::Scopes, {ControlKind::Scope}},
         {PropertyTableId::Spectra, {ControlKind::BarGraph}},
         {PropertyTableId::Leds, {ControlKind::Led}},
+        {PropertyTableId::Bitmaps, {ControlKind::Bitmap}},
     };
     const app::ControlInventory& inventory = app::builtInControlInventory();
     for (const auto& [id, served] : kinds) {
@@ -200,6 +202,8 @@ TEST(BuiltInPropertyTables, LookWordsInTheLibrarysOrder) {
         {PropertyTableId::FrameLooks, "scroll_bars", "both", ctl::ssBoth},
         {PropertyTableId::Leds, "style", "round", ctl::lstRound},
         {PropertyTableId::Leds, "style", "simple_round", ctl::lstSimpleRound},
+        {PropertyTableId::Bitmaps, "draw", "stretch", ctl::bdDrawStretch},
+        {PropertyTableId::Bitmaps, "draw", "center", ctl::bdDrawCenter},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(app::wordIndex(c.table, c.column, c.word), c.style) << c.word;

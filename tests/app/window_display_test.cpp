@@ -463,7 +463,7 @@ TEST(WindowDisplay, ControlsShowTheLooksTheirTablesGive) {
         {"program2Btn", "colours", "end", "#A0A0A4"},  {"TimingLock", "value", "max", "255"},
         // The scheme's lamp colour paints the rocker's faces; its lamp keeps the on colour.
         {"TScroiseBtn", "colours", "lamp", "#5BDCDC"}, {"TScroiseBtn", "colours", "on", "#00FF00"},
-        {"ResetColdBtn", "caption", "", "Reset cold"},
+        {"ResetColdBtn", "caption", "", "Reset cold"}, {"TraceDerot", "look", "draw", "stretch"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.group + " " + c.key);
