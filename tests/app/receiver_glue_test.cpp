@@ -439,6 +439,11 @@ TEST_F(WindowRoad, TheInstrumentsMoveWithThePasses) {
     EXPECT_EQ(i[1].toInt(), text("IValTxt").toInt());
     EXPECT_EQ(drawn("zScope1", "beam2")[0].toInt(), text("QvalTxt").toInt());
     EXPECT_NE(i[0].toInt(), 0);
+    // The powers wander about the AGC2 reference: the trace is not a flat line.
+    std::set<int> powers;
+    for (const QJsonValue v : i)
+        powers.insert(v.toInt());
+    EXPECT_GT(powers.size(), 2u);
     for (const char* graph : {"zcSpectrum1", "zcSpectrum2"})
         EXPECT_EQ(drawn(graph, "channels").size(), 8) << graph;
     // The gauges' ranges hold their figures: the timing lock on 0..255.
