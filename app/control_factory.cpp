@@ -228,7 +228,7 @@ void applyProperties(const ControlSpec& spec, QObject* control) {
         if (auto c = t.colour(name, "end"))
             b->SetEndColor(rgb(*c));
         if (auto look = t.field(name, "default_look"))
-            b->SetDefaultLook(*look == "none" ? ctl::dlNone : *look == "frame" ? ctl::dlFrame : ctl::dlBold);
+            b->SetDefaultLook(ctl::TzcDefLook(wordIndex(PropertyTableId::ButtonLooks, "default_look", *look)));
         if (auto focus = t.flag(name, "show_focus"))
             b->SetShowFocus(*focus);
     } else if (auto* box = qobject_cast<ctl::TzcCheckBox*>(control)) {

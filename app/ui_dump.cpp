@@ -42,10 +42,6 @@ QString word(PropertyTableId table, std::string_view column, int index) {
     return QString::fromLatin1(w.data(), qsizetype(w.size()));
 }
 
-QString defaultLookName(ctl::TzcDefLook look) {
-    return look == ctl::dlNone ? QStringLiteral("none") : look == ctl::dlFrame ? QStringLiteral("frame") : QStringLiteral("bold");
-}
-
 // A beam's newest samples, newest first.
 QJsonArray newest(const ctl::BeamArray& beam) {
     QJsonArray samples;
@@ -99,7 +95,7 @@ void addState(const QObject& o, QJsonObject& out, QJsonObject& colours) {
         colours["off"] = hex(r->OffColor());
     } else if (auto* gb = qobject_cast<const ctl::TzGradBtn*>(&o)) {
         out["caption"] = gb->Caption();
-        out["look"] = QJsonObject{{"default_look", defaultLookName(gb->DefaultLook())}, {"show_focus", gb->ShowFocus()}};
+        out["look"] = QJsonObject{{"default_look", word(PropertyTableId::ButtonLooks, "default_look", gb->DefaultLook())}, {"show_focus", gb->ShowFocus()}};
         colours["color"] = hex(gb->Color());
         colours["end"] = hex(gb->EndColor());
     } else if (auto* m = qobject_cast<const ctl::TzMovePanel*>(&o)) {

@@ -5,6 +5,7 @@
 #include "app/control_tables.h"
 #include "controls/bitmap_control.h"
 #include "controls/flat_frame.h"
+#include "controls/gradient_button.h"
 #include "controls/framed_memo.h"
 #include "controls/led.h"
 
@@ -203,6 +204,8 @@ TEST(BuiltInPropertyTables, LookWordsInTheLibrarysOrder) {
         {PropertyTableId::Leds, "style", "round", ctl::lstRound},
         {PropertyTableId::Leds, "style", "simple_round", ctl::lstSimpleRound},
         {PropertyTableId::Bitmaps, "draw", "stretch", ctl::bdDrawStretch},
+        {PropertyTableId::ButtonLooks, "default_look", "bold", ctl::dlBold},
+        {PropertyTableId::ButtonLooks, "default_look", "none", ctl::dlNone},
         {PropertyTableId::Bitmaps, "draw", "center", ctl::bdDrawCenter},
     };
     for (const auto& c : cases) {
