@@ -189,17 +189,19 @@ bool parsePropertyTable(std::string_view text, const PropertyTableSchema& schema
 }
 
 const PropertyTable& builtInPropertyTable(PropertyTableId id) {
-    static std::map<PropertyTableId, PropertyTable> tables;
-    auto at = tables.find(id);
-    if (at == tables.end()) {
-        const PropertyTableSchema& schema = propertyTableSchema(id);
-        PropertyTable parsed;
-        std::string error;
-        if (!parsePropertyTable(builtInPropertyTableText(schema.file), schema, parsed, error))
-            throw std::logic_error("built-in " + error);
-        at = tables.emplace(id, std::move(parsed)).first;
-    }
-    return at->second;
+    // Read once, all together; a table the program carries that does not parse is a build fault.
+    static const std::map<PropertyTableId, PropertyTable> tables = [] {
+        std::map<PropertyTableId, PropertyTable> all;
+        for (PropertyTableId t : {PropertyTableId::ButtonLooks, PropertyTableId::FrameLooks, PropertyTableId::Scopes,
+                                  PropertyTableId::Spectra, PropertyTableId::Leds, PropertyTableId::Bitmaps}) {
+            const PropertyTableSchema& schema = propertyTableSchema(t);
+            std::string error;
+            if (!parsePropertyTable(builtInPropertyTableText(schema.file), schema, all[t], error))
+                throw std::logic_error("built-in " + error);
+        }
+        return all;
+    }();
+    return tables.at(id);
 }
 
 }  // namespace app
