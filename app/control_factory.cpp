@@ -1,5 +1,6 @@
 #include "app/control_factory.h"
 
+#include "app/control_tables.h"
 #include "app/control_widgets.h"
 #include "controls/bitmap_control.h"
 #include "controls/comp_canvas.h"
@@ -215,6 +216,71 @@ void applyColours(const ControlSpec& spec, QObject* control) {
             applyColour(control, role, *c);
 }
 
+QColor rgb(std::uint32_t value) { return QColor::fromRgb(value); }
+
+// The properties the tables beside the inventory give the control, by its kind.
+void applyProperties(const ControlSpec& spec, QObject* control) {
+    const std::string_view name = spec.name;
+    if (auto* b = qobject_cast<ctl::TzGradBtn*>(control)) {
+        const PropertyTable& t = builtInPropertyTable(PropertyTableId::ButtonLooks);
+        if (auto c = t.colour(name, "start"))
+            b->SetColor(rgb(*c));
+        if (auto c = t.colour(name, "end"))
+            b->SetEndColor(rgb(*c));
+        if (auto look = t.field(name, "default_look"))
+            b->SetDefaultLook(ctl::TzcDefLook(wordIndex(PropertyTableId::ButtonLooks, "default_look", *look)));
+        if (auto focus = t.flag(name, "show_focus"))
+            b->SetShowFocus(*focus);
+    } else if (auto* box = qobject_cast<ctl::TzcCheckBox*>(control)) {
+        const PropertyTable& t = builtInPropertyTable(PropertyTableId::FrameLooks);
+        if (auto frame = t.field(name, "frame"))
+            box->SetFrameStyle(ctl::TzcBtnType(wordIndex(PropertyTableId::FrameLooks, "frame", *frame)));
+    } else if (auto* m = qobject_cast<ctl::TzcMemo*>(control)) {
+        const PropertyTable& t = builtInPropertyTable(PropertyTableId::FrameLooks);
+        if (auto frame = t.field(name, "frame"))
+            m->SetFrameStyle(ctl::TzcEditType(wordIndex(PropertyTableId::FrameLooks, "frame", *frame)));
+        if (auto bars = t.field(name, "scroll_bars"))
+            m->SetScrollBars(ctl::TScrollStyle(wordIndex(PropertyTableId::FrameLooks, "scroll_bars", *bars)));
+    } else if (auto* sc = qobject_cast<ctl::TzScope*>(control)) {
+        const PropertyTable& t = builtInPropertyTable(PropertyTableId::Scopes);
+        if (auto on = t.flag(name, "auto_push"))
+            sc->SetAutoPush(*on);
+        if (auto step = t.number(name, "grid_x"))
+            sc->SetGridXstep(*step);
+        if (auto step = t.number(name, "grid_y"))
+            sc->SetGridYstep(*step);
+        if (auto c = t.colour(name, "beam1"))
+            sc->SetBeam1Color(rgb(*c));
+        if (auto c = t.colour(name, "beam2"))
+            sc->SetBeam2Color(rgb(*c));
+        if (auto on = t.flag(name, "show_beam1"))
+            sc->SetShowBeam1(*on);
+        if (auto on = t.flag(name, "show_beam2"))
+            sc->SetShowBeam2(*on);
+    } else if (auto* sp = qobject_cast<ctl::TzcSpectrum*>(control)) {
+        const PropertyTable& t = builtInPropertyTable(PropertyTableId::Spectra);
+        if (auto n = t.number(name, "channels"))
+            sp->SetNumberOfChannels(*n);
+        if (auto rows = t.number(name, "top_size"))
+            sp->SetTopSize(*rows);
+        if (auto c = t.colour(name, "bar"))
+            sp->SetBarColor(rgb(*c));
+        if (auto c = t.colour(name, "bar_off"))
+            sp->SetBarOffColor(rgb(*c));
+    } else if (auto* led = qobject_cast<ctl::TzLed*>(control)) {
+        const PropertyTable& t = builtInPropertyTable(PropertyTableId::Leds);
+        if (auto steel = t.flag(name, "steel"))
+            led->SetSteelLook(*steel);
+        if (auto style = t.field(name, "style"))
+            led->SetLedStyle(ctl::LedStyleType(wordIndex(PropertyTableId::Leds, "style", *style)));
+        if (auto lit = t.flag(name, "lit"))
+            led->SetEnabled(*lit);
+    } else if (auto* bitmap = qobject_cast<ctl::TzBitmap*>(control)) {
+        if (auto draw = builtInPropertyTable(PropertyTableId::Bitmaps).field(name, "draw"))
+            bitmap->SetDrawType(ctl::zcBitmapDraw(wordIndex(PropertyTableId::Bitmaps, "draw", *draw)));
+    }
+}
+
 }  // namespace
 
 void applyColour(QObject* control, std::string_view role, const QColor& c) {
@@ -229,7 +295,7 @@ void applyColour(QObject* control, std::string_view role, const QColor& c) {
             b->SetEndColor(c);
     } else if (auto* r = qobject_cast<ctl::TzcLightOnOff*>(control)) {
         if (role == "lamp")
-            r->SetOnColor(c);
+            r->SetColor(c);  // the scheme's "lamp" colours the rocker's faces
         else if (role == "back")
             r->SetBackColor(c);
     } else if (auto* cb = qobject_cast<ctl::TzcCheckBox*>(control)) {
@@ -279,8 +345,10 @@ void applyCommon(const ControlSpec& spec, QObject* control) {
 
 QObject* createControl(const ControlSpec& spec, QWidget* parent) {
     QObject* control = makeControl(spec, parent);
-    if (control)
+    if (control) {
         applyCommon(spec, control);
+        applyProperties(spec, control);
+    }
     return control;
 }
 

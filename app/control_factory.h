@@ -21,15 +21,16 @@ inline constexpr char KindProperty[] = "inventoryKind";
 inline constexpr char PanelProperty[] = "inventoryPanel";
 
 // A control of any kind but a container, a child of `parent`, named as the inventory names it,
-// with its caption, choices, range, default, hidden and enabled state and colours.
+// with its caption, choices, range, default, hidden and enabled state and colours, and the looks
+// the property tables beside the inventory give it (app/control_tables.h).
 QObject* createControl(const ControlSpec& spec, QWidget* parent);
 
 // Marks and styles a container made elsewhere as the inventory describes it.
 void applyCommon(const ControlSpec& spec, QObject* control);
 
 // One colour of a control by its role in the inventory: "color" (background), "brush" (a shape's
-// or track bar's fill, shown as its background), "lamp" and "back" (a rocker switch), "end" (a
-// gradient button).
+// or track bar's fill, shown as its background), "lamp" (a rocker switch's faces) and "back" (its
+// background), "end" (a gradient button).
 void applyColour(QObject* control, std::string_view role, const QColor& colour);
 
 // Sets the caption of a control of any kind that has one; nothing for the others.

@@ -1,8 +1,9 @@
 #include "app/control_inventory.h"
 
+#include "app/tsv_text.h"
+
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -57,29 +58,10 @@ struct LineError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = text.find(separator);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos)
-            return parts;
-        text.remove_prefix(at + 1);
-    }
-}
-
-std::optional<int> parseInt(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return value;
-}
-
 std::optional<int> intField(std::string_view text, std::string_view what) {
     if (text.empty())
         return std::nullopt;
-    if (auto value = parseInt(text))
+    if (auto value = wholeNumber(text))
         return value;
     throw LineError(std::string(what) + " is not a whole number: \"" + std::string(text) + "\"");
 }
@@ -98,30 +80,28 @@ ControlColour parseColour(std::string_view entry) {
     const auto value = eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
     if (std::find(kColourRoles.begin(), kColourRoles.end(), role) == kColourRoles.end())
         throw LineError("unknown colour role \"" + std::string(role) + "\"");
-    std::uint32_t rgb = 0;
-    const bool hex = value.size() == 7 && value[0] == '#' &&
-                     std::from_chars(value.data() + 1, value.data() + 7, rgb, 16).ptr == value.data() + 7;
-    if (!hex)
+    const auto rgb = hexColour(value);
+    if (!rgb)
         throw LineError("colour \"" + std::string(value) + "\" is not #RRGGBB");
-    return {std::string(role), rgb};
+    return {std::string(role), *rgb};
 }
 
 // "WxH" or "X,Y,WxH".
 ControlGeometry parseGeometry(std::string_view text) {
     auto bad = [&] { return LineError("geometry \"" + std::string(text) + "\" is not WxH or X,Y,WxH"); };
     ControlGeometry geometry;
-    const auto parts = split(text, ',');
+    const auto parts = splitText(text, ',');
     if (parts.size() != 1 && parts.size() != 3)
         throw bad();
     if (parts.size() == 3) {
-        geometry.left = parseInt(parts[0]);
-        geometry.top = parseInt(parts[1]);
+        geometry.left = wholeNumber(parts[0]);
+        geometry.top = wholeNumber(parts[1]);
         if (!geometry.left || !geometry.top)
             throw bad();
     }
-    const auto size = split(parts.back(), 'x');
-    const auto width = size.size() == 2 ? parseInt(size[0]) : std::nullopt;
-    const auto height = size.size() == 2 ? parseInt(size[1]) : std::nullopt;
+    const auto size = splitText(parts.back(), 'x');
+    const auto width = size.size() == 2 ? wholeNumber(size[0]) : std::nullopt;
+    const auto height = size.size() == 2 ? wholeNumber(size[1]) : std::nullopt;
     if (!width || !height || *width <= 0 || *height <= 0)
         throw bad();
     geometry.width = *width;
@@ -130,7 +110,7 @@ ControlGeometry parseGeometry(std::string_view text) {
 }
 
 ControlSpec parseLine(std::string_view line) {
-    const auto fields = split(line, '\t');
+    const auto fields = splitText(line, '\t');
     if (fields.size() > InventoryColumnCount)
         throw LineError(std::to_string(fields.size()) + " fields, at most " + std::to_string(InventoryColumnCount));
     using enum InventoryColumn;
@@ -151,7 +131,7 @@ ControlSpec parseLine(std::string_view line) {
     spec.caption = field(Caption);
     spec.captionFr = field(CaptionFr);
     if (!field(Items).empty())
-        for (auto item : split(field(Items), '|'))
+        for (auto item : splitText(field(Items), '|'))
             spec.items.emplace_back(item);
     spec.min = intField(field(Min), "min");
     spec.max = intField(field(Max), "max");
@@ -161,10 +141,10 @@ ControlSpec parseLine(std::string_view line) {
     if (!field(Geometry).empty())
         spec.geometry = parseGeometry(field(Geometry));
     if (!field(Colours).empty())
-        for (auto entry : split(field(Colours), '|'))
+        for (auto entry : splitText(field(Colours), '|'))
             spec.colours.push_back(parseColour(entry));
     if (!field(Flags).empty())
-        for (auto flag : split(field(Flags), '|')) {
+        for (auto flag : splitText(field(Flags), '|')) {
             if (flag == "panel_chosen")
                 spec.panelChosen = true;
             else if (flag == "name_from_handler")
@@ -278,7 +258,7 @@ bool isNonVisual(ControlKind kind) {
     }
 }
 
-std::optional<int> ControlSpec::defaultNumber() const { return parseInt(defaultValue); }
+std::optional<int> ControlSpec::defaultNumber() const { return wholeNumber(defaultValue); }
 
 std::optional<std::uint32_t> ControlSpec::colour(std::string_view role) const {
     for (const auto& c : colours)
@@ -307,7 +287,7 @@ bool parseControlInventory(std::string_view text, ControlInventory& out, std::st
     std::vector<ControlSpec> controls;
     int lineNumber = 0;
     try {
-        for (auto line : split(text, '\n')) {
+        for (auto line : splitText(text, '\n')) {
             ++lineNumber;
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);

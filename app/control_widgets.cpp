@@ -174,15 +174,20 @@ void Gauge::setCaption(const QString& caption) {
     update();
 }
 
-void Gauge::setRange(int min, int max) {
+void Gauge::setRange(double min, double max) {
     min_ = min;
     max_ = std::max(min, max);
-    setValue(value_);
+    update();
 }
 
-void Gauge::setValue(int value) {
-    value_ = std::clamp(value, min_, max_);
+void Gauge::setValue(double value) {
+    value_ = value;
     update();
+}
+
+double Gauge::fraction() const {
+    const double span = max_ - min_;
+    return span > 0 ? std::clamp((value_ - min_) / span, 0.0, 1.0) : 0.0;
 }
 
 void Gauge::setBarColour(const QColor& colour) {
@@ -196,11 +201,9 @@ void Gauge::paintEvent(QPaintEvent*) {
     const QRect scale = rect().adjusted(4, 16, -4, -4);
     p.setPen(Qt::white);
     p.drawText(rect().adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, caption_);
-    p.drawText(rect().adjusted(4, 1, -4, 0), Qt::AlignRight | Qt::AlignTop, QString::number(value_));
+    p.drawText(rect().adjusted(4, 1, -4, 0), Qt::AlignRight | Qt::AlignTop, QString::number(value_, 'f', 1));
     p.fillRect(scale, QColor(64, 64, 64));
-    const int span = max_ - min_;
-    const int fill = span > 0 ? scale.width() * (value_ - min_) / span : 0;
-    p.fillRect(QRect(scale.left(), scale.top(), fill, scale.height()), bar_);
+    p.fillRect(QRectF(scale.left(), scale.top(), scale.width() * fraction(), scale.height()), bar_);
     p.setPen(QColor(160, 160, 160));
     for (int i = 0; i <= 10; ++i) {
         const int x = scale.left() + scale.width() * i / 10;

@@ -95,18 +95,21 @@ private:
     Face face_;
 };
 
-// An instrument gauge: caption, scale from min to max and a bar up to the value.
+// An instrument gauge: caption, scale from min to max and a bar up to the value. Value and range
+// are fractional; the value is kept as given and only the bar stops at the ends of the scale.
 class Gauge : public QWidget {
     Q_OBJECT
 public:
     explicit Gauge(QWidget* parent = nullptr);
     void setCaption(const QString& caption);
     QString caption() const { return caption_; }
-    void setRange(int min, int max);
-    int minimum() const { return min_; }
-    int maximum() const { return max_; }
-    void setValue(int value);
-    int value() const { return value_; }
+    void setRange(double min, double max);
+    double minimum() const { return min_; }
+    double maximum() const { return max_; }
+    void setValue(double value);
+    double value() const { return value_; }
+    // The share of the scale the bar covers, 0..1.
+    double fraction() const;
     void setBarColour(const QColor& colour);
     QColor barColour() const { return bar_; }
 
@@ -115,7 +118,7 @@ protected:
 
 private:
     QString caption_;
-    int min_ = 0, max_ = 100, value_ = 0;
+    double min_ = 0, max_ = 100, value_ = 0;
     QColor bar_{0, 200, 0};
 };
 

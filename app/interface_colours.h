@@ -34,7 +34,7 @@ constexpr uint32_t SkyBlue = 0xA6CAF0;
 enum class ColourRole : uint8_t {
     Color,  // the control's background
     Brush,  // a shape's or track bar's brush
-    Lamp,   // a rocker switch's lamp
+    Lamp,   // a rocker switch's "lamp" colour: the colour of its faces
     Back,   // a rocker switch's back
     End,    // a gradient button's end colour
 };

@@ -195,12 +195,11 @@ void QualityGlue::setShown(QualityText t, bool shown) {
 }
 
 void QualityGlue::setGauge(QualityGauge g, double value) {
-    const int v = static_cast<int>(std::lround(value));
     QWidget* w = widget(GaugeControls[size_t(g)]);
     if (auto* gauge = qobject_cast<Gauge*>(w))
-        gauge->setValue(v);
+        gauge->setValue(value);
     else if (auto* bar = qobject_cast<ProgressBar*>(w))
-        bar->setValue(v);
+        bar->setValue(static_cast<int>(std::lround(value)));
 }
 
 double QualityGlue::gauge(QualityGauge g) const {

@@ -1,8 +1,11 @@
 #include "app/ui_dump.h"
 
 #include "app/control_factory.h"
+#include "app/control_tables.h"
 #include "app/control_widgets.h"
+#include "controls/bitmap_control.h"
 #include "controls/flat_check_box.h"
+#include "controls/framed_memo.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
 #include "controls/led_bar_graph.h"
@@ -33,6 +36,35 @@ QJsonObject rect(const QRect& r) { return {{"x", r.x()}, {"y", r.y()}, {"width",
 
 QJsonObject range(int min, int max, int position) { return {{"min", min}, {"max", max}, {"position", position}}; }
 
+// A look as the property tables write it.
+QString word(PropertyTableId table, std::string_view column, int index) {
+    const std::string_view w = wordAt(table, column, index);
+    return QString::fromLatin1(w.data(), qsizetype(w.size()));
+}
+
+// A beam's newest samples, newest first.
+QJsonArray newest(const ctl::BeamArray& beam) {
+    QJsonArray samples;
+    for (size_t k = 0; k < DumpedBeamSamples; ++k)
+        samples.append(beam[k]);
+    return samples;
+}
+
+// The place of a widget among its parent's child widgets, 0 at the bottom.
+int stackingOrder(const QWidget& w) {
+    const QObject* parent = w.parent();
+    if (!parent)
+        return 0;
+    int place = 0;
+    for (const QObject* sibling : parent->children()) {
+        if (sibling == &w)
+            return place;
+        if (sibling->isWidgetType())
+            ++place;
+    }
+    return place;
+}
+
 // Caption or text, value and class-specific colours.
 void addState(const QObject& o, QJsonObject& out, QJsonObject& colours) {
     if (auto* g = qobject_cast<const RadioGroup*>(&o)) {
@@ -48,22 +80,29 @@ void addState(const QObject& o, QJsonObject& out, QJsonObject& colours) {
     } else if (auto* led = qobject_cast<const ctl::TzLed*>(&o)) {
         out["value"] = QJsonObject{{"lit", led->Enabled()}, {"colour", hex(led->LampColour())},
                                    {"led_colour", int(led->LEDColor())}, {"blink", led->Blink()}};
+        out["look"] = QJsonObject{{"steel", led->SteelLook()}, {"style", word(PropertyTableId::Leds, "style", led->LedStyle())}};
     } else if (auto* c = qobject_cast<const ctl::TzcFlatCustomCheckBox*>(&o)) {
         out["caption"] = c->Caption();
         out["value"] = QJsonObject{{"checked", c->Checked()}};
+        out["look"] = QJsonObject{{"frame", word(PropertyTableId::FrameLooks, "frame", c->FrameStyle())}};
         colours["color"] = hex(c->Color());
     } else if (auto* r = qobject_cast<const ctl::TzcLightOnOff*>(&o)) {
         out["caption"] = r->Caption();
         out["value"] = QJsonObject{{"checked", r->SwitchOn()}};
-        colours["lamp"] = hex(r->OnColor());
+        colours["lamp"] = hex(r->Color());  // the rocker's faces
         colours["back"] = hex(r->BackColor());
+        colours["on"] = hex(r->OnColor());
+        colours["off"] = hex(r->OffColor());
     } else if (auto* gb = qobject_cast<const ctl::TzGradBtn*>(&o)) {
         out["caption"] = gb->Caption();
+        out["look"] = QJsonObject{{"default_look", word(PropertyTableId::ButtonLooks, "default_look", gb->DefaultLook())}, {"show_focus", gb->ShowFocus()}};
         colours["color"] = hex(gb->Color());
         colours["end"] = hex(gb->EndColor());
     } else if (auto* m = qobject_cast<const ctl::TzMovePanel*>(&o)) {
         out["caption"] = m->Caption();
         colours["color"] = hex(m->Color());
+    } else if (auto* bm = qobject_cast<const ctl::TzBitmap*>(&o)) {
+        out["look"] = QJsonObject{{"draw", word(PropertyTableId::Bitmaps, "draw", bm->DrawType())}};
     } else if (auto* v = qobject_cast<const stream::VideoPanel*>(&o)) {
         out["caption"] = v->caption();
         const QSize frame = v->frameSize();
@@ -77,19 +116,39 @@ void addState(const QObject& o, QJsonObject& out, QJsonObject& colours) {
         out["value"] = range(s->minimum(), s->maximum(), s->value());
     } else if (auto* ga = qobject_cast<const Gauge*>(&o)) {
         out["caption"] = ga->caption();
-        out["value"] = range(ga->minimum(), ga->maximum(), ga->value());
+        out["value"] = QJsonObject{{"min", ga->minimum()}, {"max", ga->maximum()}, {"position", ga->value()}};
+        out["drawn"] = QJsonObject{{"value", ga->value()}, {"fraction", ga->fraction()}};
     } else if (auto* p = qobject_cast<const ProgressBar*>(&o)) {
         out["value"] = range(p->minimum(), p->maximum(), p->value());
     } else if (auto* seg = qobject_cast<const SegmentText*>(&o)) {
         out["text"] = seg->text();
     } else if (auto* sc = qobject_cast<const ctl::TzScope*>(&o)) {
         out["value"] = QJsonObject{{"min", sc->Min()}, {"max", sc->Max()}};
+        out["look"] = QJsonObject{{"auto_push", sc->AutoPush()}, {"grid_x", sc->GridXstep()}, {"grid_y", sc->GridYstep()},
+                                  {"show_beam1", sc->ShowBeam1()}, {"show_beam2", sc->ShowBeam2()}};
+        out["drawn"] = QJsonObject{{"beam1", newest(sc->Beam1())}, {"beam2", newest(sc->Beam2())}};
+        colours["beam1"] = hex(sc->Beam1Color());
+        colours["beam2"] = hex(sc->Beam2Color());
+        colours["grid"] = hex(sc->GridColor());
+        colours["face"] = hex(sc->FaceColor());
     } else if (auto* sp = qobject_cast<const ctl::TzcSpectrum*>(&o)) {
         out["value"] = QJsonObject{{"min", sp->Min()}, {"max", sp->Max()}};
+        out["look"] = QJsonObject{{"channels", sp->NumberOfChannels()}, {"top_size", sp->TopSize()}};
+        QJsonArray channels;
+        for (int k = 1; k <= sp->NumberOfChannels(); ++k)
+            channels.append(sp->GetChannel(k));
+        out["drawn"] = QJsonObject{{"channels", channels}};
+        colours["bar"] = hex(sp->BarColor());
+        colours["bar_off"] = hex(sp->BarOffColor());
+        colours["face"] = hex(sp->FaceColor());
     } else if (auto* label = qobject_cast<const QLabel*>(&o)) {
         out["text"] = label->text();
     } else if (auto* edit = qobject_cast<const QLineEdit*>(&o)) {
         out["text"] = edit->text();
+    } else if (auto* fm = qobject_cast<const ctl::TzcCustomMemo*>(&o)) {
+        out["text"] = fm->toPlainText();
+        out["look"] = QJsonObject{{"frame", word(PropertyTableId::FrameLooks, "frame", fm->FrameStyle())},
+                                  {"scroll_bars", word(PropertyTableId::FrameLooks, "scroll_bars", fm->ScrollBars())}};
     } else if (auto* memo = qobject_cast<const QPlainTextEdit*>(&o)) {
         out["text"] = memo->toPlainText();
     } else if (auto* t = qobject_cast<const QTimer*>(&o)) {
@@ -112,6 +171,7 @@ QJsonObject controlDump(const QObject& control, const QWidget& window) {
         out["hidden"] = w->isHidden();
         out["enabled"] = w->isEnabled();
         out["geometry"] = rect(w->geometry());
+        out["stacking"] = stackingOrder(*w);
         if (w != &window)
             out["in_window"] = rect(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
         colours["background"] = hex(w->palette().color(w->backgroundRole()));

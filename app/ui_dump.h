@@ -7,12 +7,16 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <functional>
 
 class QTimer;
 class QWidget;
 
 namespace app {
+
+// How many of a scope's newest samples the dump gives per beam.
+inline constexpr size_t DumpedBeamSamples = 32;
 
 struct WindowDumpState {
     int displayMode = 0;
@@ -22,7 +26,9 @@ struct WindowDumpState {
 };
 
 // One control: object name, class, kind, panel, visible, hidden, enabled, geometry in its parent
-// and in the window, caption or text, value and colours, as far as the control has them.
+// and in the window, stacking order among its parent's child widgets, caption or text, value,
+// look and colours, and for scopes, bar graphs and gauges what they draw now, as far as the
+// control has them.
 QJsonObject controlDump(const QObject& control, const QWidget& window);
 
 // Every control of the inventory under `window` (the objects the control factory marked), by name,

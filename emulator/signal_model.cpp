@@ -552,8 +552,14 @@ std::optional<uint8_t> SignalModel::qualityRegister(int path, uint16_t at, const
         const int shift = 8 * (first ? r::ERRCNT10 - at : r::ERRCNT20 - at);
         return static_cast<uint8_t>(count >> shift);
     }
-    if (at == r::POWERI || at == r::POWERQ)  // held at the AGC2 reference
-        return static_cast<uint8_t>(std::max(0, ref - (at == r::POWERQ ? 2 : 0)));
+    if (at == r::POWERI || at == r::POWERQ) {
+        // Held about the AGC2 reference, wandering more as the noise grows; I and Q of one
+        // moment (a 50 ms step) wander together.
+        const double sigma = 0.4 * ref * std::pow(10.0, -std::max(0.0, cnDb) / 20);
+        const double wander = noiseSample(sigma, 0x1F0 + uint64_t(path), nowUs / 50'000).i;
+        const long power = std::lround(ref - (at == r::POWERQ ? 2 : 0) + wander);
+        return static_cast<uint8_t>(std::clamp(power, 0L, 255L));
+    }
     if (at >= r::EQUAI1 && at <= r::EQUAQ8) {
         // The main tap in front, the others small and falling, alternating in sign; Q taps zero.
         const int k = (at - r::EQUAI1) / 2;

@@ -145,9 +145,10 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
             // Buttons of a narrow column three to a row.
             if (spec->kind == ControlKind::GradientButton && flow.columnWidth() <= 180)
                 size.setWidth(std::max(size.width(), flow.columnWidth() / 3 - Gap));
-            // A control that starts hidden takes no room.
+            // A control that starts hidden takes no room; it keeps its design size where it has one.
             if (spec->hidden.value_or(false)) {
-                widget->setGeometry(QRect(QPoint(area.left(), area.top()), size.expandedTo(QSize(40, 1))));
+                const bool designed = spec->geometry && spec->geometry->width > 0;
+                widget->setGeometry(QRect(QPoint(area.left(), area.top()), designed ? size : size.expandedTo(QSize(40, 1))));
                 continue;
             }
             const bool alone = standsAlone(spec->kind);

@@ -31,7 +31,9 @@
 #include "stream/video_panel.h"
 #include "support/i2c_trace.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,6 +46,9 @@
 #include <thread>
 #include <fstream>
 #include <sstream>
+#include <set>
+#include <algorithm>
+#include <cmath>
 
 namespace r = hw::stv0903;
 
@@ -54,6 +59,11 @@ std::string fileText(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &event);
 }
 
 // The carriers of the main road, on socket A and (100 MHz higher) on socket B.
@@ -389,6 +399,90 @@ TEST_F(WindowRoad, TheQualityDisplaysShowTheLockedCarrierAndItsConstellation) {
     const std::array<int32_t, 16> i = window->reportsGlue->figures.ConstellI();
     EXPECT_EQ(i[15], quality->qualityState().constellation.ConstellI[15].load());
     EXPECT_NE(i, (std::array<int32_t, 16>{}));
+}
+
+// The instruments draw what the passes give them, as the window dump shows it: the noise trace
+// and the I/Q scope scroll a sample a pass, the C/N needle keeps the tenth of a dB, the equaliser
+// graphs hold eight channels each.
+TEST_F(WindowRoad, TheInstrumentsMoveWithThePasses) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    open("board5.box", carriers(ts) + "schedule = 4, 1, 9.3\nschedule = 6, 1, 12.6\n");
+    window->show();
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "01500");
+    ASSERT_GT(passUntil([&] { return locked(); }), 0);
+    press(window->control<QWidget>("mskFrequency"), Qt::Key_A, Qt::ControlModifier);  // the extra panel
+    ASSERT_TRUE(window->control<QWidget>("ExtraPanel")->isVisible());
+
+    const auto drawn = [&](const char* name, const char* what) { return control(name)["drawn"].toObject()[what].toArray(); };
+    const auto position = [&](const char* gauge) { return control(gauge)["value"].toObject()["position"].toDouble(); };
+    std::set<double> needles;
+    QJsonArray noise = drawn("zScope3", "beam1");
+    for (int n = 0; n < 60; ++n) {
+        pass();
+        needles.insert(position("MeterNoise"));
+        // The needle is the C/N text's figure, fraction and all.
+        EXPECT_DOUBLE_EQ(position("MeterNoise"), text("StNoise").chopped(2).toDouble()) << text("StNoise").toStdString();
+        const QJsonArray now = drawn("zScope3", "beam1");
+        ASSERT_EQ(now.size(), int(app::DumpedBeamSamples));
+        // Scrolled by the pass: its newest sample moved one place down the history.
+        EXPECT_EQ(now[1], noise[0]) << n;
+        noise = now;
+    }
+    EXPECT_GE(needles.size(), 3u);
+    EXPECT_TRUE(std::any_of(needles.begin(), needles.end(), [](double v) { return v != std::round(v); }));
+    EXPECT_NE(noise[0].toInt(), 0);  // the noise level read
+
+    // I and Q: two pushes a pass, I first (beam 1 takes it twice), then Q, as their texts show.
+    const QJsonArray i = drawn("zScope1", "beam1");
+    EXPECT_EQ(i[0].toInt(), text("IValTxt").toInt());
+    EXPECT_EQ(i[1].toInt(), text("IValTxt").toInt());
+    EXPECT_EQ(drawn("zScope1", "beam2")[0].toInt(), text("QvalTxt").toInt());
+    EXPECT_NE(i[0].toInt(), 0);
+    // The powers wander about the AGC2 reference: the trace is not a flat line.
+    std::set<int> powers;
+    for (const QJsonValue v : i)
+        powers.insert(v.toInt());
+    EXPECT_GT(powers.size(), 2u);
+    for (const char* graph : {"zcSpectrum1", "zcSpectrum2"})
+        EXPECT_EQ(drawn(graph, "channels").size(), 8) << graph;
+    // The gauges' ranges hold their figures: the timing lock on 0..255.
+    EXPECT_EQ(control("TimingLock")["value"].toObject()["max"].toDouble(), 255);
+}
+
+// The gauges keep the figures the displays give them, fractions and values beyond the scale
+// included; only the bar stops at the scale's ends.
+TEST(QualityGauges, KeepTheFiguresTheyAreGiven) {
+    TfrmMain window;
+    auto* quality = dynamic_cast<app::QualityGlue*>(window.qualityDisplays.get());
+    ASSERT_NE(quality, nullptr);
+    using receiver::QualityGauge;
+    const struct {
+        QualityGauge gauge;
+        const char* name;
+        double value, fraction;
+    } cases[] = {
+        {QualityGauge::MeterNoise, "MeterNoise", 9.3, (9.3 + 5) / 50},  // -5..45
+        {QualityGauge::MeterNoise, "MeterNoise", -7.5, 0},
+        {QualityGauge::TimingLock, "TimingLock", 255, 1},               // 0..255
+        {QualityGauge::TimingLock, "TimingLock", 117, 117 / 255.0},
+        {QualityGauge::PanelCarrierLock, "PanelCarrierLock", -33.5, 0},  // LDI -128
+        {QualityGauge::PanelCarrierLock, "PanelCarrierLock", 64.4, 0.644},
+        {QualityGauge::MeterLevel1, "MeterLevel1", -48.5, 51.5 / 110},  // -100..10
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+        quality->setGauge(c.gauge, c.value);
+        EXPECT_DOUBLE_EQ(quality->gauge(c.gauge), c.value);
+        const QJsonObject dump = app::buildUiDump(window, window.dumpState()).object()["controls"].toObject()[c.name].toObject();
+        EXPECT_DOUBLE_EQ(dump["value"].toObject()["position"].toDouble(), c.value);
+        EXPECT_NEAR(dump["drawn"].toObject()["fraction"].toDouble(), c.fraction, 1e-9);
+    }
+    // The C/N scale narrowed to 15 dB keeps the needle where it was.
+    quality->setGauge(QualityGauge::MeterNoise, 12.4);
+    quality->setNoiseScale(15);
+    EXPECT_DOUBLE_EQ(quality->gauge(QualityGauge::MeterNoise), 12.4);
+    EXPECT_DOUBLE_EQ(window.control<app::Gauge>("MeterNoise")->fraction(), (12.4 + 5) / 20);
 }
 
 TEST_F(WindowRoad, CopyAndAdaptRetuneOnTheCarrierFound) {

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -420,6 +421,72 @@ TEST(WindowDisplay, ColourSchemeLedsAndProgramButtons) {
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(button->EndColor(), QColor(160, 160, 164));
     }
+}
+
+// The expert window with the log and the extra panel open: the controls show the looks their
+// tables give them, the hidden panels stay hidden, and the dump gives each widget's place in the
+// stacking of its siblings.
+TEST(WindowDisplay, ControlsShowTheLooksTheirTablesGive) {
+    ShownWindow shown;
+    TfrmMain& w = shown.window;
+    w.display->initInterfaceColor();
+    w.display->ExpertOnOffClick();
+    w.PanelDecodage->CheckInfo()->SetChecked(true);
+    press(w.findChild<QLineEdit*>(), Qt::Key_A, Qt::ControlModifier);
+    const Dump dump(w);
+    const auto field = [&](const char* name, const char* group, const char* key) {
+        return dump.control(name)[group].toObject()[key].toVariant().toString();
+    };
+    const struct {
+        const char* name;
+        const char* group;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"zScope1", "look", "auto_push", "true"},      {"zScope1", "look", "grid_y", "25"},
+        {"zScope1", "look", "show_beam2", "false"},    {"zScope1", "colours", "beam1", "#FF00FF"},
+        {"zScope3", "look", "auto_push", "true"},      {"zScope3", "look", "grid_x", "8"},
+        {"zScope3", "look", "grid_y", "56"},           {"zScope3", "look", "show_beam2", "true"},
+        {"zScope3", "colours", "beam1", "#FFFF00"},    {"zScope3", "colours", "beam2", "#00FFFF"},
+        {"zScope3", "value", "max", "560"},            {"zcSpectrum1", "look", "channels", "8"},
+        {"zcSpectrum1", "look", "top_size", "0"},      {"zcSpectrum1", "colours", "bar", "#00FF00"},
+        {"zcSpectrum2", "look", "channels", "8"},      {"zcSpectrum2", "colours", "bar", "#008000"},
+        {"zcSpectrum2", "colours", "bar_off", "#00FF00"}, {"zcSpectrum2", "value", "min", "-64"},
+        {"Memo1", "look", "scroll_bars", "vertical"},  {"Memo2", "look", "frame", "always_flat_thick_frame"},
+        {"zcMemo1", "look", "scroll_bars", "vertical"}, {"LowSRcheck", "look", "frame", "normal"},
+        {"CheckInfo", "look", "frame", "normal"},      {"zLedSync", "look", "steel", "true"},
+        {"zLedCarrier", "value", "lit", "true"},       {"zLedTSdataStatus", "geometry", "width", "25"},
+        {"zLedTSdataStatus", "geometry", "height", "23"}, {"Oscar100Btn", "colours", "end", "#A6CAF0"},
+        {"BtnQuitter", "colours", "color", "#FFFBF0"}, {"BtnQuitter", "look", "show_focus", "true"},
+        {"F12", "colours", "color", "#FFFFFF"},        {"F12", "colours", "end", "#A0A0A4"},
+        {"F12", "look", "default_look", "none"},       {"F12", "look", "show_focus", "false"},
+        {"program2Btn", "colours", "end", "#A0A0A4"},  {"TimingLock", "value", "max", "255"},
+        // The scheme's lamp colour paints the rocker's faces; its lamp keeps the on colour.
+        {"TScroiseBtn", "colours", "lamp", "#5BDCDC"}, {"TScroiseBtn", "colours", "on", "#00FF00"},
+        {"ResetColdBtn", "caption", "", "Reset cold"}, {"TraceDerot", "look", "draw", "stretch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.group + " " + c.key);
+        const QString value = *c.key ? field(c.name, c.group, c.key) : dump.control(c.name)[c.group].toString();
+        EXPECT_EQ(value, c.value);
+    }
+    EXPECT_EQ(dump.control("RgPointMeasure")["items"].toArray().size(), 9);
+    for (const QJsonValue item : dump.control("RgPointMeasure")["items"].toArray())
+        EXPECT_FALSE(item.toString().isEmpty());
+
+    EXPECT_TRUE(dump.visible("PanelReglages"));
+    for (const char* panel : {"STV0910Panel", "PanelDebug", "DVB_S2_Panel"})
+        EXPECT_FALSE(dump.visible(panel)) << panel;
+
+    // Stacking: the panels shown on demand lie above the video; the constellation is in front of
+    // the instrument row's other controls.
+    const auto stacking = [&](const char* name) { return dump.control(name)["stacking"].toInt(); };
+    for (const char* panel : {"PanelMemo1", "ExtraPanel"})
+        EXPECT_GT(stacking(panel), stacking("pnlVideo")) << panel;
+    int instruments = 0;
+    for (const QObject* child : w.control<QWidget>("PanelInstruments")->children())
+        instruments += child->isWidgetType();
+    EXPECT_EQ(stacking("zConstell"), instruments - 1);
 }
 
 TEST(WindowDisplay, PictureFormatDetectedFromTheDecodedPicture) {

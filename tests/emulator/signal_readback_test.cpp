@@ -4,6 +4,7 @@
 #include "hardware/measurement_reads.h"
 #include "hardware/symbol_rate.h"
 
+#include <cmath>
 #include <map>
 #include "signal_fixture.h"
 
@@ -139,4 +140,30 @@ TEST_F(SignalTest, LevelAndCnReadAsConfigured) {
         EXPECT_NEAR(cn, c.cnX10, 5);  // to the table's step
         EXPECT_LE(cn, c.cnX10);
     }
+}
+
+TEST_F(SignalTest, IqPowersWanderAboutTheReferenceMoreAsTheNoiseGrows) {
+    // Sixty passes apart: the spread of I about the AGC2 reference, at a clean and a noisy C/N.
+    const auto spread = [&](const char* carrier) {
+        install(5, carrier);
+        search(searchFor(1600000, 2000));
+        EXPECT_TRUE(waitForLock(300));
+        double sum = 0, squares = 0;
+        const int n = 60;
+        for (int k = 0; k < n; ++k) {
+            uint8_t i = 0, q = 0;
+            EXPECT_TRUE(hw::ReadIQPower(chips(), i, q));
+            sum += i;
+            squares += double(i) * i;
+            clock.advance(100'000);
+        }
+        const double mean = sum / n;
+        return std::pair{mean, std::sqrt(squares / n - mean * mean)};
+    };
+    const auto [cleanMean, clean] = spread("carrier = 1600000, 2000, DVB-S2, 5/6 8PSK, 20, -48\n");
+    const auto [noisyMean, noisy] = spread("carrier = 1600000, 2000, DVB-S2, 1/2 QPSK, 2, -48\n");
+    EXPECT_GT(clean, 0.5);  // never quite still
+    EXPECT_GT(noisy, 2 * clean);
+    // The AGC2 holds the power about its reference, whatever the noise.
+    EXPECT_NEAR(noisyMean, cleanMean, 6);
 }
