@@ -28,9 +28,12 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget
     buttons_->setExclusive(true);
     // The title on the frame's top line, as a radio group shows it; round marks no taller than a
     // line of the window's font.
+    // The style sheet takes the group out of the window's palette: its disabled texts are given here.
     setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #A0A0A0; margin-top: 6px; padding-top: 2px; }"
                                  "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
-                                 "QRadioButton::indicator { width: 10px; height: 10px; }"));
+                                 "QRadioButton::indicator { width: 10px; height: 10px; }"
+                                 "QGroupBox:disabled, QRadioButton:disabled { color: %1; }")
+                      .arg(qcolor(colours::DisabledText).name()));
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         buttons_->addButton(button, i);

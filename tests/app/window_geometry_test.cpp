@@ -1,7 +1,8 @@
 // The window's geometry in every layout, on the emulated boards 1, 5 and 7: every caption fits
 // its control in the font it is drawn in, no visible control covers a visible sibling (only the
-// panels the layout stacks on purpose), none sticks out of its container, and the stacking of
-// the display modes (the instrument row over the full-screen video, the video in its frame).
+// panels the layout stacks on purpose), none sticks out of its container, disabled texts stay
+// readable on their face, and the stacking of the display modes (the instrument row over the
+// full-screen video, the video in its frame).
 
 #include "app/caption_fit.h"
 #include "app/control_factory.h"
@@ -18,13 +19,17 @@
 #include "support/recording_notifier.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -83,6 +88,30 @@ bool coversOnPurpose(const TfrmMain& w, const QWidget* upper, const QWidget* low
     return false;
 }
 
+// The contrast ratio of two colours by their relative luminance (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a control's text lies on: its own face or the first one behind it.
+QColor faceBehind(const QWidget* w) {
+    while (w->parentWidget() && !w->autoFillBackground())
+        w = w->parentWidget();
+    return w->palette().color(w->backgroundRole());
+}
+
+// The standard controls, whose disabled look is the window's palette (the library's controls
+// draw theirs as their own).
+bool drawsWithPalette(const QWidget* w) {
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QGroupBox*>(w) || qobject_cast<const QCheckBox*>(w) ||
+           qobject_cast<const QRadioButton*>(w) || qobject_cast<const QLineEdit*>(w);
+}
+
 // Every fault of the layout as it stands, one line each.
 std::vector<std::string> layoutFaults(const TfrmMain& w) {
     std::vector<std::string> faults;
@@ -97,6 +126,11 @@ std::vector<std::string> layoutFaults(const TfrmMain& w) {
                           .arg(s.needed.height())
                           .arg(s.room.width())
                           .arg(s.room.height()));
+        if (!c->isEnabled() && drawsWithPalette(c)) {
+            const QColor text = c->palette().color(QPalette::Disabled, c->foregroundRole());
+            if (contrast(text, faceBehind(c)) < 3.0)
+                fault(QStringLiteral("%1: disabled text %2 on %3").arg(nameOf(c), text.name(), faceBehind(c).name()));
+        }
         const QWidget* parent = c->parentWidget();
         if (parent != w.centralWidget() && !parent->rect().contains(c->geometry()))
             fault(QStringLiteral("%1 sticks out of %2").arg(nameOf(c), parent->objectName()));
