@@ -212,6 +212,17 @@ TEST(WindowGeometry, CaptionsFitAndNothingCoversInEveryLayout) {
             w.display->programButtons()[i]->SetCaption(QString::fromLatin1(programs[i]));
             w.display->programButtons()[i]->setEnabled(true);
         }
+        // The longest texts the program, the lock and the codecs put up.
+        const std::pair<const char*, const char*> texts[] = {
+            {"ProgramRcvTxt", "Amateur TV Test 1"},  // 17 characters of the name
+            {"ProviderTxt", "Varkendale Amateur"},  // 18 of the provider
+            {"FecTxt", "9/10 32APSK_SP35"},
+            {"CodecTxt", "SMpeg2 + MPA"},
+            {"DemodStateTxt", "searching"},
+            {"InfoProgramTxt", "DVB-S2"},
+        };
+        for (const auto& [name, text] : texts)
+            w.control<QLabel>(name)->setText(QString::fromLatin1(text));
         for (const Layout& layout : Layouts) {
             layout.enter(w);
             const std::vector<std::string> faults = layoutFaults(w);
