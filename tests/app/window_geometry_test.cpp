@@ -276,4 +276,16 @@ TEST(WindowGeometry, InstrumentRowOverTheFullScreenVideo) {
     check("mode 2 from mode 1");
 }
 
+// Mode 3 before the window has shown a border (or where the desktop draws none): the window
+// takes the screen and no more.
+TEST(WindowGeometry, MaximisedWindowNoLargerThanTheScreen) {
+    TfrmMain w;
+    w.PanelDecodage->RgFormat()->setItemIndex(0);
+    w.PanelDecodage->RgAffichage()->setItemIndex(2);
+    ASSERT_EQ(w.DisplayMode, 3);
+    EXPECT_LE(w.width(), 1920);
+    EXPECT_LE(w.height(), 1080);
+    EXPECT_LE(w.PanelInstruments->geometry().bottom(), w.height() - 1);  // the whole row shows
+}
+
 }  // namespace
