@@ -30,6 +30,26 @@ ctl::TzGradBtn* button(QWidget* parent, const char* caption, ctl::TzcDefLook loo
     return b;
 }
 
+QWidget* wrappedButton(QWidget* parent, const char* caption) {
+    auto* b = button(parent, caption);
+    b->SetMultipleLines(true);
+    b->SetWordWrap(true);
+    return b;
+}
+
+QWidget* flatCheckBox(QWidget* parent, const char* caption) {
+    auto* c = new ctl::TzcCheckBox(parent);
+    c->SetCaption(QString::fromUtf8(caption));
+    return c;
+}
+
+QWidget* rocker(QWidget* parent, const char* caption) {
+    auto* r = new ctl::TzcLightOnOff(parent);
+    r->SetGlyphAlign(ctl::zcgp_Left);
+    r->SetCaption(QString::fromUtf8(caption));
+    return r;
+}
+
 bool allFit(const QWidget& w) {
     for (const app::CaptionSpace& s : app::captionSpaces(w))
         if (!s.fits())
@@ -61,22 +81,9 @@ TEST(CaptionFit, ClippedCaptionsAreFoundAndTheGivenSizeHoldsThem) {
          [](QWidget* p) { return button(p, "Reset NIM", ctl::dlBold); }, {regularOnly, 23}, false},
         {"room for the regular caption, no bold look",
          [](QWidget* p) { return button(p, "Reset NIM", ctl::dlNone); }, {regularOnly, 23}, true},
-        {"caption on several lines, a word too wide",
-         [](QWidget* p) {
-             auto* b = button(p, "Copy Freq found");
-             b->SetMultipleLines(true);
-             b->SetWordWrap(true);
-             return b;
-         },
+        {"caption on several lines, a word too wide", [](QWidget* p) { return wrappedButton(p, "Copy Freq found"); },
          {36, 64}, false},
-        {"caption on several lines",
-         [](QWidget* p) {
-             auto* b = button(p, "Copy Freq found");
-             b->SetMultipleLines(true);
-             b->SetWordWrap(true);
-             return b;
-         },
-         {60, 64}, true},
+        {"caption on several lines", [](QWidget* p) { return wrappedButton(p, "Copy Freq found"); }, {60, 64}, true},
         {"label", [](QWidget* p) { return new QLabel("Cold start at SR_init", p); }, {72, 15}, false},
         {"label wide enough", [](QWidget* p) { return new QLabel("Cold start at SR_init", p); }, {150, 15}, true},
         {"check box: the box takes its share", [](QWidget* p) { return new QCheckBox("keep it", p); },
@@ -89,36 +96,10 @@ TEST(CaptionFit, ClippedCaptionsAreFoundAndTheGivenSizeHoldsThem) {
          false},
         {"group title wide enough", [](QWidget* p) { return new app::RadioGroup("Search Algorithm", {"Stop"}, p); },
          {160, 40}, true},
-        {"flat check box",
-         [](QWidget* p) {
-             auto* c = new ctl::TzcCheckBox(p);
-             c->SetCaption("Info");
-             return c;
-         },
-         {30, 17}, false},
-        {"flat check box wide enough",
-         [](QWidget* p) {
-             auto* c = new ctl::TzcCheckBox(p);
-             c->SetCaption("Info");
-             return c;
-         },
-         {70, 17}, true},
-        {"rocker switch",
-         [](QWidget* p) {
-             auto* r = new ctl::TzcLightOnOff(p);
-             r->SetGlyphAlign(ctl::zcgp_Left);
-             r->SetCaption("XMLdata");
-             return r;
-         },
-         {50, 43}, false},
-        {"rocker switch wide enough",
-         [](QWidget* p) {
-             auto* r = new ctl::TzcLightOnOff(p);
-             r->SetGlyphAlign(ctl::zcgp_Left);
-             r->SetCaption("XMLdata");
-             return r;
-         },
-         {120, 43}, true},
+        {"flat check box", [](QWidget* p) { return flatCheckBox(p, "Info"); }, {30, 17}, false},
+        {"flat check box wide enough", [](QWidget* p) { return flatCheckBox(p, "Info"); }, {70, 17}, true},
+        {"rocker switch", [](QWidget* p) { return rocker(p, "XMLdata"); }, {50, 43}, false},
+        {"rocker switch wide enough", [](QWidget* p) { return rocker(p, "XMLdata"); }, {120, 43}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
