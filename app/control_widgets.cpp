@@ -11,15 +11,29 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace app {
+
+namespace {
+
+// Items a little apart inside the frame.
+constexpr int ItemMargin = 4;
+
+}  // namespace
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
     buttons_->setExclusive(true);
-    // The title on the frame's top line, as a radio group shows it.
+    // The title on the frame's top line, as a radio group shows it; round marks no taller than a
+    // line of the window's font.
+    // The style sheet takes the group out of the window's palette: its disabled texts are given here.
     setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #A0A0A0; margin-top: 6px; padding-top: 2px; }"
-                                 "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
+                                 "QRadioButton::indicator { width: 10px; height: 10px; }"
+                                 "QGroupBox:disabled, QRadioButton:disabled { color: %1; }")
+                      .arg(qcolor(colours::DisabledText).name()));
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         buttons_->addButton(button, i);
@@ -62,35 +76,56 @@ void RadioGroup::setColumns(int columns) {
     relayout();
 }
 
-int RadioGroup::naturalWidth() const {
+int RadioGroup::itemWidth() const {
     const QFontMetrics fm(font());
-    int widest = fm.horizontalAdvance(title()) + 16;
-    for (auto* b : buttons_->buttons())
-        widest = std::max(widest, fm.horizontalAdvance(b->text()) + 34);
+    int widest = 1;
+    for (auto* b : buttons_->buttons()) {
+        // The mark and its spacing as the item's style places its caption.
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.rect = QRect(0, 0, 1000, fm.height());
+        const int captionLeft = b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b).left();
+        widest = std::max(widest, captionLeft + fm.horizontalAdvance(b->text()) + 2);
+    }
     return widest;
 }
 
-int RadioGroup::arrange(int width) {
+int RadioGroup::naturalWidth() const {
     const QFontMetrics fm(font());
-    const auto all = buttons_->buttons();
-    int widest = 1;
-    for (auto* b : all)
-        widest = std::max(widest, fm.horizontalAdvance(b->text()) + 26);
-    const int n = std::max(1, int(all.size()));
-    setColumns(std::clamp((width - 8) / widest, 1, n));
+    return std::max(fm.horizontalAdvance(title()) + 16, itemWidth() + 2 * ItemMargin + 2);
+}
+
+int RadioGroup::arrange(int width) {
+    ensurePolished();
+    relayout();  // the items take the group's font before they are measured
+    const QFontMetrics fm(font());
+    const int n = std::max(1, int(buttons_->buttons().size()));
+    setColumns(std::clamp((width - 2 * ItemMargin - 2) / itemWidth(), 1, n));
     const int rows = (n + columns_ - 1) / columns_;
-    return fm.height() / 2 + 7 + rows * (fm.height() + 1);
+    // The frame and title as the style sheet draws them, the grid's margins, then a line per row.
+    const QMargins frame = contentsMargins();
+    return frame.top() + frame.bottom() + 2 + rows * (lineHeight() + 1);
+}
+
+int RadioGroup::lineHeight() const {
+    const int mark = buttons_->buttons().isEmpty()
+                         ? 0
+                         : style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, buttons_->buttons().front());
+    return std::max(QFontMetrics(font()).height(), mark);
 }
 
 void RadioGroup::relayout() {
     delete layout();
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setContentsMargins(ItemMargin, 1, ItemMargin, 1);
     grid->setSpacing(0);
     const auto all = buttons_->buttons();
     const int rows = (int(all.size()) + columns_ - 1) / columns_;
-    for (int i = 0; i < all.size(); ++i)
+    for (int i = 0; i < all.size(); ++i) {
+        // The group's style sheet keeps its font from reaching the items by itself.
+        all[i]->setFont(font());
         grid->addWidget(all[i], i % std::max(1, rows), i / std::max(1, rows));
+    }
 }
 
 ImageButton::ImageButton(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }

@@ -34,6 +34,9 @@ public:
     int naturalWidth() const;
     // Lays the choices out in as many columns as `width` takes; returns the height they need.
     int arrange(int width);
+    // The width of the widest choice with its mark, and the height of a row of choices.
+    int itemWidth() const;
+    int lineHeight() const;
 
 signals:
     void changed(int index);

@@ -29,6 +29,7 @@ constexpr uint32_t MoneyGreen = 0xC0DCC0;
 constexpr uint32_t Black = 0x000000;
 constexpr uint32_t Red = 0xFF0000;
 constexpr uint32_t SkyBlue = 0xA6CAF0;
+constexpr uint32_t DisabledText = 0x606060;  // the texts of disabled standard controls
 }  // namespace colours
 
 enum class ColourRole : uint8_t {

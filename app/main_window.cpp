@@ -71,6 +71,9 @@ void TfrmMain::buildPanels() {
         QPalette p = client_->palette();
         if (auto rgb = self->colour("color"))
             p.setColor(QPalette::Window, QColor::fromRgb(*rgb));
+        // Disabled texts in a grey that stays readable on the cyan and beige faces.
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, role, app::qcolor(app::colours::DisabledText));
         client_->setPalette(p);
         client_->setAutoFillBackground(true);
     }

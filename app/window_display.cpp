@@ -164,12 +164,14 @@ void WindowDisplay::apply(const LayoutResult& r) {
     if (early != now)
         window_.resize(early);
 
-    applyPlace(window_.PanelCommandesTuner, r.panels.tuner);
+    // Raised in this order: the video over the settings panel's frame, the instrument row over
+    // the full-screen video.
     applyPlace(window_.PanelReglages, r.panels.settings);
+    applyPlace(window_.pnlVideo, r.panels.video);
+    applyPlace(window_.PanelCommandesTuner, r.panels.tuner);
     applyPlace(window_.PanelDecodage, r.panels.decoding);
     applyPlace(window_.PanelInstruments, r.panels.instruments);
     applyPlace(window_.PanelQuit, r.panels.exit);
-    applyPlace(window_.pnlVideo, r.panels.video);
     window_.resize(r.clientSize);
     window_.move(r.windowPos);
 

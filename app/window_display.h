@@ -100,7 +100,7 @@ private:
     DisplayHooks* hooks_;
     std::array<ctl::TzGradBtn*, 6> programButtons_{};
     // What a sizeable border adds to the client area, measured while the window has one.
-    QSize borderExtent_;
+    QSize borderExtent_{0, 0};  // none until a bordered window shows one
     // Set while a step sets several controls whose handlers would each lay the window out.
     bool settingModes_ = false;
 };

@@ -1,5 +1,6 @@
 #include "app/panels/inventory_panel.h"
 
+#include "app/caption_fit.h"
 #include "app/control_factory.h"
 #include "app/control_widgets.h"
 
@@ -12,14 +13,13 @@ void ControlMap::add(QObject* control) { map_.insert(control->objectName(), cont
 namespace {
 
 constexpr int Margin = 3;
-constexpr int Gap = 2;
 constexpr int MinFill = 50;
 
 // Places controls left to right in rows, rows top to bottom in columns, columns left to right.
 class Flow {
 public:
-    Flow(const QRect& area, int columnWidth, const QRect& more)
-        : area_(area), columnWidth_(columnWidth ? columnWidth : area.width()), more_(more) {
+    Flow(const QRect& area, int columnWidth, const QRect& more, int gap)
+        : Gap(gap), area_(area), columnWidth_(columnWidth ? columnWidth : area.width()), more_(more) {
         x_ = area.left();
         y_ = area.top();
     }
@@ -73,6 +73,7 @@ public:
 
     int bottom() const { return bottom_; }
     int columnWidth() const { return columnWidth_; }
+    const int Gap;  // between controls
 
 private:
     int columnLeft() const { return area_.left() + column_ * columnWidth_; }
@@ -113,7 +114,8 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
     const int height = panel->height() > 0 ? panel->height() - 2 * Margin : 100000;
     const QRect area =
         plan.flowArea.isEmpty() ? QRect(Margin, Margin, panel->width() - 2 * Margin, height) : plan.flowArea;
-    Flow flow(area, plan.columnWidth, plan.moreArea);
+    Flow flow(area, plan.columnWidth, plan.moreArea, plan.gap);
+    const int Gap = plan.gap;
     const QString panelName = panel->objectName();
     const std::vector<const ControlSpec*> specs = build.inventory.children(panelName.toStdString());
     for (size_t i = 0; i < specs.size(); ++i) {
@@ -135,6 +137,10 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
             // No smaller than the control lets itself be made (a rocker switch keeps its glyph's height).
             QSize size = isContainer(spec->kind) ? widget->size()
                                                  : preferredSize(*spec, panel).expandedTo(widget->minimumSize());
+            // Room for the caption in the font it is drawn in (a value that takes the rest of its row
+            // gets its width from the flow).
+            if (!isContainer(spec->kind) && size.width() > 0)
+                size = sizeForCaptions(*widget, size);
             if (auto* group = qobject_cast<RadioGroup*>(widget)) {
                 // Narrow groups two side by side, the others across the column.
                 const int half = flow.columnWidth() / 2 - Gap;
@@ -142,8 +148,8 @@ void buildPanelControls(QWidget* panel, const PanelPlan& plan, PanelBuild& build
                 size.setWidth(narrow ? half : flow.columnWidth() - Gap);
                 size.setHeight(group->arrange(size.width()));
             }
-            // Buttons of a narrow column three to a row.
-            if (spec->kind == ControlKind::GradientButton && flow.columnWidth() <= 180)
+            // Buttons of a narrow column three to a row, unless the inventory sizes them.
+            if (spec->kind == ControlKind::GradientButton && flow.columnWidth() <= 180 && !spec->geometry)
                 size.setWidth(std::max(size.width(), flow.columnWidth() / 3 - Gap));
             // A control that starts hidden takes no room; it keeps its design size where it has one.
             if (spec->hidden.value_or(false)) {

@@ -37,6 +37,7 @@ struct PanelPlan {
     QRect moreArea;                // where the flow goes on, in one column, when flowArea is full
     QHash<QString, QRect> places;  // controls placed by the panel itself
     int fontPixels = 0;            // a smaller font where much is to fit; 0: the window's
+    int gap = 2;                   // between neighbouring controls
 };
 
 // Everything one build needs: the inventory and the window-wide map that every control joins.

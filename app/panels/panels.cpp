@@ -31,14 +31,17 @@ PanelPlan plan(QSize size, int columnWidth = 0) {
 PanelPlan tunerPlan() {
     PanelPlan p;
     p.fontPixels = 10;
+    p.gap = 1;
     return p;
 }
 
 PanelPlan settingsPlan() {
     PanelPlan p;
+    p.fontPixels = 10;
     p.flowArea = QRect(420, 3, 297, 560);
     p.columnWidth = 148;
-    p.moreArea = QRect(4, 475, 412, 88);
+    // Below the trace, where the hidden tuner-path panel lies.
+    p.moreArea = QRect(4, 379, 412, 184);
     p.places = {{"CadreEcran", QRect(4, 4, 412, 235)},
                 {"TracePanel", QRect(4, 241, 412, 136)},
                 {"STV0910Panel", QRect(4, 379, 412, 94)}};
@@ -55,10 +58,11 @@ PanelPlan instrumentsPlan() {
 
 PanelPlan tracePlan() {
     PanelPlan p = plan({412, 136});
-    p.places = {{"ImageTrace", QRect(3, 3, 364, 130)},
-                {"TraceDerot", QRect(3, 3, 364, 130)},
-                {"CopyFreqBtn", QRect(369, 3, 40, 64)},
-                {"CorrectLNBFreqBtn", QRect(369, 69, 40, 64)}};
+    // The trace a little narrower than the form's 364 so that the buttons hold their captions.
+    p.places = {{"ImageTrace", QRect(3, 3, 356, 130)},
+                {"TraceDerot", QRect(3, 3, 356, 130)},
+                {"CopyFreqBtn", QRect(361, 3, 48, 64)},
+                {"CorrectLNBFreqBtn", QRect(361, 69, 48, 64)}};
     return p;
 }
 
