@@ -13,6 +13,8 @@ struct ChipState;
 
 // Register value (about rate x 2^16 / clock) of a rate in S/s at a master clock in Hz.
 uint32_t symbolRateRegisterValue(uint32_t rate, uint32_t clock);
+// The same rounded up: the smallest register value whose rate is not below `rate`.
+uint32_t symbolRateRegisterCeiling(uint32_t rate, uint32_t clock);
 
 // Boards 1 to 4 (STV0903, STV0913); false for any other type without a write.
 bool SetMasterClock(ChipState& chips, uint8_t board, bool lowSymbolRate);
