@@ -29,7 +29,8 @@ bool ClockSTV0903At27MHz(ChipState& chips, const BoardFacts& board, bool lowSymb
 bool ClockSTV0910At30MHz(ChipState& chips, const BoardFacts& board, bool lowSymbolRate);
 
 // The symbol rate in kS/s and its search window (wide or narrow), at the chips' DemodAddress;
-// `initial` receives the SFRINIT value written. Rates above 45,000 kS/s are refused.
+// `initial` receives the SFRINIT value written; the upper limit never reads below the rate.
+// Rates above 45,000 kS/s are refused.
 bool WriteSymbolRate(ChipState& chips, uint32_t rateKs, bool wide, int32_t& initial);
 bool WriteSymbolRateSTV0910(ChipState& chips, uint32_t rateKs, bool wide, int32_t& initial);
 
