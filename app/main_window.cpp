@@ -165,6 +165,7 @@ void TfrmMain::prepareFrontEnd(const receiver::FrontEndLayout& layout, bool star
     auto* gain = control<QSlider>("TbarBaseBandGain");
     gain->setRange(layout.gainMin, layout.gainMax);
     gain->setValue(layout.gainPosition);
+    control<QSlider>("TBarBandWidth")->setMaximum(layout.bandwidthMax);
     auto* pushPull = control<QCheckBox>("PushPull");
     if (layout.pushPullCaption)
         pushPull->setText(*layout.pushPullCaption);

@@ -217,6 +217,7 @@ void FtdiLink::reset() {
     DeviceInfo = d2xx::DeviceInfoNode{};
     MpsseQueueLength = 0;
     AdbusPinState = 0;
+    AcbusPinState = 0;
     I2cClockDivisor = 149;
     ResyncNeeded = false;
     Unresponsive = false;

@@ -48,6 +48,8 @@ struct FtdiLink {
     // levels written, the clock divisor (200 kHz).
     uint32_t MpsseQueueLength = 0;
     uint8_t AdbusPinState = 0;
+    // The last ACBUS value written (module reset, LNB supply, indicators).
+    uint8_t AcbusPinState = 0;
     uint32_t I2cClockDivisor = 149;
     // Set when a reply did not come or a write was cut short: the engine may still be busy
     // with old commands, so it is purged and resynchronised before the next use.

@@ -175,8 +175,9 @@ bool InitI2cMaster(FtdiLink& link) {
     MpsseQueueByte(link, 0x80);
     MpsseQueueByte(link, link.AdbusPinState);
     MpsseQueueByte(link, 0x33);
+    link.AcbusPinState = 0x6F;
     MpsseQueueByte(link, 0x82);
-    MpsseQueueByte(link, 0x6F);
+    MpsseQueueByte(link, link.AcbusPinState);
     MpsseQueueByte(link, 0xF1);
     MpsseQueueByte(link, 0x86);
     MpsseQueueByte(link, static_cast<uint8_t>(link.I2cClockDivisor & 0xFF));
@@ -203,6 +204,7 @@ bool askOneByte(FtdiLink& link, uint8_t command, uint8_t& value) {
 }
 
 void sendAcbus(FtdiLink& link, uint8_t value) {
+    link.AcbusPinState = value;
     link.MpsseQueueLength = 0;
     MpsseQueueByte(link, 0x82);
     MpsseQueueByte(link, value);
@@ -233,7 +235,10 @@ uint8_t ReadGpioLow(FtdiLink& link) {
 }
 
 bool WriteGpioHigh(FtdiLink& link, uint8_t value, bool indicators, bool supply) {
-    const uint8_t current = ReadGpioHigh(link);
+    // Without a reply the pins keep what was last written: never the reset or a dropped supply.
+    uint8_t current = 0;
+    if (!askOneByte(link, 0x83, current))
+        current = link.AcbusPinState;
     if (indicators)
         value = static_cast<uint8_t>((current & 0x9F) + (value & 0x60));
     if (supply)

@@ -54,7 +54,9 @@ bool writeSymbolRateAt(ChipState& chips, uint16_t sfrinit1, uint32_t clock, uint
         return false;
     initial = static_cast<int32_t>(v);
     const uint32_t up = wide ? std::min<uint32_t>((r / 100) * 150, 45'000'000) : (r / 100) * 102;
-    if (!writeLimit(chips, static_cast<uint16_t>(sfrinit1 + 2), symbolRateRegisterValue(up, clock)))
+    // At low rates the truncated value of the margin can fall below the rate itself.
+    const uint32_t upValue = std::max(symbolRateRegisterValue(up, clock), symbolRateRegisterCeiling(r, clock));
+    if (!writeLimit(chips, static_cast<uint16_t>(sfrinit1 + 2), upValue))
         return false;
     const uint32_t low = wide ? std::max<uint32_t>((r / 100) * 50, lowestWide) : (r / 100) * 98;
     return writeLimit(chips, static_cast<uint16_t>(sfrinit1 + 4), symbolRateRegisterValue(low, clock));
@@ -91,6 +93,15 @@ uint32_t symbolRateRegisterValue(uint32_t rate, uint32_t clock) {
     if (rate <= 6'000'000)
         return (rate * 512) / (clock / 128);
     return (rate * 64) / (clock / 1024);
+}
+
+uint32_t symbolRateRegisterCeiling(uint32_t rate, uint32_t clock) {
+    if (rate <= 6'000'000) {
+        const uint32_t d = clock / 128;
+        return (rate * 512 + d - 1) / d;
+    }
+    const uint32_t d = clock / 1024;
+    return (rate * 64 + d - 1) / d;
 }
 
 uint32_t measuredSymbolRate(uint32_t s, uint32_t m) {

@@ -13,6 +13,8 @@ struct ChipState;
 
 // Register value (about rate x 2^16 / clock) of a rate in S/s at a master clock in Hz.
 uint32_t symbolRateRegisterValue(uint32_t rate, uint32_t clock);
+// The same rounded up: the smallest register value whose rate is not below `rate`.
+uint32_t symbolRateRegisterCeiling(uint32_t rate, uint32_t clock);
 
 // Boards 1 to 4 (STV0903, STV0913); false for any other type without a write.
 bool SetMasterClock(ChipState& chips, uint8_t board, bool lowSymbolRate);
@@ -27,7 +29,8 @@ bool ClockSTV0903At27MHz(ChipState& chips, const BoardFacts& board, bool lowSymb
 bool ClockSTV0910At30MHz(ChipState& chips, const BoardFacts& board, bool lowSymbolRate);
 
 // The symbol rate in kS/s and its search window (wide or narrow), at the chips' DemodAddress;
-// `initial` receives the SFRINIT value written. Rates above 45,000 kS/s are refused.
+// `initial` receives the SFRINIT value written; the upper limit never reads below the rate.
+// Rates above 45,000 kS/s are refused.
 bool WriteSymbolRate(ChipState& chips, uint32_t rateKs, bool wide, int32_t& initial);
 bool WriteSymbolRateSTV0910(ChipState& chips, uint32_t rateKs, bool wide, int32_t& initial);
 

@@ -45,6 +45,8 @@ struct Channel {
     std::condition_variable ringReady;
     std::deque<uint8_t> ring;
     std::atomic<bool> stopped{false};
+    // A failed USB read not yet reported: the next read or queue count that finds the ring
+    // empty reports it once; a read of the USB thread that works clears it.
     std::atomic<bool> failed{false};
     std::atomic<bool> quit{false};
     std::thread reader;
@@ -137,7 +139,7 @@ public:
         }
         std::unique_lock lock(ch->ringMutex);
         ch->ringReady.wait_until(lock, deadline, [&] { return ch->ring.size() >= count || ch->failed; });
-        if (ch->failed && ch->ring.empty())
+        if (ch->ring.empty() && ch->failed.exchange(false))
             return FT_IO_ERROR;
         done = std::min<uint32_t>(count, static_cast<uint32_t>(ch->ring.size()));
         std::copy_n(ch->ring.begin(), done, buffer);
@@ -208,7 +210,7 @@ public:
             return FT_OK;
         }
         std::lock_guard lock(ch->ringMutex);
-        if (ch->failed && ch->ring.empty())
+        if (ch->ring.empty() && ch->failed.exchange(false))
             return FT_IO_ERROR;
         bytes = static_cast<uint32_t>(ch->ring.size());
         return FT_OK;
@@ -299,6 +301,8 @@ private:
                 std::lock_guard port(ch.portMutex);
                 if (!ch.stopped) {
                     n = ch.port->read(buffer.data(), static_cast<int>(buffer.size()));
+                    if (n >= 0 || n == FtdiReadTimedOut)
+                        ch.failed = false;
                     if (n > 0) {
                         std::lock_guard lock(ch.ringMutex);
                         ch.ring.insert(ch.ring.end(), buffer.begin(), buffer.begin() + n);

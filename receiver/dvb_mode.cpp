@@ -208,6 +208,8 @@ void Tuning::DVBmodeRgClick() {
             setAgc2Ref(56);
             if (!writeDmdcfgmd(0xD9))
                 return;
+            // Auto searches DVB-S too: its code rates enabled here, not left to an earlier pass.
+            hw::WriteViterbiRates(chips, viterbiRates(ui.FecSQPSKrg));
         }
         if (search != SoloFec) {
             OptimiseParametres();

@@ -81,7 +81,7 @@ bool probe(hw::ChipState& chips, ReceiverState& rx, const Probe& p, const LogSin
     rx.TunerFreqMin = at.tunerFreqMin;
     rx.TunerFreqMax = at.tunerFreqMax;
     chips.DemodPathOffset = at.pathOffset;
-    rx.SymbolRateMin = 65'000;
+    rx.SymbolRateMin = SymbolRateFloor;
     return true;
 }
 
@@ -229,7 +229,7 @@ QString lnaGainText(std::optional<double> gain) {
 bool applyLowSymbolRateClock(hw::ChipState& chips, ReceiverState& rx, bool low) {
     if (chips.board().demod == hw::DemodChip::Stv0910) {
         hw::SetMasterClockSTV0910(chips, chips.BoardType, low);
-        rx.SymbolRateMin = low ? 32'000 : 65'000;
+        rx.SymbolRateMin = low ? SymbolRateFloorLowClock : SymbolRateFloor;
         return true;
     }
     return hw::SetMasterClock(chips, chips.BoardType, low);

@@ -41,6 +41,10 @@ std::optional<double> readActiveLnaGain(hw::ChipState& chips, bool socketB);
 // "%.1f dB", or "?? dB" when the gain could not be read.
 QString lnaGainText(std::optional<double> gain);
 
+// The lowest symbol rate (S/s) accepted: the STV0910 boards go lower with the low clock.
+constexpr uint32_t SymbolRateFloor = 65'000;
+constexpr uint32_t SymbolRateFloorLowClock = 32'000;
+
 // The master clock for the low symbol-rate switch, and the lowest rate it allows.
 bool applyLowSymbolRateClock(hw::ChipState& chips, ReceiverState& rx, bool lowSymbolRate);
 

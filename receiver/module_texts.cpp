@@ -47,6 +47,7 @@ std::optional<FrontEndLayout> frontEndLayout(uint8_t board) {
     f.gainMin = b.gainMin;
     f.gainMax = b.gainMax;
     f.gainPosition = b.gainPosition;
+    f.bandwidthMax = b.tunerBandwidthMax;
     if (b.pushPullCaption)
         f.pushPullCaption = QString::fromLatin1(b.pushPullCaption);
     f.pushPullChecked = b.pushPullChecked;

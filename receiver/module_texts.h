@@ -31,6 +31,7 @@ struct FrontEndLayout {
     int gainMin = 0;
     int gainMax = 8;
     int gainPosition = 0;
+    int bandwidthMax = 31;  // the tuner bandwidth slider's top step
     std::optional<QString> pushPullCaption;
     bool pushPullChecked = false;  // ticked (board 3); otherwise left as it is
     int agc1RefPosition = 44;      // start-up only

@@ -101,7 +101,7 @@ void QualityPanel::AfficheMER() {
     } else if (s2) {
         if (hw::ReadDvbs2CarrierToNoise(chips_, mean, cn)) {
             state_.CnX10.store(cn);
-            cn = correctedDvbs2Cn(cn, choices_.Agc2Ref, state_.CurrentModcod, uint32_t(std::max(0, stream_.SymbolRateKs.load())) * 1000u);
+            cn = correctedDvbs2Cn(cn, rx_.Agc2Ref, state_.CurrentModcod, uint32_t(std::max(0, stream_.SymbolRateKs.load())) * 1000u);
             state_.CnX10.store(cn);
             showNoise(cn / 10.0, cnText(cn, CnTextForm::Dvbs2));
         }

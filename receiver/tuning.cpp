@@ -104,6 +104,14 @@ int scanWidthItem(uint32_t rateKs) {
     return item;
 }
 
+uint32_t symbolRateFloorAfterBox(uint32_t sr, bool stv0910, uint32_t floorNow) {
+    if (!stv0910)
+        return floorNow;
+    if (sr <= 64'000)
+        return SymbolRateFloorLowClock;
+    return sr > 2'000'000 ? SymbolRateFloor : floorNow;
+}
+
 int tuningRangeItem(uint32_t sr, bool stv0910LowRate) {
     if (stv0910LowRate)
         return sr <= 6'000'000 ? 2 : sr <= 12'000'000 ? 1 : 0;
@@ -256,6 +264,15 @@ void Tuning::mskSymbolRateChange() {
     const uint32_t sr = *rateKs * 1000;
     const bool stv0910 = hw::isStv0910Board(chips.BoardType);
 
+    // A refused rate is not taken, and decided before the low-rate box is touched: the box
+    // switches the master clock, under which the registers of the last rate would mean
+    // another. Every later use (the low-rate offset, the bandwidth, the capture limit) keeps
+    // the last accepted rate.
+    if (sr < symbolRateFloorAfterBox(sr, stv0910, rx.SymbolRateMin)) {
+        ui.symbolRateColour = RefusedColour;
+        return;
+    }
+
     if (stv0910) {
         if (sr <= 64'000) {
             setLowSRcheck(true);
@@ -284,12 +301,6 @@ void Tuning::mskSymbolRateChange() {
                 ui.LowSRcheckEnabled = sr <= 6'500'000;
             }
         }
-    }
-    // A refused rate is not taken: every later use (the low-rate offset, the bandwidth,
-    // the capture limit) keeps the last accepted one.
-    if (sr < rx.SymbolRateMin) {
-        ui.symbolRateColour = RefusedColour;
-        return;
     }
     streamState.SymbolRateKs = static_cast<int32_t>(*rateKs);
 

@@ -285,6 +285,9 @@ uint16_t analysisMax(uint32_t symbolRateKs);
 int bandwidthStep(uint32_t symbolRateKs, int baseMhz, int maxStep);
 // FreqScanWidthRg item of a rate.
 int scanWidthItem(uint32_t symbolRateKs);
+// The lowest rate (S/s) accepted once the low-rate box has followed rate `sr`: only the
+// STV0910 boards' box moves it from `floorNow`.
+uint32_t symbolRateFloorAfterBox(uint32_t sr, bool stv0910, uint32_t floorNow);
 // RgTuningRange item of a rate (S/s).
 int tuningRangeItem(uint32_t symbolRate, bool stv0910LowRate);
 // CARFREQ for the band of a rate on a board; CARHDR (0: not written).

@@ -16,6 +16,7 @@
 #include "app/ui_dump.h"
 #include "receiver/carrier_loop_controls.h"
 #include "controls/comp_canvas.h"
+#include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
 #include "emulator/box_files.h"
@@ -43,6 +44,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <fstream>
 #include <sstream>
@@ -548,6 +550,67 @@ TEST_F(WindowRoad, ASymbolRateRetuneWritesTheTunerBandwidthOnce) {
         EXPECT_EQ(bandwidthWrites() - before, 1);
         EXPECT_EQ(window->control<QSlider>("TBarBandWidth")->value(), c.step);
         EXPECT_EQ(window->control<QLineEdit>("BandWidthTxt")->text(), c.mhz);
+    }
+}
+
+// The bandwidth slider reaches the top step of each board's tuner: 44 (100 MHz) on the
+// STV6111 boards, 31 elsewhere; the tuner gets the filter the rate needs.
+TEST_F(WindowRoad, TheBandwidthSliderReachesTheTunersTopStep) {
+    const struct {
+        const char* box;
+        uint8_t tuner;  // address of the tuner on socket A
+        const char* rate;
+        int step;
+        const char* mhz;
+    } cases[] = {
+        {"board7.box", 0xC0, "40000", 40, "92"}, {"board7.box", 0xC0, "45000", 44, "100"},
+        {"board2.box", 0xC0, "40000", 40, "92"}, {"board5.box", 0xC0, "45000", 31, "72"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box << " at " << c.rate);
+        open(c.box, "");
+        type("mskSymbolRate", QString::fromLatin1(c.rate));
+        EXPECT_EQ(window->control<QSlider>("TBarBandWidth")->value(), c.step);
+        EXPECT_EQ(window->control<QLineEdit>("BandWidthTxt")->text(), c.mhz);
+        if (std::string(c.box) != "board5.box") {  // the STV6111's filter code in register 8
+            auto* tuner = dynamic_cast<emu::RegisterDevice8*>(installed.value()->bus().device(c.tuner));
+            ASSERT_NE(tuner, nullptr);
+            EXPECT_EQ(tuner->reg(8) >> 2, c.step);
+        }
+    }
+}
+
+// A rate below the floor is refused without touching the box: the carrier is found again by
+// retyping the frequency, at the rate that was accepted last.
+TEST_F(WindowRoad, ARefusedRateLeavesTheReceptionAsItWas) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    const struct {
+        const char* box;
+        const char* refused;
+    } cases[] = {{"board5.box", "00031"}, {"board1.box", "00060"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        open(c.box, carriers(ts));
+        setItem("DVBmodeRg", 1);
+        tuneTo(1180000, "01500");
+        ASSERT_GT(passUntil([&] { return locked(); }), 0);
+        type("mskSymbolRate", QString::fromLatin1(c.refused));
+        EXPECT_FALSE(window->control<ctl::TzcCheckBox>("LowSRcheck")->Checked());
+        type("mskFrequency", text("mskFrequency"));
+        EXPECT_GT(passUntil([&] { return locked(); }), 0);
+    }
+}
+
+// Carriers at the STV0910's lowest rates lock with the narrow window (Wide scan off): its
+// upper limit is not cut below the rate.
+TEST_F(WindowRoad, TheLowestRatesLockWithTheNarrowWindow) {
+    for (const char* rate : {"00033", "00032"}) {
+        SCOPED_TRACE(rate);
+        open("board5.box", "carrier = 1180000, " + std::to_string(std::atoi(rate)) + ", DVB-S, 1/2, 12, -50\n");
+        ASSERT_FALSE(window->control<ctl::TzcCheckBox>("WideSRScan")->Checked());
+        setItem("DVBmodeRg", 0);
+        tuneTo(1180000, rate);
+        EXPECT_GT(passUntil([&] { return locked(); }, 150), 0);
     }
 }
 

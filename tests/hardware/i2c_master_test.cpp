@@ -52,6 +52,28 @@ TEST_F(I2cMasterTest, IndicatorsAndSupplyChangeOnlyTheirBits) {
     EXPECT_EQ(box->engine().acbusValue() & 0x60, 0x20);
 }
 
+// A read of the pins whose reply does not come: the bits kept are those last written.
+TEST_F(I2cMasterTest, PinsKeptAsLastWrittenWhenTheirReadFails) {
+    const struct {
+        uint8_t before, value;
+        bool indicators, supply;
+        uint8_t after;
+    } cases[] = {
+        {0x75, 0x21, true, false, 0x35},  // indicator 2 lit: reset and 13 V supply stay
+        {0xF1, 0x01, false, true, 0x61},  // supply off: reset and indicators stay
+        {0x61, 0x10, false, true, 0x71},  // 13 V on
+    };
+    for (const auto& c : cases) {
+        install(emu::defaultBox());
+        WriteGpioHigh(link(), c.before, false, false);
+        ASSERT_EQ(box->engine().acbusValue() & 0xF1, c.before & 0xF1);
+        box->delayReplies(1'500'000);
+        WriteGpioHigh(link(), c.value, c.indicators, c.supply);
+        EXPECT_TRUE(link().ResyncNeeded || link().Unresponsive);  // the read did fail
+        EXPECT_EQ(box->engine().acbusValue() & 0xF1, c.after & 0xF1) << int(c.value) << " from " << int(c.before);
+    }
+}
+
 TEST_F(I2cMasterTest, ResetPulseLowersResetAndSwitchesSupplyAndIndicatorsOff) {
     WriteGpioHigh(link(), 0x90, false, true);
     SetIndicatorLeds(link(), true, true);

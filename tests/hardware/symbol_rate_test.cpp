@@ -29,10 +29,15 @@ TEST_F(SymbolRate, RegistersOfARate) {
         {1, 120'000'000, 27'500, false, 0x3AAA, 0x3BD7, 0x397E},
         {1, 120'000'000, 27'500, true, 0x3AAA, 0x5800, 0x1D55},
         {5, 135'000'000, 27'500, false, 0x3426, 0x3531, 0x331B},
-        {5, 135'000'000, 45'000, true, 0x5555, 0x5555, 0x2AAA},  // the upper limit capped at 45 MS/s
+        // The upper limit capped at 45 MS/s, rounded up to hold the rate (0x5555 reads 44,999,542 S/s).
+        {5, 135'000'000, 45'000, true, 0x5555, 0x5556, 0x2AAA},
         {1, 60'000'000, 100, true, 0x006D, 0x00A3, 0x0046},      // the lower limit raised to 65 kS/s
         {5, 67'500'000, 33, true, 0x0020, 0x0030, 0x001F},        // 32 kS/s at the low clock
         {5, 135'000'000, 33, true, 0x0010, 0x0018, 0x001F},       // 65 kS/s at the normal clock
+        // Narrow at the lowest rates: the upper limit rounded up to the rate, not truncated below it.
+        {5, 67'500'000, 33, false, 0x0020, 0x0021, 0x001F},
+        {5, 67'500'000, 32, false, 0x001F, 0x0020, 0x001E},
+        {1, 60'000'000, 65, false, 0x0046, 0x0048, 0x0045},
         {3, 54'000'000, 26'470, false, 0x7D7D, 0x7FFF, 0x7AFA},   // a limit of 0x7FFF or more
         {3, 54'000'000, 26'469, false, 0x7D7B, 0x7FFE, 0x7AF9},
         {3, 54'000'000, 18'000, true, 0x5555, 0x7FFF, 0x2AAA},
@@ -57,6 +62,28 @@ TEST_F(SymbolRate, RegistersOfARate) {
         EXPECT_EQ(pair(d, base), c.init & 0x7FFF);
         EXPECT_EQ(pair(d, base + 2), c.up);
         EXPECT_EQ(pair(d, base + 4), c.low);
+    }
+}
+
+// Whatever the clock, the narrow window's limits hold the rate asked for between them.
+TEST_F(SymbolRate, NarrowWindowHoldsTheRate) {
+    for (const auto& [board, mclk] : {std::pair{5, 67'500'000u}, {5, 135'000'000u}, {1, 60'000'000u}, {3, 54'000'000u}}) {
+        installBoard(board);
+        auto& d = demodModel();
+        const uint16_t base = board >= 5 ? stv0910::P2_SFRINIT1 : stv0903::SFRINIT1;
+        for (uint32_t ks = 32; ks <= 2'000; ks += ks < 200 ? 1 : 37) {
+            int32_t init = 0;
+            if (board >= 5) {
+                chips().MasterClock0910 = mclk;
+                ASSERT_TRUE(WriteSymbolRateSTV0910(chips(), ks, false, init));
+            } else {
+                chips().MasterClock0903 = mclk;
+                ASSERT_TRUE(WriteSymbolRate(chips(), ks, false, init));
+            }
+            const auto rateOf = [&](uint16_t v) { return uint64_t(v) * mclk / 65536.0; };
+            EXPECT_GE(rateOf(pair(d, base + 2)), ks * 1000.0) << ks << " kS/s at " << mclk;
+            EXPECT_LE(rateOf(pair(d, base + 4)), ks * 1000.0) << ks << " kS/s at " << mclk;
+        }
     }
 }
 

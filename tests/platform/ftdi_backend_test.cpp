@@ -19,6 +19,8 @@ struct PortLog {
     std::atomic<int> reads{0};
     std::atomic<int> overlaps{0};
     std::atomic<int> flushes{0};
+    std::atomic<int> failReads{0};  // reads still to fail with a USB error
+    std::atomic<bool> idle{false};  // nothing comes: reads time out
 };
 
 class SlowPort : public d2xx::FtdiPort {
@@ -29,6 +31,12 @@ public:
         ++log_.reads;
         std::this_thread::sleep_for(20ms);
         log_.inRead = false;
+        if (log_.failReads > 0) {
+            --log_.failReads;
+            return -1;  // LIBUSB_ERROR_IO
+        }
+        if (log_.idle)
+            return d2xx::FtdiReadTimedOut;
         const int n = std::min(size, 188);
         std::fill_n(buffer, n, uint8_t{0x47});
         return n;
@@ -125,6 +133,35 @@ TEST_F(LibftdiChannelB, CallsOnThePortWaitForTheReadInProgress) {
     ASSERT_EQ(backend->read(handle, block, sizeof block, done), d2xx::FT_OK);
     EXPECT_EQ(done, sizeof block);
     EXPECT_EQ(block[0], 0x47);
+}
+
+// One failed USB read is reported at most once: the reads after it wait for the stream as
+// before, and it comes again.
+TEST_F(LibftdiChannelB, ATransientReadErrorIsReportedOnce) {
+    ASSERT_EQ(backend->setTimeouts(handle, 100, 1000), d2xx::FT_OK);
+    log.idle = true;
+    ASSERT_EQ(backend->purge(handle, d2xx::FT_PURGE_RX), d2xx::FT_OK);
+    log.failReads = 1;
+    while (log.failReads > 0)
+        std::this_thread::sleep_for(1ms);
+    uint8_t block[188];
+    int errors = 0;
+    for (int k = 0; k < 4; ++k) {
+        uint32_t done = 1;
+        if (backend->read(handle, block, sizeof block, done) != d2xx::FT_OK) {
+            ++errors;
+            continue;
+        }
+        EXPECT_EQ(done, 0u);
+    }
+    EXPECT_LE(errors, 1);
+    uint32_t queued = 1;
+    EXPECT_EQ(backend->queueStatus(handle, queued), d2xx::FT_OK);
+    log.idle = false;
+    uint32_t done = 0;
+    ASSERT_EQ(backend->setTimeouts(handle, 1000, 1000), d2xx::FT_OK);
+    EXPECT_EQ(backend->read(handle, block, sizeof block, done), d2xx::FT_OK);
+    EXPECT_EQ(done, sizeof block);
 }
 
 }  // namespace

@@ -69,11 +69,12 @@ TEST(ModuleTexts, FrontEndLayout) {
         bool ticked;
         int agc1Ref;
         bool oscilloScale;
+        int bandwidthMax;
     } cases[] = {
-        {1, 0, 8, 0, "+1.2dB", false, 44, true}, {4, 0, 8, 0, "+1.2dB", false, 44, true},
-        {3, 2, 14, 7, "+3dB", true, 44, true},   {2, 0, 8, 0, nullptr, false, 44, true},
-        {5, 0, 8, 0, nullptr, false, 88, false}, {6, 0, 8, 0, nullptr, false, 88, false},
-        {7, 0, 8, 0, nullptr, false, 88, false},
+        {1, 0, 8, 0, "+1.2dB", false, 44, true, 31}, {4, 0, 8, 0, "+1.2dB", false, 44, true, 31},
+        {3, 2, 14, 7, "+3dB", true, 44, true, 31},   {2, 0, 8, 0, nullptr, false, 44, true, 44},
+        {5, 0, 8, 0, nullptr, false, 88, false, 31}, {6, 0, 8, 0, nullptr, false, 88, false, 31},
+        {7, 0, 8, 0, nullptr, false, 88, false, 44},
     };
     // No module identified: the front-end controls are left as they are.
     EXPECT_FALSE(frontEndLayout(0));
@@ -87,5 +88,6 @@ TEST(ModuleTexts, FrontEndLayout) {
         EXPECT_EQ(f.pushPullChecked, c.ticked) << int(c.board);
         EXPECT_EQ(f.agc1RefPosition, c.agc1Ref) << int(c.board);
         EXPECT_EQ(f.oscilloScaleChecked, c.oscilloScale) << int(c.board);
+        EXPECT_EQ(f.bandwidthMax, c.bandwidthMax) << int(c.board);
     }
 }

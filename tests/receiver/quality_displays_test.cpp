@@ -49,7 +49,7 @@ protected:
     }
 
     // The box, the module brought up, the AGC2 reference written and the search launched.
-    void start(int board, const std::string& lines, DvbMode mode, uint8_t agc2Ref) {
+    void start(int board, const std::string& lines, DvbMode mode, uint8_t agc2Ref, uint32_t rateKs = 2000) {
         pass_.reset();
         panel_.reset();
         origin = clock.nowMicroseconds();
@@ -58,7 +58,7 @@ protected:
         rx = {};
         rx.LockActionsPending = 1;
         streamState.reset();
-        streamState.SymbolRateKs.store(2000);
+        streamState.SymbolRateKs.store(int32_t(rateKs));
         lockState = {};
         passState = {};
         choices.DVBmodeRg = mode == DvbMode::DvbS ? receiver::DvbModeS : receiver::DvbModeS2;
@@ -66,8 +66,9 @@ protected:
         panel_.emplace(chips(), rx, streamState, lockState, choices, quality, state, screen);
         pass_.emplace(chips(), rx, streamState, passState, lockState, choices, lockScreen, searchControl, *panel_, nullptr);
         uint32_t tuned = 0;
-        ASSERT_TRUE(searchdriver::bringUpAndSearch(chips(), board, searchFor(1180000, 2000, mode), tuned));
+        ASSERT_TRUE(searchdriver::bringUpAndSearch(chips(), board, searchFor(1180000, rateKs, mode), tuned));
         ASSERT_TRUE(hw::WriteAgc2Ref(chips(), agc2Ref));
+        ASSERT_TRUE(hw::ReadAgc2Ref(chips(), rx.Agc2Ref));  // as the window reads it back after the write
     }
 
     // One pass with the drawing it queued, then the rest of its 100 ms.
@@ -151,6 +152,23 @@ TEST_F(QualityTest, CnMarginAndNeededCnFollowTheCarrierAcrossTheTables) {
             EXPECT_FALSE(screen.shown[size_t(T::CNbadIcon)]);
             EXPECT_NEAR(panel_->cnShown(), s2 ? cnShownDb() : std::nearbyint(cnShownDb()), 1e-9);
         }
+    }
+}
+
+// The DVB-S2 C/N of the STV0903 boards is corrected by the AGC2 reference the chip holds, not
+// by where the slider stands.
+TEST_F(QualityTest, Dvbs2CnCorrectionFollowsTheReferenceReadBack) {
+    const struct {
+        uint8_t chip, slider;
+    } cases[] = {{87, 56}, {56, 87}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chip " << int(c.chip) << ", slider " << int(c.slider));
+        // Below 1 MS/s the chip reads 1.07 times high at reference 87.
+        start(1, "carrier = 1180000, 800, DVB-S2, 3/4 QPSK, 12.5, -50\n", DvbMode::DvbS2, c.chip, 800);
+        quality.Agc2Ref = c.slider;
+        ASSERT_TRUE(passUntil([&] { return pass_->lock().lamp(Lamp::DefinitiveLock) && codeRateKnown(); }));
+        passUntilBoxTime(1.5);
+        EXPECT_NEAR(cnShownDb(), 12.5, 0.3);
     }
 }
 

@@ -238,19 +238,37 @@ TEST_F(TuningOnBox, SymbolRateEntryProgramsRateRangeAndBandwidth) {
     EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "applyBandwidth 26"), fake.calls.end());
 }
 
+// A rate below the floor leaves the box, the master clock and the chip as they were, so the
+// registers of the last accepted rate still mean that rate and a retune finds its carrier.
 TEST_F(TuningOnBox, ARefusedRateIsNotTaken) {
-    start("board1.box");
-    enterRate("27500");
-    for (const char* rate : {"60", "0"}) {
-        enterRate(rate);
-        EXPECT_EQ(ui.symbolRateColour, RefusedColour) << rate;
-        EXPECT_TRUE(ui.LowSRcheck) << rate;  // checked and disabled, but the STV0903 floor stays
-        EXPECT_FALSE(ui.LowSRcheckEnabled) << rate;
-        EXPECT_EQ(streamState.SymbolRateKs.load(), 27'500) << rate;
+    const struct {
+        const char* box;
+        std::vector<const char*> refused;
+    } cases[] = {
+        {"board1.box", {"60", "0"}},  // the STV0903 floor stays 65 kS/s with the box
+        {"board5.box", {"31", "0"}},  // the STV0910 goes down to 32 kS/s
+    };
+    for (const auto& c : cases) {
+        start(c.box);
+        enterRate("2000");
+        const uint32_t clock0903 = chips().MasterClock0903, clock0910 = chips().MasterClock0910;
+        const bool low = ui.LowSRcheck, enabled = ui.LowSRcheckEnabled;
+        for (const char* rate : c.refused) {
+            SCOPED_TRACE(testing::Message() << c.box << " at " << rate);
+            clearWrites();
+            enterRate(rate);
+            EXPECT_EQ(ui.symbolRateColour, RefusedColour);
+            EXPECT_EQ(ui.LowSRcheck, low);
+            EXPECT_EQ(ui.LowSRcheckEnabled, enabled);
+            EXPECT_EQ(chips().MasterClock0903, clock0903);
+            EXPECT_EQ(chips().MasterClock0910, clock0910);
+            EXPECT_TRUE(writes().empty());
+            EXPECT_EQ(streamState.SymbolRateKs.load(), 2'000);
+        }
+        // The next retune still works from the last accepted rate.
+        enterFrequency("1200000");
+        EXPECT_EQ(ui.frequencyColour, AppliedColour) << c.box;
     }
-    // The next retune still works from the last accepted rate.
-    enterFrequency("1200000");
-    EXPECT_EQ(ui.frequencyColour, AppliedColour);
 }
 
 TEST_F(TuningOnBox, LowRateModeOnTheStv0910) {
@@ -379,6 +397,34 @@ TEST_F(TuningOnBox, DvbModesWriteDmdcfgmdAndTheLdpcClocks) {
     ui.FecSQPSKrg = 3;
     tuning().DVBmodeRgClick();
     EXPECT_EQ(demod().reg(hw::stv0910::P2_PRVIT), 0x44);
+}
+
+// "Auto" searches DVB-S as well: it enables the DVB-S code rates itself, whether or not the
+// code-rate choice's handler runs or writes them.
+TEST_F(TuningOnBox, AutoEnablesTheDvbSCodeRates) {
+    const struct {
+        int search, fec;
+        const char* lastLock;  // DemodStateTxt
+        uint8_t prvit;
+    } cases[] = {
+        {Blind, 0, "", 0x7F},          // "All" already chosen: its handler does not run
+        {Blind, 2, "DVB-S2", 0x7F},    // after a DVB-S2 lock its handler only launches a search
+        {Complet, 3, "", 0x44},        // the code rate chosen
+        {Complet, 0, "DVB-S2", 0x7F},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "search " << c.search << ", FEC " << c.fec << ", " << c.lastLock);
+        start("board5.box");
+        enterRate("1500");
+        demod().setReg(hw::stv0910::P2_PRVIT, 0x00);
+        ui.Select2ModRg = c.search;
+        ui.FecSQPSKrg = c.fec;
+        ui.DemodStateTxt = QString::fromLatin1(c.lastLock);
+        ui.DVBmodeRg = DvbAuto;
+        tuning().DVBmodeRgClick();
+        EXPECT_EQ(demod().reg(hw::stv0910::P2_DMDCFGMD) & 0xC0, 0xC0);
+        EXPECT_EQ(demod().reg(hw::stv0910::P2_PRVIT), c.prvit);
+    }
 }
 
 TEST_F(TuningOnBox, SoloFecWithAutoEndsOnDvbS) {
