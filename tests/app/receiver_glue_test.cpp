@@ -252,6 +252,24 @@ TEST_F(WindowRoad, TheSettingsAndTheFirstShowLockADvbSCarrierOfPresetOne) {
     }
 }
 
+// A demodulator that hears no carrier (none on the box, or none where it is tuned) shows what
+// a chip listening to noise shows: no lock, a C/N of 0 dB at the foot of its meter, the level of
+// the noise floor.
+TEST_F(WindowRoad, WithoutACarrierTheDisplaysShowNoise) {
+    const std::string elsewhere = "carrier = 1400000, 250, DVB-S, 1/2, 10, -50\n";
+    for (const std::string& lines : {std::string(), elsewhere}) {
+        SCOPED_TRACE(lines);
+        openLikeTheProgram("board5.box", lines, "");
+        for (int n = 0; n < 20; ++n)
+            pass();
+        EXPECT_FALSE(lit("LedCar_lock"));
+        EXPECT_FALSE(lit("LedLockDefinitif"));
+        EXPECT_EQ(text("StNoise"), "0.0dB");
+        EXPECT_EQ(control("MeterNoise")["value"].toObject()["position"].toInt(), 0);
+        EXPECT_LE(text("StNiveaudBm").chopped(3).toInt(), -90) << text("StNiveaudBm").toStdString();
+    }
+}
+
 TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
     const std::string ts = streamFile("window_road.ts", 700);
     // Late enough for the start-up's own tuning of frequency preset 1 and for the lock below,
