@@ -107,7 +107,8 @@ void addState(const QObject& o, QJsonObject& out, QJsonObject& colours) {
         out["caption"] = v->caption();
         const QSize frame = v->frameSize();
         out["value"] = QJsonObject{{"picture", v->hasPicture()}, {"frame_width", frame.width()},
-                                   {"frame_height", frame.height()}};
+                                   {"frame_height", frame.height()},
+                                   {"frames_painted", static_cast<qint64>(v->framesPainted())}};
     } else if (auto* ab = qobject_cast<const QAbstractButton*>(&o)) {
         out["caption"] = ab->text();
         if (ab->isCheckable())

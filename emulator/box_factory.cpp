@@ -7,6 +7,8 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 namespace emu {
 
@@ -56,7 +58,44 @@ std::unique_ptr<EmulatedBox> assemble(const BoxDescription& description, std::un
     return box;
 }
 
+// A stream named by a relative path that is not beside the description: the one of that name
+// beside the program, where the build puts the scene's streams.
+void findStreamsBesideProgram(BoxDescription& description, const std::string& descriptionDir) {
+    namespace fs = std::filesystem;
+    const std::string prefix = descriptionDir + "/";
+    for (Carrier& c : description.carriers) {
+        std::error_code ec;
+        if (c.tsFile.rfind(prefix, 0) != 0 || fs::exists(c.tsFile, ec))
+            continue;
+        const std::string besideProgram = programDirectory() + "/" + c.tsFile.substr(prefix.size());
+        if (fs::exists(besideProgram, ec))
+            c.tsFile = besideProgram;
+    }
+}
+
+std::unique_ptr<EmulatedBox> builtInBox(std::string& error) {
+    BoxDescription description;
+    const std::string dir = programDirectory();
+    if (!parseBoxDescription(std::string(builtInSceneDescription()), description, error, dir))
+        return nullptr;
+    for (Carrier& c : description.carriers) {
+        std::error_code ec;
+        if (c.tsFile.empty() || std::filesystem::exists(c.tsFile, ec))
+            continue;
+        std::fprintf(stderr, "emulated box: %s is missing (tools/make-scene.sh makes it): carrier %d carries no stream\n",
+                     c.tsFile.c_str(), static_cast<int>(&c - description.carriers.data()) + 1);
+        c.tsFile.clear();
+    }
+    return makeEmulatedBox(description);
+}
+
 }  // namespace
+
+std::string programDirectory() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
 
 std::unique_ptr<EmulatedBox> makeEmulatedBox(const BoxDescription& description) {
     std::string error;
@@ -65,10 +104,12 @@ std::unique_ptr<EmulatedBox> makeEmulatedBox(const BoxDescription& description) 
 
 std::unique_ptr<EmulatedBox> makeEmulatedBoxFromSetting(const std::string& setting, std::string& error) {
     if (setting == "emulated")
-        return makeEmulatedBox(defaultBox());
+        return builtInBox(error);
     BoxDescription description;
     if (!loadBoxDescription(setting, description, error))
         return nullptr;
+    const size_t slash = setting.rfind('/');
+    findStreamsBesideProgram(description, slash == std::string::npos ? std::string(".") : setting.substr(0, slash));
     std::unique_ptr<TsFileSource> source;
     if (!description.tsFile.empty()) {
         source = streamOf(description, error);

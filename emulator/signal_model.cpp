@@ -399,9 +399,12 @@ std::optional<uint8_t> SignalModel::read(uint16_t reg, uint64_t nowUs) const {
     const int path = pathOf(reg);
     if (!carriers_.empty() && demod_ && (reg == r::LDPCERR1 || reg == r::LDPCERR0))
         return ldpcErrorRegister(reg, nowUs);
-    if (carriers_.empty() || path < 0 || paths_[path].heard < 0 || !demod_)
-        return std::nullopt;  // no carriers described: the registers read as stored
-    return statusRegister(path, static_cast<uint16_t>(reg + (path == 1 ? PathOffset : 0)), nowUs);
+    if (path < 0 || paths_[path].heard < 0 || !demod_)
+        return std::nullopt;
+    const uint16_t at = static_cast<uint16_t>(reg + (path == 1 ? PathOffset : 0));
+    if (carriers_.empty())  // no carriers described: noise, the other registers read as stored
+        return noiseOnlyRegister(path, at);
+    return statusRegister(path, at, nowUs);
 }
 
 std::optional<uint8_t> SignalModel::statusRegister(int path, uint16_t at, uint64_t nowUs) const {
@@ -498,7 +501,7 @@ std::optional<uint8_t> SignalModel::measurementRegister(int path, uint16_t at, c
     }
     if (!locked) {
         if (at != r::ISYMB && at != r::QSYMB)
-            return std::nullopt;
+            return noiseOnlyRegister(path, at);
         // Without a carrier the symbols are noise about the centre.
         if (at == r::ISYMB) {
             std::lock_guard lock(mutex_);
@@ -511,24 +514,65 @@ std::optional<uint8_t> SignalModel::measurementRegister(int path, uint16_t at, c
     if (const auto quality = qualityRegister(path, at, *locked, cnDb, nowUs))
         return quality;
     const uint8_t ref = reg(path, r::AGC2REF);
-    const bool stv0910 = chip_ == DemodChip::Stv0910;
     const int cnX10 = static_cast<int>(std::lround(cnDb * 10));
+    // At AGC2 reference 87 the STV0903 and STV0913 read the APSK MODCODs 1.2 times high and
+    // rates below 1 MS/s 1.07 times high; the receiver takes that off again.
+    double s2Factor = 1.0;
+    if (chip_ != DemodChip::Stv0910 && ref == 87)
+        s2Factor = locked->modcod > 17 ? 1.2 : locked->symbolRate < 1'000'000 ? 1.07 : 1.0;
+    return noiseRegister(path, at, cnX10, s2Factor);
+}
+
+std::optional<uint8_t> SignalModel::noiseRegister(int path, uint16_t at, int cnX10, double s2Factor) const {
+    const uint8_t ref = reg(path, r::AGC2REF);
+    const bool stv0910 = chip_ == DemodChip::Stv0910;
+    const auto pairByte = [at](uint16_t high, uint16_t value) {
+        return std::optional<uint8_t>(static_cast<uint8_t>(at == high ? value >> 8 : value));
+    };
     if (at == (stv0910 ? r::NNOSDATAT1 : r::NOSDATAT1) || at == (stv0910 ? r::NNOSDATAT0 : r::NOSDATAT0)) {
         const uint16_t noise = stv0910 ? noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbsCnStv0910(m, ref)); }, cnX10)
                                        : noiseFor([&](uint16_t m) { return hw::dvbsCn(m, ref); }, cnX10);
         return pairByte(stv0910 ? r::NNOSDATAT1 : r::NOSDATAT1, noise);
     }
     if (at == r::NNOSPLHT1 || at == r::NNOSPLHT0) {
-        // At AGC2 reference 87 the STV0903 and STV0913 read the APSK MODCODs 1.2 times high and
-        // rates below 1 MS/s 1.07 times high; the receiver takes that off again.
-        int shown = cnX10;
-        if (!stv0910 && ref == 87)
-            shown = static_cast<int>(std::lround(cnX10 * (locked->modcod > 17 ? 1.2 : locked->symbolRate < 1'000'000 ? 1.07 : 1.0)));
+        const int shown = static_cast<int>(std::lround(cnX10 * s2Factor));
         const uint16_t noise = stv0910 ? noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbs2CnStv0910(m, ref)); }, shown)
                                        : noiseFor([&](uint16_t m) { return std::optional<int>(hw::dvbs2Cn(m, ref)); }, shown);
         return pairByte(r::NNOSPLHT1, noise);
     }
     return std::nullopt;
+}
+
+std::optional<uint8_t> SignalModel::noiseOnlyRegister(int path, uint16_t at) const {
+    if (at == r::AGC2I1 || at == r::AGC2I0) {
+        // The AGC2 at the gain that brings the noise floor in the band searched up to its reference.
+        const uint32_t mclk = masterClockHz();
+        const uint64_t rate = uint64_t((reg(path, r::SFRINIT1) & 0x7F) << 8 | reg(path, r::SFRINIT0)) * mclk / 65536;
+        return agc2Register(path, at, rate, NoiseFloorDbm);
+    }
+    return noiseRegister(path, at, NoiseOnlyCnX10, 1.0);
+}
+
+std::optional<uint8_t> SignalModel::agc2Register(int path, uint16_t at, uint64_t symbolRate, double levelDbm) const {
+    // The AGC2 gain makes up what the AGC1 table's last row leaves: gain 0 above it.
+    const uint8_t ref = reg(path, r::AGC2REF);
+    const auto table = hw::rfLevelTable(static_cast<uint8_t>(board_));
+    const double clockRatio = chip_ == DemodChip::Stv0910 ? masterClockHz() / 135e6 : masterClockHz() / 120e6;
+    const uint32_t rateKs = static_cast<uint32_t>(symbolRate / 1000);
+    auto gainOf = [&](uint16_t a) { return hw::agc2Gain(static_cast<uint8_t>(board_), rateKs, ref, clockRatio, a); };
+    const auto atZero = gainOf(0);
+    if (table.empty() || !atZero)
+        return std::nullopt;
+    const int wanted = std::min(0, table.back().level - tableLevelFor(board_, levelDbm));
+    uint32_t lo = atZero->lower, hi = 0xFFFF;
+    while (lo < hi && wanted < 0) {  // the smallest value whose gain reaches the wanted one
+        const uint32_t mid = (lo + hi) / 2;
+        if (gainOf(static_cast<uint16_t>(mid))->gain <= wanted)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return static_cast<uint8_t>(at == r::AGC2I1 ? lo >> 8 : lo);
 }
 
 std::optional<uint8_t> SignalModel::qualityRegister(int path, uint16_t at, const Carrier& c, double cnDb,
@@ -573,26 +617,8 @@ std::optional<uint8_t> SignalModel::qualityRegister(int path, uint16_t at, const
         const int v = static_cast<int>(std::lround(500 * std::pow(10.0, -std::max(0.0, cnDb) / 20)));
         return static_cast<uint8_t>(at == r::NOSDATA1 ? v >> 2 : v & 3);
     }
-    if (at == r::AGC2I1 || at == r::AGC2I0) {
-        // The AGC2 gain makes up what the AGC1 table's last row leaves: gain 0 above it.
-        const auto table = hw::rfLevelTable(static_cast<uint8_t>(board_));
-        const double clockRatio = chip_ == DemodChip::Stv0910 ? masterClockHz() / 135e6 : masterClockHz() / 120e6;
-        const uint32_t rateKs = static_cast<uint32_t>(c.symbolRate / 1000);
-        auto gainOf = [&](uint16_t a) { return hw::agc2Gain(static_cast<uint8_t>(board_), rateKs, ref, clockRatio, a); };
-        const auto atZero = gainOf(0);
-        if (table.empty() || !atZero)
-            return std::nullopt;
-        const int wanted = std::min(0, table.back().level - tableLevelFor(board_, c.levelDbm));
-        uint32_t lo = atZero->lower, hi = 0xFFFF;
-        while (lo < hi && wanted < 0) {  // the smallest value whose gain reaches the wanted one
-            const uint32_t mid = (lo + hi) / 2;
-            if (gainOf(static_cast<uint16_t>(mid))->gain <= wanted)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return static_cast<uint8_t>(at == r::AGC2I1 ? lo >> 8 : lo);
-    }
+    if (at == r::AGC2I1 || at == r::AGC2I0)
+        return agc2Register(path, at, c.symbolRate, c.levelDbm);
     return std::nullopt;
 }
 

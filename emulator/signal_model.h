@@ -17,7 +17,8 @@
 // The AGC1 integrator reads the power of the carriers in the tuner's band (the AGC2 integrator
 // the rest below the AGC1 table's last row), and the noise registers the locked carrier's C/N,
 // both as the receiver's tables for the board and chip turn them back into dBm and dB (to their
-// table steps). While a carrier is locked the symbol registers (ISYMB, QSYMB) give its
+// table steps). A path without a lock hears noise alone: the noise registers read a C/N of 0 dB
+// and the AGC2 the noise floor (NoiseFloorDbm) at the rate searched. While a carrier is locked the symbol registers (ISYMB, QSYMB) give its
 // constellation with noise of its C/N, one symbol per ISYMB read (noise about the centre
 // without one); the error registers (VERROR,
 // ERRCNT1x and ERRCNT2x since ERRCTRL1 was written, LDPCERR since it was cleared, at most a
@@ -40,6 +41,11 @@
 
 namespace emu {
 
+// A demodulator without a carrier hears the noise floor of its input: the C/N it estimates
+// and the level of that noise.
+constexpr int NoiseOnlyCnX10 = 0;
+constexpr double NoiseFloorDbm = -95;
+
 class SignalModel {
 public:
     SignalModel(DemodChip chip, int boardType, uint32_t quartzHz, std::vector<Carrier> carriers,
@@ -51,7 +57,8 @@ public:
     void attach(const RegisterDevice16* demod) { demod_ = demod; }
     void connect(int path, const TunerModel* tuner, int unit = 0);
 
-    // From the demodulator and the tuners. Without carriers the registers read as stored.
+    // From the demodulator and the tuners. Without carriers the registers read as stored, but
+    // for the C/N and AGC2 registers, which read as noise alone.
     void written(uint16_t reg, uint8_t value, uint64_t nowUs);
     std::optional<uint8_t> read(uint16_t reg, uint64_t nowUs) const;
     void tunerChanged(uint64_t nowUs);
@@ -126,6 +133,13 @@ private:
     // The registers of a locked carrier's quality: symbols, errors, powers, taps, AGC2.
     std::optional<uint8_t> qualityRegister(int path, uint16_t path1Address, const Carrier& c, double cnDb,
                                            uint64_t nowUs) const;
+    // The C/N registers of both standards at `cnX10` (0.1 dB); the DVB-S2 one reads `s2Factor`
+    // times high, as the STV0903 and STV0913 do at AGC2 reference 87.
+    std::optional<uint8_t> noiseRegister(int path, uint16_t path1Address, int cnX10, double s2Factor) const;
+    // What a path without a carrier reads: the C/N registers noise alone, the AGC2 the noise floor.
+    std::optional<uint8_t> noiseOnlyRegister(int path, uint16_t path1Address) const;
+    // AGC2I1/AGC2I0 at a signal's rate and level.
+    std::optional<uint8_t> agc2Register(int path, uint16_t path1Address, uint64_t symbolRate, double levelDbm) const;
     // ISYMB or QSYMB of the path's last symbol, at the scale of its AGC2 reference.
     uint8_t symbolRegister(int path, uint16_t at) const;
     // LDPCERR1/LDPCERR0 (registers of the whole chip) of the path whose DVB-S2 carrier is locked.

@@ -1,14 +1,22 @@
 // The program itself, started as an operator starts it: a box it cannot use ends it at once
-// with status 1 and a message that says why.
+// with status 1 and a message that says why; on the built-in box it locks the scene's first
+// carrier, lists its programs and plays the first.
 
+#include "emulator/box_description.h"
+#include "emulator/box_factory.h"
 #include "emulator/box_files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -91,4 +99,76 @@ TEST(Program, QuitEndsSoonOnABridgeThatStopsAnsweringAfterStartUp) {
     // The timers' passes fail at once between the bridge's time-outs, so Quit gets its turn.
     EXPECT_EQ(run.status, 0) << run.output.toStdString();
     EXPECT_LT(wall.elapsed(), 20'000);
+}
+
+// The scene's first carrier lies where the sample settings tune at start-up.
+TEST(BuiltInBox, ItsFirstCarrierIsWhereTheSampleSettingsTune) {
+    emu::BoxDescription scene;
+    std::string error;
+    ASSERT_TRUE(emu::parseBoxDescription(std::string(emu::builtInSceneDescription()), scene, error)) << error;
+    ASSERT_FALSE(scene.carriers.empty());
+    const std::filesystem::path source = std::filesystem::path(boxFilePath("scene.box")).parent_path().parent_path().parent_path();
+    QSettings sample(QString::fromStdString((source / "app" / "settings" / "VarkendaleConfig.ini").string()), QSettings::IniFormat);
+    const qint64 frequency = sample.value("FreqPresetButtons/Freq1Value").toString().toLongLong();
+    const qint64 offset = sample.value("FreqPresetButtons/Freq1Offset").toString().toLongLong();
+    EXPECT_EQ(scene.carriers[0].frequencyKHz, frequency - offset);
+    EXPECT_EQ(scene.carriers[0].symbolRate, sample.value("SRPresetButtons/SR1Value").toString().toULongLong() * 1000);
+    EXPECT_FALSE(scene.carriers[0].tsFile.empty());
+}
+
+// Started with the built-in box and the sample settings beside it, the program shows within
+// 15 s the definitive lock, the first program's name on its button, the picture painted
+// frame after frame and the C/N of the scene's carrier.
+TEST(BuiltInBox, TheProgramLocksListsAndPlaysWithinFifteenSeconds) {
+    emu::BoxDescription scene;
+    std::string error;
+    ASSERT_TRUE(emu::parseBoxDescription(std::string(emu::builtInSceneDescription()), scene, error)) << error;
+    QTemporaryDir dir;
+    const QString dumpPath = dir.filePath("ui.json");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VARKENDALE_BOX", "emulated");
+    env.insert("VARKENDALE_UI_DUMP", dumpPath);
+    env.insert("VARKENDALE_QUIT_AFTER", "15");
+    env.insert("VARKENDALE_AUDIO_SINK", "fakesink");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setWorkingDirectory(dir.path());
+    program.start(VK_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted());
+
+    const auto controlsOf = [](const QJsonDocument& dump) { return dump.object()["controls"].toObject(); };
+    const auto lit = [](const QJsonObject& controls, const char* led) {
+        return controls[led].toObject()["value"].toObject()["lit"].toBool();
+    };
+    // The first dump that shows it all, and the frames painted then.
+    QJsonObject seen;
+    qint64 firstPainted = -1;
+    bool painting = false;
+    while (!painting && program.state() != QProcess::NotRunning) {
+        program.waitForFinished(250);
+        QFile file(dumpPath);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject controls = controlsOf(QJsonDocument::fromJson(file.readAll()));
+        const bool locked = lit(controls, "LedCar_lock") && lit(controls, "LedLockDefinitif") &&
+                            lit(controls, "LedViterbiOuLDPC");
+        const QString name = controls["program1Btn"].toObject()["caption"].toString().trimmed();
+        const QJsonObject video = controls["pnlVideo"].toObject()["value"].toObject();
+        if (!locked || name.isEmpty() || !video["picture"].toBool())
+            continue;
+        const qint64 painted = video["frames_painted"].toInteger();
+        if (firstPainted < 0)
+            firstPainted = painted;
+        painting = painted >= firstPainted + 10;
+        seen = controls;
+    }
+    EXPECT_TRUE(painting) << "frames painted from " << firstPainted;
+    EXPECT_TRUE(seen["program1Btn"].toObject()["caption"].toString().startsWith("Quay"));
+    const QString cn = seen["StNoise"].toObject()["text"].toString();
+    ASSERT_TRUE(cn.endsWith("dB")) << cn.toStdString();
+    EXPECT_NEAR(cn.chopped(2).toDouble(), scene.carriers[0].cnDb, 0.2) << cn.toStdString();
+    program.waitForFinished(30'000);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
 }

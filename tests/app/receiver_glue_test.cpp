@@ -19,6 +19,7 @@
 #include "controls/flat_check_box.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
+#include "emulator/box_factory.h"
 #include "emulator/box_files.h"
 #include "emulator/i2c_device.h"
 #include "emulator/signal_fixture.h"
@@ -261,6 +262,51 @@ TEST_F(WindowRoad, TheSettingsAndTheFirstShowLockADvbSCarrierOfPresetOne) {
         ASSERT_GT(passUntil([&] { return locked(); }), 0) << text("DemodStateTxt").toStdString();
         EXPECT_EQ(text("DemodStateTxt"), "DVB-S");
         EXPECT_EQ(text("SRtrouveTxt"), QString::fromLatin1(c.rate) + QStringLiteral(" kS/s"));
+    }
+}
+
+// The built-in box's other carriers lock where tools/run.sh sends the newcomer: the frequency
+// and rate typed (or the presets), in the DVB mode it names.
+TEST_F(WindowRoad, TheBuiltInSceneLocksEachCarrierWhereTheHintSends) {
+    const struct {
+        uint32_t kHz;
+        const char* rate;
+        int dvbMode;  // DVBmodeRg: 0 DVB-S, 1 DVB-S2
+        const char* standard;
+    } cases[] = {{1'280'000, "00333", 1, "DVB-S2"},
+                 {1'337'000, "04000", 0, "DVB-S"},
+                 {1'300'000, "02000", 1, "DVB-S2"},
+                 {1'320'000, "01000", 1, "DVB-S2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kHz);
+        close();
+        installed.emplace(testsupport::describedBox(std::string(emu::builtInSceneDescription())));
+        window.emplace();
+        ASSERT_TRUE(window->FormCreate({}));
+        window->FormShow();
+        setItem("DVBmodeRg", c.dvbMode);
+        tuneTo(c.kHz, c.rate);
+        ASSERT_GT(passUntil([&] { return locked(); }, 60), 0) << text("DemodStateTxt").toStdString();
+        EXPECT_EQ(text("DemodStateTxt"), c.standard);
+        EXPECT_EQ(text("SRtrouveTxt"), QString::number(QString::fromLatin1(c.rate).toInt()) + QStringLiteral(" kS/s"));
+    }
+}
+
+// A demodulator that hears no carrier (none on the box, or none where it is tuned) shows what
+// a chip listening to noise shows: no lock, a C/N of 0 dB at the foot of its meter, the level of
+// the noise floor.
+TEST_F(WindowRoad, WithoutACarrierTheDisplaysShowNoise) {
+    const std::string elsewhere = "carrier = 1400000, 250, DVB-S, 1/2, 10, -50\n";
+    for (const std::string& lines : {std::string(), elsewhere}) {
+        SCOPED_TRACE(lines);
+        openLikeTheProgram("board5.box", lines, "");
+        for (int n = 0; n < 20; ++n)
+            pass();
+        EXPECT_FALSE(lit("LedCar_lock"));
+        EXPECT_FALSE(lit("LedLockDefinitif"));
+        EXPECT_EQ(text("StNoise"), "0.0dB");
+        EXPECT_EQ(control("MeterNoise")["value"].toObject()["position"].toInt(), 0);
+        EXPECT_LE(text("StNiveaudBm").chopped(3).toInt(), -90) << text("StNiveaudBm").toStdString();
     }
 }
 

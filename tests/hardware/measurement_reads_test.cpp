@@ -10,9 +10,10 @@ using namespace hw;
 
 namespace {
 
+// The chip answers `value` there, whatever it hears (the noise registers hear noise).
 void setWord(emu::DemodulatorModel& d, uint16_t high, uint16_t value) {
-    d.setReg(high, static_cast<uint8_t>(value >> 8));
-    d.setReg(static_cast<uint16_t>(high + 1), static_cast<uint8_t>(value & 0xFF));
+    d.setStuck(high, static_cast<uint8_t>(value >> 8));
+    d.setStuck(static_cast<uint16_t>(high + 1), static_cast<uint8_t>(value & 0xFF));
 }
 
 }  // namespace

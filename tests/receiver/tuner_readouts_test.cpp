@@ -1,6 +1,7 @@
 // The tuner's frequency read-back, the tuner register texts, and the LNA read-outs on the boards that carry each tuner, and the register dump files.
 
 #include "bringup_fixture.h"
+#include "hardware/register_io.h"
 #include "hardware/register_maps.h"
 #include "receiver/register_dump.h"
 #include "receiver/lna_readouts.h"
@@ -131,9 +132,12 @@ TEST_F(TunerReadoutsTest, RegisterDumpFiles) {
         const auto map = hw::RegisterMapForBoard(chips().BoardType);
         QList<QByteArray> lines = fileLines(dir.filePath(c.demodFile));
         ASSERT_EQ(lines.size(), qsizetype(map.size()) + 1);
-        for (size_t k = 0; k < map.size(); ++k)
-            ASSERT_EQ(lines[qsizetype(k)], demodDumpLine(int(k) + 1, map[k].Address, demodModel().reg(map[k].Address),
-                                                         map[k].Name));
+        // Each line holds what the chip answers (its noise registers hear the noise floor).
+        for (size_t k = 0; k < map.size(); ++k) {
+            uint8_t value = 0;
+            ASSERT_TRUE(hw::ReadDemodRegister(link(), chips().DemodAddress, map[k].Address, value));
+            ASSERT_EQ(lines[qsizetype(k)], demodDumpLine(int(k) + 1, map[k].Address, value, map[k].Name));
+        }
         EXPECT_TRUE(lines.last().isEmpty());
         lines = fileLines(dir.filePath(c.tunerFile));
         ASSERT_EQ(lines.size(), c.tunerLines + 1);
