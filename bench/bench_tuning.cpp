@@ -51,6 +51,9 @@ struct Glue : receiver::ReceiverView, receiver::SearchControl, receiver::ReaderG
     bool suspended() const override { return suspended_; }
     void resume() override { suspended_ = false; }
     void suspend() override { suspended_ = true; }
+    // The reader answers at once.
+    bool awaitPaused(uint64_t) override { return true; }
+    bool awaitGoingOn(uint64_t) override { return true; }
     bool suspended_ = true;
 };
 

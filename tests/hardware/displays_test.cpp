@@ -204,14 +204,15 @@ TEST_F(DisplaysTest, DigoleInitialisationsAndText) {
 }
 
 TEST_F(DisplaysTest, DigoleInitialisationGoesOnAfterARefusedByte) {
-    // The second byte of "DC1" is never acknowledged: the rest of that string is not sent,
-    // the later strings are, and the result is that of the last one.
+    // The second byte of "DC1" is never acknowledged: the string goes out in one batch, so each
+    // of the byte's 11 attempts carries the byte after it along; the string ends there, the
+    // later strings are sent, and the result is that of the last one.
     digoleDevice->refused = 'C';
     digoleDevice->refusals = 11;
     ASSERT_TRUE(DigoleInit(link(), digole));
     const Bytes stream = digoleDevice->stream();
-    ASSERT_GE(stream.size(), 3u);
-    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 3), bytesOf("DBL"));
+    ASSERT_GE(stream.size(), 14u);
+    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 14), bytesOf("D11111111111BL"));
     EXPECT_EQ(Bytes(stream.end() - 4, stream.end()), bytesOf("TP", {0, 0}));
 }
 
@@ -267,8 +268,9 @@ TEST_F(DisplaysTest, SilentDisplaysFailCleanly) {
     box->bus().setSilenced(0x4E, true);
     box->resetCounters();
     EXPECT_FALSE(OledInit(link(), oled));
-    // The first command failed: nothing more was tried.
-    EXPECT_LE(box->counters().writes, 13u);
+    // The first command failed: nothing more was tried than its attempts (each a round trip
+    // with the commands after it).
+    EXPECT_LE(box->counters().reads, 11u);
     EXPECT_FALSE(OledWriteText(link(), oled, 0, 3, "Freq", 1));
     for (auto init : {DigoleInit, DigoleInit22, DigoleInit26})
         EXPECT_FALSE(init(link(), digole));
