@@ -174,6 +174,7 @@ void printFullPass() {
             w.pass();
             const uint64_t took = clock.nowMicroseconds() - begin;
             const double passBits = bits.bits();
+            const uint64_t replies = box.counters().reads;
             // The C/N reading's own bits, which lie within its waits.
             const BusBits cn(box);
             uint16_t mean = 0;
@@ -182,7 +183,7 @@ void printFullPass() {
             const double readingBits = cn.bits();
             const double floorUs = (passBits - readingBits) * BusBitUs + double(CnWaitsUs);
             if (i >= 20) {
-                trips.add(double(box.counters().reads));
+                trips.add(double(replies));
                 modelled.add(took / 1000.0);
                 floor.add(floorUs / 1000.0);
                 ratio.add(took / floorUs);
