@@ -23,10 +23,10 @@
 #include "support/installed_box.h"
 #include "support/recording_notifier.h"
 #include "support/test_thread_clock.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -96,12 +96,7 @@ struct Window {
         window.reset();
     }
     void setItem(const char* group, int item) { window->control<app::RadioGroup>(group)->setItemIndex(item); }
-    void type(const char* edit, const QString& text) {
-        auto* e = window->control<QLineEdit>(edit);
-        e->setText(text);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(e, &enter);
-    }
+    void type(const char* edit, const QString& text) { testsupport::typeAndEnter(window->control<QLineEdit>(edit), text); }
     void typeRate() { type("mskSymbolRate", QStringLiteral("01500")); }
     void typeFrequency() {
         // The LNB offset of 9750 MHz below it, the sign "-" as the window starts.
@@ -117,6 +112,17 @@ struct Window {
     std::optional<TfrmMain> window;
     bool ok = false;
 };
+
+// In virtual time: the rate and the frequency typed, passes every 100 ms until the stream flows.
+void tuneUntilStreaming(Window& w, testsupport::TestThreadClock& clock) {
+    w.typeRate();
+    w.typeFrequency();
+    for (int i = 0; i < 60 && !(w.streaming() && w.bytes() > 20'000); ++i) {
+        w.pass();
+        clock.advance(100'000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+}
 
 struct Spread {
     std::vector<double> values;
@@ -158,13 +164,7 @@ void printFullPass() {
             std::printf("the window did not start\n");
             return;
         }
-        w.typeRate();
-        w.typeFrequency();
-        for (int i = 0; i < 60 && !(w.streaming() && w.bytes() > 20'000); ++i) {
-            w.pass();
-            clock.advance(100'000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
+        tuneUntilStreaming(w, clock);
         // Passes over seconds of C/N changes: each with the RF and MER lines it has to write.
         for (int i = 0; i < 30 + run * 3; ++i) {
             emu::EmulatedBox& box = *w.installed;
@@ -210,13 +210,7 @@ void printTypedToStream() {
         testsupport::TestThreadClock clock;
         platform::ScopedClock useClock(clock);
         Window w("");
-        w.typeRate();
-        w.typeFrequency();
-        for (int i = 0; i < 60 && !(w.streaming() && w.bytes() > 20'000); ++i) {
-            w.pass();
-            clock.advance(100'000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
+        tuneUntilStreaming(w, clock);
         for (int i = 0; i < 5 + run; ++i) {
             w.pass();
             clock.advance(100'000);

@@ -31,6 +31,7 @@
 #include "stream/video_panel.h"
 #include "support/i2c_trace.h"
 #include "support/test_thread_clock.h"
+#include "support/typing.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -107,12 +108,7 @@ protected:
     app::ReceiverGlue& glue() { return *window->receiverGlue; }
     void setItem(const char* group, int item) { window->control<app::RadioGroup>(group)->setItemIndex(item); }
     // Types into an edit and presses Enter.
-    void type(const char* edit, const QString& text) {
-        auto* e = window->control<QLineEdit>(edit);
-        e->setText(text);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(e, &enter);
-    }
+    void type(const char* edit, const QString& text) { testsupport::typeAndEnter(window->control<QLineEdit>(edit), text); }
     // Downlink frequency with the LNB offset below it, then the symbol rate.
     void tuneTo(uint32_t tunerKhz, const char* rateKs) {
         auto* sign = window->control<ctl::TzGradBtn>("OffsetSignBtn");
