@@ -111,8 +111,8 @@ constexpr size_t MaxReplyBytes = 2048;
 // holds and one reply for up to MaxReplyBytes of acknowledge and data bytes. A transaction
 // that failed is repeated, with those after it, until its attempts are spent; the batch then
 // ends there (false), or goes on after it (and after the transactions it skips) when its item
-// says so. `done` gets each
-// transaction acknowledged in full, with its received byte (null when it reads none).
+// says so. `done` gets each transaction acknowledged in full, with its received byte (null when
+// it reads none).
 template <typename Describe, typename Build, typename Done>
 bool transferBatch(FtdiLink& link, size_t count, Describe describe, Build build, Done done) {
     std::lock_guard lock(link.I2cLock);
