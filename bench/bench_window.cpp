@@ -190,7 +190,9 @@ void printFullPass() {
                 cnBits.add(readingBits * BusBitUs / 1000.0);
             }
             clock.advance(took < 100'000 ? 100'000 - took : 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            // Real time for the reader to take the pass's bytes: a pass that finds none restarts
+            // the picture with its 100 ms wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     std::printf("the program's pass (board 5, DVB-S2 1500 kS/s locked and streaming, OLED and Digole on, C/N changing "
