@@ -601,4 +601,14 @@ void ReceiverGlue::suspend() {
         reader->Suspend();
 }
 
+bool ReceiverGlue::awaitPaused(uint64_t boundUs) {
+    stream::TGetTSThread* reader = stream::TsReader();
+    return !reader || reader->WaitPaused(boundUs);
+}
+
+bool ReceiverGlue::awaitGoingOn(uint64_t boundUs) {
+    stream::TGetTSThread* reader = stream::TsReader();
+    return !reader || reader->WaitGoingOn(boundUs);
+}
+
 }  // namespace app

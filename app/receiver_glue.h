@@ -133,6 +133,8 @@ public:
     bool suspended() const override;
     void resume() override;
     void suspend() override;
+    bool awaitPaused(uint64_t boundUs) override;
+    bool awaitGoingOn(uint64_t boundUs) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -67,23 +67,25 @@ struct Rig {
     Display display;
 };
 
-void printRow(Display d, const char* what, const Outcome& o) {
-    std::printf("%-7s %-28s %12llu %10llu %16d %14.2f %14.2f\n", name(d), what, (unsigned long long)o.usb.writes,
-                (unsigned long long)o.usb.bytesOut, o.busTransactions, o.modelledUs / 1000.0, o.usb.busNs / 1e6);
+void printRow(Display d, const char* what, const Outcome& o, bool goal) {
+    const double floorMs = o.usb.busNs / 1e6;
+    std::printf("%-7s %-28s %12llu %10llu %10llu %16d %14.2f %14.2f %7.3f%s\n", name(d), what, (unsigned long long)o.usb.reads,
+                (unsigned long long)o.usb.writes, (unsigned long long)o.usb.bytesOut, o.busTransactions, o.modelledUs / 1000.0,
+                floorMs, floorMs > 0 ? o.modelledUs / 1000.0 / floorMs : 0.0, goal ? "  (goal <= 1.2)" : "");
 }
 
 void printDisplays() {
-    std::printf("%-7s %-28s %12s %10s %16s %14s %14s\n", "display", "pass", "round trips", "bytes out",
-                "I2C transactions", "modelled (ms)", "bus floor (ms)");
+    std::printf("%-7s %-28s %12s %10s %10s %16s %14s %14s %7s\n", "display", "pass", "round trips", "USB writes", "bytes out",
+                "I2C transactions", "modelled (ms)", "bus floor (ms)", "ratio");
     for (Display d : {Display::Oled, Display::Digole}) {
         Rig rig(d);
-        printRow(d, "texts unchanged", rig.measure([&] { rig.pass(-50, "8.0dB"); }));
-        printRow(d, "RF level and MER changed", rig.measure([&] { rig.pass(-51, "7.9dB"); }));
-        printRow(d, "retune: socket, freq, SR", rig.measure([&] { rig.retune(true, "01255000", "27500"); }));
+        printRow(d, "texts unchanged", rig.measure([&] { rig.pass(-50, "8.0dB"); }), false);
+        printRow(d, "RF level and MER changed", rig.measure([&] { rig.pass(-51, "7.9dB"); }), true);
+        printRow(d, "retune: socket, freq, SR", rig.measure([&] { rig.retune(true, "01255000", "27500"); }), true);
     }
-    std::printf("modelled: %llu us per USB transfer plus the drivers' waits, in virtual time; bus floor: the\n"
-                "transactions' bits at 200 kHz. Round trips: USB writes (each display byte is one write and\n"
-                "one acknowledge read)\n\n",
+    std::printf("modelled: %llu us per USB transfer plus the drivers' waits, in virtual time (the same on every run);\n"
+                "bus floor: the transactions' bits at 200 kHz. Round trips: the replies waited for (a line's bytes\n"
+                "share USB writes and one reply)\n\n",
                 (unsigned long long)TransferUs);
 }
 

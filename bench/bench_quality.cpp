@@ -1,7 +1,8 @@
 // The quality displays on the emulated box (board 5, a locked DVB-S2 8PSK carrier): the 10 ms
 // constellation tick and a measurement pass with every display, each as USB round trips, I2C
 // transactions and modelled time (125 us per USB transfer, the bus at the master's clock, the
-// waits) beside the physical floor (the bits on the bus at 200 kHz plus the fixed waits); then
+// waits) beside the physical floor (the bits on the bus at 200 kHz once each plus the fixed
+// waits, the bits that run within a wait counted as the wait: the C/N reading's); then
 // the CPU time of drawing one constellation and one trace. With VARKENDALE_SHOTS naming a
 // folder, a picture of the constellation of each modulation is written there.
 
@@ -10,6 +11,7 @@
 #include "hardware/chip_state.h"
 #include "hardware/demod_accessors.h"
 #include "hardware/i2c_master.h"
+#include "hardware/measurement_reads.h"
 #include "platform/clock.h"
 #include "receiver/constellation.h"
 #include "receiver/measurement_pass.h"
@@ -94,10 +96,12 @@ struct Rig {
 struct Cost {
     uint64_t writes = 0, reads = 0, transactions = 0, modelledUs = 0, busUs = 0;
     double floorUs = 0;
+    double bits = 0;
 };
 
-// `fixedWaitsUs`: the waits the work must make whatever the bus does.
-Cost measure(Rig& rig, const std::function<void()>& work, uint64_t fixedWaitsUs = 0) {
+// `fixedWaitsUs`: the waits the work must make whatever the bus does; `bitsWithinWaits`: the bus
+// bits that run inside them, which the floor counts as the wait.
+Cost measure(Rig& rig, const std::function<void()>& work, uint64_t fixedWaitsUs = 0, double bitsWithinWaits = 0) {
     rig.box->resetCounters();
     auto& bus = rig.box->bus();
     const int stops = bus.stopCount(), starts = bus.startCount();
@@ -112,8 +116,16 @@ Cost measure(Rig& rig, const std::function<void()>& work, uint64_t fixedWaitsUs 
     c.modelledUs = rig.clock.nowMicroseconds() - begin;
     c.busUs = usb.busNs / 1000;
     const double bits = double(bus.clockPulses() - pulses) + (bus.startCount() - starts) + (bus.stopCount() - stops);
-    c.floorUs = bits * BusBitUs + double(fixedWaitsUs);
+    c.bits = bits;
+    c.floorUs = (bits - bitsWithinWaits) * BusBitUs + double(fixedWaitsUs);
     return c;
+}
+
+// The bus bits of one C/N reading of the carrier, which run inside its waits.
+double cnReadingBits(Rig& rig) {
+    uint16_t mean = 0;
+    int cn = 0;
+    return measure(rig, [&] { hw::ReadDvbs2CarrierToNoiseSTV0910(rig.chips, mean, cn); }).bits;
 }
 
 void printCost(const char* what, const Cost& c) {
@@ -125,11 +137,11 @@ void printCost(const char* what, const Cost& c) {
 // Each display of the pass measured on its own.
 struct Measured : receiver::QualityDisplays {
     Measured(Rig& r) : rig(r) {}
-    void run(const char* name, const std::function<void()>& f, uint64_t fixedWaitsUs = 0) {
-        const Cost c = measure(rig, f, fixedWaitsUs);
+    void run(const char* name, const std::function<void()>& f, uint64_t fixedWaitsUs = 0, double bitsWithinWaits = 0) {
+        const Cost c = measure(rig, f, fixedWaitsUs, bitsWithinWaits);
         auto& total = costs[name];
         total.writes += c.writes, total.reads += c.reads, total.transactions += c.transactions;
-        total.modelledUs += c.modelledUs, total.floorUs += c.floorUs;
+        total.modelledUs += c.modelledUs, total.floorUs += c.floorUs, total.bits += c.bits;
     }
     void holdConstellation() override { rig.panel.holdConstellation(); }
     void releaseConstellation() override { rig.panel.releaseConstellation(); }
@@ -140,7 +152,9 @@ struct Measured : receiver::QualityDisplays {
         run("AfficheSymbolrateDeviationAndCarrierWidth", [&] { rig.panel.AfficheSymbolrateDeviationAndCarrierWidth(); });
     }
     void AfficheTimingLock() override { run("AfficheTimingLock", [&] { rig.panel.AfficheTimingLock(); }); }
-    void AfficheMER() override { run("AfficheMER", [&] { rig.panel.AfficheMER(); }, CnWaitsUs); }
+    void AfficheMER() override {
+        run("AfficheMER", [&] { rig.panel.AfficheMER(); }, CnWaitsUs, cnReadingBits(rig));
+    }
     void AfficheNoise() override { run("AfficheNoise", [&] { rig.panel.AfficheNoise(); }); }
     void AfficheVber() override { run("AfficheVber", [&] { rig.panel.AfficheVber(); }); }
     void AfficheErreurs() override { run("AfficheErreurs", [&] { rig.panel.AfficheErreurs(); }); }
@@ -163,13 +177,14 @@ void printFigures() {
     std::printf("%-44s %6s %6s %6s %10s %10s %7s\n", "", "trips", "writes", "I2C tr", "modelled", "floor", "ratio");
     std::printf("(round trips: the replies waited for; writes: USB writes; I2C transactions; times in ms)\n");
     printCost("constellation tick (32 symbol reads)", measure(rig, [&] { rig.panel.constellationTick(); }));
+    const double withinWaits = cnReadingBits(rig);
     printCost("measurement pass, every display", measure(
                                                       rig,
                                                       [&] {
                                                           rig.pass.tmrUpdateTimer();
                                                           rig.screen.runQueued();
                                                       },
-                                                      CnWaitsUs));
+                                                      CnWaitsUs, withinWaits));
     Measured measured(rig);
     receiver::MeasurementPass pass{rig.chips, rig.rx, rig.streamState, rig.passState, rig.lockState, rig.choices, rig.lockScreen,
                                    rig.search, measured, nullptr};
@@ -177,8 +192,9 @@ void printFigures() {
     for (const auto& [name, c] : measured.costs)
         printCost(("  " + name).c_str(), c);
     std::printf("modelled: %llu us per USB transfer, the I2C bus at the master's clock, and the waits; floor: the bus bits at "
-                "200 kHz and the fixed waits (the C/N reading's 21 ms, within which its own bus time lies)\n\n",
-                (unsigned long long)TransferUs);
+                "200 kHz once each and the fixed waits (the C/N reading's 21 ms, within which its own %.2f ms of bus bits lie)\n"
+                "the quality displays without the small displays: the program's whole pass is in bench_window\n\n",
+                (unsigned long long)TransferUs, withinWaits * BusBitUs / 1000.0);
 }
 
 // Pictures of the constellation of each modulation, drawn from the symbol registers.

@@ -7,8 +7,9 @@
 //    channel-B copying, the alignment, the capture, the recording and the UDP datagrams;
 //  - the same reader unthrottled (virtual time, everything on): how fast it could go, as a
 //    multiple of 8 MB/s;
-//  - the PSI parse of a full capture (9361 blocks) beside `ffprobe -show_programs` on the
-//    same bytes, and their ratio.
+//  - the PSI parse of a full capture (9361 blocks), in memory;
+//  - whole process against whole process: `varkendale-ts-scan` and `ffprobe -show_programs`
+//    on the same files (10 MB and 100 MB), wall time of several runs each, and their ratio.
 // Goals: the reader's own part at most 2 % of a core with capture only, at most 5 % with
 // everything on; unthrottled at least 50 times 8 MB/s. Wall-clock figures depend on what else
 // the machine runs; the CPU figures much less.
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -41,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -420,7 +423,7 @@ void ReaderCost(benchmark::State& state) {
                 cpuRate, cpuRate / highest, unthrottled.perMb(unthrottled.readerCpu), unthrottled.perMb(unthrottled.boxCpu));
 }
 
-void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
+void PsiParseOfAFullCaptureInMemory(benchmark::State& state) {
     using namespace stream;
     const auto file = fixture("many_programs.ts");
     if (file.size() < TsBlockSize) {
@@ -449,28 +452,70 @@ void PsiParseOfAFullCaptureAgainstFfprobe(benchmark::State& state) {
         AnalyseTS(st);
         const double parseSeconds = double(parse.nsecsElapsed()) / 1e9;
 
-        QElapsedTimer probe;
-        probe.start();
-        QProcess ffprobe;
-        ffprobe.start("ffprobe", {"-v", "error", "-show_programs", "-of", "json", path});
-        const bool ran = ffprobe.waitForFinished(60000) && ffprobe.exitCode() == 0;
-        const double probeSeconds = double(probe.nsecsElapsed()) / 1e9;
-
         state.SetIterationTime(parseSeconds);
         state.counters["programs"] = Psi().ProgramNumberCount();
         state.counters["parse_ms"] = parseSeconds * 1000;
-        state.counters["ffprobe_ms"] = ran ? probeSeconds * 1000 : 0;
-        state.counters["ffprobe_over_parse"] = ran ? probeSeconds / parseSeconds : 0;
     }
+}
+
+// Wall time of one run of a program (seconds); negative when it failed.
+double runSeconds(const QString& program, const QStringList& arguments) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
+                     process.exitCode() == 0;
+    return ran ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+}
+
+// Whole process against whole process on the same files: the scanner and ffprobe, each run
+// several times in turn.
+void printScanAgainstFfprobe() {
+    const auto file = fixture("many_programs.ts");
+    if (file.size() < stream::TsBlockSize) {
+        std::printf("PSI scan against ffprobe: fixtures missing (tools/make-fixtures.sh)\n\n");
+        return;
+    }
+    const QString scanner = QCoreApplication::applicationDirPath() + "/../tools/varkendale-ts-scan";
+    constexpr int Runs = 5;
+    std::printf("%-8s %-22s %-22s %8s   (wall ms: median [min..max] of %d runs)\n", "file", "varkendale-ts-scan",
+                "ffprobe -show_programs", "ratio", Runs);
+    QTemporaryDir dir;
+    for (const size_t megabytes : {size_t(10), size_t(100)}) {
+        const QString path = dir.filePath(QString("scan_%1MB.ts").arg(megabytes));
+        {
+            const size_t usable = file.size() / stream::TsPacketSize * stream::TsPacketSize;
+            std::ofstream out(path.toStdString(), std::ios::binary);
+            for (size_t written = 0; written < megabytes << 20; written += usable)
+                out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(usable));
+        }
+        std::vector<double> scan, probe;
+        for (int i = 0; i < Runs; ++i) {
+            scan.push_back(runSeconds(scanner, {path}) * 1000);
+            probe.push_back(runSeconds("ffprobe", {"-v", "error", "-show_programs", "-of", "json", path}) * 1000);
+        }
+        std::sort(scan.begin(), scan.end());
+        std::sort(probe.begin(), probe.end());
+        const auto figure = [](const std::vector<double>& v) {
+            return v.front() < 0 ? std::string("failed") : QString::asprintf("%.1f [%.1f..%.1f]", v[v.size() / 2], v.front(), v.back()).toStdString();
+        };
+        std::printf("%5zu MB %-22s %-22s %8.2f\n", megabytes, figure(scan).c_str(), figure(probe).c_str(),
+                    scan.front() > 0 && probe.front() > 0 ? scan[Runs / 2] / probe[Runs / 2] : 0.0);
+        QFile::remove(path);
+    }
+    std::printf("ratio: the scanner's median over ffprobe's (below 1: the scanner is faster)\n\n");
 }
 
 }  // namespace
 
 BENCHMARK(ReaderCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(PsiParseOfAFullCaptureAgainstFfprobe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PsiParseOfAFullCaptureInMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    printScanAgainstFfprobe();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

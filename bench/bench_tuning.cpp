@@ -1,7 +1,8 @@
 // The bus cost of the measurement pass and of tuning on the emulated box: per pass, USB round
 // trips, I2C transactions and modelled time beside the pass's physical floor (the I2C bit time
 // of its transactions at 200 kHz plus its fixed waits) and their ratio, for a steady DVB-S2
-// lock with stream on board 5, a steady DVB-S lock on board 1 and a search on board 5; then
+// lock with stream on board 5, a steady DVB-S lock on board 1 and a search on board 5, all
+// without the displays (the program's own pass with them is in bench_window); then
 // the modelled time from typing a frequency to the stream flowing. Then the CPU time of one
 // emulated steady pass.
 
@@ -51,6 +52,9 @@ struct Glue : receiver::ReceiverView, receiver::SearchControl, receiver::ReaderG
     bool suspended() const override { return suspended_; }
     void resume() override { suspended_ = false; }
     void suspend() override { suspended_ = true; }
+    // The reader answers at once.
+    bool awaitPaused(uint64_t) override { return true; }
+    bool awaitGoingOn(uint64_t) override { return true; }
     bool suspended_ = true;
 };
 
@@ -183,8 +187,8 @@ void printPasses() {
                     floorMs, floorMs > 0 ? p.modelledUs / 1000.0 / floorMs : 0.0,
                     s.locks && !rig.locked() ? "  NOT LOCKED" : "");
     }
-    std::printf("modelled: %llu us per USB transfer plus the I2C bus time at 200 kHz, in virtual time; the quality\n"
-                "displays are not in these passes\n\n",
+    std::printf("modelled: %llu us per USB transfer plus the I2C bus time at 200 kHz, in virtual time; these are\n"
+                "passes without the quality and small displays, which the program never runs (its pass: bench_window)\n\n",
                 (unsigned long long)TransferUs);
 }
 
@@ -215,8 +219,8 @@ void printTimeToStream() {
         std::printf("%-34s %32.1f %28.1f\n", s.name, (lockedAt - typed) / 1000.0,
                     rig.streaming() ? (clock.nowMicroseconds() - typed) / 1000.0 : -1.0);
     }
-    std::printf("passes every 100 ms of modelled time; the stream flows once a pass has let the reader through\n"
-                "(its 500 ms waits included)\n\n");
+    std::printf("passes every 100 ms of modelled time, without the displays; the stream flows once a pass has let\n"
+                "the reader through (a stand-in reader that answers at its gate at once; the window's: bench_window)\n\n");
 }
 
 void BM_SteadyPass(benchmark::State& state) {

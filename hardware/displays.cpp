@@ -48,6 +48,27 @@ size_t glyphIndex(QChar c, size_t glyphCount) {
     return code - FontFirstChar;
 }
 
+// The OLED's bytes of one step, sent together: commands and data, each its own transaction.
+struct OledBatch {
+    std::vector<DisplayWrite> writes;
+    // The position commands; a given-up command ends the position but not the batch.
+    void position(int column, int page) {
+        const uint8_t commands[] = {static_cast<uint8_t>(0xB0 + page), static_cast<uint8_t>(0x10 | ((column >> 4) & 0x0F)),
+                                    static_cast<uint8_t>((column & 0x0F) | 0x01)};
+        for (int k = 0; k < 3; ++k)
+            writes.push_back({commands[k], OledCommandControl, 2 - k});
+    }
+    // A byte whose failure ends the batch.
+    void command(uint8_t c) { writes.push_back({c, OledCommandControl}); }
+    void data(uint8_t d) { writes.push_back({d, OledDataControl}); }
+    // Sent; then the wait that follows each byte.
+    bool send(FtdiLink& link, const OledDisplay& oled) {
+        const bool ok = WriteDisplayBytes(link, oled.OledAddress, writes);
+        DelayMicroseconds(10);
+        return ok;
+    }
+};
+
 }  // namespace
 
 bool OledSendCommand(FtdiLink& link, const OledDisplay& oled, uint8_t command) {
@@ -65,12 +86,12 @@ bool OledSendData(FtdiLink& link, const OledDisplay& oled, uint8_t data) {
 bool OledInit(FtdiLink& link, OledDisplay& oled) {
     oled.lines.clear();
     DelayMicroseconds(10'000);
-    bool ok = true;
-    for (size_t i = 0; i < std::size(OledInitCommands) && ok; ++i) {
-        ok = OledSendCommand(link, oled, OledInitCommands[i]);
-        if (!ok && i == 0)
-            return false;
-    }
+    OledBatch init;
+    for (uint8_t c : OledInitCommands)
+        init.command(c);
+    const bool ok = init.send(link, oled);
+    if (!init.writes.front().done)
+        return false;
     OledClear(link, oled);
     DelayMicroseconds(100'000);
     return ok && OledSendCommand(link, oled, OledDisplayOn);
@@ -78,21 +99,23 @@ bool OledInit(FtdiLink& link, OledDisplay& oled) {
 
 bool OledFill(FtdiLink& link, OledDisplay& oled, uint8_t pattern) {
     oled.lines.clear();
+    OledBatch fill;
     for (int page = 0; page < OledPages; ++page) {
-        if (!OledSendCommand(link, oled, static_cast<uint8_t>(0xB0 + page)) || !OledSendCommand(link, oled, 0x02) ||
-            !OledSendCommand(link, oled, 0x10))
-            return false;
+        fill.command(static_cast<uint8_t>(0xB0 + page));
+        fill.command(0x02);
+        fill.command(0x10);
         for (int i = 0; i < OledColumns; ++i)
-            if (!OledSendData(link, oled, pattern))
-                return false;
+            fill.data(pattern);
     }
-    return true;
+    return fill.send(link, oled);
 }
 
 bool OledSetPosition(FtdiLink& link, const OledDisplay& oled, int column, int page) {
-    return OledSendCommand(link, oled, static_cast<uint8_t>(0xB0 + page)) &&
-           OledSendCommand(link, oled, static_cast<uint8_t>(0x10 | ((column >> 4) & 0x0F))) &&
-           OledSendCommand(link, oled, static_cast<uint8_t>((column & 0x0F) | 0x01));
+    OledBatch position;
+    position.position(column, page);
+    for (DisplayWrite& w : position.writes)
+        w.skipWhenGivenUp = -1;  // the first failure ends it
+    return position.send(link, oled);
 }
 
 bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, const QString& text, int font) {
@@ -116,8 +139,10 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
     }
     oled.lines.forget(area);
 
-    bool ok = true;
-    for (qsizetype i = 0; i < text.size() && ok; ++i) {
+    // The whole text in one batch: the position commands may fail, the first failed data
+    // byte ends it.
+    OledBatch batch;
+    for (qsizetype i = 0; i < text.size(); ++i) {
         if (column > wrapAfter) {
             column = 0;
             page += rows;
@@ -126,21 +151,23 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
             break;  // below the last page: nothing more to draw
         if (font == 1) {
             const Font1Glyph& g = OledFont1[glyphIndex(text[i], Font1GlyphCount)];
-            OledSetPosition(link, oled, column, page);
-            for (size_t b = 0; b < g.size() && ok; ++b)
-                ok = OledSendData(link, oled, g[b]);
+            batch.position(column, page);
+            for (uint8_t b : g)
+                batch.data(b);
         } else {
             const Font2Glyph& g = OledFont2[glyphIndex(text[i], Font2GlyphCount)];
-            OledSetPosition(link, oled, column, page);
-            for (size_t b = 0; b < 8 && ok; ++b)
-                ok = OledSendData(link, oled, g[b]);
-            if (ok)
-                OledSetPosition(link, oled, column, page + 1);
-            for (size_t b = 8; b < 16 && ok; ++b)
-                ok = OledSendData(link, oled, g[b]);
+            batch.position(column, page);
+            for (size_t b = 0; b < 8; ++b)
+                batch.data(g[b]);
+            batch.position(column, page + 1);
+            for (size_t b = 8; b < 16; ++b)
+                batch.data(g[b]);
         }
         column += width;
     }
+    batch.send(link, oled);
+    const bool ok = std::all_of(batch.writes.begin(), batch.writes.end(),
+                                [](const DisplayWrite& w) { return w.done || w.control == OledCommandControl; });
     if (ok)
         oled.lines.remember(startColumn, startPage, font, text, area);
     return ok;
@@ -155,10 +182,10 @@ bool DigoleSendByte(FtdiLink& link, uint8_t b) {
 }
 
 bool DigoleSendString(FtdiLink& link, const QByteArray& bytes) {
+    std::vector<DisplayWrite> writes;
     for (char b : bytes)
-        if (!I2cWriteByte(link, DigoleAddress, static_cast<uint8_t>(b)))
-            return false;
-    return true;
+        writes.push_back({static_cast<uint8_t>(b), std::nullopt});
+    return WriteDisplayBytes(link, DigoleAddress, writes);
 }
 
 bool DigoleClear(FtdiLink& link, DigoleDisplay& digole) {
@@ -166,28 +193,44 @@ bool DigoleClear(FtdiLink& link, DigoleDisplay& digole) {
     return DigoleSendString(link, "CL");
 }
 
+namespace {
+
+// A command and its bytes in one batch, then the wait that follows each byte sent alone.
+bool digoleCommandWithBytes(FtdiLink& link, const char* name, std::initializer_list<uint8_t> values) {
+    const bool ok = DigoleSendString(link, digoleCommand(name, values));
+    DelayMicroseconds(10);
+    return ok;
+}
+
+QByteArray digoleTextBytes(const QString& text) {
+    QByteArray bytes = "TT" + text.toLatin1();
+    bytes.append('\0');
+    return bytes;
+}
+
+QByteArray digolePositionBytes(int column, int row) {
+    return digoleCommand("TP", {static_cast<uint8_t>(column), static_cast<uint8_t>(row)});
+}
+
+}  // namespace
+
 bool DigoleSetColor(FtdiLink& link, uint8_t red, uint8_t green, uint8_t blue) {
-    return DigoleSendString(link, "ESC") && DigoleSendByte(link, red) && DigoleSendByte(link, green) &&
-           DigoleSendByte(link, blue);
+    return digoleCommandWithBytes(link, "ESC", {red, green, blue});
 }
 
 bool DigoleSetTextPosition(FtdiLink& link, int column, int row) {
-    return DigoleSendString(link, "TP") && DigoleSendByte(link, static_cast<uint8_t>(column)) &&
-           DigoleSendByte(link, static_cast<uint8_t>(row));
+    return digoleCommandWithBytes(link, "TP", {static_cast<uint8_t>(column), static_cast<uint8_t>(row)});
 }
 
-bool DigoleWriteText(FtdiLink& link, const QString& text) {
-    QByteArray bytes = "TT" + text.toLatin1();
-    bytes.append('\0');
-    return DigoleSendString(link, bytes);
-}
+bool DigoleWriteText(FtdiLink& link, const QString& text) { return DigoleSendString(link, digoleTextBytes(text)); }
 
 bool DigoleWriteTextAt(FtdiLink& link, DigoleDisplay& digole, int column, int row, const QString& text) {
     if (digole.lines.holds(column, row, 0, text))
         return true;
     const DisplayTextCache::Area area{row, row, column, column + static_cast<int>(text.size()) - 1};
     digole.lines.forget(area);
-    const bool ok = DigoleSetTextPosition(link, column, row) && DigoleWriteText(link, text);
+    // Position and text in one batch.
+    const bool ok = DigoleSendString(link, digolePositionBytes(column, row) + digoleTextBytes(text));
     if (ok)
         digole.lines.remember(column, row, 0, text, area);
     return ok;

@@ -94,6 +94,88 @@ bool tunerRead(FtdiLink& link, uint8_t tuner, uint8_t reg, uint8_t& value) {
     return ok;
 }
 
+// One transaction of a batch: its MPSSE command bytes, its sent bytes (each acknowledged) and
+// received bytes (0 or 1), its attempts, and what follows once they are spent: -1 ends the
+// batch, n >= 0 leaves the n transactions after it undone and goes on.
+struct BatchItem {
+    size_t commandBytes;
+    size_t sentBytes;
+    size_t receivedBytes;
+    int attempts;
+    int skipWhenGivenUp;
+};
+// Acknowledge and data bytes answered in one reply, well within the bridge's receive buffer.
+constexpr size_t MaxReplyBytes = 2048;
+
+// The transactions `build` makes, in order, in USB writes of as many as a command buffer
+// holds and one reply for up to MaxReplyBytes of acknowledge and data bytes. A transaction
+// that failed is repeated, with those after it, until its attempts are spent; the batch then
+// ends there (false), or goes on after it (and after the transactions it skips) when its item
+// says so. `done` gets each transaction acknowledged in full, with its received byte (null when
+// it reads none).
+template <typename Describe, typename Build, typename Done>
+bool transferBatch(FtdiLink& link, size_t count, Describe describe, Build build, Done done) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    bool all = true;
+    size_t next = 0;
+    int attempts = 0;  // of the transaction at `next`
+    while (next < count) {
+        // The transactions still to do, up to a reply's worth.
+        std::vector<I2cTransaction> writes;
+        std::vector<size_t> counts;  // transactions per write
+        size_t bytes = 0, replies = 0, end = next;
+        for (; end < count; ++end) {
+            const BatchItem item = describe(end);
+            if (end > next && replies + item.sentBytes + item.receivedBytes > MaxReplyBytes)
+                break;
+            if (writes.empty() || bytes + item.commandBytes > CommandBufferSize - 1) {
+                writes.emplace_back(link);
+                counts.push_back(0);
+                bytes = 0;
+            }
+            build(writes.back(), end);
+            bytes += item.commandBytes;
+            replies += item.sentBytes + item.receivedBytes;
+            ++counts.back();
+        }
+        size_t ok = 0;
+        if (I2cTransaction::runAll(writes)) {
+            // The transactions acknowledged in full, in order, up to the first that was not.
+            bool failed = false;
+            for (size_t w = 0; w < writes.size() && !failed; ++w) {
+                const I2cTransaction& tx = writes[w];
+                size_t sent = 0, received = 0;
+                for (size_t k = 0; k < counts[w]; ++k) {
+                    const size_t i = next + ok;
+                    const BatchItem item = describe(i);
+                    for (size_t b = 0; b < item.sentBytes; ++b)
+                        failed = failed || !tx.acknowledged(sent + b);
+                    if (failed)
+                        break;
+                    sent += item.sentBytes;
+                    done(i, item.receivedBytes > 0 ? &tx.received().at(received) : nullptr);
+                    received += item.receivedBytes;
+                    ++ok;
+                }
+            }
+        }
+        const size_t tried = end - next;
+        next += ok;
+        // The first transaction that failed has had one attempt; the batch goes on from it.
+        attempts = ok == tried ? 0 : ok > 0 ? 1 : attempts + 1;
+        if (next < count && attempts >= describe(next).attempts) {
+            all = false;
+            const int skip = describe(next).skipWhenGivenUp;
+            if (skip < 0)
+                return false;
+            next += 1 + static_cast<size_t>(skip);  // given up; on after it
+            attempts = 0;
+        }
+    }
+    return all;
+}
+
 }  // namespace
 
 bool I2cReadRegister16(FtdiLink& link, uint8_t device, uint16_t reg, uint8_t& value) {
@@ -139,67 +221,46 @@ bool WriteDemodRegisters(FtdiLink& link, uint8_t device, std::span<const uint16_
 }
 
 bool TransferDemodRegisters(FtdiLink& link, uint8_t device, std::span<DemodAccess> accesses, bool goOn) {
-    std::lock_guard lock(link.I2cLock);
-    link.MpsseQueueLength = 0;
-    // The command bytes of a read and of a write, so that each USB write fits the buffer (and
-    // its send-now command).
+    // The command bytes of a read and of a write.
     I2cTransaction read(link), write(link);
     buildDemodRead(read, device, 0);
     buildDemodWrite(write, device, 0, 0);
-    const auto commandBytes = [&](const DemodAccess& a) { return a.write ? write.commandBytes() : read.commandBytes(); };
-    const auto sentBytes = [](const DemodAccess& a) { return a.write ? DemodWriteSentBytes : DemodReadSentBytes; };
-    bool all = true;
-    size_t next = 0;
-    int attempts = 0;  // of the access at `next`
-    while (next < accesses.size()) {
-        // Every access still to do, in writes of as many as a command buffer holds, one reply.
-        std::vector<I2cTransaction> writes;
-        std::vector<size_t> counts;  // accesses per write
-        size_t bytes = 0;
-        for (size_t i = next; i < accesses.size(); ++i) {
-            if (writes.empty() || bytes + commandBytes(accesses[i]) > CommandBufferSize - 1) {
-                writes.emplace_back(link);
-                counts.push_back(0);
-                bytes = 0;
-            }
-            buildDemodAccess(writes.back(), device, accesses[i]);
-            bytes += commandBytes(accesses[i]);
-            ++counts.back();
-        }
-        size_t done = 0;
-        if (I2cTransaction::runAll(writes)) {
-            // The accesses acknowledged in full, in order, up to the first that was not.
-            bool failed = false;
-            for (size_t w = 0; w < writes.size() && !failed; ++w) {
-                const I2cTransaction& tx = writes[w];
-                size_t sent = 0, received = 0;
-                for (size_t k = 0; k < counts[w] && !failed; ++k) {
-                    DemodAccess& a = accesses[next + done];
-                    for (size_t b = 0; b < sentBytes(a); ++b)
-                        failed = failed || !tx.acknowledged(sent + b);
-                    if (failed)
-                        break;
-                    sent += sentBytes(a);
-                    if (!a.write)
-                        a.value = tx.received().at(received++);
-                    a.done = true;
-                    ++done;
-                }
-            }
-        }
-        const size_t left = accesses.size() - next;
-        next += done;
-        // The first access that failed has had one attempt; the batch goes on from it.
-        attempts = done == left ? 0 : done > 0 ? 1 : attempts + 1;
-        if (next < accesses.size() && attempts >= (accesses[next].write ? DemodWriteAttempts : DemodReadAttempts)) {
-            all = false;
-            if (!goOn)
-                return false;
-            ++next;  // given up; on after it
-            attempts = 0;
-        }
-    }
-    return all;
+    return transferBatch(
+        link, accesses.size(),
+        [&](size_t i) {
+            const DemodAccess& a = accesses[i];
+            return a.write ? BatchItem{write.commandBytes(), DemodWriteSentBytes, 0, DemodWriteAttempts, goOn ? 0 : -1}
+                           : BatchItem{read.commandBytes(), DemodReadSentBytes, 1, DemodReadAttempts, goOn ? 0 : -1};
+        },
+        [&](I2cTransaction& t, size_t i) { buildDemodAccess(t, device, accesses[i]); },
+        [&](size_t i, const uint8_t* received) {
+            if (received)
+                accesses[i].value = *received;
+            accesses[i].done = true;
+        });
+}
+
+bool WriteDisplayBytes(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes) {
+    // The command bytes of a transaction with and without a control byte.
+    I2cTransaction withControl(link), plain(link);
+    withControl.write({device, 0, 0});
+    plain.write({device, 0});
+    return transferBatch(
+        link, writes.size(),
+        [&](size_t i) {
+            const DisplayWrite& w = writes[i];
+            return w.control ? BatchItem{withControl.commandBytes(), 3, 0, DisplayAttempts, w.skipWhenGivenUp}
+                             : BatchItem{plain.commandBytes(), 2, 0, DisplayAttempts, w.skipWhenGivenUp};
+        },
+        [&](I2cTransaction& t, size_t i) {
+            const DisplayWrite& w = writes[i];
+            const uint8_t address = static_cast<uint8_t>(device & 0xFE);
+            if (w.control)
+                t.write({address, *w.control, w.value});
+            else
+                t.write({address, w.value});
+        },
+        [&](size_t i, const uint8_t*) { writes[i].done = true; });
 }
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace hw {
@@ -58,6 +59,22 @@ bool ReadTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg
 bool ReadTunerRegisterViaD2(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
 bool ReadTunerRegisterViaD0(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t& value);
 bool ReadTunerRegisterBlock(FtdiLink& link, uint8_t tuner, std::array<uint8_t, 12>& values);
+
+// One byte of a display: a transaction of the address, the control byte when there is one (the
+// OLED's) and the byte.
+struct DisplayWrite {
+    uint8_t value = 0;
+    std::optional<uint8_t> control;
+    // When its attempts are spent: -1 ends the batch; n >= 0 leaves the n writes after it undone
+    // and goes on.
+    int skipWhenGivenUp = -1;
+    bool done = false;  // acknowledged
+};
+// Display transactions in the order given, sharing USB writes and replies as the demodulator
+// accesses do, each with the attempts of a single display write. A failed one is repeated, with
+// those after it, from where it failed; when its attempts are spent the batch ends there or goes
+// on as the write says. True when every write was done.
+bool WriteDisplayBytes(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes);
 
 bool I2cWriteByte(FtdiLink& link, uint8_t device, uint8_t b);
 bool I2cWriteRegister8(FtdiLink& link, uint8_t device, uint8_t control, uint8_t value);

@@ -3,6 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __linux__
+#include <cerrno>
+#include <sys/prctl.h>
+#include <time.h>
+#endif
+
 namespace platform {
 
 uint64_t SystemClock::nowMicroseconds() {
@@ -10,13 +16,33 @@ uint64_t SystemClock::nowMicroseconds() {
     return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void SystemClock::sleepMicroseconds(uint64_t us) {
-    const uint64_t start = nowMicroseconds();
-    constexpr uint64_t spinTail = 200;
-    if (us > spinTail)
-        std::this_thread::sleep_for(std::chrono::microseconds(us - spinTail));
-    while (nowMicroseconds() - start < us) {
+namespace {
+
+#ifdef __linux__
+// A sleep that ends close to its deadline: the thread's timer slack (50 us by default)
+// brought down to 1 us, once per thread.
+void preciseSleepUntil(const timespec& deadline) {
+    thread_local const bool slackSet = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+    (void)slackSet;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
+}
+#endif
+
+}  // namespace
+
+void SystemClock::sleepMicroseconds(uint64_t us) {
+    // The processor is given away for the whole wait, however short.
+#ifdef __linux__
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const uint64_t ns = static_cast<uint64_t>(deadline.tv_nsec) + us * 1000;
+    deadline.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
+    deadline.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    preciseSleepUntil(deadline);
+#else
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::microseconds(us));
+#endif
 }
 
 void SystemClock::yieldPoll() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }

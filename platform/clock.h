@@ -20,7 +20,7 @@ public:
     virtual void nap(uint64_t us) { sleepMicroseconds(us); }
 };
 
-// Real time: sleeps for the bulk of a wait and spins for the last stretch.
+// Real time: a wait sleeps to its end (the thread's timer slack kept small), never spins.
 class SystemClock : public Clock {
 public:
     uint64_t nowMicroseconds() override;

@@ -17,7 +17,7 @@ namespace r = hw::stv0903;
 
 namespace {
 
-// The fixed waits around the reader's gate.
+// The longest wait for the reader to answer at its gate.
 constexpr uint64_t ReaderWaitUs = 500'000;
 // After the LDPC chain was started at the lock.
 constexpr uint64_t LdpcSettleUs = 5'000;
@@ -216,8 +216,7 @@ void LockSupervision::AfficheTSStatus() {
             if (stream_.TsThreadRunning.load() == 0 && reader_ && reader_->exists()) {
                 if (reader_->suspended())
                     reader_->resume();
-                if (!hw::DelayMicroseconds(ReaderWaitUs))
-                    return;
+                reader_->awaitGoingOn(ReaderWaitUs);
                 stream_.TsThreadRunning.store(1);
             }
         }
@@ -231,10 +230,11 @@ void LockSupervision::AfficheTSStatus() {
     if (stream_.TsThreadRunning.load() != 0 && reader_ && reader_->exists()) {
         if (!reader_->suspended())
             reader_->suspend();
-        if (hw::DelayMicroseconds(ReaderWaitUs)) {
-            stream_.TsThreadRunning.store(0);
-            hw::DelayMicroseconds(ReaderWaitUs);
-        }
+        // Until the reader has come to rest, at most twice the bound.
+        const bool paused = reader_->awaitPaused(ReaderWaitUs);
+        stream_.TsThreadRunning.store(0);
+        if (!paused)
+            reader_->awaitPaused(ReaderWaitUs);
     }
 }
 

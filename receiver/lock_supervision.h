@@ -144,6 +144,10 @@ public:
     virtual bool suspended() const = 0;
     virtual void resume() = 0;
     virtual void suspend() = 0;
+    // Until the reader says it is paused at its gate (after suspend) or has gone on (after
+    // resume), at most `boundUs`; false when the bound ran out first.
+    virtual bool awaitPaused(uint64_t boundUs) = 0;
+    virtual bool awaitGoingOn(uint64_t boundUs) = 0;
 };
 
 // The lock state that lives between passes.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace stream {
 namespace {
@@ -33,6 +34,9 @@ private:
     std::ifstream& in_;
     uint8_t buffer_[TsBlockSize];
 };
+
+// Packets held while the PAT is not yet decoded (12 MB at most).
+constexpr size_t MaxHeldPackets = 1 << 16;
 
 }  // namespace
 
@@ -65,33 +69,45 @@ bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::s
     auto psi = std::make_unique<PsiParser>();
     psi->memo2 = [&report](std::string_view line) { report.notes.emplace_back(line); };
 
-    for (int pass = 0; pass < 2; ++pass) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "cannot read " + path;
-            return false;
-        }
-        FileChannel channel(in);
-        TsBlock block{};
-        while (!channel.ended) {
-            if (!ReadAlignedBlock(st, channel, block))
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    // Each block is read once. A PMT is parsed only once the PAT names its PID: the packets that
+    // may carry one, seen before the PAT was decoded, are held and given again when it is.
+    std::vector<uint8_t> held;
+    bool patDone = false;
+    FileChannel channel(in);
+    TsBlock block{};
+    while (!channel.ended) {
+        if (!ReadAlignedBlock(st, channel, block))
+            continue;
+        ++report.alignedBlocks;
+        if (!AllPacketStartsSynced(block.data()))
+            continue;
+        ++report.parsedBlocks;
+        for (uint32_t p = 0; p < TsPacketsPerBlock; ++p) {
+            const uint8_t* packet = block.data() + p * TsPacketSize;
+            psi->DispatchTsPacket(packet);
+            if (patDone)
                 continue;
-            if (pass == 0)
-                ++report.alignedBlocks;
-            if (!AllPacketStartsSynced(block.data()))
+            if (psi->PatDone()) {
+                patDone = true;
+                for (size_t k = 0; k < held.size(); k += TsPacketSize)
+                    psi->DispatchTsPacket(held.data() + k);
+                held = {};
                 continue;
-            if (pass == 0)
-                ++report.parsedBlocks;
-            for (uint32_t p = 0; p < TsPacketsPerBlock; ++p)
-                psi->DispatchTsPacket(block.data() + p * TsPacketSize);
-        }
-        if (pass == 0) {
-            report.bytes = channel.bytes;
-            report.misalignedCount = st.TsMisalignedCount;
-            report.shortCount = st.TsShortCount;
-            report.veryShortCount = st.TsVeryShortCount;
+            }
+            const uint16_t pid = static_cast<uint16_t>(((packet[1] & 0x1F) << 8) | packet[2]);
+            if (pid != PatPid && pid != SdtPid && pid != NullPid && held.size() < MaxHeldPackets * TsPacketSize)
+                held.insert(held.end(), packet, packet + TsPacketSize);
         }
     }
+    report.bytes = channel.bytes;
+    report.misalignedCount = st.TsMisalignedCount;
+    report.shortCount = st.TsShortCount;
+    report.veryShortCount = st.TsVeryShortCount;
     report.transportStreamId = psi->CurrentPat().transportStreamId;
     report.patProgramCount = psi->PatProgramCount();
     report.programs = ReportPrograms(*psi);

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <chrono>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -146,6 +147,17 @@ bool TGetTSThread::gateClosed() const {
     return !open_;
 }
 
+bool TGetTSThread::WaitPaused(uint64_t boundUs) {
+    std::unique_lock lock(gateMutex_);
+    return pauseChanged_.wait_for(lock, std::chrono::microseconds(boundUs), [this] { return paused_.load() || ended_; });
+}
+
+bool TGetTSThread::WaitGoingOn(uint64_t boundUs) {
+    std::unique_lock lock(gateMutex_);
+    return pauseChanged_.wait_for(lock, std::chrono::microseconds(boundUs),
+                                  [this] { return (open_ && !paused_.load()) || ended_; });
+}
+
 void TGetTSThread::WaitFor() {
     // The thread never waits for the GUI thread; calls it queued are served by the event loop.
     wait();
@@ -155,8 +167,10 @@ bool TGetTSThread::gate() {
     std::unique_lock lock(gateMutex_);
     if (!open_ && !terminated_.load()) {
         paused_.store(true);
+        pauseChanged_.notify_all();
         gateChanged_.wait(lock, [this] { return open_ || terminated_.load(); });
         paused_.store(false);
+        pauseChanged_.notify_all();
     }
     return !terminated_.load();
 }
@@ -324,6 +338,9 @@ void TGetTSThread::run() {
     postSyncAnalysisTimer(state_);
     udp.socket.reset();  // closed in the thread that opened it
     udp_ = nullptr;
+    std::lock_guard lock(gateMutex_);
+    ended_ = true;
+    pauseChanged_.notify_all();
 }
 
 // ------------------------------------------------------------------ the reader of the program

@@ -58,6 +58,12 @@ public:
     bool Suspended() const;
     // The thread is paused at its gate now.
     bool Paused() const { return paused_.load(); }
+    // After Suspend: waits until the thread is paused at its gate, or has ended, at most
+    // `boundUs` (real time); false when the bound ran out first.
+    bool WaitPaused(uint64_t boundUs);
+    // After Resume: waits until the thread has gone on through its gate, or has ended, at
+    // most `boundUs`; false when the bound ran out first.
+    bool WaitGoingOn(uint64_t boundUs);
     // Waits for the end of the thread (which never waits for the GUI thread).
     void WaitFor();
 
@@ -80,7 +86,9 @@ private:
     StreamState& state_;
     mutable std::mutex gateMutex_;
     std::condition_variable gateChanged_;
+    std::condition_variable pauseChanged_;  // paused_ or ended_ changed
     bool open_ = false;
+    bool ended_ = false;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> paused_{false};
 

@@ -32,6 +32,8 @@
 #include "stream/playback_support.h"
 #include "stream/video_panel.h"
 #include "support/i2c_trace.h"
+#include "support/test_thread_clock.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -79,24 +81,6 @@ std::string socketBCarriers(const std::string& ts) {
            "\nsocket = B\ncarrier = 1500000, 27500, DVB-S, 3/4, 10, -45, " + ts + "\nsocket = B\n";
 }
 
-// Virtual time that only the test's own thread moves: the reader thread's waits pass no time,
-// so the stream flows as the passes advance the clock.
-class TestThreadClock : public platform::Clock {
-public:
-    uint64_t nowMicroseconds() override { return now_.load(); }
-    void sleepMicroseconds(uint64_t us) override {
-        if (std::this_thread::get_id() == owner_)
-            now_.fetch_add(us);
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    void advance(uint64_t us) { now_.fetch_add(us); }
-
-private:
-    const std::thread::id owner_ = std::this_thread::get_id();
-    std::atomic<uint64_t> now_{0};
-};
-
 }  // namespace
 
 class WindowRoad : public ::testing::Test {
@@ -137,12 +121,7 @@ protected:
     app::ReceiverGlue& glue() { return *window->receiverGlue; }
     void setItem(const char* group, int item) { window->control<app::RadioGroup>(group)->setItemIndex(item); }
     // Types into an edit and presses Enter.
-    void type(const char* edit, const QString& text) {
-        auto* e = window->control<QLineEdit>(edit);
-        e->setText(text);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(e, &enter);
-    }
+    void type(const char* edit, const QString& text) { testsupport::typeAndEnter(window->control<QLineEdit>(edit), text); }
     // Downlink frequency with the LNB offset below it, then the symbol rate.
     void tuneTo(uint32_t tunerKhz, const char* rateKs) {
         auto* sign = window->control<ctl::TzGradBtn>("OffsetSignBtn");
@@ -177,7 +156,7 @@ protected:
     bool locked() { return lit("LedCar_lock") && lit("LedLockDefinitif") && lit("LedViterbiOuLDPC"); }
 
     QTemporaryDir settingsDir;
-    TestThreadClock clock;
+    testsupport::TestThreadClock clock;
     platform::ScopedClock useClock{clock};
     testsupport::ScopedNotifier notifier;
     std::optional<testsupport::InstalledBox> installed;
@@ -343,6 +322,57 @@ TEST_F(WindowRoad, AScheduledLossIsSeenWithinOnePassAndTheLockComesBack) {
     const uint32_t before = window->streamState.TsTotalBytes.load();
     ASSERT_GT(passUntil([&] { return window->streamState.TsTotalBytes.load() > before + 20'000; }, 100), 0);
     EXPECT_EQ(window->streamState.TsMisalignedCount.load(), 0);
+}
+
+TEST_F(WindowRoad, ARetuneAndALostLockHoldTheWindowOnlyUntilTheReaderAnswersAtItsGate) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    struct Road {
+        const char* what;
+        std::function<void()> cause;  // what takes the stream away
+    } roads[] = {
+        {"typed frequency", [&] { tuneTo(1180000, "01500"); }},
+        {"lost lock",
+         [&] {
+             while (clock.nowMicroseconds() < 13'000'000)
+                 pass();
+         }},
+    };
+    clock.othersKeepOwnTime = true;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        open("board5.box", carriers(ts) + "schedule = 13, 1, off\nschedule = 14, 1, on\n");
+        startReader();
+        setItem("DVBmodeRg", 1);
+        tuneTo(1180000, "01500");
+        ASSERT_GT(passUntil([&] { return locked() && lit("LedTSDataPresent"); }), 0);
+        ASSERT_LT(clock.nowMicroseconds(), 12'000'000u);
+        road.cause();
+
+        // No pass holds the window (modelled time) for the fixed waits the gate had (1 s at a
+        // stop, 0.5 s at a start; the first lock pass's own work is about 190 ms); the reader is
+        // at rest at its gate when the pass that stopped it ends, and going on when the pass
+        // that let it through ends.
+        uint64_t longest = 0;
+        bool stopped = false;
+        for (int n = 0; !(stopped && lit("LedTSDataPresent")); ++n) {
+            ASSERT_LT(n, 100);
+            const uint64_t before = clock.nowMicroseconds();
+            glue().tmrUpdateTimer();
+            longest = std::max(longest, clock.nowMicroseconds() - before);
+            if (!stopped && !lit("LedTSDataPresent")) {
+                stopped = true;
+                EXPECT_TRUE(stream::TsReader()->Paused());
+                EXPECT_EQ(window->streamState.TsThreadRunning.load(), 0);
+            }
+            clock.advance(100'000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        EXPECT_FALSE(stream::TsReader()->Paused());
+        EXPECT_EQ(window->streamState.TsThreadRunning.load(), 1);
+        EXPECT_LT(longest, 250'000u);
+        const uint32_t before = window->streamState.TsTotalBytes.load();
+        ASSERT_GT(passUntil([&] { return window->streamState.TsTotalBytes.load() > before + 20'000; }, 100), 0);
+    }
 }
 
 TEST_F(WindowRoad, DraggingTheWindowHoldsThePasses) {

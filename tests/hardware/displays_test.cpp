@@ -5,8 +5,13 @@
 #include "hardware/display_fonts.h"
 #include "hardware/displays.h"
 #include "hardware/register_io.h"
+#include "hardware/transfer_trace.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 using namespace hw;
 
@@ -69,6 +74,46 @@ Bytes bytesOf(const char* text, std::initializer_list<uint8_t> tail = {}) {
     Bytes out(text, text + std::strlen(text));
     out.insert(out.end(), tail);
     return out;
+}
+
+// A channel-A trace: its USB writes and replies, and the bytes the writes carried with the
+// send-now command that ends each round trip left out.
+struct Trace {
+    size_t writes = 0, reads = 0;
+    Bytes commands;
+};
+Trace traced(const std::function<void()>& work) {
+    const std::string path = ::testing::TempDir() + "displays_trace.txt";
+    std::remove(path.c_str());
+    setChannelATraceFile(path);
+    work();
+    setChannelATraceFile("");
+    std::ifstream in(path);
+    std::vector<std::pair<char, Bytes>> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string direction, byte;
+        words >> direction;
+        Bytes bytes;
+        while (words >> byte)
+            bytes.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
+        lines.emplace_back(direction[0], bytes);
+    }
+    std::remove(path.c_str());
+    Trace t;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].first == 'R') {
+            t.reads += i > 0 && lines[i - 1].first == 'W';  // a reply may come in several reads
+            continue;
+        }
+        ++t.writes;
+        Bytes bytes = lines[i].second;
+        if (i + 1 < lines.size() && lines[i + 1].first == 'R' && !bytes.empty() && bytes.back() == 0x87)
+            bytes.pop_back();
+        t.commands.insert(t.commands.end(), bytes.begin(), bytes.end());
+    }
+    return t;
 }
 
 class DisplaysTest : public EmulatedBoxTest {
@@ -203,15 +248,88 @@ TEST_F(DisplaysTest, DigoleInitialisationsAndText) {
     EXPECT_EQ(digoleDevice->transactions.size(), 7u);
 }
 
+TEST_F(DisplaysTest, ALineSharesUsbWritesAndOneReplyWithTheBusBytesOfSingleWrites) {
+    // Each step traced, then its transactions sent again one by one as single display writes:
+    // the same commands reach the engine, in fewer USB writes and one reply.
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        uint8_t device;
+        bool control;  // the OLED's control byte
+        size_t transactions;
+    } cases[] = {
+        {"OLED, font 1", [&] { OledWriteText(link(), oled, 0, 7, "MER:  8.0dB", 1); }, 0x78, true, 11 * 9},
+        {"OLED, font 2", [&] { OledWriteText(link(), oled, 40, 0, "Tuner B ", 2); }, 0x78, true, 8 * 22},
+        {"Digole", [&] { DigoleWriteTextAt(link(), digole, 6, 3, "01255000"); }, 0x4E, false, 4 + 3 + 8},
+        {"OLED fill", [&] { OledFill(link(), oled, 0x00); }, 0x78, true, 8 * 135},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDisplay& device = c.device == 0x78 ? *oledDevice : *digoleDevice;
+        device.transactions.clear();
+        const Trace batched = traced(c.step);
+        const std::vector<Bytes> sent = device.transactions;
+        ASSERT_EQ(sent.size(), c.transactions);
+        EXPECT_LE(batched.reads, (c.transactions * 3 + 2047) / 2048);
+        EXPECT_LE(batched.writes * 5, c.transactions);
+
+        device.transactions.clear();
+        const Trace single = traced([&] {
+            for (const Bytes& t : sent)
+                ASSERT_TRUE(c.control ? I2cWriteRegister8(link(), c.device, t[0], t[1]) : I2cWriteByte(link(), c.device, t[0]));
+        });
+        EXPECT_EQ(device.transactions, sent);
+        EXPECT_EQ(single.reads, c.transactions);
+        EXPECT_EQ(batched.commands, single.commands);
+    }
+}
+
+TEST_F(DisplaysTest, AFailedByteIsRepeatedWithItsAttemptsFromWhereItFailed) {
+    // "E" of the text refused: the batch goes again from it, a round trip per attempt, with
+    // the bytes after it; after 11 refusals the text has failed and is not remembered.
+    const struct {
+        int refusals;
+        bool written;
+    } cases[] = {{0, true}, {1, true}, {10, true}, {11, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusals);
+        digole.lines.clear();
+        digoleDevice->transactions.clear();
+        digoleDevice->refused = 'E';
+        digoleDevice->refusals = c.refusals;
+        box->resetCounters();
+        EXPECT_EQ(DigoleWriteTextAt(link(), digole, 0, 6, "MER"), c.written);
+        EXPECT_EQ(box->counters().reads, 1u + std::min(c.refusals, 10));
+        Bytes once = bytesOf("TP", {0, 6});
+        const Bytes text = bytesOf("TTM");
+        once.insert(once.end(), text.begin(), text.end());
+        const Bytes stream = digoleDevice->stream();
+        ASSERT_GE(stream.size(), once.size());
+        EXPECT_EQ(Bytes(stream.begin(), stream.begin() + once.size()), once);
+        // Every attempt carried "R" and the zero byte along; the last one with "E" when it passed.
+        Bytes rest;
+        for (int k = 0; k < std::min(c.refusals, 11); ++k)
+            rest.insert(rest.end(), {'R', 0});
+        if (c.written)
+            rest.insert(rest.end(), {'E', 'R', 0});
+        EXPECT_EQ(Bytes(stream.begin() + once.size(), stream.end()), rest);
+        digoleDevice->refusals = 0;
+        box->resetCounters();
+        DigoleWriteTextAt(link(), digole, 0, 6, "MER");
+        EXPECT_EQ(box->counters().reads, c.written ? 0u : 1u);
+    }
+}
+
 TEST_F(DisplaysTest, DigoleInitialisationGoesOnAfterARefusedByte) {
-    // The second byte of "DC1" is never acknowledged: the rest of that string is not sent,
-    // the later strings are, and the result is that of the last one.
+    // The second byte of "DC1" is never acknowledged: the string goes out in one batch, so each
+    // of the byte's 11 attempts carries the byte after it along; the string ends there, the
+    // later strings are sent, and the result is that of the last one.
     digoleDevice->refused = 'C';
     digoleDevice->refusals = 11;
     ASSERT_TRUE(DigoleInit(link(), digole));
     const Bytes stream = digoleDevice->stream();
-    ASSERT_GE(stream.size(), 3u);
-    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 3), bytesOf("DBL"));
+    ASSERT_GE(stream.size(), 14u);
+    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 14), bytesOf("D11111111111BL"));
     EXPECT_EQ(Bytes(stream.end() - 4, stream.end()), bytesOf("TP", {0, 0}));
 }
 
@@ -267,8 +385,9 @@ TEST_F(DisplaysTest, SilentDisplaysFailCleanly) {
     box->bus().setSilenced(0x4E, true);
     box->resetCounters();
     EXPECT_FALSE(OledInit(link(), oled));
-    // The first command failed: nothing more was tried.
-    EXPECT_LE(box->counters().writes, 13u);
+    // The first command failed: nothing more was tried than its attempts (each a round trip
+    // with the commands after it).
+    EXPECT_LE(box->counters().reads, 11u);
     EXPECT_FALSE(OledWriteText(link(), oled, 0, 3, "Freq", 1));
     for (auto init : {DigoleInit, DigoleInit22, DigoleInit26})
         EXPECT_FALSE(init(link(), digole));

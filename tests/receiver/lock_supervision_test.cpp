@@ -69,10 +69,19 @@ struct Recorder : receiver::ReceiverView, receiver::SearchControl, receiver::Qua
     void resume() override {
         readerSuspended = false;
         ++resumes;
+        gateSteps.push_back("resume");
     }
     void suspend() override {
         readerSuspended = true;
         ++suspends;
+        gateSteps.push_back("suspend");
+    }
+    bool awaitPaused(uint64_t boundUs) override { return awaited("paused", boundUs); }
+    bool awaitGoingOn(uint64_t boundUs) override { return awaited("going on", boundUs); }
+    bool awaited(const std::string& what, uint64_t boundUs) {
+        gateSteps.push_back("await " + what + " " + std::to_string(boundUs) + " running " +
+                            std::to_string(stream ? stream->TsThreadRunning.load() : -1));
+        return readerAnswers;
     }
 
     int lampOn(Lamp l) const { return lampChanges.count({l, true}) ? lampChanges.at({l, true}) : 0; }
@@ -87,6 +96,10 @@ struct Recorder : receiver::ReceiverView, receiver::SearchControl, receiver::Qua
     int relaunches = 0, ldpcStarts = 0, ldpcStops = 0, modcodShown = 0, fecShown = 0, traceDraws = 0;
     bool readerSuspended = true;
     int resumes = 0, suspends = 0;
+    // The gate's steps, each wait with its bound and TsThreadRunning as it was then.
+    std::vector<std::string> gateSteps;
+    bool readerAnswers = true;
+    const stream::StreamState* stream = nullptr;
     std::vector<std::string> order;
 };
 
@@ -111,6 +124,7 @@ protected:
         pass_.reset();
         install(board, lines);
         rec.chips = &chips();
+        rec.stream = &streamState;
         pass_.emplace(chips(), rx, streamState, passState, lockState, choices, rec, rec, rec, &rec);
     }
     receiver::MeasurementPass& pass() { return *pass_; }
@@ -237,6 +251,46 @@ TEST_F(LockTest, ALossIsSeenWithinOnePassRelaunchedOnceAndTheLockAndStreamComeBa
     EXPECT_EQ(rec.resumes, 2);
     EXPECT_EQ(streamState.TsThreadRunning.load(), 1);
     EXPECT_GT(channelBBytes(100), 10'000u);
+}
+
+TEST_F(LockTest, TheReaderIsWaitedForUntilItAnswersAtItsGateNotForAFixedTime) {
+    const std::string file = streamFile("lock_supervision.ts", 100);
+    using Steps = std::vector<std::string>;
+    struct Case {
+        bool answers;
+        Steps atStream, atLoss;
+    } cases[] = {
+        {true, {"resume", "await going on 500000 running 0"}, {"suspend", "await paused 500000 running 1"}},
+        // A reader that does not answer: the same order as the fixed waits had, each wait bounded.
+        {false,
+         {"resume", "await going on 500000 running 0"},
+         {"suspend", "await paused 500000 running 1", "await paused 500000 running 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers ? "answering" : "silent");
+        SetUp();
+        rec = Recorder{};
+        rec.readerAnswers = c.answers;
+        lockState = {};
+        passState = {};
+        start(5,
+              "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + file + "\nschedule = 6, 1, off\n",
+              searchFor(1180000, 1500));
+        ASSERT_TRUE(passUntil([&] { return streaming(); }));
+        EXPECT_EQ(rec.gateSteps, c.atStream);
+        EXPECT_EQ(streamState.TsThreadRunning.load(), 1);
+        rec.gateSteps.clear();
+        for (int n = 0; streaming(); ++n) {
+            ASSERT_LT(n, 80);  // the carrier goes 6 s after the box started
+            // The pass that stops the reader holds the window no longer than any other.
+            const uint64_t before = clock.nowMicroseconds();
+            pass().tmrUpdateTimer();
+            EXPECT_LT(clock.nowMicroseconds() - before, 150'000u);
+            clock.advance(100'000);
+        }
+        EXPECT_EQ(rec.gateSteps, c.atLoss);
+        EXPECT_EQ(streamState.TsThreadRunning.load(), 0);
+    }
 }
 
 TEST_F(LockTest, WithoutLockTheStandardAndTheNeededCnFollowTheChoices) {

@@ -3,12 +3,15 @@
 // provider names.
 #include "stream/psi_report.h"
 #include "test_data.h"
+#include "ts_builder.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <fstream>
 #include <map>
 
 using namespace stream;
@@ -111,6 +114,45 @@ TEST(PsiFixtures, BadCrcIsCountedAndTheNextPatIsTaken) {
     EXPECT_EQ(report.patCrcErrors, 1);
     EXPECT_EQ(report.pmtCrcErrors, 0);
     EXPECT_EQ(report.sdtCrcErrors, 0);
+}
+
+TEST(PsiScan, ReadsEachBlockOnceAndFindsAPmtThatCameBeforeThePat) {
+    // One program; its PMT sent before the PAT, after it, or both; then nulls to whole blocks.
+    using tsb::Packet;
+    const std::vector<Packet> pat = tsb::packets(0x0000, tsb::pat({{7, 0x0100}}));
+    const std::vector<Packet> pmt = tsb::packets(0x0100, tsb::pmt(7, 0x0101, {{0x1B, 0x0101, {}}, {0x0F, 0x0102, {}}}));
+    const struct {
+        const char* what;
+        std::vector<std::vector<Packet>> order;
+    } cases[] = {
+        {"PAT first", {pat, pmt}},
+        {"PMT first", {pmt, pat}},
+        {"PMT around the PAT", {pmt, pat, pmt}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Packet> all;
+        for (const auto& part : c.order)
+            all.insert(all.end(), part.begin(), part.end());
+        while (all.size() % stream::TsPacketsPerBlock != 0 || all.size() < 4 * stream::TsPacketsPerBlock)
+            all.push_back(tsb::nullPacket());
+        const std::string path = dir.filePath("scan.ts").toStdString();
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (const Packet& p : all)
+                out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+        }
+        ScanReport report;
+        std::string error;
+        ASSERT_TRUE(ScanTransportStreamFile(path, report, error)) << error;
+        EXPECT_EQ(report.bytes, all.size() * stream::TsPacketSize);
+        EXPECT_EQ(report.alignedBlocks, all.size() / stream::TsPacketsPerBlock);
+        ASSERT_EQ(report.programs.size(), 1u);
+        EXPECT_EQ(report.programs[0].pmtPid, 0x0100);
+        ASSERT_EQ(report.programs[0].streams.size(), 2u);
+        EXPECT_EQ(report.programs[0].streams[1].pid, 0x0102);
+    }
 }
 
 }  // namespace

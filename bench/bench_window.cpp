@@ -1,0 +1,316 @@
+// The measurement pass and the retune as the program runs them: the window (TfrmMain) on the
+// emulated box of board 5 with the OLED and the Digole on, a DVB-S2 carrier of 1500 kS/s whose
+// C/N changes every second, and the transport-stream reader running.
+//  - the full pass in virtual time (125 us per USB transfer, the I2C bus at 200 kHz): USB round
+//    trips, modelled time and floor (the bus bits at 200 kHz, once each, plus the fixed waits:
+//    the C/N reading's 21 ms, within which its own bus bits lie), beside the goal of 1.1;
+//  - the modelled time from a frequency typed in the window to the stream flowing (goal 1.0 s);
+//  - in real time: the longest time the GUI thread is held by one handler or pass during a
+//    retune and during a lost lock (goal 150 ms). The typed frequency's own handler, the pass
+//    whose reader is still in its channel-B read (up to its 100 ms time-out) when the gate
+//    closes, and the first lock pass with its on-lock actions are the long ones.
+// Each figure over several runs: median [min..max].
+
+#include "app/control_widgets.h"
+#include "app/expert_glue.h"
+#include "app/main_window.h"
+#include "app/receiver_glue.h"
+#include "receiver/lock_supervision.h"
+#include "emulator/box_files.h"
+#include "hardware/measurement_reads.h"
+#include "platform/clock.h"
+#include "stream/ts_reader.h"
+#include "support/installed_box.h"
+#include "support/recording_notifier.h"
+#include "support/test_thread_clock.h"
+#include "support/typing.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t TransferUs = 125;
+constexpr double BusBitUs = 5.0;                   // 200 kHz
+constexpr uint64_t CnWaitsUs = 5000 + 16 * 1000;  // the C/N reading: 5 ms, then 1 ms per sample
+constexpr int Runs = 5;
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string streamFile() {
+    const auto path = std::filesystem::temp_directory_path() / "bench_window.ts";
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 700; ++i) {
+        std::array<char, 188> p{};
+        p[0] = 0x47;
+        p[4] = static_cast<char>(i);
+        out.write(p.data(), p.size());
+    }
+    return path.string();
+}
+
+// The carrier, its C/N between 8 and 9 dB changing every second for a minute.
+std::string carrierLines() {
+    std::string lines = "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + streamFile() + "\n";
+    for (int s = 1; s <= 60; ++s)
+        lines += "schedule = " + std::to_string(s) + ", 1, " + (s % 2 ? "9" : "8") + "\n";
+    return lines;
+}
+
+// The window on the box with the small displays started as the settings start them.
+struct Window {
+    explicit Window(const std::string& extraLines)
+        : installed(testsupport::describedBox(fileText(boxFilePath("board5.box")) + carrierLines() + extraLines)) {
+        window.emplace();
+        ok = window->FormCreate({});
+        setItem("Select2ModRg", 0);  // blind
+        setItem("FecSQPSKrg", 0);    // all code rates
+        setItem("DVBmodeRg", 1);
+        window->smallDisplays.OledOn = window->smallDisplays.DigoleOn = true;
+        window->expertGlue->startSmallDisplays();
+        ok = ok && window->smallDisplays.OledOn && window->smallDisplays.DigoleOn &&
+             stream::StartGetTSThread(window->link, window->streamState);
+        installed->setTransferLatencyUs(TransferUs);
+    }
+    ~Window() {
+        stream::StopGetTSThread();
+        window.reset();
+    }
+    void setItem(const char* group, int item) { window->control<app::RadioGroup>(group)->setItemIndex(item); }
+    void type(const char* edit, const QString& text) { testsupport::typeAndEnter(window->control<QLineEdit>(edit), text); }
+    void typeRate() { type("mskSymbolRate", QStringLiteral("01500")); }
+    void typeFrequency() {
+        // The LNB offset of 9750 MHz below it, the sign "-" as the window starts.
+        type("MskLNBOffset", QStringLiteral("09750000"));
+        type("mskFrequency", QStringLiteral("10930000"));
+    }
+    void pass() { window->receiverGlue->tmrUpdateTimer(); }
+    bool streaming() const { return window->streamState.TsThreadRunning.load() != 0; }
+    uint32_t bytes() const { return window->streamState.TsTotalBytes.load(); }
+
+    testsupport::ScopedNotifier notifier;
+    testsupport::InstalledBox installed;
+    std::optional<TfrmMain> window;
+    bool ok = false;
+};
+
+// In virtual time: the rate and the frequency typed, passes every 100 ms until the stream flows.
+void tuneUntilStreaming(Window& w, testsupport::TestThreadClock& clock) {
+    w.typeRate();
+    w.typeFrequency();
+    for (int i = 0; i < 60 && !(w.streaming() && w.bytes() > 20'000); ++i) {
+        w.pass();
+        clock.advance(100'000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+}
+
+struct Spread {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    std::string text(const char* format = "%.2f") const {
+        if (values.empty())
+            return "-";
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const std::string f = std::string(format) + " [" + format + ".." + format + "]";
+        char out[96];
+        std::snprintf(out, sizeof out, f.c_str(), v[v.size() / 2], v.front(), v.back());
+        return out;
+    }
+};
+
+// The bus bits the box clocked since `from` (clock pulses, STARTs and STOPs).
+struct BusBits {
+    explicit BusBits(emu::EmulatedBox& box) : box_(box), pulses_(box.bus().clockPulses()), starts_(box.bus().startCount()),
+                                              stops_(box.bus().stopCount()) {}
+    double bits() const {
+        return double(box_.bus().clockPulses() - pulses_) + (box_.bus().startCount() - starts_) + (box_.bus().stopCount() - stops_);
+    }
+
+private:
+    emu::EmulatedBox& box_;
+    uint64_t pulses_;
+    int starts_, stops_;
+};
+
+// The full pass, locked and streaming, in virtual time: round trips, modelled time, floor.
+void printFullPass() {
+    Spread trips, modelled, floor, ratio, cnBits;
+    for (int run = 0; run < Runs; ++run) {
+        testsupport::TestThreadClock clock;
+        platform::ScopedClock useClock(clock);
+        Window w("");
+        if (!w.ok) {
+            std::printf("the window did not start\n");
+            return;
+        }
+        tuneUntilStreaming(w, clock);
+        // Passes over seconds of C/N changes: each with the RF and MER lines it has to write.
+        for (int i = 0; i < 30 + run * 3; ++i) {
+            emu::EmulatedBox& box = *w.installed;
+            box.resetCounters();
+            const BusBits bits(box);
+            const uint64_t begin = clock.nowMicroseconds();
+            w.pass();
+            const uint64_t took = clock.nowMicroseconds() - begin;
+            const double passBits = bits.bits();
+            const uint64_t replies = box.counters().reads;
+            // The C/N reading's own bits, which lie within its waits.
+            const BusBits cn(box);
+            uint16_t mean = 0;
+            int value = 0;
+            hw::ReadDvbs2CarrierToNoiseSTV0910(w.window->chips, mean, value);
+            const double readingBits = cn.bits();
+            const double floorUs = (passBits - readingBits) * BusBitUs + double(CnWaitsUs);
+            if (i >= 20) {
+                trips.add(double(replies));
+                modelled.add(took / 1000.0);
+                floor.add(floorUs / 1000.0);
+                ratio.add(took / floorUs);
+                cnBits.add(readingBits * BusBitUs / 1000.0);
+            }
+            clock.advance(took < 100'000 ? 100'000 - took : 0);
+            // Real time for the reader to take the pass's bytes: a pass that finds none restarts
+            // the picture with its 100 ms wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::printf("the program's pass (board 5, DVB-S2 1500 kS/s locked and streaming, OLED and Digole on, C/N changing "
+                "every second), %d runs of 10 passes:\n",
+                Runs);
+    std::printf("  round trips %s, modelled %s ms, floor %s ms, ratio %s (goal <= 1.10)\n", trips.text("%.0f").c_str(),
+                modelled.text().c_str(), floor.text().c_str(), ratio.text("%.3f").c_str());
+    std::printf("  floor: the pass's bus bits at 200 kHz once each, the C/N reading's %s ms of bits counted as its 21 ms "
+                "of waits\n\n",
+                cnBits.text().c_str());
+}
+
+// Modelled time from the frequency typed to the stream flowing again, in virtual time.
+void printTypedToStream() {
+    Spread toLock, toStream;
+    for (int run = 0; run < Runs; ++run) {
+        testsupport::TestThreadClock clock;
+        platform::ScopedClock useClock(clock);
+        Window w("");
+        tuneUntilStreaming(w, clock);
+        for (int i = 0; i < 5 + run; ++i) {
+            w.pass();
+            clock.advance(100'000);
+        }
+        const uint64_t typed = clock.nowMicroseconds();
+        w.typeFrequency();
+        uint64_t lockedAt = 0, streamAt = 0;
+        bool stopped = false;
+        for (int i = 0; i < 80 && !streamAt; ++i) {
+            const uint64_t begin = clock.nowMicroseconds();
+            w.pass();
+            const uint64_t took = clock.nowMicroseconds() - begin;
+            stopped = stopped || !w.streaming();
+            if (!lockedAt && w.window->receiverGlue->lockState().lamps[size_t(receiver::Lamp::DefinitiveLock)])
+                lockedAt = clock.nowMicroseconds();
+            if (stopped && w.streaming())
+                streamAt = clock.nowMicroseconds();
+            clock.advance(took < 100'000 ? 100'000 - took : 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        if (lockedAt)
+            toLock.add((lockedAt - typed) / 1000.0);
+        if (streamAt)
+            toStream.add((streamAt - typed) / 1000.0);
+    }
+    std::printf("a frequency typed in the window (board 5, 1500 kS/s), modelled time, %d runs:\n", Runs);
+    std::printf("  to the pass that sees the lock %s ms; to the stream let through %s ms (goal <= 1000 ms)\n\n",
+                toLock.text("%.1f").c_str(), toStream.text("%.1f").c_str());
+}
+
+// The longest real time one handler or pass holds the GUI thread while the stream goes and
+// comes back, passes every 100 ms.
+double longestHold(Window& w, const std::function<void()>& cause, bool timed) {
+    double longest = 0;
+    const auto held = [&](const std::function<void()>& f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents();
+    };
+    if (timed)
+        held(cause);
+    else
+        cause();
+    bool stopped = false;
+    for (int i = 0; i < 200; ++i) {
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        held([&] { w.pass(); });
+        stopped = stopped || !w.streaming();
+        if (stopped && w.streaming())
+            return longest;
+        std::this_thread::sleep_until(next);
+    }
+    return -1;
+}
+
+void printHolds() {
+    Spread retune, loss;
+    for (int run = 0; run < Runs; ++run) {
+        // Real time: the box's latency and bus time are real waits. The carrier goes at 10 s
+        // and comes back at 11 s.
+        Window w("schedule = 10, 1, off\nschedule = 11, 1, on\n");
+        if (!w.ok)
+            return;
+        const auto settle = [&] {
+            for (int i = 0; i < 100 && !(w.streaming() && w.bytes() > 20'000); ++i) {
+                w.pass();
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        };
+        w.typeRate();
+        w.typeFrequency();
+        settle();
+        const double r = longestHold(w, [&] { w.typeFrequency(); }, true);
+        if (r >= 0)
+            retune.add(r);
+        settle();
+        // The lost lock: passes until the carrier goes and the stream is back.
+        const double l = longestHold(w, [] {}, false);
+        if (l >= 0)
+            loss.add(l);
+    }
+    std::printf("the longest real time the GUI thread is held by one handler or pass (ms), %d runs:\n", Runs);
+    std::printf("  during a retune (the typed frequency and the passes until the stream is back) %s (goal <= 150)\n",
+                retune.text("%.1f").c_str());
+    std::printf("  during a lost lock (the passes until the stream is back) %s (goal <= 150)\n\n", loss.text("%.1f").c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    printFullPass();
+    printTypedToStream();
+    printHolds();
+    return 0;
+}
