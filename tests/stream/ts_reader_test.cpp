@@ -333,6 +333,50 @@ TEST_F(ReaderTest, RecordingSwitchOpensAtTheNextBlockAndClosesWithAMessage) {
     SetRecordCallsign("NO CALL");
 }
 
+// A recording switched off and on within its name's second: the first file stays whole and the
+// second gets a numbered name.
+TEST_F(ReaderTest, RecordingStartedAgainInTheSameSecondKeepsTheFirst) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    StreamState& s = r.state;
+    SetRecordCallsign("F6XYZ");
+    // The names of this second and the next ones exist already.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int k = 0; k < 3; ++k) {
+        taken << RecordFileName("F6XYZ", now.addSecs(k));
+        QFile f(taken.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first recording");
+    }
+    s.RecordArmed = 1;
+    RecordBlocks(s, file.data(), 2);
+    const QString path = RecordFilePath();
+    ASSERT_FALSE(path.isEmpty());
+    CloseRecordFile();
+    const QString name = QFileInfo(path).fileName();
+    EXPECT_TRUE(taken.contains(name.left(name.size() - 5) + ".TS")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith("_2.TS")) << name.toStdString();
+    for (const QString& t : taken) {
+        QFile f(t);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "first recording") << t.toStdString();
+    }
+    EXPECT_EQ(rig::readFile(path.toStdString()), std::vector<uint8_t>(file.begin(), file.begin() + 2 * TsBlockSize));
+    SetRecordCallsign("NO CALL");
+}
+
+TEST(RecordFileNames, NumberedWhenTheNameExists) {
+    const struct {
+        const char* name;
+        int n;
+        const char* numbered;
+    } cases[] = {{"F6XYZ_07_03_2021_21h05_09.TS", 1, "F6XYZ_07_03_2021_21h05_09.TS"},
+                 {"F6XYZ_07_03_2021_21h05_09.TS", 2, "F6XYZ_07_03_2021_21h05_09_2.TS"},
+                 {"F6.XY_07_03_2021_21h05_09.TS", 12, "F6.XY_07_03_2021_21h05_09_12.TS"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberedRecordFileName(c.name, c.n), c.numbered) << c.name << " " << c.n;
+}
+
 TEST_F(ReaderTest, CallsignThatCannotNameAFileStopsTheRecordingOnly) {
     rig::ReaderRig r(file, 250'000, &clock);
     StreamState& s = r.state;
