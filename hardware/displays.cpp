@@ -143,6 +143,7 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
     }
     if (ok)
         oled.lines.remember(startColumn, startPage, font, text, area);
+    oled.lost = oled.lost || !ok;
     return ok;
 }
 
@@ -190,6 +191,7 @@ bool DigoleWriteTextAt(FtdiLink& link, DigoleDisplay& digole, int column, int ro
     const bool ok = DigoleSetTextPosition(link, column, row) && DigoleWriteText(link, text);
     if (ok)
         digole.lines.remember(column, row, 0, text, area);
+    digole.lost = digole.lost || !ok;
     return ok;
 }
 

@@ -21,6 +21,48 @@ void drawDigole26Frame(FtdiLink& link) {
         DigoleSendString(link, line);
 }
 
+// A display whose write failed is initialised again before the next text, and every line it
+// showed is written again; while it does not answer it stays lost and keeps its lines. A text
+// whose write failed is not among them: its own update writes it.
+void restoreOled(FtdiLink& link, OledDisplay& oled) {
+    if (!oled.lost)
+        return;
+    const DisplayTextCache shown = oled.lines;
+    if (!OledInit(link, oled)) {
+        oled.lines = shown;
+        return;
+    }
+    oled.lost = false;
+    for (const DisplayTextCache::Line& l : shown.lines())
+        OledWriteText(link, oled, l.column, l.row, l.text, l.font);
+}
+
+void restoreDigole(FtdiLink& link, DigoleDisplay& digole, DigoleVariant variant) {
+    if (!digole.lost)
+        return;
+    const DisplayTextCache shown = digole.lines;
+    if (!DigoleInitVariant(link, digole, variant)) {
+        digole.lines = shown;
+        return;
+    }
+    digole.lost = false;
+    for (const DisplayTextCache::Line& l : shown.lines())
+        DigoleWriteTextAt(link, digole, l.column, l.row, l.text);
+    if (digoleLayout(variant).drawing)
+        drawDigole26Frame(link);
+}
+
+// A value update: the display restored first when it was lost.
+void updateDigole(FtdiLink& link, SmallDisplays& d, int column, int row, const QString& text) {
+    restoreDigole(link, d.digole, d.variant);
+    DigoleWriteTextAt(link, d.digole, column, row, text);
+}
+
+void updateOled(FtdiLink& link, SmallDisplays& d, int column, int page, const QString& text, int font) {
+    restoreOled(link, d.oled);
+    OledWriteText(link, d.oled, column, page, text, font);
+}
+
 QString oledSocketText(bool socketB) { return socketB ? "Tuner B" : "Tuner A"; }
 QString digoleSocketText(bool socketB) { return socketB ? "TUNER B " : "TUNER A "; }
 
@@ -91,38 +133,38 @@ void writeOledStartScreen(FtdiLink& link, OledDisplay& oled, const StartScreenTe
 
 void showSocket(FtdiLink& link, SmallDisplays& d, bool socketB) {
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[SocketColumn], 2, digoleSocketText(socketB));
+        updateDigole(link, d, d.digole.DigoleColumns[SocketColumn], 2, digoleSocketText(socketB));
     if (d.OledOn)
-        OledWriteText(link, d.oled, 40, 0, oledSocketText(socketB) + " ", 2);
+        updateOled(link, d, 40, 0, oledSocketText(socketB) + " ", 2);
 }
 
 void showFrequency(FtdiLink& link, SmallDisplays& d, const QString& frequencyText) {
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[FrequencyColumn], 3, frequencyText);
+        updateDigole(link, d, d.digole.DigoleColumns[FrequencyColumn], 3, frequencyText);
     if (d.OledOn)
-        OledWriteText(link, d.oled, 0, 3, "Freq: " + frequencyText + " KHz", 1);
+        updateOled(link, d, 0, 3, "Freq: " + frequencyText + " KHz", 1);
 }
 
 void showSymbolRate(FtdiLink& link, SmallDisplays& d, const QString& symbolRateText) {
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[SymbolRateColumn], 4, symbolRateText);
+        updateDigole(link, d, d.digole.DigoleColumns[SymbolRateColumn], 4, symbolRateText);
     if (d.OledOn)
-        OledWriteText(link, d.oled, 0, 4, "SR:      " + symbolRateText + " kS/s", 1);
+        updateOled(link, d, 0, 4, "SR:      " + symbolRateText + " kS/s", 1);
 }
 
 void showRfLevel(FtdiLink& link, SmallDisplays& d, int levelDbm) {
     const QString level = QString::number(levelDbm);
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[RfLevelColumn], 5, level + "dBm ");
+        updateDigole(link, d, d.digole.DigoleColumns[RfLevelColumn], 5, level + "dBm ");
     if (d.OledOn)
-        OledWriteText(link, d.oled, 0, 6, "RF level:  " + level + " dBm  ", 1);
+        updateOled(link, d, 0, 6, "RF level:  " + level + " dBm  ", 1);
 }
 
 void showMer(FtdiLink& link, SmallDisplays& d, const QString& noiseText) {
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[MerColumn], 6, noiseText + "   ");
+        updateDigole(link, d, d.digole.DigoleColumns[MerColumn], 6, noiseText + "   ");
     if (d.OledOn)
-        OledWriteText(link, d.oled, 0, 7, "MER:        " + noiseText + "  ", 1);
+        updateOled(link, d, 0, 7, "MER:        " + noiseText + "  ", 1);
 }
 
 }  // namespace hw
