@@ -1,5 +1,7 @@
 #include "hardware/small_displays.h"
 
+#include "platform/clock.h"
+
 namespace hw {
 namespace {
 
@@ -21,46 +23,51 @@ void drawDigole26Frame(FtdiLink& link) {
         DigoleSendString(link, line);
 }
 
-// A display whose write failed is initialised again before the next text, and every line it
-// showed is written again; while it does not answer it stays lost and keeps its lines. A text
-// whose write failed is not among them: its own update writes it.
-void restoreOled(FtdiLink& link, OledDisplay& oled) {
-    if (!oled.lost)
-        return;
-    const DisplayTextCache shown = oled.lines;
-    if (!OledInit(link, oled)) {
-        oled.lines = shown;
-        return;
+// A display whose write failed is initialised again before its next text, and every line it
+// showed written again; while it does not answer it keeps its lines, is tried again at most
+// once a second and takes no text. A text whose write failed is not among its lines: its own
+// update writes it again.
+constexpr uint64_t LostDisplayRetryUs = 1'000'000;
+
+template <class Display, class Init, class Rewrite>
+bool restored(Display& display, uint64_t& retryAtUs, Init init, Rewrite rewrite) {
+    if (!display.lost)
+        return true;
+    const uint64_t now = platform::clock().nowMicroseconds();
+    if (now < retryAtUs)
+        return false;
+    const DisplayTextCache shown = display.lines;
+    if (!init()) {
+        display.lines = shown;
+        retryAtUs = now + LostDisplayRetryUs;
+        return false;
     }
-    oled.lost = false;
-    for (const DisplayTextCache::Line& l : shown.lines())
-        OledWriteText(link, oled, l.column, l.row, l.text, l.font);
+    display.lost = false;
+    rewrite(shown);
+    return true;
 }
 
-void restoreDigole(FtdiLink& link, DigoleDisplay& digole, DigoleVariant variant) {
-    if (!digole.lost)
-        return;
-    const DisplayTextCache shown = digole.lines;
-    if (!DigoleInitVariant(link, digole, variant)) {
-        digole.lines = shown;
-        return;
-    }
-    digole.lost = false;
-    for (const DisplayTextCache::Line& l : shown.lines())
-        DigoleWriteTextAt(link, digole, l.column, l.row, l.text);
-    if (digoleLayout(variant).drawing)
-        drawDigole26Frame(link);
-}
-
-// A value update: the display restored first when it was lost.
+// A value update.
 void updateDigole(FtdiLink& link, SmallDisplays& d, int column, int row, const QString& text) {
-    restoreDigole(link, d.digole, d.variant);
-    DigoleWriteTextAt(link, d.digole, column, row, text);
+    const auto init = [&] { return DigoleInitVariant(link, d.digole, d.variant); };
+    const auto rewrite = [&](const DisplayTextCache& shown) {
+        for (const DisplayTextCache::Line& l : shown.lines())
+            DigoleWriteTextAt(link, d.digole, l.column, l.row, l.text);
+        if (digoleLayout(d.variant).drawing)
+            drawDigole26Frame(link);
+    };
+    if (restored(d.digole, d.digoleRetryUs, init, rewrite))
+        DigoleWriteTextAt(link, d.digole, column, row, text);
 }
 
 void updateOled(FtdiLink& link, SmallDisplays& d, int column, int page, const QString& text, int font) {
-    restoreOled(link, d.oled);
-    OledWriteText(link, d.oled, column, page, text, font);
+    const auto init = [&] { return OledInit(link, d.oled); };
+    const auto rewrite = [&](const DisplayTextCache& shown) {
+        for (const DisplayTextCache::Line& l : shown.lines())
+            OledWriteText(link, d.oled, l.column, l.row, l.text, l.font);
+    };
+    if (restored(d.oled, d.oledRetryUs, init, rewrite))
+        OledWriteText(link, d.oled, column, page, text, font);
 }
 
 QString oledSocketText(bool socketB) { return socketB ? "Tuner B" : "Tuner A"; }

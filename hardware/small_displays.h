@@ -66,6 +66,9 @@ struct SmallDisplays {
     DigoleVariant variant = DigoleVariant::Default;
     OledDisplay oled;
     DigoleDisplay digole;
+    // When a display that stopped answering is tried again (hardware clock, microseconds).
+    uint64_t oledRetryUs = 0;
+    uint64_t digoleRetryUs = 0;
 };
 
 // The value updates of the tuning and the measurement pass.

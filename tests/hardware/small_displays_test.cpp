@@ -205,6 +205,12 @@ TEST_F(SmallDisplaysTest, ADisplayThatLostItsPowerIsWrittenAgainWhole) {
         box->bus().setSilenced(0x78, true);
         box->bus().setSilenced(0x4E, true);
         showMer(link(), displays, "12.4dB");
+        // Tried again (and failing) at the next update, then left alone for a second.
+        showRfLevel(link(), displays, -46);
+        box->resetCounters();
+        showRfLevel(link(), displays, -45);
+        EXPECT_EQ(box->counters().writes, 0u);
+        clock.advance(1'000'000);
         auto oled = std::make_shared<emu::OledModel>();
         auto digole = std::make_shared<emu::DigoleModel>();
         box->bus().attach(0x78, oled);
