@@ -107,6 +107,9 @@ void TfrmMain::buildPanels() {
     Memo1 = PanelMemo1->Memo1();
     Memo2 = PanelMemo1->Memo2();
     Memo1->setReadOnly(true);
+    // The logs keep their latest lines: a flood of messages must not grow them without end.
+    for (QPlainTextEdit* memo : {Memo1, Memo2, control<QPlainTextEdit>("MemoStation")})
+        memo->setMaximumBlockCount(LogMemoLines);
     control<QWidget>("PanelPhoto")->hide();  // shown by the picture timer
     // The panels shown on demand lie above the others.
     for (QWidget* w : {static_cast<QWidget*>(PanelMemo1), static_cast<QWidget*>(LicensePanel),

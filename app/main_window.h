@@ -84,6 +84,8 @@ public:
     void SetAffichage();
     app::WindowDumpState dumpState() const;
 
+    // The lines each log memo (Memo1, Memo2, MemoStation) keeps: the latest ones.
+    static constexpr int LogMemoLines = 2000;
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     stream::VideoPanel* pnlVideo = nullptr;

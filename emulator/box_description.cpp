@@ -20,8 +20,14 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// Times of the faults (ms from the start of the box) and positions in the stream (bytes): larger
+// ones would overflow where the box adds them to its clock or to one another.
+constexpr uint64_t MaxFaultMs = 1'000'000'000'000;  // about 31 years
+constexpr uint64_t MaxStreamByte = uint64_t{1} << 62;
+
+// A whole number without a sign (decimal, or 0x hexadecimal).
 bool parseNumber(const std::string& text, uint64_t& value) {
-    if (text.empty())
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
         return false;
     try {
         size_t used = 0;
@@ -116,7 +122,9 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
     box = BoxDescription{};
     bool devicesGiven = false;
     int firstStreamFaultLine = 0;
-    std::istringstream in(text);
+    // A byte-order mark before the first line is no part of it.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    std::istringstream in(text.rfind(bom, 0) == 0 ? text.substr(bom.size()) : text);
     std::string line;
     int number = 0;
     const auto fail = [&](int at, const std::string& what) {
@@ -125,6 +133,8 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
     };
     while (std::getline(in, line)) {
         ++number;
+        if (line.find('\0') != std::string::npos)
+            return fail(number, "a zero byte in the line");
         const size_t hash = line.find('#');
         if (hash != std::string::npos)
             line.erase(hash);
@@ -194,7 +204,7 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
             if (ok)
                 box.channelAFaults.shortWrites.push_back({v[0], static_cast<uint32_t>(v[1])});
         } else if (key == "late_replies") {
-            ok = parseNumbers(value, 2, v);
+            ok = parseNumbers(value, 2, v) && v[0] <= MaxFaultMs && v[1] <= MaxFaultMs;
             if (ok)
                 box.channelAFaults.lateReplies.push_back({v[0], v[1]});
         } else if (key == "ts_file") {
@@ -213,19 +223,21 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
             if (key == "carrier")
                 box.carriers.back().line = number;
         } else if (key == "ts_insert" || key == "ts_lose_sync") {
-            ok = parseNumbers(value, 2, v) && v[1] >= 1 && (key == "ts_lose_sync" || v[1] <= 0xFFFFFFFF);
+            ok = parseNumbers(value, 2, v) && v[0] <= MaxStreamByte && v[1] >= 1 &&
+                 v[1] <= (key == "ts_lose_sync" ? MaxStreamByte : 0xFFFFFFFF);
             if (ok)
                 (key == "ts_insert" ? box.streamFaults.insertions : box.streamFaults.syncLosses).push_back({v[0], v[1]});
         } else if (key == "ts_short_reads") {
-            ok = parseNumbers(value, 4, v) && v[0] < v[1] && v[2] >= 1 && v[2] <= 0xFFFFFFFF && v[3] >= 1;
+            ok = parseNumbers(value, 4, v) && v[0] < v[1] && v[1] <= MaxFaultMs && v[2] >= 1 && v[2] <= 0xFFFFFFFF &&
+                 v[3] >= 1 && v[3] <= MaxFaultMs;
             if (ok)
                 box.streamFaults.shortReads.push_back({v[0], v[1], static_cast<uint32_t>(v[2]), v[3]});
         } else if (key == "ts_stall") {
-            ok = parseNumbers(value, 2, v) && v[0] < v[1];
+            ok = parseNumbers(value, 2, v) && v[0] < v[1] && v[1] <= MaxFaultMs;
             if (ok)
                 box.streamFaults.stalls.push_back({v[0], v[1]});
         } else if (key == "ts_unplug") {
-            ok = parseNumber(value, n) && n <= INT64_MAX;
+            ok = parseNumber(value, n) && n <= MaxFaultMs;
             box.streamFaults.unplugMs = static_cast<int64_t>(n);
         } else if (isChipKey(key)) {
             BoxDescription probe;

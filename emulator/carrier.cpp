@@ -120,8 +120,10 @@ bool parseCarrier(const std::string& value, Carrier& c, std::string& error) {
         return false;
     }
     int64_t frequency = 0;
-    if (!parseWhole(f[0], frequency) || frequency <= 0) {
-        error = "bad frequency (whole kHz): " + f[0];
+    // Bounded so that the signal model's arithmetic in Hz cannot overflow.
+    constexpr int64_t MaxCarrierKHz = 100'000'000;
+    if (!parseWhole(f[0], frequency) || frequency <= 0 || frequency > MaxCarrierKHz) {
+        error = "bad frequency (whole kHz, at most 100000000): " + f[0];
         return false;
     }
     c.frequencyKHz = frequency;

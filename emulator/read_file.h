@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace emu {
 
@@ -17,6 +18,10 @@ bool readWholeFile(const std::string& path, uint64_t limit, Bytes& bytes, std::s
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        error = "cannot read " + path + ": " + ec.message();  // a loop of links, a folder that cannot be searched
+        return false;
+    }
     if (ec || !fs::exists(status)) {
         error = "cannot read " + path + ": no such file";
         return false;

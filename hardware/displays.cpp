@@ -170,6 +170,7 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
                                 [](const DisplayWrite& w) { return w.done || w.control == OledCommandControl; });
     if (ok)
         oled.lines.remember(startColumn, startPage, font, text, area);
+    oled.lost = oled.lost || !ok;
     return ok;
 }
 
@@ -233,6 +234,7 @@ bool DigoleWriteTextAt(FtdiLink& link, DigoleDisplay& digole, int column, int ro
     const bool ok = DigoleSendString(link, digolePositionBytes(column, row) + digoleTextBytes(text));
     if (ok)
         digole.lines.remember(column, row, 0, text, area);
+    digole.lost = digole.lost || !ok;
     return ok;
 }
 

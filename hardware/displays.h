@@ -33,12 +33,15 @@ public:
     void clear() { lines_.clear(); }
     bool empty() const { return lines_.empty(); }
 
-private:
     struct Line {
         int column, row, font;
         QString text;
         Area area;
     };
+    // In the order written.
+    const std::vector<Line>& lines() const { return lines_; }
+
+private:
     std::vector<Line> lines_;
 };
 
@@ -49,6 +52,8 @@ constexpr int OledColumns = 132;
 struct OledDisplay {
     uint8_t OledAddress = DefaultOledAddress;
     DisplayTextCache lines;
+    // A write failed: the display may have lost its power and its picture (see small_displays.h).
+    bool lost = false;
 };
 
 bool OledSendCommand(FtdiLink& link, const OledDisplay& oled, uint8_t command);
@@ -68,7 +73,8 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
 // RF level, MER), set by the start screen.
 struct DigoleDisplay {
     int DigoleColumns[5] = {0, 0, 0, 0, 0};
-    DisplayTextCache lines;
+    DisplayTextCache lines;  // as the OLED's
+    bool lost = false;
 };
 
 // A command's name followed by its binary bytes.

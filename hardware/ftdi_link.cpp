@@ -102,7 +102,9 @@ uint32_t FtWriteA(FtdiLink& link, uint32_t count) {
     uint32_t done = 0;
     link.LastFtWriteStatus = d2xx::bridge().write(link.FtHandleA, link.CommandBuffer.data(), count, done);
     done = std::min(done, count);
-    traceChannelA('W', link.CommandBuffer.data(), count);
+    // Only what left: a write cut short shows its first `done` bytes.
+    if (done > 0)
+        traceChannelA('W', link.CommandBuffer.data(), done);
     checked(link, "FT_Write A", link.LastFtWriteStatus);
     return done;
 }

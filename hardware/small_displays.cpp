@@ -1,5 +1,7 @@
 #include "hardware/small_displays.h"
 
+#include "platform/clock.h"
+
 namespace hw {
 namespace {
 
@@ -19,6 +21,53 @@ void drawDigole26Frame(FtdiLink& link) {
     };
     for (const QByteArray& line : drawing)
         DigoleSendString(link, line);
+}
+
+// A display whose write failed is initialised again before its next text, and every line it
+// showed written again; while it does not answer it keeps its lines, is tried again at most
+// once a second and takes no text. A text whose write failed is not among its lines: its own
+// update writes it again.
+constexpr uint64_t LostDisplayRetryUs = 1'000'000;
+
+template <class Display, class Init, class Rewrite>
+bool restored(Display& display, uint64_t& retryAtUs, Init init, Rewrite rewrite) {
+    if (!display.lost)
+        return true;
+    const uint64_t now = platform::clock().nowMicroseconds();
+    if (now < retryAtUs)
+        return false;
+    const DisplayTextCache shown = display.lines;
+    if (!init()) {
+        display.lines = shown;
+        retryAtUs = now + LostDisplayRetryUs;
+        return false;
+    }
+    display.lost = false;
+    rewrite(shown);
+    return true;
+}
+
+// A value update.
+void updateDigole(FtdiLink& link, SmallDisplays& d, int column, int row, const QString& text) {
+    const auto init = [&] { return DigoleInitVariant(link, d.digole, d.variant); };
+    const auto rewrite = [&](const DisplayTextCache& shown) {
+        for (const DisplayTextCache::Line& l : shown.lines())
+            DigoleWriteTextAt(link, d.digole, l.column, l.row, l.text);
+        if (digoleLayout(d.variant).drawing)
+            drawDigole26Frame(link);
+    };
+    if (restored(d.digole, d.digoleRetryUs, init, rewrite))
+        DigoleWriteTextAt(link, d.digole, column, row, text);
+}
+
+void updateOled(FtdiLink& link, SmallDisplays& d, int column, int page, const QString& text, int font) {
+    const auto init = [&] { return OledInit(link, d.oled); };
+    const auto rewrite = [&](const DisplayTextCache& shown) {
+        for (const DisplayTextCache::Line& l : shown.lines())
+            OledWriteText(link, d.oled, l.column, l.row, l.text, l.font);
+    };
+    if (restored(d.oled, d.oledRetryUs, init, rewrite))
+        OledWriteText(link, d.oled, column, page, text, font);
 }
 
 QString oledSocketText(bool socketB) { return socketB ? "Tuner B" : "Tuner A"; }
@@ -91,38 +140,38 @@ void writeOledStartScreen(FtdiLink& link, OledDisplay& oled, const StartScreenTe
 
 void showSocket(FtdiLink& link, SmallDisplays& d, bool socketB) {
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[SocketColumn], 2, digoleSocketText(socketB));
+        updateDigole(link, d, d.digole.DigoleColumns[SocketColumn], 2, digoleSocketText(socketB));
     if (d.OledOn)
-        OledWriteText(link, d.oled, 40, 0, oledSocketText(socketB) + " ", 2);
+        updateOled(link, d, 40, 0, oledSocketText(socketB) + " ", 2);
 }
 
 void showFrequency(FtdiLink& link, SmallDisplays& d, const QString& frequencyText) {
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[FrequencyColumn], 3, frequencyText);
+        updateDigole(link, d, d.digole.DigoleColumns[FrequencyColumn], 3, frequencyText);
     if (d.OledOn)
-        OledWriteText(link, d.oled, 0, 3, "Freq: " + frequencyText + " KHz", 1);
+        updateOled(link, d, 0, 3, "Freq: " + frequencyText + " KHz", 1);
 }
 
 void showSymbolRate(FtdiLink& link, SmallDisplays& d, const QString& symbolRateText) {
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[SymbolRateColumn], 4, symbolRateText);
+        updateDigole(link, d, d.digole.DigoleColumns[SymbolRateColumn], 4, symbolRateText);
     if (d.OledOn)
-        OledWriteText(link, d.oled, 0, 4, "SR:      " + symbolRateText + " kS/s", 1);
+        updateOled(link, d, 0, 4, "SR:      " + symbolRateText + " kS/s", 1);
 }
 
 void showRfLevel(FtdiLink& link, SmallDisplays& d, int levelDbm) {
     const QString level = QString::number(levelDbm);
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[RfLevelColumn], 5, level + "dBm ");
+        updateDigole(link, d, d.digole.DigoleColumns[RfLevelColumn], 5, level + "dBm ");
     if (d.OledOn)
-        OledWriteText(link, d.oled, 0, 6, "RF level:  " + level + " dBm  ", 1);
+        updateOled(link, d, 0, 6, "RF level:  " + level + " dBm  ", 1);
 }
 
 void showMer(FtdiLink& link, SmallDisplays& d, const QString& noiseText) {
     if (d.DigoleOn)
-        DigoleWriteTextAt(link, d.digole, d.digole.DigoleColumns[MerColumn], 6, noiseText + "   ");
+        updateDigole(link, d, d.digole.DigoleColumns[MerColumn], 6, noiseText + "   ");
     if (d.OledOn)
-        OledWriteText(link, d.oled, 0, 7, "MER:        " + noiseText + "  ", 1);
+        updateOled(link, d, 0, 7, "MER:        " + noiseText + "  ", 1);
 }
 
 }  // namespace hw

@@ -1,7 +1,9 @@
 #pragma once
 // What the receiver shows on the small displays: the start screens and the values that
 // the tuning and the measurement pass rewrite (socket, frequency, symbol rate, RF level,
-// MER). Each value is rewritten on the bus only when its text changed.
+// MER). Each value is rewritten on the bus only when its text changed. A display whose write
+// failed (it may have lost its power) is initialised again at the next update and every line it
+// showed written again.
 
 #include "hardware/displays.h"
 
@@ -64,6 +66,9 @@ struct SmallDisplays {
     DigoleVariant variant = DigoleVariant::Default;
     OledDisplay oled;
     DigoleDisplay digole;
+    // When a display that stopped answering is tried again (hardware clock, microseconds).
+    uint64_t oledRetryUs = 0;
+    uint64_t digoleRetryUs = 0;
 };
 
 // The value updates of the tuning and the measurement pass.

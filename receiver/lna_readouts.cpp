@@ -12,7 +12,7 @@ std::optional<std::array<QString, 4>> lnaRegisterTexts(hw::ChipState& chips, uin
         return std::nullopt;
     std::array<QString, 4> texts;
     for (size_t k = 0; k < r.size(); ++k)
-        texts[k] = QString::asprintf("$%.2x", r[k]);
+        texts[k] = QString::asprintf("$%.2X", r[k]);
     return texts;
 }
 
@@ -35,6 +35,6 @@ LnaReadings ReadLNAregisters(hw::ChipState& chips, bool debugVisible, bool socke
     return out;
 }
 
-QString ReadGPIOHbtnClick(hw::ChipState& chips) { return QString::asprintf("$%x", hw::ReadGpioHigh(chips.link)); }
+QString ReadGPIOHbtnClick(hw::ChipState& chips) { return QString::asprintf("$%X", hw::ReadGpioHigh(chips.link)); }
 
 }  // namespace receiver

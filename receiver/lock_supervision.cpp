@@ -2,6 +2,7 @@
 
 #include "hardware/chip_state.h"
 #include "hardware/demod_accessors.h"
+#include "hardware/ftdi_link.h"
 #include "hardware/i2c_master.h"
 #include "hardware/register_io.h"
 #include "hardware/stv0903_registers.h"
@@ -72,8 +73,14 @@ void LockSupervision::showStandard(const QString& text) {
 
 void LockSupervision::AfficheDemodStatus() {
     hw::DemodStatus s;
-    if (!hw::ReadDemodStatus(chips_, s))
+    if (!hw::ReadDemodStatus(chips_, s)) {
+        if (chips_.link.Unresponsive)
+            showBoxSilent();
         return;
+    }
+    // Answering again: a lock lit before the silence and gone now is a loss like any other.
+    if (std::exchange(state_.boxSilent, false) && state_.lockedBeforeSilence)
+        setLamp(Lamp::DefinitiveLock, true);
 
     const int header = (s.dmdState >> 5) & 3;  // 0 searching, 1 DVB-S2 header, 2 DVB-S2, 3 DVB-S
     if (header < 2) {
@@ -181,6 +188,18 @@ void LockSupervision::lockMissing() {
     }
 }
 
+void LockSupervision::showBoxSilent() {
+    if (!state_.boxSilent) {
+        state_.boxSilent = true;
+        state_.lockedBeforeSilence = lamp(Lamp::DefinitiveLock);
+        view_.log(QString::fromLatin1(BoxSilentLine));
+    }
+    stream_.DetectedStandard.store(0);
+    rx_.LockActionsPending = 1;
+    for (Lamp l : {Lamp::CarrierLock, Lamp::TimingLock, Lamp::DefinitiveLock, Lamp::TsOk, Lamp::Fec, Lamp::ViterbiOrLdpc})
+        setLamp(l, false);
+}
+
 void LockSupervision::showCnNeeded() {
     const int fec = choices_.FecSQPSKrg;
     if (choices_.DVBmodeRg != DvbModeS || fec < 1 || fec > 6) {
@@ -206,8 +225,8 @@ void LockSupervision::AfficheTSStatus() {
         if (!read)
             return;
         ts = *read;
-    } else if (!readPath(chips_, r::TSSTATUS, ts)) {
-        return;
+    } else if (!readPath(chips_, r::TSSTATUS, ts) && !state_.boxSilent) {
+        return;  // a silent box shows no stream: its lamp goes off and the reader rests
     }
     if ((ts & 0x81) == 0x81) {
         if (!lamp(Lamp::TsDataPresent)) {

@@ -157,7 +157,14 @@ struct LockState {
     // Carrier offset read at the first lock pass (kHz), negated where the tuner swaps I and Q.
     int32_t OffsetAtLock = 0;
     // 0 none, 1 DVB-S, 2 DVB-S2 mirrors StreamState::DetectedStandard.
+    // Channel A stopped answering: the lamps show no lock until it answers again; whether the
+    // definitive lock was lit then, so that a lock lost meanwhile still relaunches the search.
+    bool boxSilent = false;
+    bool lockedBeforeSilence = false;
 };
+
+// The log line of a box that stopped answering.
+inline const char* const BoxSilentLine = "The receiver box does not answer: no lock shown until it answers again";
 
 class LockSupervision {
 public:
@@ -185,6 +192,7 @@ private:
     void lockHeld(uint8_t vstatusVit, uint8_t pdelStatus1);
     void lockMissing();
     void showCnNeeded();
+    void showBoxSilent();
 
     hw::ChipState& chips_;
     ReceiverState& rx_;

@@ -71,12 +71,12 @@ void dumpTuners(hw::ChipState& chips, QFile& file) {
 }  // namespace
 
 QByteArray demodDumpLine(int number, uint16_t address, uint8_t value, std::string_view name) {
-    return QString::asprintf("%3.2d -  registre n\u00b0 $%x   = $%2.2x  ", number, address, value).toLatin1() +
+    return QString::asprintf("%3.2d -  registre n\u00b0 $%X   = $%2.2X  ", number, address, value).toLatin1() +
            QByteArray(name.data(), qsizetype(name.size()));
 }
 
 QByteArray tunerDumpLine(int number, uint8_t value, const QString& socket) {
-    return QString::asprintf("valeur du registre n\u00b0 %2.2d %s= ($%2.2x).", number,
+    return QString::asprintf("valeur du registre n\u00b0 %2.2d %s= ($%2.2X).", number,
                              socket.isEmpty() ? " " : qPrintable(socket + ' '), value)
         .toLatin1();
 }

@@ -30,10 +30,10 @@ bool readStv6120(hw::ChipState& chips, uint8_t, std::vector<uint8_t>& values) {
 }
 
 const TunerRegisterBlock Blocks[] = {
-    {&hw::Stv6110Ops, 8, readBlock<8, hw::ReadSTV6110Registers>, true, false, " %x - ", nullptr, false},
-    {&hw::Stv6111Ops, 11, readBlock<11, hw::ReadSTV6111Registers>, true, true, " %x - ", nullptr, true},
-    {&hw::Stv6120Ops, 25, readStv6120, true, false, " %x - ", nullptr, false},
-    {&hw::Stb6100Ops, 12, readBlock<12, hw::ReadSTB6100Registers>, false, false, " $%x - ",
+    {&hw::Stv6110Ops, 8, readBlock<8, hw::ReadSTV6110Registers>, true, false, " %X - ", nullptr, false},
+    {&hw::Stv6111Ops, 11, readBlock<11, hw::ReadSTV6111Registers>, true, true, " %X - ", nullptr, true},
+    {&hw::Stv6120Ops, 25, readStv6120, true, false, " %X - ", nullptr, false},
+    {&hw::Stb6100Ops, 12, readBlock<12, hw::ReadSTB6100Registers>, false, false, " $%X - ",
      "pb lecture registres du STB6100", false},
 };
 

@@ -97,6 +97,9 @@ PostResult ReportPoster::post(const QByteArray& body) {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_PROXY, "");  // the host of the setting, never one of the environment
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup that outlives the time-outs is left to end on its own: without this the
+    // handle's clean-up waits for the resolver, long past the post's limit.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());

@@ -56,6 +56,34 @@ int FindSyncPair(const uint8_t* bytes, uint32_t count) {
     return -1;
 }
 
+TsPacketPacker::Blocks TsPacketPacker::take(const TsBlock* blocks, uint32_t count) {
+    if (waiting_ == 0) {
+        bool allPackets = true;
+        for (uint32_t b = 0; b < count && allPackets; ++b)
+            for (uint32_t p = 0; p < TsPacketsPerBlock && allPackets; ++p)
+                allPackets = IsTsPacket(blocks[b].data() + p * TsPacketSize);
+        if (allPackets)
+            return {blocks, count};
+    }
+    if (packed_.size() < count + 1)
+        packed_.resize(count + 1);
+    if (rest_ != 0)
+        packed_[0] = packed_[rest_];
+    uint32_t packets = waiting_;
+    for (uint32_t b = 0; b < count; ++b)
+        for (uint32_t p = 0; p < TsPacketsPerBlock; ++p) {
+            const uint8_t* packet = blocks[b].data() + p * TsPacketSize;
+            if (!IsTsPacket(packet))
+                continue;
+            std::memcpy(packed_[packets / TsPacketsPerBlock].data() + packets % TsPacketsPerBlock * TsPacketSize, packet,
+                        TsPacketSize);
+            ++packets;
+        }
+    rest_ = packets / TsPacketsPerBlock;
+    waiting_ = packets % TsPacketsPerBlock;
+    return {packed_.data(), rest_};
+}
+
 bool ReadAlignedBlock(StreamState& st, TsByteChannel& channel, TsBlock& block) {
     const bool good = alignStep(st, channel, block);
     if (block[0] != TsSyncByte) {

@@ -8,6 +8,7 @@
 #include "stream/ts_block.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace stream {
 
@@ -32,6 +33,31 @@ public:
 // The first offset i in 0..1127 with the sync byte at i and at i + 188, both within the
 // `count` bytes; -1 when there is none.
 int FindSyncPair(const uint8_t* bytes, uint32_t count);
+
+// Whether the 188 bytes at `p` are a transport packet: the sync byte, and an adaptation field
+// control other than the reserved 00 (which a decoder discards).
+inline bool IsTsPacket(const uint8_t* p) { return p[0] == TsSyncByte && (p[3] & 0x30) != 0; }
+
+// What the recording, the UDP sender and the playback feed get: whole packets only, in whole
+// blocks of seven. The packets of the blocks taken that are no packets are left out, and the
+// others packed together; up to six of them wait for the next blocks.
+class TsPacketPacker {
+public:
+    struct Blocks {
+        const TsBlock* first;
+        uint32_t count;
+    };
+    // The whole blocks of packets ready after `count` more blocks; valid until the next call.
+    // Blocks of seven packets, with none waiting, are handed back as they are.
+    Blocks take(const TsBlock* blocks, uint32_t count);
+    // Packets waiting for a block of their own.
+    uint32_t waiting() const { return waiting_; }
+
+private:
+    std::vector<TsBlock> packed_;
+    uint32_t waiting_ = 0;     // packets of the block at `rest_`
+    uint32_t rest_ = 0;        // where those packets lie in packed_
+};
 
 // One step; true when `block` now holds 1316 bytes that begin with the sync byte.
 // Counts very short reads, incomplete alignments and blocks that do not begin with 0x47.

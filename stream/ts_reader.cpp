@@ -248,6 +248,14 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
     if (Terminated() && --count == 0)
         return;
 
+    // Whole packets from here on: what is no packet is left out.
+    const TsPacketPacker::Blocks whole = packer_.take(blocks, count);
+    if (whole.count == 0)
+        return;
+    blocks = whole.first;
+    count = whole.count;
+    bytes = blocks[0].data();
+
     // 2. Recording.
     RecordBlocks(state_, bytes, count);
 

@@ -13,6 +13,7 @@
 // thread are queued, never waited for.
 
 #include "stream/stream_state.h"
+#include "stream/ts_align.h"
 #include "stream/ts_block.h"
 
 #include <QThread>
@@ -94,6 +95,7 @@ private:
 
     // Good blocks read and not yet handed on.
     std::array<TsBlock, ReaderBatchBlocks> batch_{};
+    TsPacketPacker packer_;
     // Graph feed, for the life of the thread.
     std::array<uint8_t, TsBlockSize * 30> feedBuffer_{};
     uint32_t feedIndex_ = 0;

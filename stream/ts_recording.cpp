@@ -41,7 +41,28 @@ void abandonLocked(StreamState& st, const QString& line) {
     postRecordLed(false);
 }
 
+// Creates the recording under `name`, or under the first free numbered name when a file of that
+// name exists: an existing recording is never opened again.
+std::unique_ptr<QFile> createRecordFile(const QString& name) {
+    auto file = std::make_unique<QFile>();
+    for (int n = 1; n <= MaxRecordNameNumber; ++n) {
+        file->setFileName(NumberedRecordFileName(name, n));
+        // Unbuffered: each run of blocks reaches the file at once, and a failing write is seen at once.
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) || !file->exists())
+            break;
+    }
+    return file;
+}
+
 }  // namespace
+
+QString NumberedRecordFileName(const QString& name, int n) {
+    if (n <= 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype stem = dot < 0 ? name.size() : dot;
+    return name.left(stem) + QStringLiteral("_%1").arg(n) + name.mid(stem);
+}
 
 void SetRecordCallsign(const QString& text) {
     std::lock_guard lock(recordLock);
@@ -95,10 +116,10 @@ void RecordBlocks(StreamState& st, const uint8_t* blocks, uint32_t count) {
             abandonLocked(st, QStringLiteral("Recording impossible: the callsign \"%1\" cannot be part of a file name").arg(callsign));
             return;
         }
-        auto file = std::make_unique<QFile>(name);
-        // Unbuffered: each run of blocks reaches the file at once, and a failing write is seen at once.
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            abandonLocked(st, QStringLiteral("Recording impossible: %1 (%2)").arg(QDir::current().absoluteFilePath(name), file->errorString()));
+        auto file = createRecordFile(name);
+        if (!file->isOpen()) {
+            abandonLocked(st, QStringLiteral("Recording impossible: %1 (%2)")
+                                  .arg(QDir::current().absoluteFilePath(file->fileName()), file->errorString()));
             return;
         }
         RecordFile = std::move(file);

@@ -1,6 +1,7 @@
 #pragma once
 // The recording of the transport stream: the raw blocks, in a file named by the callsign
-// and the local time ("F6XYZ_07_03_2021_21h05_09.TS") in the current directory. The
+// and the local time ("F6XYZ_07_03_2021_21h05_09.TS") in the current directory; a name that
+// exists gets a number ("..._09_2.TS"), an existing file is never overwritten. The
 // operator arms it; the reader thread opens the file at its next good block, writes every
 // block and closes it when the request goes. Open, write and close never overlap.
 
@@ -18,6 +19,10 @@ QString RecordCallsign();
 
 // "<callsign>_dd_MM_yyyy_HHhmm_ss.TS".
 QString RecordFileName(const QString& callsign, const QDateTime& when);
+// The n-th name a recording may take when the earlier ones exist: `name` itself for n = 1,
+// then "<stem>_<n>.TS".
+QString NumberedRecordFileName(const QString& name, int n);
+constexpr int MaxRecordNameNumber = 999;
 // Whether a callsign can be part of a file name here and on the system the files go to.
 bool CallsignFitsFileName(const QString& callsign);
 

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUdpSocket>
 
 using app::ImageButton;
 using app::RadioGroup;
@@ -327,4 +328,59 @@ TEST_F(ReportsWindowTest, TuningMessagesFromTheGroupAreListedAndApplied) {
     EXPECT_EQ(c<QLineEdit>("mskSymbolRate")->text(), QStringLiteral("00333"));
     EXPECT_EQ(c<RadioGroup>("DVBmodeRg")->itemIndex(), 0);
     EXPECT_NEAR(tunerKHz(), 1280000, 1000);
+}
+
+// A flood of tuning messages, refused and accepted, leaves each log with its latest lines only.
+TEST_F(ReportsWindowTest, AFloodOfTuningMessagesKeepsTheLatestLinesOfEachLog) {
+    const quint16 port = freeLoopbackPort();
+    app::UdpSettings& udp = window_->settingsGlue->settings().fixed.udp;
+    udp.TS_LocalIP = QStringLiteral("127.0.0.1");
+    udp.Conf_Port = QString::number(port);
+    ASSERT_TRUE(glue_->startMessageReceiver());
+    c<ctl::TzcCheckBox>("AutoMsgConfigChk")->SetChecked(false);
+    c<RadioGroup>("Select2ModRg")->setItemIndex(reports::SearchSoloFec);
+    QUdpSocket sender;
+    sender.setMulticastInterface(QNetworkInterface::interfaceFromName(QStringLiteral("lo")));
+    const auto send = [&](const QByteArray& datagram) {
+        ASSERT_EQ(sender.writeDatagram(datagram, QHostAddress(QStringLiteral("231.0.0.1")), port), datagram.size());
+    };
+    const int limit = TfrmMain::LogMemoLines;
+
+    // Refused: batches that each end with a message of a field count of their own, awaited
+    // before the next batch (the socket's buffer holds a few hundred).
+    for (int batch = 0; batch * 100 < limit + 100; ++batch) {
+        for (int i = 0; i < 99; ++i)
+            send("junk");
+        const int fields = 2 + batch % 8;
+        send("[GlobalMsg]" + QByteArray(",x").repeated(fields - 1));
+        const QString marker = QStringLiteral("with %1 fields, 11 needed").arg(fields);
+        ASSERT_TRUE(waitFor([&] { return memo1().last().endsWith(marker); }, 5000)) << batch;
+    }
+    const QStringList log = memo1();
+    EXPECT_EQ(log.size(), limit);
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("Extern. Request refused: ")));
+
+    // Accepted: eleven lines each.
+    auto* memoStation = c<QPlainTextEdit>("MemoStation");
+    const auto message = [](int n) {
+        return QStringLiteral("[GlobalMsg],Freq=%1,Offset=0,no,333,no,no,DVB-S,A,0,Off").arg(1200000 + n).toLatin1();
+    };
+    const int messages = limit / 11 + 10;
+    for (int n = 0; n < messages; ++n) {
+        send(message(n));
+        if (n % 20 == 19 || n == messages - 1) {
+            const QString freq = QStringLiteral("Freq=%1").arg(1200000 + n);
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const QStringList lines = memoStation->toPlainText().split(QLatin1Char('\n'));
+                    return lines.size() >= 11 && lines[lines.size() - 10] == freq;
+                },
+                5000))
+                << n;
+        }
+    }
+    const QStringList listed = memoStation->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(listed.size(), limit);
+    EXPECT_EQ(listed.mid(limit - 11), QString::fromLatin1(message(messages - 1)).split(QLatin1Char(',')));
+    EXPECT_EQ(text("NblignesStation"), QString::number(limit));
 }

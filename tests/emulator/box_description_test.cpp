@@ -91,6 +91,17 @@ TEST(BoxDescription, RejectsBadLinesWithTheirNumber) {
         {"ts_stall = 90, 30", "line 2: bad value for ts_stall"},
         {"ts_unplug = soon", "line 2: bad value for ts_unplug"},
         {"ts_stall = 0, 100", "line 2: a fault of the stream needs a ts_file"},
+        // Values that would overflow where the box adds them up, and negative ones.
+        {"short_write = -1, 3", "line 2: bad value for short_write"},
+        {"late_replies = 18446744073709551615, 10", "line 2: bad value for late_replies"},
+        {"late_replies = 10, 18446744073709551000", "line 2: bad value for late_replies"},
+        {"late_replies = -10, 10", "line 2: bad value for late_replies"},
+        {"ts_insert = 18446744073709551000, 5", "line 2: bad value for ts_insert"},
+        {"ts_lose_sync = 100, 18446744073709551000", "line 2: bad value for ts_lose_sync"},
+        {"ts_short_reads = 0, 18446744073709551000, 376, 5", "line 2: bad value for ts_short_reads"},
+        {"ts_short_reads = 0, 100, 376, 18446744073709551000", "line 2: bad value for ts_short_reads"},
+        {"ts_stall = 0, 9223372036854775807", "line 2: bad value for ts_stall"},
+        {"ts_unplug = 9223372036854775807", "line 2: bad value for ts_unplug"},
     };
     for (const auto& c : cases) {
         BoxDescription box;
@@ -98,6 +109,16 @@ TEST(BoxDescription, RejectsBadLinesWithTheirNumber) {
         EXPECT_FALSE(parseBoxDescription(std::string("board = 5\n") + c.line + "\n# end", box, error)) << c.line;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.line << ": " << error;
     }
+}
+
+// A byte-order mark before the first key is no part of it; a zero byte is refused whole.
+TEST(BoxDescription, ByteOrderMarkAndZeroBytes) {
+    BoxDescription box;
+    std::string error;
+    EXPECT_TRUE(parseBoxDescription("\xEF\xBB\xBF" "board = 6\n", box, error)) << error;
+    EXPECT_EQ(box.boardType, 6);
+    EXPECT_FALSE(parseBoxDescription(std::string("board = 5\ndevice = Varkend\0aler A\n", 34), box, error));
+    EXPECT_EQ(error, "line 2: a zero byte in the line");
 }
 
 TEST(BoxDescription, ReadsEveryFault) {
@@ -144,6 +165,7 @@ TEST(BoxSetting, UnusableFilesGiveAClearError) {
     dir.write("empty.ts", "");
     std::filesystem::create_directories(dir.file("folder"));
     const std::string big = dir.write("big.box", std::string(DescriptionFileLimit + 1, '#'));
+    std::filesystem::create_symlink(dir.file("loop.box"), dir.file("loop.box"));
     const struct {
         std::string setting;
         std::string error;
@@ -152,6 +174,7 @@ TEST(BoxSetting, UnusableFilesGiveAClearError) {
         {"/dev/zero", "/dev/zero is not a regular file"},
         {dir.file("missing.box"), "cannot read " + dir.file("missing.box") + ": no such file"},
         {big, big + " is larger than 1048576 bytes"},
+        {dir.file("loop.box"), "cannot read " + dir.file("loop.box") + ": Too many levels of symbolic links"},
         {dir.write("a.box", "board = 5\nts_file = folder\n"),
          dir.file("a.box") + ": line 2: transport-stream file: " + dir.file("folder") + " is a directory, not a file"},
         {dir.write("b.box", "ts_file = /dev/zero\n"), "line 1: transport-stream file: /dev/zero is not a regular file"},
@@ -323,6 +346,8 @@ TEST(BoxDescription, RejectsBadSignalLinesWithTheirNumber) {
         {carrier + "schedule = 1, 2, off\n", 3, "no carrier 2"},
         {carrier + "schedule = -1, 1, off\n", 3, "time"},
         {carrier + "schedule = 1, 1, dim\n", 3, "change"},
+        {"carrier = 9223372036854775807, 2000, DVB-S2, 1/2 QPSK, 8, -50\n", 2, "frequency"},
+        {"carrier = 100000001, 2000, DVB-S2, 1/2 QPSK, 8, -50\n", 2, "frequency"},
     };
     for (const auto& c : cases) {
         BoxDescription box;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 using namespace hw;
@@ -327,4 +328,24 @@ TEST_F(RegisterIoTest, TraceOfADemodulatorWriteIsOneWriteAndOneRead) {
     EXPECT_EQ(bus.startCount(), 1);
     EXPECT_EQ(bus.stopCount(), 1);
     EXPECT_EQ(chip->writeLog(), (std::vector<std::pair<uint16_t, uint8_t>>{{0xF11C, 0x5A}}));
+}
+
+TEST_F(RegisterIoTest, TraceOfAShortWriteHoldsOnlyTheBytesThatLeft) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trace.txt");
+    setChannelATraceFile(path.toStdString());
+    ASSERT_TRUE(WriteDemodRegister(link(), 0xD2, 0xF120, 0x33));
+    box->setShortWrite(5);
+    ASSERT_TRUE(WriteDemodRegister(link(), 0xD2, 0xF120, 0x33));
+    setChannelATraceFile("");
+
+    QStringList kinds;
+    const auto lines = parseTrace(path, &kinds);
+    ASSERT_GE(lines.size(), 4u);
+    ASSERT_EQ(kinds.mid(0, 3), (QStringList{"W", "R", "W"}));
+    const std::vector<uint8_t>& whole = lines[0];
+    ASSERT_GT(whole.size(), 5u);
+    EXPECT_EQ(lines[2], std::vector<uint8_t>(whole.begin(), whole.begin() + 5));
+    // The retry is traced whole.
+    EXPECT_NE(std::find(lines.begin() + 3, lines.end(), whole), lines.end());
 }

@@ -175,3 +175,65 @@ TEST_F(SmallDisplaysTest, DisplaysCanBeLeftOutOfTheBox) {
         EXPECT_FALSE(emu::parseBoxDescription(bad, d, error)) << bad;
     }
 }
+
+// A display that loses its power (its writes fail, then it answers again with a blank picture)
+// is initialised again at the next update, and every line comes back, with the values that
+// changed meanwhile.
+TEST_F(SmallDisplaysTest, ADisplayThatLostItsPowerIsWrittenAgainWhole) {
+    for (const DigoleVariant variant : {DigoleVariant::Default, DigoleVariant::V26}) {
+        SCOPED_TRACE(int(variant));
+        install(testsupport::describedBox(""));
+        displays = SmallDisplays{};
+        displays.OledOn = displays.DigoleOn = true;
+        displays.variant = variant;
+        ASSERT_TRUE(OledInit(link(), displays.oled));
+        writeOledStartScreen(link(), displays.oled, texts);
+        ASSERT_TRUE(DigoleInitVariant(link(), displays.digole, variant));
+        writeDigoleStartScreen(link(), displays.digole, variant, texts);
+        showRfLevel(link(), displays, -45);
+        showMer(link(), displays, "12.3dB");
+        // What they show above the MER line.
+        std::vector<uint8_t> oledBefore;
+        for (int page = 0; page < 7; ++page)
+            for (int column = 0; column < OledColumns; ++column)
+                oledBefore.push_back(oledModel().memory(page, column));
+        QStringList digoleBefore;
+        for (int row = 0; row < 6; ++row)
+            digoleBefore << digoleModel().rowText(row);
+
+        // Off: the new MER does not arrive. On again: blank displays.
+        box->bus().setSilenced(0x78, true);
+        box->bus().setSilenced(0x4E, true);
+        showMer(link(), displays, "12.4dB");
+        // Tried again (and failing) at the next update, then left alone for a second.
+        showRfLevel(link(), displays, -46);
+        box->resetCounters();
+        showRfLevel(link(), displays, -45);
+        EXPECT_EQ(box->counters().writes, 0u);
+        clock.advance(1'000'000);
+        auto oled = std::make_shared<emu::OledModel>();
+        auto digole = std::make_shared<emu::DigoleModel>();
+        box->bus().attach(0x78, oled);
+        box->bus().attach(0x4E, digole);
+
+        // The next pass brings back everything: the unchanged lines with the first update.
+        showRfLevel(link(), displays, -45);
+        showMer(link(), displays, "12.4dB");
+        EXPECT_TRUE(oled->displayOn());
+        std::vector<uint8_t> oledAfter;
+        for (int page = 0; page < 7; ++page)
+            for (int column = 0; column < OledColumns; ++column)
+                oledAfter.push_back(oled->memory(page, column));
+        EXPECT_EQ(oledAfter, oledBefore);
+        EXPECT_TRUE(showsGlyph(*oled, 7, 1 + 6 * 15, '4'));
+        for (int row = 0; row < 6; ++row)
+            EXPECT_EQ(digole->rowText(row), digoleBefore[row]) << row;
+        EXPECT_TRUE(digole->rowText(6).contains("12.4dB")) << digole->rowText(6).toStdString();
+        EXPECT_EQ(digole->shapes().size(), variant == DigoleVariant::V26 ? 8u : 0u);
+        // Then the same values cost nothing again.
+        box->resetCounters();
+        showRfLevel(link(), displays, -45);
+        showMer(link(), displays, "12.4dB");
+        EXPECT_EQ(box->counters().writes, 0u);
+    }
+}

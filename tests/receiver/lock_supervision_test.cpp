@@ -293,6 +293,52 @@ TEST_F(LockTest, TheReaderIsWaitedForUntilItAnswersAtItsGateNotForAFixedTime) {
     }
 }
 
+// A box that stops answering: one log line, no lock shown and the reader held back until it
+// answers again; a lock lost meanwhile is then relaunched like any loss.
+TEST_F(LockTest, ASilentBoxShowsNoLockUntilItAnswersAgain) {
+    const std::string file = streamFile("lock_supervision.ts", 100);
+    const struct {
+        const char* what;
+        const char* schedule;
+        int relaunches;
+    } cases[] = {{"the carrier stays", "", 0}, {"the carrier goes while silent", "schedule = 6, 1, off\n", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        rec = Recorder{};
+        lockState = {};
+        passState = {};
+        start(5, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + file + "\n" + c.schedule,
+              searchFor(1180000, 1500));
+        ASSERT_TRUE(passUntil([&] { return streaming(); }));
+        while (clock.nowMicroseconds() < 5'500'000)
+            tick();
+
+        box->setUnresponsive(true);  // from before the carrier goes until after
+        for (int i = 0; i < 10 || clock.nowMicroseconds() < 7'000'000; ++i)
+            tick();
+        EXPECT_EQ(rec.memo.count(QString::fromLatin1(receiver::BoxSilentLine)), 1) << rec.memo.join('|').toStdString();
+        for (Lamp l : {Lamp::CarrierLock, Lamp::TimingLock, Lamp::DefinitiveLock, Lamp::TsOk, Lamp::Fec,
+                       Lamp::ViterbiOrLdpc, Lamp::TsDataPresent})
+            EXPECT_FALSE(pass().lock().lamp(l)) << int(l);
+        EXPECT_TRUE(rec.readerSuspended);
+        EXPECT_EQ(streamState.DetectedStandard.load(), 0);
+        EXPECT_EQ(rec.relaunches, 0);
+
+        box->setUnresponsive(false);
+        if (c.relaunches) {
+            ASSERT_TRUE(passUntil([&] { return rec.relaunches > 0; }));
+        } else {
+            ASSERT_TRUE(passUntil([&] { return streaming(); }));
+            EXPECT_TRUE(pass().lock().lamp(Lamp::DefinitiveLock));
+        }
+        for (int i = 0; i < 5; ++i)
+            tick();
+        EXPECT_EQ(rec.relaunches, c.relaunches);
+        EXPECT_EQ(rec.memo.count(QString::fromLatin1(receiver::BoxSilentLine)), 1);
+    }
+}
+
 TEST_F(LockTest, WithoutLockTheStandardAndTheNeededCnFollowTheChoices) {
     struct Case {
         const char* what;

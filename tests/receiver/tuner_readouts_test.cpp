@@ -8,6 +8,7 @@
 #include "receiver/tuner_controls.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace receiver;
@@ -72,6 +73,7 @@ TEST_F(TunerReadoutsTest, TunerRegisterTexts) {
         EXPECT_EQ(text.count(" - "), c.values);
         EXPECT_EQ(text.count('$'), c.dollar ? c.values : 0);
         EXPECT_EQ(text.contains(" et "), c.et);
+        EXPECT_FALSE(text.contains(QRegularExpression("[0-9a-f]*[a-f][0-9a-f]* - "))) << text.toStdString();
         EXPECT_TRUE(memo.isEmpty());
     }
     startBoard("board3.box");
@@ -87,6 +89,8 @@ TEST_F(TunerReadoutsTest, LnaReadings) {
     ASSERT_TRUE(r.lna2);
     EXPECT_TRUE((*r.lna1)[0].startsWith('$'));
     EXPECT_EQ((*r.lna1)[0].size(), 3);
+    for (const QString& t : *r.lna1)
+        EXPECT_EQ(t, t.toUpper());
     EXPECT_TRUE(r.LNAgainTxt.endsWith(" dB"));
     ASSERT_TRUE(r.LNAoverload);
 
@@ -103,14 +107,21 @@ TEST_F(TunerReadoutsTest, LnaReadings) {
 
 TEST_F(TunerReadoutsTest, GpioHighByte) {
     startBoard("board5.box");
-    EXPECT_EQ(ReadGPIOHbtnClick(chips()), QString::asprintf("$%x", hw::ReadGpioHigh(link())));
+    // Upper-case hexadecimal: the LNB supply and reset bits give 0x75 at rest.
+    const uint8_t gpio = hw::ReadGpioHigh(link());
+    EXPECT_EQ(ReadGPIOHbtnClick(chips()), "$" + QString::number(gpio, 16).toUpper());
+    // Bits 1 to 3 are the model pins: the rest reads back as written.
+    hw::WriteGpioHigh(link(), 0xA1, false, false);
+    const QString text = ReadGPIOHbtnClick(chips());
+    EXPECT_TRUE(text.startsWith("$A")) << text.toStdString();
+    EXPECT_EQ(text, "$" + QString::number(hw::ReadGpioHigh(link()), 16).toUpper());
 }
 
 TEST(RegisterDumpLines, Formats) {
-    EXPECT_EQ(demodDumpLine(1, 0xF100, 0x51, "MID"), QByteArray(" 01 -  registre n\xB0 $f100   = $51  MID"));
-    EXPECT_EQ(demodDumpLine(405, 0xFF67, 0x0A, "TSTDISRX "), QByteArray("405 -  registre n\xB0 $ff67   = $0a  TSTDISRX "));
-    EXPECT_EQ(tunerDumpLine(3, 0xB5, ""), QByteArray("valeur du registre n\xB0 03  = ($b5)."));
-    EXPECT_EQ(tunerDumpLine(10, 0x0B, "B"), QByteArray("valeur du registre n\xB0 10 B = ($0b)."));
+    EXPECT_EQ(demodDumpLine(1, 0xF100, 0x51, "MID"), QByteArray(" 01 -  registre n\xB0 $F100   = $51  MID"));
+    EXPECT_EQ(demodDumpLine(405, 0xFF67, 0x0A, "TSTDISRX "), QByteArray("405 -  registre n\xB0 $FF67   = $0A  TSTDISRX "));
+    EXPECT_EQ(tunerDumpLine(3, 0xB5, ""), QByteArray("valeur du registre n\xB0 03  = ($B5)."));
+    EXPECT_EQ(tunerDumpLine(10, 0x0B, "B"), QByteArray("valeur du registre n\xB0 10 B = ($0B)."));
 }
 
 TEST_F(TunerReadoutsTest, RegisterDumpFiles) {
@@ -162,7 +173,7 @@ TEST_F(TunerReadoutsTest, RegisterDumpFailures) {
     DumpAllRegisters(chips(), dir.path(), log);
     QList<QByteArray> lines = fileLines(dir.filePath("contenuSTV0903.txt"));
     ASSERT_EQ(lines.size(), qsizetype(map.size()));
-    EXPECT_TRUE(lines[1].startsWith(" 02 -  registre n\xB0 $" + QByteArray::number(map[2].Address, 16)));
+    EXPECT_TRUE(lines[1].startsWith(" 02 -  registre n\xB0 $" + QByteArray::number(map[2].Address, 16).toUpper()));
 
     // A tuner that does not answer: a failure line on the STV6111 boards, nothing on the others.
     const struct {

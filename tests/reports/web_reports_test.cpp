@@ -4,6 +4,10 @@
 #include "support/qt_printers.h"
 
 #include <QRegularExpression>
+#include <QUdpSocket>
+
+#include <cstdlib>
+#include <future>
 
 using namespace reports;
 
@@ -267,6 +271,57 @@ TEST(ReportPoster, SocketErrorNumbersAnOperatorKnows) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SocketErrorNumber(c.curl, c.system), c.number) << c.curl << "/" << c.system;
+}
+
+namespace {
+
+// The first name server of the system's resolver set-up (the resolver's own default without one).
+QString nameServer() {
+    QFile conf(QStringLiteral("/etc/resolv.conf"));
+    if (conf.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : conf.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 2 && f[0] == "nameserver")
+                return QString::fromLatin1(f[1]);
+        }
+    return QStringLiteral("127.0.0.1");
+}
+
+constexpr const char* SilentResolverVariable = "VARKENDALE_SILENT_RESOLVER";
+
+}  // namespace
+
+// A name server that takes the question and never answers: the post ends within its own limits
+// and does not wait for the lookup to give up (30 s here). The post runs in a network
+// namespace of its own in which the name server's address is on the loopback.
+TEST(ReportPoster, LookupThatNeverAnswersEndsWithinTheLimits) {
+    if (std::getenv(SilentResolverVariable)) {
+        QUdpSocket silent;
+        ASSERT_TRUE(silent.bind(QHostAddress(nameServer()), 53)) << silent.errorString().toStdString();
+        setenv("RES_OPTIONS", "timeout:30 attempts:1", 1);
+        ReportPoster poster({QStringLiteral("http"), QStringLiteral("reports.example.org"), 80}, {300, 800});
+        auto post = std::async(std::launch::async, [&] { return poster.post("<report/>"); });
+        ASSERT_EQ(post.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(post.get().outcome, PostResult::Failed);
+        return;
+    }
+    SKIP_OUTSIDE_PRIVATE_NET();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(SilentResolverVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("ip link set lo up && ip addr add \"$1\"/32 dev lo && exec \"$0\" "
+                                "--gtest_filter=ReportPoster.LookupThatNeverAnswersEndsWithinTheLimits"),
+                 QCoreApplication::applicationFilePath(), nameServer()});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.exitCode() != 0 && !output.contains(QStringLiteral("[ RUN      ]")))
+        GTEST_SKIP() << "no network namespace of its own here: " << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 TEST(ReportPoster, HostSetting) {

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "stream/stream_state.h"
 #include "stream/stream_window.h"
+#include "stream/ts_align.h"
 #include "stream/ts_capture.h"
 #include "stream/ts_reader.h"
 #include "stream/ts_recording.h"
@@ -68,21 +69,23 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 // How the handed-on blocks sit in the stream the source handed out.
+// How `recorded`, cut in units of `unit` bytes (blocks, or packets), lies in `stream`.
 struct Coverage {
-    size_t blocks = 0;      // blocks found in the stream, in order
-    size_t foreign = 0;     // blocks that are not the stream's bytes
-    uint64_t firstAt = 0;   // where the first block begins
-    uint64_t skipped = 0;   // stream bytes between the first and the last block that no block holds
-    uint64_t end = 0;       // where the last block ends
+    size_t blocks = 0;      // units found in the stream, in order
+    size_t foreign = 0;     // units that are not the stream's bytes
+    uint64_t firstAt = 0;   // where the first unit begins
+    uint64_t skipped = 0;   // stream bytes between the first and the last unit that no unit holds
+    uint64_t end = 0;       // where the last unit ends
 };
 
-inline Coverage cover(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& blocks) {
+inline Coverage cover(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& recorded,
+                      size_t unit = stream::TsBlockSize) {
     Coverage c;
     size_t pos = 0;
-    for (size_t b = 0; b + stream::TsBlockSize <= blocks.size(); b += stream::TsBlockSize) {
-        const auto first = blocks.begin() + static_cast<std::ptrdiff_t>(b);
+    for (size_t b = 0; b + unit <= recorded.size(); b += unit) {
+        const auto first = recorded.begin() + static_cast<std::ptrdiff_t>(b);
         const auto at = std::search(stream.begin() + static_cast<std::ptrdiff_t>(pos), stream.end(), first,
-                                    first + stream::TsBlockSize);
+                                    first + static_cast<std::ptrdiff_t>(unit));
         if (at == stream.end()) {
             ++c.foreign;
             continue;
@@ -92,11 +95,20 @@ inline Coverage cover(const std::vector<uint8_t>& stream, const std::vector<uint
             c.firstAt = found;
         else
             c.skipped += found - pos;
-        pos = found + stream::TsBlockSize;
+        pos = found + unit;
         ++c.blocks;
     }
     c.end = pos;
     return c;
+}
+
+// Packets of `bytes` that are no transport packets, and whether the bytes are whole blocks.
+inline size_t nonPackets(const std::vector<uint8_t>& bytes) {
+    size_t n = bytes.size() % stream::TsBlockSize == 0 ? 0 : 1;
+    for (size_t p = 0; p + stream::TsPacketSize <= bytes.size(); p += stream::TsPacketSize)
+        if (!stream::IsTsPacket(bytes.data() + p))
+            ++n;
+    return n;
 }
 
 // Waits in real time until `done` holds or `seconds` pass, serving the GUI thread's queue.

@@ -146,7 +146,10 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
         EXPECT_EQ(s.TsThreadRunning.load(), 1);
         ASSERT_TRUE(StopGetTSThread());
         CloseRecordFile();
-        const rig::Coverage c = rig::cover(r.tapped(), r.recording());
+        // Whole packets of the stream, in order, and none that is no packet.
+        const auto recorded = r.recording();
+        EXPECT_EQ(rig::nonPackets(recorded), 0u);
+        const rig::Coverage c = rig::cover(r.tapped(), recorded, TsPacketSize);
         EXPECT_EQ(c.foreign, 0u);
         EXPECT_LE(c.skipped, fault.maxSkipped);
         EXPECT_GE(c.end + 2 * TsBlockSize, r.tapped().size()) << "no block taken after the fault";
@@ -264,7 +267,8 @@ TEST_F(ReaderTest, UsbErrorAfterTheFirstCapturedBlockLeavesTheAnalysisTimerOff) 
     s.AnalysisCaptureOn = 0;
 }
 
-TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButRecorded) {
+// The block's other six packets are still recorded.
+TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButItsPacketsAreRecorded) {
     // A stream whose fourth packet of every seventh has a wrong sync byte.
     std::vector<uint8_t> damaged(file.begin(), file.begin() + 100 * TsBlockSize);
     for (size_t b = 0; b < 100; ++b)
@@ -278,7 +282,9 @@ TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButRecorded) {
     ASSERT_TRUE(r.run(30 * TsBlockSize));
     EXPECT_EQ(s.AnalysisCount.load(), 0);
     EXPECT_GE(s.TsMisalignedCount.load(), 25);
-    EXPECT_GE(r.recording().size(), 25 * TsBlockSize);
+    const auto recorded = r.recording();
+    EXPECT_GE(recorded.size(), 25 * TsBlockSize);
+    EXPECT_EQ(rig::nonPackets(recorded), 0u);
     s.AnalysisCaptureOn = 0;
 }
 
@@ -331,6 +337,50 @@ TEST_F(ReaderTest, RecordingSwitchOpensAtTheNextBlockAndClosesWithAMessage) {
     ASSERT_GE(recorded.size(), 19 * TsBlockSize);
     EXPECT_EQ(rig::cover(r.tapped(), recorded).foreign, 0u);
     SetRecordCallsign("NO CALL");
+}
+
+// A recording switched off and on within its name's second: the first file stays whole and the
+// second gets a numbered name.
+TEST_F(ReaderTest, RecordingStartedAgainInTheSameSecondKeepsTheFirst) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    StreamState& s = r.state;
+    SetRecordCallsign("F6XYZ");
+    // The names of this second and the next ones exist already.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int k = 0; k < 3; ++k) {
+        taken << RecordFileName("F6XYZ", now.addSecs(k));
+        QFile f(taken.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first recording");
+    }
+    s.RecordArmed = 1;
+    RecordBlocks(s, file.data(), 2);
+    const QString path = RecordFilePath();
+    ASSERT_FALSE(path.isEmpty());
+    CloseRecordFile();
+    const QString name = QFileInfo(path).fileName();
+    EXPECT_TRUE(taken.contains(name.left(name.size() - 5) + ".TS")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith("_2.TS")) << name.toStdString();
+    for (const QString& t : taken) {
+        QFile f(t);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "first recording") << t.toStdString();
+    }
+    EXPECT_EQ(rig::readFile(path.toStdString()), std::vector<uint8_t>(file.begin(), file.begin() + 2 * TsBlockSize));
+    SetRecordCallsign("NO CALL");
+}
+
+TEST(RecordFileNames, NumberedWhenTheNameExists) {
+    const struct {
+        const char* name;
+        int n;
+        const char* numbered;
+    } cases[] = {{"F6XYZ_07_03_2021_21h05_09.TS", 1, "F6XYZ_07_03_2021_21h05_09.TS"},
+                 {"F6XYZ_07_03_2021_21h05_09.TS", 2, "F6XYZ_07_03_2021_21h05_09_2.TS"},
+                 {"F6.XY_07_03_2021_21h05_09.TS", 12, "F6.XY_07_03_2021_21h05_09_12.TS"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberedRecordFileName(c.name, c.n), c.numbered) << c.name << " " << c.n;
 }
 
 TEST_F(ReaderTest, CallsignThatCannotNameAFileStopsTheRecordingOnly) {
@@ -412,6 +462,77 @@ TEST_F(ReaderTest, BlocksHandedOnTogetherKeepTheirOrder) {
     EXPECT_TRUE(std::equal(AnalysisBuffer[0].begin(), AnalysisBuffer[0].end(), recorded.begin()));
     EXPECT_TRUE(std::equal(AnalysisBuffer[400].begin(), AnalysisBuffer[400].end(), recorded.begin() + 400 * TsBlockSize));
     s.AnalysisCaptureOn = 0;
+}
+
+namespace {
+
+// A block of seven packets numbered from `first` (in their second header byte), with the
+// packets of `bad` (bit p: packet p) made no packets: by their sync byte (even p) or by the
+// reserved adaptation field control (odd p).
+TsBlock numberedBlock(uint8_t first, unsigned bad = 0) {
+    TsBlock b{};
+    for (uint32_t p = 0; p < TsPacketsPerBlock; ++p) {
+        uint8_t* packet = b.data() + p * TsPacketSize;
+        packet[0] = TsSyncByte;
+        packet[1] = static_cast<uint8_t>(first + p);
+        packet[3] = 0x10;
+        if (bad >> p & 1)
+            (p % 2 == 0 ? packet[0] : packet[3]) = p % 2 == 0 ? 0x00 : 0x07;
+    }
+    return b;
+}
+
+std::vector<int> numbers(const TsPacketPacker::Blocks& out) {
+    std::vector<int> n;
+    for (uint32_t b = 0; b < out.count; ++b)
+        for (uint32_t p = 0; p < TsPacketsPerBlock; ++p)
+            n.push_back(out.first[b][p * TsPacketSize + 1]);
+    return n;
+}
+
+std::vector<int> range(int from, int to) {
+    std::vector<int> n;
+    for (int i = from; i < to; ++i)
+        n.push_back(i);
+    return n;
+}
+
+}  // namespace
+
+TEST(TsPacketPacker, LeavesOutWhatIsNoPacketAndPacksTheRestInWholeBlocks) {
+    TsPacketPacker packer;
+    // Whole blocks of packets go on as they are.
+    const TsBlock clean[2] = {numberedBlock(0), numberedBlock(7)};
+    TsPacketPacker::Blocks out = packer.take(clean, 2);
+    EXPECT_EQ(out.first, clean);
+    EXPECT_EQ(out.count, 2u);
+
+    // Packets 16 (no sync byte) and 19 (reserved adaptation field control) left out: one
+    // whole block, five packets wait.
+    const TsBlock damaged[2] = {numberedBlock(14, 0b0100100), numberedBlock(21)};
+    out = packer.take(damaged, 2);
+    EXPECT_EQ(numbers(out), (std::vector<int>{14, 15, 17, 18, 20, 21, 22}));
+    EXPECT_EQ(packer.waiting(), 5u);
+    // ... and come first with the next packets.
+    const TsBlock next[1] = {numberedBlock(28)};
+    out = packer.take(next, 1);
+    EXPECT_EQ(numbers(out), (std::vector<int>{23, 24, 25, 26, 27, 28, 29}));
+    EXPECT_EQ(packer.waiting(), 5u);
+
+    // Nothing but sync bytes: no packet.
+    TsBlock syncBytes;
+    syncBytes.fill(TsSyncByte);
+    const TsBlock flood[3] = {syncBytes, syncBytes, syncBytes};
+    out = packer.take(flood, 3);
+    EXPECT_EQ(out.count, 0u);
+    EXPECT_EQ(packer.waiting(), 5u);
+    const TsBlock more[3] = {numberedBlock(35), numberedBlock(42), numberedBlock(49)};
+    out = packer.take(more, 3);
+    std::vector<int> expected = range(30, 35);
+    for (int n : range(35, 51))
+        expected.push_back(n);
+    EXPECT_EQ(numbers(out), expected);
+    EXPECT_EQ(packer.waiting(), 5u);
 }
 
 TEST(CaptureBlocks, TakesARunAsBlockByBlock) {

@@ -281,3 +281,48 @@ TEST_F(UdpReaderTest, FfprobeFindsTheSameProgramsInTheDatagrams) {
 }
 
 }  // namespace
+
+// A stream with packets that lost their sync byte and a run of nothing but sync bytes: the
+// recording, the datagrams and the playback feed hold whole packets of the stream only.
+TEST_F(UdpReaderTest, OnlyWholePacketsAreRecordedSentAndFed) {
+    std::vector<uint8_t> file = rig::readFile(testdata::fixture("two_programs.ts"));
+    ASSERT_GE(file.size(), 120 * TsBlockSize);
+    file.resize(120 * TsBlockSize);
+    for (size_t b = 20; b < 40; ++b)
+        file[b * TsBlockSize + 3 * TsPacketSize] = 0x00;
+    file.insert(file.begin() + 60 * TsBlockSize, 50 * TsBlockSize, TsSyncByte);
+    const size_t goodPackets = 120 * TsPacketsPerBlock - 20;
+
+    rig::ReaderRig r(file, 250'000, &clock);
+    TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
+    InitTS_UDP(settings);
+    r.state.RecordArmed = 1;
+    r.state.GraphFeedOn = 1;
+    r.state.TotalBuffers = 2;
+    UDPswitch(r.state, true);
+    ASSERT_TRUE(r.run(file.size()));
+    const auto recorded = r.recording();
+    const auto datagrams = receive(int(goodPackets / TsPacketsPerBlock) - 2);
+    FreeTS_UDP();
+
+    // The recording is the stream's packets in order, without those that are no packets.
+    const std::vector<uint8_t> stream = r.tapped();
+    const rig::Coverage c = rig::cover(stream, recorded, TsPacketSize);
+    std::vector<uint8_t> packets;
+    for (size_t p = c.firstAt; p + TsPacketSize <= stream.size(); p += TsPacketSize)
+        if (IsTsPacket(stream.data() + p))
+            packets.insert(packets.end(), stream.begin() + p, stream.begin() + p + TsPacketSize);
+    EXPECT_GE(recorded.size(), goodPackets * TsPacketSize - 2 * TsBlockSize);
+    ASSERT_GE(packets.size(), recorded.size());
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), packets.begin()));
+    EXPECT_EQ(rig::nonPackets(recorded), 0u);
+    std::vector<uint8_t> sent;
+    for (const QByteArray& d : datagrams) {
+        ASSERT_EQ(d.size(), static_cast<int>(TsBlockSize));
+        sent.insert(sent.end(), d.begin(), d.end());
+    }
+    EXPECT_EQ(sent, recorded);
+    std::lock_guard lock(r.feed.mutex);
+    EXPECT_EQ(rig::nonPackets(r.feed.bytes), 0u);
+    EXPECT_TRUE(std::equal(r.feed.bytes.begin(), r.feed.bytes.end(), recorded.begin()));
+}
