@@ -40,6 +40,14 @@ public:
     // settings, timing-lock levels, symbol-rate registers), and its TS error-bit choice.
     void settingsLoadReads();
     void setTsErrorBit(int item);
+    // The board tuner's baseband gain from its controls, and the gain and bandwidth read back.
+    void setBaseBandGain();
+    void readTunerGain();
+    void readTunerBandwidth();
+    void getDerotatorSetup();
+    void GetTimingLockDetectLevel();
+    // SetTScroise: the dual demodulator's TS outputs crossed as TScroiseBtn shows (boards 5 to 7).
+    void SetTScroise();
 
     // ReceiverPeers: what the tuning asks of these controls and of the small displays.
     void showTunerFrequency() override;
@@ -51,6 +59,8 @@ public:
     void showIqCompensation() override { getIQCompensationState(); }
     void showAgc2Ref() override { getSTV0903AGC2Ref(); }
     void showDelineatorStatus() override { AfficheDelineatorStatus(); }
+    // AfficheDerotCarrierOffsetInit shows nothing: empty on purpose.
+    void showDerotatorOffsetInit() override {}
 
     // The measurement pass's RF level and MER lines of the small displays.
     void showRfLevelOnDisplays(int levelDbm);

@@ -449,6 +449,8 @@ void ReceiverGlue::FplugChoiceRgClick() {
     peers_->showSocketOnDisplays(b);
 }
 
+void ReceiverGlue::clearRemoteMessages() { window_.reportsGlue->clearRemoteMessages(); }
+
 void ReceiverGlue::InitLed() {
     for (Lamp l :
          {Lamp::TimingLock, Lamp::CarrierLock, Lamp::Fec, Lamp::DefinitiveLock, Lamp::ViterbiOrLdpc, Lamp::TsOk}) {
@@ -508,6 +510,7 @@ void ReceiverGlue::setLamp(Lamp lamp, bool on) {
 }
 
 void ReceiverGlue::showStandard(const QString& text) { window_.control<QLabel>("DemodStateTxt")->setText(text); }
+void ReceiverGlue::showTiming(const QString& text) { window_.control<QWidget>("LedTimingLock")->setToolTip(text); }
 void ReceiverGlue::showVberCaption(const QString& text) { window_.control<QLabel>("StVber")->setText(text); }
 
 void ReceiverGlue::showErrorTypeGroup(bool dvbs2) {

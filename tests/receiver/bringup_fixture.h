@@ -43,9 +43,18 @@ struct RecordingHost : receiver::ModuleHost {
     void switchLnbSupplyOff() override { call("switchLnbSupplyOff"); }
     void lowSymbolRateSwitch(hw::ChipState& chips, receiver::ReceiverState& rx) override {
         call("lowSymbolRateSwitch");
-        ModuleHost::lowSymbolRateSwitch(chips, rx);
+        receiver::applyLowSymbolRateClock(chips, rx, false);
     }
     void chooseSearchAlgorithm() override { call("chooseSearchAlgorithm"); }
+    receiver::TunerControls tunerControls(const receiver::FrontEndLayout& layout) override {
+        receiver::TunerControls c;
+        c.gainPosition = layout.gainPosition;
+        return c;
+    }
+    void showSplash(const QString&) override {}
+    bool socketBChosen() override { return false; }
+    void enableSocketChoice() override {}
+    bool tsErrorBitFirstItem() override { return false; }
     void showTunerControls(const receiver::TunerControls& c) override {
         call("showTunerControls");
         controls = c;
