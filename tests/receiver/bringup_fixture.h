@@ -10,10 +10,11 @@
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
 #include "stream/stream_state.h"
+#include "support/hook_standins.h"
 
 #include <optional>
 
-struct RecordingHost : receiver::ModuleHost {
+struct RecordingHost : testsupport::QuietModuleHost {
     QStringList memo;
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onCall;
@@ -46,15 +47,6 @@ struct RecordingHost : receiver::ModuleHost {
         receiver::applyLowSymbolRateClock(chips, rx, false);
     }
     void chooseSearchAlgorithm() override { call("chooseSearchAlgorithm"); }
-    receiver::TunerControls tunerControls(const receiver::FrontEndLayout& layout) override {
-        receiver::TunerControls c;
-        c.gainPosition = layout.gainPosition;
-        return c;
-    }
-    void showSplash(const QString&) override {}
-    bool socketBChosen() override { return false; }
-    void enableSocketChoice() override {}
-    bool tsErrorBitFirstItem() override { return false; }
     void showTunerControls(const receiver::TunerControls& c) override {
         call("showTunerControls");
         controls = c;
