@@ -255,8 +255,9 @@ void SettingsGlue::FullInitialisation() {
         log(c.bufferLine);
     w.streamState.TotalBuffers.store(int32_t(c.TotalBuffers));
     label("NbBufferTxt")->setText(QString::number(stream::TsBlockSize * c.TotalBuffers) + QStringLiteral(" bytes"));
-    // 3. Callsign.
+    // 3. Callsign: shown, and the name of the recordings.
     w.control<SegmentText>("ILSegmentCALL")->setText(c.callsign);
+    stream::SetRecordCallsign(c.callsign);
     // 4. Captions.
     run(handlers.LangueChangeGB);
     // 5. Station texts and preset captions.
@@ -315,15 +316,15 @@ void SettingsGlue::FullInitialisation() {
     image("ExpertOnOff")->setTag(switchOn(ini.Expert_switch) ? 1 : 0);
     // 17. Window position.
     if (const auto x = windowPosition(ini.Xposition))
-        settings_.FormLeftPos = *x;
+        w.displayState.FormLeftPos = int(*x);
     else
         log(QStringLiteral("bad value for Xposition in varkendale.ini"));
     if (const auto y = windowPosition(ini.YPosition))
-        settings_.FormTopPos = *y;
+        w.displayState.FormTopPos = int(*y);
     else
         log(QStringLiteral("bad value for Yposition in varkendale.ini"));
     if (ini.DualScreen == QLatin1String("yes"))
-        settings_.DualScreenOn = 1;
+        w.displayState.DualScreenOn = true;
     // 18. Zoom and display mode.
     if (const auto mode = videoModeChoice(ini.Video_mode)) {
         w.DisplayMode = mode->displayMode;

@@ -63,11 +63,8 @@ struct SettingsState {
     FixedNameSettings fixed;
     SettingsConversions converted;
     QString LanguageSetting = QStringLiteral("Français");
-    uint32_t FormLeftPos = 0;
-    uint32_t FormTopPos = 0;
     uint8_t RegisterGraphInRot = 0;
-    // Only ever set by a load.
-    uint8_t DualScreenOn = 0;
+    // Only ever set by a load (with the window's DualScreenOn).
     uint8_t OledOn = 0;
     uint8_t DigoleOn = 0;
     // The frequency preset applied last: 0 before any.

@@ -30,6 +30,7 @@
 #include "stream/playback_support.h"
 #include "stream/video_panel.h"
 #include "support/i2c_trace.h"
+#include "support/window_road.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -49,13 +50,6 @@ namespace r = hw::stv0903;
 
 namespace {
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The carriers of the main road, on socket A and (100 MHz higher) on socket B.
 std::string carriers(const std::string& ts) {
     return "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + ts +
@@ -66,110 +60,7 @@ std::string socketBCarriers(const std::string& ts) {
            "\nsocket = B\ncarrier = 1500000, 27500, DVB-S, 3/4, 10, -45, " + ts + "\nsocket = B\n";
 }
 
-// Virtual time that only the test's own thread moves: the reader thread's waits pass no time,
-// so the stream flows as the passes advance the clock.
-class TestThreadClock : public platform::Clock {
-public:
-    uint64_t nowMicroseconds() override { return now_.load(); }
-    void sleepMicroseconds(uint64_t us) override {
-        if (std::this_thread::get_id() == owner_)
-            now_.fetch_add(us);
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    void advance(uint64_t us) { now_.fetch_add(us); }
-
-private:
-    const std::thread::id owner_ = std::this_thread::get_id();
-    std::atomic<uint64_t> now_{0};
-};
-
 }  // namespace
-
-class WindowRoad : public ::testing::Test {
-protected:
-    void TearDown() override { close(); }
-
-    // The window started on the box of a board file with more lines (carriers, schedule).
-    void open(const std::string& boxFile, const std::string& lines) {
-        close();
-        installed.emplace(testsupport::describedBox(fileText(boxFilePath(boxFile)) + lines));
-        window.emplace();
-        ASSERT_TRUE(window->FormCreate({}));
-        // The choices the settings make at start-up.
-        setItem("Select2ModRg", 0);  // blind
-        setItem("FecSQPSKrg", 0);    // all code rates
-    }
-    // The window started as the program starts it: the settings file of the program's directory
-    // (`settings`, the sample's defaults when empty) and the first show.
-    void openLikeTheProgram(const std::string& boxFile, const std::string& lines, const std::string& settings) {
-        close();
-        installed.emplace(testsupport::describedBox(fileText(boxFilePath(boxFile)) + lines));
-        window.emplace();
-        ASSERT_TRUE(window->FormCreate({}));
-        if (!settings.empty()) {
-            std::ofstream((settingsDir.path() + "/VarkendaleConfig.ini").toStdString()) << settings;
-            window->startupState.ExeDir = settingsDir.path();
-            window->settingsGlue->FullInitialisation();
-        }
-        window->FormShow();
-    }
-    void close() {
-        stream::StopGetTSThread();
-        window.reset();
-        installed.reset();
-    }
-    void startReader() { ASSERT_TRUE(stream::StartGetTSThread(window->link, window->streamState)); }
-
-    app::ReceiverGlue& glue() { return *window->receiverGlue; }
-    void setItem(const char* group, int item) { window->control<app::RadioGroup>(group)->setItemIndex(item); }
-    // Types into an edit and presses Enter.
-    void type(const char* edit, const QString& text) {
-        auto* e = window->control<QLineEdit>(edit);
-        e->setText(text);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(e, &enter);
-    }
-    // Downlink frequency with the LNB offset below it, then the symbol rate.
-    void tuneTo(uint32_t tunerKhz, const char* rateKs) {
-        auto* sign = window->control<ctl::TzGradBtn>("OffsetSignBtn");
-        if (sign->Caption() != "-")
-            sign->OnClick();
-        type("MskLNBOffset", QStringLiteral("09750000"));
-        type("mskFrequency", QString::asprintf("%08u", tunerKhz + 9'750'000u));
-        type("mskSymbolRate", QString::fromLatin1(rateKs));
-    }
-
-    // Passes of 100 ms until `done` holds (at most `limit`); the passes run.
-    int passUntil(const std::function<bool()>& done, int limit = 30) {
-        for (int n = 1; n <= limit; ++n) {
-            pass();
-            if (done())
-                return n;
-        }
-        return 0;
-    }
-    void pass() {
-        glue().tmrUpdateTimer();
-        clock.advance(100'000);
-        if (stream::TsReader())  // the reader takes what this time brought
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-
-    QJsonObject control(const char* name) {
-        return app::buildUiDump(*window, window->dumpState()).object()["controls"].toObject()[name].toObject();
-    }
-    bool lit(const char* led) { return control(led)["value"].toObject()["lit"].toBool(); }
-    QString text(const char* name) { return control(name)["text"].toString(); }
-    bool locked() { return lit("LedCar_lock") && lit("LedLockDefinitif") && lit("LedViterbiOuLDPC"); }
-
-    QTemporaryDir settingsDir;
-    TestThreadClock clock;
-    platform::ScopedClock useClock{clock};
-    testsupport::ScopedNotifier notifier;
-    std::optional<testsupport::InstalledBox> installed;
-    std::optional<TfrmMain> window;
-};
 
 TEST_F(WindowRoad, TypedFrequencyAndRateLockOnEveryBoardAndSocket) {
     const std::string ts = streamFile("window_road.ts", 700);
