@@ -326,16 +326,27 @@ TEST_F(WindowEntries, LeavingAnEntryAppliesItOnlyForAnotherControlOfTheWindow) {
 }
 
 TEST_F(WindowEntries, ClosingTheBandPanelLeavesNoRetuneForTheNextClick) {
+    // A band channel with the LNB offset below it, chosen on the panel, which is then closed.
+    window->control<ctl::TzcCheckBox>("KeepItcheckbox")->SetChecked(true);
+    edit("MskLNBOffset")->setText("09750000");
+    if (window->control<ctl::TzGradBtn>("OffsetSignBtn")->Caption() != "-")
+        window->control<ctl::TzGradBtn>("OffsetSignBtn")->SetCaption("-");
     window->OscarPanel->show();
-    auto* band = window->control<ctl::TzGradBtn>("F61");
-    band->setFocus(Qt::MouseFocusReason);
-    band->Click();
-    window->control<ctl::TzGradBtn>("CloseOscar100Btn")->setFocus(Qt::MouseFocusReason);
-    window->control<ctl::TzGradBtn>("CloseOscar100Btn")->Click();
-    QCoreApplication::processEvents();
-    const uint32_t before = searches();
-    // The next click anywhere, wherever the focus went when the panel closed.
-    edit("mskFrequency")->setFocus(Qt::TabFocusReason);
+    const auto click = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+        QCoreApplication::sendEvent(w, &release);
+        QCoreApplication::processEvents();
+    };
+    uint32_t before = searches();
+    click(window->control<QWidget>("F61"));
+    ASSERT_EQ(searches(), before + 1);
+    click(window->control<QWidget>("CloseOscar100Btn"));
+    ASSERT_FALSE(window->OscarPanel->isVisible());
+    // The next click anywhere.
+    before = searches();
     window->control<QWidget>("AutoPIDbtn")->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(searches(), before);
