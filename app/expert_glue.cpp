@@ -296,10 +296,7 @@ void ExpertGlue::wire() {
                              "TrackBarCarFreqBeta", "TrackBarRTCalpha", "TrackBarRTCbeta", "TBarPllcorrQPSK",
                              "TBarPllcorrQPSK2", "TBarPllcorr8PSK", "TBarPllcorr16APSK", "TBarPllcorr32APSK"})
         onChange(name, change);
-    const auto search = [this] {
-        if (miniSearch_)
-            miniSearch_();
-    };
+    const auto search = [this] { miniSearch_(); };
     onChange("RgDerotAlgo", [=, this, &chips] {
         withCarrierLoop([&](auto& c) { receiver::RgDerotAlgoClick(chips, c, log, search); });
     });

@@ -30,6 +30,7 @@ public:
 
     // The mini search the derotator groups end with (the tuning's MiniSearchClick).
     void setMiniSearch(std::function<void()> miniSearch) { miniSearch_ = std::move(miniSearch); }
+    bool miniSearchSet() const { return bool(miniSearch_); }
 
     // Start-up step 22, around the TS output set-up.
     void demodulatorSettingsBeforeTs(bool startup);

@@ -70,6 +70,7 @@ QStringList TfrmMain::unfilledHooks() const {
             missing << QLatin1String(name);
     };
     check(receiverGlue->peersSet(), "ReceiverGlue peers");
+    check(expertGlue->miniSearchSet(), "ExpertGlue mini search");
     check(bool(reportsGlue->mskPidChange), "ReportsGlue::mskPidChange");
     check(bool(reportsGlue->figures.CnX10), "ReportsGlue::figures.CnX10");
     check(bool(reportsGlue->figures.ConstellI), "ReportsGlue::figures.ConstellI");

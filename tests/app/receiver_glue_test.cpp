@@ -259,21 +259,7 @@ TEST_F(WindowRoad, TheQualityDisplaysShowTheLockedCarrierAndItsConstellation) {
     // Sampled by TmrConstell's ticks, drawn on zConstell once the pass has returned.
     auto* quality = dynamic_cast<app::QualityGlue*>(window->qualityDisplays.get());
     ASSERT_NE(quality, nullptr);
-    for (int t = 0; t < 32; ++t)
-        quality->panel().constellationTick();
-    auto* constell = window->control<QWidget>("zConstell");
-    const auto yellowPixels = [&] {
-        const ctl::DrawingSurface* surface = ctl::DrawingSurface::Find(constell);
-        int n = 0;
-        if (surface)
-            for (int y = 0; y < surface->Image().height(); ++y)
-                for (int x = 0; x < surface->Image().width(); ++x)
-                    n += surface->Image().pixelColor(x, y) == QColor(0xFF, 0xFF, 0x00);
-        return n;
-    };
-    pass();
-    QCoreApplication::processEvents();
-    EXPECT_GT(yellowPixels(), 20);
+    EXPECT_GT(constellationPoints(), 20);
 
     // The reports carry the C/N and the last tick's symbols.
     EXPECT_EQ(window->reportsGlue->figures.CnX10(), 80);

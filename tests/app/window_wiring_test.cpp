@@ -39,20 +39,6 @@ class WindowWiring : public WindowRoad {
 protected:
     app::QualityGlue& quality() { return dynamic_cast<app::QualityGlue&>(*window->qualityDisplays); }
     int lnbVolts() { return emu::boxState(**installed).lnbA; }
-    // Yellow constellation points drawn after `ticks` sampler ticks and a pass.
-    int constellationPoints(int ticks = 32) {
-        for (int t = 0; t < ticks; ++t)
-            quality().panel().constellationTick();
-        pass();
-        QCoreApplication::processEvents();
-        const ctl::DrawingSurface* surface = ctl::DrawingSurface::Find(window->control<QWidget>("zConstell"));
-        int n = 0;
-        if (surface)
-            for (int y = 0; y < surface->Image().height(); ++y)
-                for (int x = 0; x < surface->Image().width(); ++x)
-                    n += surface->Image().pixelColor(x, y) == QColor(0xFF, 0xFF, 0x00);
-        return n;
-    }
     uint8_t demodRegister(uint8_t address, uint16_t reg) {
         uint8_t v = 0;
         EXPECT_TRUE(hw::ReadDemodRegister(window->link, address, reg, v));

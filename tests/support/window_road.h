@@ -5,9 +5,11 @@
 
 #include "app/control_widgets.h"
 #include "app/main_window.h"
+#include "app/quality_glue.h"
 #include "app/receiver_glue.h"
 #include "app/settings_glue.h"
 #include "app/ui_dump.h"
+#include "controls/comp_canvas.h"
 #include "controls/gradient_button.h"
 #include "emulator/box_files.h"
 #include "platform/clock.h"
@@ -127,6 +129,23 @@ protected:
         clock.advance(100'000);
         if (stream::TsReader())  // the reader takes what this time brought
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+
+    // The yellow constellation points on zConstell after `ticks` of TmrConstell's sampler and a
+    // pass (the drawing follows the pass).
+    int constellationPoints(int ticks = 32) {
+        auto& quality = dynamic_cast<app::QualityGlue&>(*window->qualityDisplays);
+        for (int t = 0; t < ticks; ++t)
+            quality.panel().constellationTick();
+        pass();
+        QCoreApplication::processEvents();
+        const ctl::DrawingSurface* surface = ctl::DrawingSurface::Find(window->control<QWidget>("zConstell"));
+        int n = 0;
+        if (surface)
+            for (int y = 0; y < surface->Image().height(); ++y)
+                for (int x = 0; x < surface->Image().width(); ++x)
+                    n += surface->Image().pixelColor(x, y) == QColor(0xFF, 0xFF, 0x00);
+        return n;
     }
 
     QJsonObject control(const char* name) {
