@@ -1,5 +1,5 @@
 // Every road of the window reaches what it calls: the hooks of the window's parts are all filled
-// when it is made; "Reset NIM" gives back the displays, the LNB supply and the lock; the settings
+// when it is made (the window refuses to be made otherwise, naming the hook); "Reset NIM" gives back the displays, the LNB supply and the lock; the settings
 // load reaches the chip, the recording name and the window's place; the crossed TS outputs, the
 // PLL-correction boxes, a memory of a wide-scan lock, the timing text and the entries that retune
 // once, each driven through the window's controls on the emulated box.
@@ -8,7 +8,6 @@
 #include "app/panels/movable_panels.h"
 #include "app/quality_glue.h"
 #include "app/reports_glue.h"
-#include "controls/comp_canvas.h"
 #include "controls/flat_check_box.h"
 #include "controls/rocker_switch.h"
 #include "emulator/box_state.h"
@@ -24,14 +23,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QMenu>
 #include <QTimer>
 
 namespace {
 
 constexpr uint16_t TsGeneral = 0xF630;  // the STV0910's TS output routing
 
-const std::string presetCarrier(const std::string& ts) { return "carrier = 1255000, 250, DVB-S, 1/2, 10, -50, " + ts + "\n"; }
+std::string presetCarrier(const std::string& ts) { return "carrier = 1255000, 250, DVB-S, 1/2, 10, -50, " + ts + "\n"; }
 
 }  // namespace
 
