@@ -4,6 +4,8 @@
 #include "app/main_window.h"
 #include "app/quality_glue.h"
 #include "controls/gradient_button.h"
+#include "controls/rocker_switch.h"
+#include "hardware/demod_accessors.h"
 #include "hardware/small_displays.h"
 #include "receiver/register_dump.h"
 
@@ -294,10 +296,7 @@ void ExpertGlue::wire() {
                              "TrackBarCarFreqBeta", "TrackBarRTCalpha", "TrackBarRTCbeta", "TBarPllcorrQPSK",
                              "TBarPllcorrQPSK2", "TBarPllcorr8PSK", "TBarPllcorr16APSK", "TBarPllcorr32APSK"})
         onChange(name, change);
-    const auto search = [this] {
-        if (miniSearch_)
-            miniSearch_();
-    };
+    const auto search = [this] { miniSearch_(); };
     onChange("RgDerotAlgo", [=, this, &chips] {
         withCarrierLoop([&](auto& c) { receiver::RgDerotAlgoClick(chips, c, log, search); });
     });
@@ -347,7 +346,7 @@ void ExpertGlue::wire() {
     });
 
     // Tuner and LNA.
-    const auto gain = [=, this, &chips] { withTuner([&](auto& c) { receiver::setBaseBandGain(chips, c, log); }); };
+    const auto gain = [this] { setBaseBandGain(); };
     onChange("TbarBaseBandGain", gain);
     onChange("CboxBBgain", gain);
     onChange("TBarBandWidth", [this] { setBandWidth(); });
@@ -359,6 +358,8 @@ void ExpertGlue::wire() {
     const auto inputs = [this, &chips] { withTuner([&](auto& c) { receiver::setSTV6120RFinputPath(chips, c); }); };
     onChange("RFinputPath1Rg", inputs);
     onChange("RFinputPath2Rg", inputs);
+    // The operator's click on the switch crosses the outputs (a change from code does not).
+    w_.control<ctl::TzcCustomOnOff>("TScroiseBtn")->OnClick = [this] { SetTScroise(); };
     onClick("VGLNAinitBtn", [=, &chips] { receiver::InitLnas(chips, log); });
     onClick("Read_LNA_btn", [this] { ReadLNAregisters(); });
     onClick("ReadGPIOHbtn",
@@ -483,26 +484,47 @@ void ExpertGlue::demodulatorSettingsAfterTs(bool startup) {
 
 void ExpertGlue::settingsLoadReads() {
     hw::ChipState& chips = w_.chips;
-    withCarrierLoop([&](auto& c) {
-        receiver::getDerotatorSetup(chips, c);
-        receiver::AfficheIQmode(chips, c);
-    });
+    withExpert([&](auto& c) { receiver::getViterbiConfig(chips, c); });
     withFrontEnd([&](auto& s) {
-        receiver::getIQCompensationState(chips, s, logSink());
-        receiver::getSTV0903AGC1Ref(chips, s);
         receiver::getSTV0903AGC1betaAndPWM(chips, s);
+        receiver::getSTV0903AGC1Ref(chips, s);
         receiver::getSTV0903AGC2Coef(chips, s);
     });
+    withExpert([&](auto& c) { receiver::getAGC1Speed(chips, c); });
+    withFrontEnd([&](auto& s) { receiver::getIQCompensationState(chips, s, logSink()); });
+    withCarrierLoop([&](auto& c) { receiver::AfficheIQmode(chips, c); });
+    GetSFRs();
+    withCarrierLoop([&](auto& c) { receiver::GetCFRInc(chips, c.cfrInc); });
     withExpert([&](auto& c) {
-        receiver::getAGC1Speed(chips, c);
         receiver::GetKDIV78(chips, c);
         receiver::GetVTH78(chips, c);
-        receiver::GetTimingLockDetectLevel(chips, c);
-        receiver::GetSFRInit(chips, c);
-        receiver::GetSFRUp(chips, c);
-        receiver::GetSFRLow(chips, c);
-        receiver::getViterbiConfig(chips, c);
     });
+}
+
+void ExpertGlue::setBaseBandGain() {
+    withTuner([this](auto& c) { receiver::setBaseBandGain(w_.chips, c, logSink()); });
+}
+
+void ExpertGlue::readTunerGain() {
+    withTuner([this](auto& c) { receiver::getBaseBandGain(w_.chips, c, logSink()); });
+}
+
+void ExpertGlue::readTunerBandwidth() {
+    withTuner([this](auto& c) { receiver::getBandWidth(w_.chips, w_.receiverState, c, logSink()); });
+}
+
+void ExpertGlue::getDerotatorSetup() {
+    withCarrierLoop([this](auto& c) { receiver::getDerotatorSetup(w_.chips, c); });
+}
+
+void ExpertGlue::GetTimingLockDetectLevel() {
+    withExpert([this](auto& c) { receiver::GetTimingLockDetectLevel(w_.chips, c); });
+}
+
+void ExpertGlue::SetTScroise() {
+    // Only the dual demodulator has two TS outputs; a single one is left as it is.
+    if (hw::isStv0910Board(w_.chips.BoardType))
+        hw::WriteTsCrossing(w_.chips, w_.control<ctl::TzcCustomOnOff>("TScroiseBtn")->SwitchOn());
 }
 
 void ExpertGlue::setTsErrorBit(int item) {

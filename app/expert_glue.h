@@ -30,6 +30,7 @@ public:
 
     // The mini search the derotator groups end with (the tuning's MiniSearchClick).
     void setMiniSearch(std::function<void()> miniSearch) { miniSearch_ = std::move(miniSearch); }
+    bool miniSearchSet() const { return bool(miniSearch_); }
 
     // Start-up step 22, around the TS output set-up.
     void demodulatorSettingsBeforeTs(bool startup);
@@ -40,6 +41,14 @@ public:
     // settings, timing-lock levels, symbol-rate registers), and its TS error-bit choice.
     void settingsLoadReads();
     void setTsErrorBit(int item);
+    // The board tuner's baseband gain from its controls, and the gain and bandwidth read back.
+    void setBaseBandGain();
+    void readTunerGain();
+    void readTunerBandwidth();
+    void getDerotatorSetup();
+    void GetTimingLockDetectLevel();
+    // SetTScroise: the dual demodulator's TS outputs crossed as TScroiseBtn shows (boards 5 to 7).
+    void SetTScroise();
 
     // ReceiverPeers: what the tuning asks of these controls and of the small displays.
     void showTunerFrequency() override;
@@ -51,6 +60,8 @@ public:
     void showIqCompensation() override { getIQCompensationState(); }
     void showAgc2Ref() override { getSTV0903AGC2Ref(); }
     void showDelineatorStatus() override { AfficheDelineatorStatus(); }
+    // AfficheDerotCarrierOffsetInit shows nothing: empty on purpose.
+    void showDerotatorOffsetInit() override {}
 
     // The measurement pass's RF level and MER lines of the small displays.
     void showRfLevelOnDisplays(int levelDbm);

@@ -14,8 +14,10 @@
 #include "controls/gradient_button.h"
 #include "controls/led.h"
 #include "platform/notifier.h"
+#include "stream/codec_change.h"
 #include "stream/playback_graph.h"
 #include "stream/playback_volume.h"
+#include "stream/ts_reader.h"
 #include "stream/ts_recording.h"
 #include "stream/ts_udp.h"
 #include "stream/video_panel.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <stdexcept>
 
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -41,7 +44,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     display = std::make_unique<app::WindowDisplay>(*this, displayState);
     reportsGlue = std::make_unique<app::ReportsGlue>(*this);
     expertGlue = std::make_unique<app::ExpertGlue>(*this);
-    receiverGlue->setPeers(expertGlue.get());
+    receiverGlue->setPeers(*expertGlue);
     expertGlue->setMiniSearch([this] { receiverGlue->run([](receiver::Tuning& t) { t.MiniSearchClick(); }); });
     static_cast<app::QualityGlue&>(*qualityDisplays).feedReports(reportsGlue->figures);
     // The codec pair the playback graph is first built for.
@@ -50,8 +53,31 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     playbackGlue = std::make_unique<app::PlaybackGlue>(*this);
     connectSpine();
     settingsGlue = std::make_unique<app::SettingsGlue>(*this, playback);
+    if (const QStringList missing = unfilledHooks(); !missing.isEmpty())
+        throw std::logic_error("window hooks left empty: " + missing.join(QStringLiteral(", ")).toStdString());
     SetAffichage();
     stream::setStreamWindow(this);
+}
+
+QStringList TfrmMain::unfilledHooks() const {
+    QStringList missing;
+    for (const QString& name : settingsGlue->handlers.unfilled())
+        missing << QStringLiteral("WindowHandlers::") + name;
+    for (const QString& name : spine.unfilled())
+        missing << QStringLiteral("SpineHandlers::") + name;
+    const auto check = [&missing](bool filled, const char* name) {
+        if (!filled)
+            missing << QLatin1String(name);
+    };
+    check(receiverGlue->peersSet(), "ReceiverGlue peers");
+    check(expertGlue->miniSearchSet(), "ExpertGlue mini search");
+    check(bool(reportsGlue->mskPidChange), "ReportsGlue::mskPidChange");
+    check(bool(reportsGlue->figures.CnX10), "ReportsGlue::figures.CnX10");
+    check(bool(reportsGlue->figures.ConstellI), "ReportsGlue::figures.ConstellI");
+    check(bool(reportsGlue->figures.ConstellQ), "ReportsGlue::figures.ConstellQ");
+    check(bool(reportsGlue->figures.LastFreqPreset), "ReportsGlue::figures.LastFreqPreset");
+    check(bool(playbackGlue->selectProgram1Handler), "PlaybackGlue::selectProgram1Handler");
+    return missing;
 }
 
 TfrmMain::~TfrmMain() {
@@ -194,7 +220,10 @@ void TfrmMain::showTunerControls(const receiver::TunerControls& c) { expertGlue-
 
 void TfrmMain::demodulatorSettingsBeforeTs(bool startup) { expertGlue->demodulatorSettingsBeforeTs(startup); }
 bool TfrmMain::tsErrorBitFirstItem() { return control<app::RadioGroup>("RgTSerrorBit")->itemIndex() == 0; }
-void TfrmMain::demodulatorSettingsAfterTs(bool startup) { expertGlue->demodulatorSettingsAfterTs(startup); }
+void TfrmMain::demodulatorSettingsAfterTs(bool startup) {
+    qualityDisplays->SetErrorTypeControl();
+    expertGlue->demodulatorSettingsAfterTs(startup);
+}
 
 void TfrmMain::initLeds() { receiverGlue->InitLed(); }
 
@@ -207,6 +236,37 @@ void TfrmMain::chooseSearchAlgorithm() {
 }
 
 void TfrmMain::applySettingsAndPresets() { settingsGlue->applySettingsAndPresets(); }
+
+bool TfrmMain::stopReaderThread() {
+    if (!stream::TsReader())
+        return true;
+    return stream::StopGetTSThread(500'000);
+}
+
+void TfrmMain::enableUpdateTimer() { control<QTimer>("tmrUpdate")->start(); }
+
+void TfrmMain::restoreLnbSupply() {
+    receiverGlue->run([](receiver::Tuning& t) { t.setVoltageLNBClick(); });
+}
+
+void TfrmMain::showDemodMode() {
+    receiverGlue->run([](receiver::Tuning& t) { t.AfficheDemodMode(); });
+}
+
+void TfrmMain::resumeDisplays() {
+    if (auto* quality = dynamic_cast<app::QualityGlue*>(qualityDisplays.get()))
+        quality->startConstellation();
+    stream::setAudioLevel(*playbackGlue);
+    enableUpdateTimer();
+}
+
+void TfrmMain::showExpertLayout() {
+    control<app::ImageButton>("ExpertOnOff")->setTag(1);
+    SetAffichage();
+    repaintWindow();
+}
+
+void TfrmMain::startReaderThread() { stream::StartGetTSThread(link, streamState); }
 
 void TfrmMain::memo1Line(const QString& line) { log(line); }
 

@@ -80,6 +80,10 @@ public:
     }
     const app::ControlMap& controls() const { return controls_; }
 
+    // The hooks the window's parts call that no part filled (by name); the window is not made
+    // while one is left.
+    QStringList unfilledHooks() const;
+
     // Lays the window out for the display mode, zoom, format and expert switch.
     void SetAffichage();
     app::WindowDumpState dumpState() const;
@@ -124,6 +128,13 @@ public:
     bool tsErrorBitFirstItem() override;
     void demodulatorSettingsAfterTs(bool startup) override;
     void applySettingsAndPresets() override;
+    bool stopReaderThread() override;
+    void enableUpdateTimer() override;
+    void restoreLnbSupply() override;
+    void showDemodMode() override;
+    void resumeDisplays() override;
+    void showExpertLayout() override;
+    void startReaderThread() override;
 
     // StreamWindow
     void memo1Line(const QString& line) override;

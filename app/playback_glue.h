@@ -15,7 +15,7 @@ class PlaybackGlue : public stream::CodecChangeWindow {
 public:
     explicit PlaybackGlue(TfrmMain& window);
 
-    // SetProgram1Click of the program list (nothing until the program list fills it in).
+    // SetProgram1Click of the program list, filled by the program list when the window is made.
     std::function<void()> selectProgram1Handler;
 
     int videoCodecItem() const override;

@@ -13,6 +13,7 @@
 #include "receiver/tuner_controls.h"
 #include "stream/ts_reader.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -319,7 +320,8 @@ void ReceiverGlue::wire() {
 
     onChange("LowSRcheck", &Tuning::LowSRonoff);
     onChange("WideSRScan", &Tuning::mskSymbolRateChange);
-    onChange("autoPllCorrQPSK", &Tuning::mskSymbolRateChange);
+    for (const char* name : {"autoPllCorrQPSK", "AutoPllCorrQPSK2", "Autopllcorr8PSK", "AutopllcorrAPSK"})
+        onChange(name, &Tuning::mskSymbolRateChange);
     onChange("DVBmodeRg", &Tuning::DVBmodeRgClick);
     onChange("FecSQPSKrg", &Tuning::FEC_DVBSRgClick);
     onChange("Select2ModRg", &Tuning::SelectModeRgClick);
@@ -355,7 +357,15 @@ void ReceiverGlue::wire() {
 
 bool ReceiverGlue::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        entered(watched);
+        // On exit: what the operator typed is applied once the focus goes to another control
+        // of this window; not when the window is left, a pop-up opens or the text was applied.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const QWidget* next = QApplication::focusWidget();
+        const bool toThisWindow = next && next != watched && window_.isAncestorOf(next) &&
+                                  reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                                  reason != Qt::MenuBarFocusReason;
+        if (toThisWindow && static_cast<QLineEdit*>(watched)->isModified())
+            entered(watched);
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -370,6 +380,8 @@ bool ReceiverGlue::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ReceiverGlue::entered(QObject* edit) {
+    // Applied: the focus leaving afterwards applies nothing more.
+    static_cast<QLineEdit*>(edit)->setModified(false);
     if (edit->objectName() == QLatin1String("mskSymbolRate"))
         run([](receiver::Tuning& t) { t.mskSymbolRateChange(); });
     else
@@ -449,6 +461,8 @@ void ReceiverGlue::FplugChoiceRgClick() {
     peers_->showSocketOnDisplays(b);
 }
 
+void ReceiverGlue::clearRemoteMessages() { window_.reportsGlue->clearRemoteMessages(); }
+
 void ReceiverGlue::InitLed() {
     for (Lamp l :
          {Lamp::TimingLock, Lamp::CarrierLock, Lamp::Fec, Lamp::DefinitiveLock, Lamp::ViterbiOrLdpc, Lamp::TsOk}) {
@@ -508,6 +522,7 @@ void ReceiverGlue::setLamp(Lamp lamp, bool on) {
 }
 
 void ReceiverGlue::showStandard(const QString& text) { window_.control<QLabel>("DemodStateTxt")->setText(text); }
+void ReceiverGlue::showTiming(const QString& text) { window_.control<QWidget>("LedTimingLock")->setToolTip(text); }
 void ReceiverGlue::showVberCaption(const QString& text) { window_.control<QLabel>("StVber")->setText(text); }
 
 void ReceiverGlue::showErrorTypeGroup(bool dvbs2) {

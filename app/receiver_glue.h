@@ -20,25 +20,29 @@ class TfrmMain;
 
 namespace app {
 
-// What other parts of the window do for the tuning and the pass: each does nothing until its
-// part replaces it (the tuner and expert controls, the small displays, the program list).
+// What other parts of the window do for the tuning and the pass: the tuner and expert
+// controls with the small displays, and the program list.
 class ReceiverPeers {
 public:
     virtual ~ReceiverPeers() = default;
-    virtual void changeVideoCodec() {}      // ChangeVideoCodec
-    virtual void autoProgramDetection() {}  // AutoPIDbtn and ButtonGetPidSwitched
-    virtual void showTunerFrequency() {}    // AfficheSTV6110Frequency and its kin
-    virtual void showFrequencyOnDisplays(const QString& /*text*/) {}
-    virtual void showSymbolRateOnDisplays(const QString& /*text*/) {}
-    virtual void showSocketOnDisplays(bool /*socketB*/) {}
-    virtual void showDerotatorConfig() {}      // AfficheDerotatorConfig
-    virtual void showDerotatorOffsetInit() {}  // AfficheDerotCarrierOffsetInit
-    virtual void changeDerotatorConfig() {}    // ChangeDerotatorConfig
-    virtual void showIqCompensation() {}       // getIQCompensationState
-    virtual void showAgc2Ref() {}              // getSTV0903AGC2Ref
-    virtual void showDelineatorStatus() {}     // AfficheDelineatorStatus
-    virtual void setBandWidth() {}             // the tuner bandwidth of TBarBandWidth's position
-    virtual void clearRemoteMessages() {}  // MessageFields and MemoStation
+    virtual void showTunerFrequency() = 0;  // AfficheSTV6110Frequency and its kin
+    virtual void showFrequencyOnDisplays(const QString& text) = 0;
+    virtual void showSymbolRateOnDisplays(const QString& text) = 0;
+    virtual void showSocketOnDisplays(bool socketB) = 0;
+    virtual void showDerotatorConfig() = 0;      // AfficheDerotatorConfig
+    virtual void showDerotatorOffsetInit() = 0;  // AfficheDerotCarrierOffsetInit
+    virtual void changeDerotatorConfig() = 0;    // ChangeDerotatorConfig
+    virtual void showIqCompensation() = 0;       // getIQCompensationState
+    virtual void showAgc2Ref() = 0;              // getSTV0903AGC2Ref
+    virtual void showDelineatorStatus() = 0;     // AfficheDelineatorStatus
+    virtual void setBandWidth() = 0;             // the tuner bandwidth of TBarBandWidth's position
+};
+
+class ProgramPeers {
+public:
+    virtual ~ProgramPeers() = default;
+    virtual void changeVideoCodec() = 0;      // ChangeVideoCodec
+    virtual void autoProgramDetection() = 0;  // AutoPIDbtn and ButtonGetPidSwitched
 };
 
 class ReceiverGlue : public QObject,
@@ -69,10 +73,11 @@ public:
     // The [Report] C/N texts of the six DVB-S code rates and the language, as the settings read them.
     void setCnMinima(const std::array<QString, 6>& texts);
     void setFrench(bool french) { choices_.french = french; }
-    // Another part of the window takes over what it owns (null: nothing is done there).
-    void setPeers(ReceiverPeers* peers) { peers_ = peers ? peers : &noPeers_; }
-    // The program list's part (codec change and automatic program detection).
-    void setProgramPeers(ReceiverPeers* peers) { programPeers_ = peers ? peers : &noPeers_; }
+    // The parts of the window that do what the tuning asks of them; both are set before any
+    // handler runs (the window's construction checks).
+    void setPeers(ReceiverPeers& peers) { peers_ = &peers; }
+    void setProgramPeers(ProgramPeers& peers) { programPeers_ = &peers; }
+    bool peersSet() const { return peers_ && programPeers_; }
 
     const receiver::TuningControls& controls() const { return ui_; }
     receiver::PassState& passState() { return pass_; }
@@ -95,11 +100,13 @@ public:
     void showAgc2Ref() override { peers_->showAgc2Ref(); }
     void setErrorTypeControl() override { displays_.SetErrorTypeControl(); }
     void showDelineatorStatus() override { peers_->showDelineatorStatus(); }
-    void clearRemoteMessages() override { peers_->clearRemoteMessages(); }
+    void clearRemoteMessages() override;
 
     // ReceiverView
     void setLamp(receiver::Lamp lamp, bool on) override;
     void showStandard(const QString& text) override;
+    // The timing status text: the hint of LedTimingLock.
+    void showTiming(const QString& text) override;
     void showVberCaption(const QString& text) override;
     void showErrorTypeGroup(bool dvbs2) override;
     QString infoProgram() const override;
@@ -157,9 +164,8 @@ private:
 
     TfrmMain& window_;
     receiver::QualityDisplays& displays_;
-    ReceiverPeers noPeers_;
-    ReceiverPeers* peers_ = &noPeers_;
-    ReceiverPeers* programPeers_ = &noPeers_;
+    ReceiverPeers* peers_ = nullptr;
+    ProgramPeers* programPeers_ = nullptr;
 
     receiver::TuningControls ui_;
     receiver::LockChoices choices_;

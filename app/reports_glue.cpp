@@ -100,12 +100,12 @@ void ReportsGlue::wire() {
     connect(w_.control<QTimer>("TimerPhoto"), &QTimer::timeout, this, [this] { tmrUpdatePhoto(); });
 
     w_.control<ctl::TzGradBtn>("ConfigStationBtn")->OnClick = [this] { messages_->ConfigStationBtnClick(); };
-    // The search mode's change empties the message fields and the list.
-    onControlChange(w_.control<QObject>("Select2ModRg"), [this] {
-        messages_->inbox().MessageFields = {};
-        w_.control<QPlainTextEdit>("MemoStation")->clear();
-        showMemoStationCount();
-    });
+}
+
+void ReportsGlue::clearRemoteMessages() {
+    messages_->inbox().MessageFields = {};
+    w_.control<QPlainTextEdit>("MemoStation")->clear();
+    showMemoStationCount();
 }
 
 // --- Settings ---

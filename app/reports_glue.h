@@ -34,12 +34,14 @@ public:
         std::function<int()> LastFreqPreset;  // 0: no preset applied yet
     } figures;
     // The program list's mskPidChange, run by a station message after it writes the PIDs;
-    // its owner sets it.
-    std::function<void()> mskPidChange = [] {};
+    // its owner sets it when the window is made.
+    std::function<void()> mskPidChange;
 
     // Start-up step 24, before the settings load that applies the switches: the counts of a
     // new run. The report host is the settings load's, taken by XMLClick.
     void readSettings();
+    // The search mode changed: the message fields and MemoStation emptied.
+    void clearRemoteMessages();
     // The [WebMonitoring] texts as the settings load keeps them, the antenna as its edits show it.
     reports::ReportSettings reportSettings() const;
 
@@ -76,10 +78,11 @@ public:
     bool autoApply() override;
     reports::LnbSupplyState lnbSupply() override;
     void applyTuningSteps(const reports::TuningSteps& steps) override;
+    // The photo timer's period from VitesseCaptureTxt.
+    void setVitesseCapture();
 
 private:
     void wire();
-    void setVitesseCapture();
     void ButtonChoixImageClick();
     void VoirPhotos();
     void XMLImageMsgCreate(const QByteArray& jpeg);

@@ -59,10 +59,47 @@ SettingsGlue::SettingsGlue(TfrmMain& window, stream::PlaybackChoice& playback) :
     wireReceiver();
 }
 
+QStringList WindowHandlers::unfilled() const {
+    QStringList names;
+    const auto check = [&names](bool filled, const char* name) {
+        if (!filled)
+            names << QLatin1String(name);
+    };
+    check(bool(resetReportCounts), "resetReportCounts");
+    check(bool(LangueChangeGB), "LangueChangeGB");
+    check(bool(mskFrequencyChange), "mskFrequencyChange");
+    check(bool(mskSymbolRateChange), "mskSymbolRateChange");
+    check(bool(LowSRonoff), "LowSRonoff");
+    check(bool(DVBmodeRgClick), "DVBmodeRgClick");
+    check(bool(SetTScroise), "SetTScroise");
+    check(bool(XMLClick), "XMLClick");
+    check(bool(closeDataLog), "closeDataLog");
+    check(bool(RgTSerrorBitClick), "RgTSerrorBitClick");
+    check(bool(setOscilloScale), "setOscilloScale");
+    check(bool(GetTimingLockDetectLevel), "GetTimingLockDetectLevel");
+    check(bool(clearConstellationRing), "clearConstellationRing");
+    check(bool(setBoardBaseBandGain), "setBoardBaseBandGain");
+    check(bool(readExpertControls), "readExpertControls");
+    check(bool(FplugChoiceRgClick), "FplugChoiceRgClick");
+    check(bool(readTunerBandwidth), "readTunerBandwidth");
+    check(bool(readTunerGainAndBandwidth), "readTunerGainAndBandwidth");
+    check(bool(getDerotatorSetup), "getDerotatorSetup");
+    check(bool(setVitesseCapture), "setVitesseCapture");
+    check(bool(SetErrorTypeControl), "SetErrorTypeControl");
+    check(bool(ChangeVideoCodec), "ChangeVideoCodec");
+    check(bool(ConfigureSoloStation), "ConfigureSoloStation");
+    check(bool(symbolRateFound), "symbolRateFound");
+    return names;
+}
+
 void SettingsGlue::wireReceiver() {
+    // The window makes this glue last: every part it calls exists.
     ReceiverGlue* rx = w.receiverGlue.get();
-    if (!rx)
-        return;
+    ExpertGlue* expert = w.expertGlue.get();
+    auto* quality = dynamic_cast<QualityGlue*>(w.qualityDisplays.get());
+    ReportsGlue* reports = w.reportsGlue.get();
+    WindowDisplay* display = w.display.get();
+    PlaybackGlue* playback = w.playbackGlue.get();
     using receiver::Tuning;
     const auto tuning = [rx](void (Tuning::*handler)()) {
         return [rx, handler] { rx->run([handler](Tuning& t) { (t.*handler)(); }); };
@@ -72,39 +109,57 @@ void SettingsGlue::wireReceiver() {
     handlers.LowSRonoff = tuning(&Tuning::LowSRonoff);
     handlers.DVBmodeRgClick = tuning(&Tuning::DVBmodeRgClick);
     handlers.FplugChoiceRgClick = [rx] { rx->FplugChoiceRgClick(); };
-    rx->setProgramPeers(this);
-    if (ExpertGlue* expert = w.expertGlue.get()) {
-        handlers.readExpertControls = [expert] { expert->settingsLoadReads(); };
-        handlers.RgTSerrorBitClick = [this, expert] {
-            expert->setTsErrorBit(w.control<RadioGroup>("RgTSerrorBit")->itemIndex());
-        };
-    }
+    rx->setProgramPeers(*this);
 
-    if (WindowDisplay* display = w.display.get())
-        handlers.LangueChangeGB = [display] { display->LangueChangeGB(); };
-    if (auto* quality = dynamic_cast<QualityGlue*>(w.qualityDisplays.get())) {
-        handlers.setOscilloScale = [quality] { quality->setOscilloScale(); };
-        handlers.SetErrorTypeControl = [quality] { quality->SetErrorTypeControl(); };
-    }
-    if (PlaybackGlue* playback = w.playbackGlue.get()) {
-        handlers.ChangeVideoCodec = [playback] { stream::ChangeVideoCodec(*playback); };
-        playback->selectProgram1Handler = [this] { SetProgramClick(1); };
-    }
+    handlers.readExpertControls = [expert] { expert->settingsLoadReads(); };
+    handlers.RgTSerrorBitClick = [this, expert] {
+        expert->setTsErrorBit(w.control<RadioGroup>("RgTSerrorBit")->itemIndex());
+    };
+    handlers.SetTScroise = [expert] { expert->SetTScroise(); };
+    handlers.GetTimingLockDetectLevel = [expert] { expert->GetTimingLockDetectLevel(); };
+    handlers.setBoardBaseBandGain = [this, expert] {
+        expert->setBaseBandGain();
+        const uint8_t board = w.chips.BoardType;
+        if (board >= 5 && board <= 7)
+            expert->SetTScroise();
+    };
+    handlers.readTunerBandwidth = [expert] { expert->readTunerBandwidth(); };
+    handlers.readTunerGainAndBandwidth = [expert] {
+        expert->readTunerGain();
+        expert->readTunerBandwidth();
+    };
+    handlers.getDerotatorSetup = [expert] { expert->getDerotatorSetup(); };
+
+    handlers.LangueChangeGB = [display] { display->LangueChangeGB(); };
+    handlers.setOscilloScale = [quality] { quality->setOscilloScale(); };
+    handlers.SetErrorTypeControl = [quality] { quality->SetErrorTypeControl(); };
+    handlers.clearConstellationRing = [quality] {
+        receiver::ConstellationState& c = quality->qualityState().constellation;
+        c.ConstellIndex = 0;
+        c.ConstellRing.fill(QPoint(0, 0));
+    };
+    handlers.symbolRateFound = [quality] {
+        const receiver::QualityState& q = quality->qualityState();
+        return double(q.SymbolRateMeasured) + double(q.SymbolRateOffset);
+    };
+    handlers.ChangeVideoCodec = [playback] { stream::ChangeVideoCodec(*playback); };
+    playback->selectProgram1Handler = [this] { SetProgramClick(1); };
     w.spine.mskPidChange = [this] { mskPidChange(); };
     w.spine.clearAnalysisReset = [this] { programs_.AnalysisResetRequest = 0; };
-    if (ReportsGlue* reports = w.reportsGlue.get()) {
-        handlers.XMLClick = [reports] { reports->XMLClick(); };
-        handlers.closeDataLog = [reports] { reports->webReports().state().dataLog.close(); };
-        // A station button fills the fields of a solo message and applies them.
-        handlers.ConfigureSoloStation = [reports](const TStationRecord& record) {
-            reports::MessageFields& fields = reports->tuningMessages().inbox().MessageFields;
-            for (size_t i = 0; i < record.size(); ++i)
-                fields[i] = record[i].toStdString();
-            reports->applyTuningSteps(reports::ConfigureSoloStation(fields, reports->lnbSupply()));
-        };
-        reports->mskPidChange = [this] { mskPidChange(); };
-        reports->figures.LastFreqPreset = [this] { return int(settings_.LastFreqPreset); };
-    }
+
+    handlers.resetReportCounts = [reports] { reports->readSettings(); };
+    handlers.XMLClick = [reports] { reports->XMLClick(); };
+    handlers.closeDataLog = [reports] { reports->webReports().state().dataLog.close(); };
+    handlers.setVitesseCapture = [reports] { reports->setVitesseCapture(); };
+    // A station button fills the fields of a solo message and applies them.
+    handlers.ConfigureSoloStation = [reports](const TStationRecord& record) {
+        reports::MessageFields& fields = reports->tuningMessages().inbox().MessageFields;
+        for (size_t i = 0; i < record.size(); ++i)
+            fields[i] = record[i].toStdString();
+        reports->applyTuningSteps(reports::ConfigureSoloStation(fields, reports->lnbSupply()));
+    };
+    reports->mskPidChange = [this] { mskPidChange(); };
+    reports->figures.LastFreqPreset = [this] { return int(settings_.LastFreqPreset); };
 }
 
 void SettingsGlue::autoProgramDetection() {
@@ -176,6 +231,7 @@ void SettingsGlue::FullInitialisation() {
 
     // 0. What every run starts from.
     settings_.ini.Version = version();
+    run(handlers.resetReportCounts);
     label("NbWebErrTxt")->setText(QStringLiteral("0"));
     w.DisplayMode = 0;
     w.receiverState.TsBitrateReset = 1;
@@ -199,8 +255,9 @@ void SettingsGlue::FullInitialisation() {
         log(c.bufferLine);
     w.streamState.TotalBuffers.store(int32_t(c.TotalBuffers));
     label("NbBufferTxt")->setText(QString::number(stream::TsBlockSize * c.TotalBuffers) + QStringLiteral(" bytes"));
-    // 3. Callsign.
+    // 3. Callsign: shown, and the name of the recordings.
     w.control<SegmentText>("ILSegmentCALL")->setText(c.callsign);
+    stream::SetRecordCallsign(c.callsign);
     // 4. Captions.
     run(handlers.LangueChangeGB);
     // 5. Station texts and preset captions.
@@ -259,15 +316,15 @@ void SettingsGlue::FullInitialisation() {
     image("ExpertOnOff")->setTag(switchOn(ini.Expert_switch) ? 1 : 0);
     // 17. Window position.
     if (const auto x = windowPosition(ini.Xposition))
-        settings_.FormLeftPos = *x;
+        w.displayState.FormLeftPos = int(*x);
     else
         log(QStringLiteral("bad value for Xposition in varkendale.ini"));
     if (const auto y = windowPosition(ini.YPosition))
-        settings_.FormTopPos = *y;
+        w.displayState.FormTopPos = int(*y);
     else
         log(QStringLiteral("bad value for Yposition in varkendale.ini"));
     if (ini.DualScreen == QLatin1String("yes"))
-        settings_.DualScreenOn = 1;
+        w.displayState.DualScreenOn = true;
     // 18. Zoom and display mode.
     if (const auto mode = videoModeChoice(ini.Video_mode)) {
         w.DisplayMode = mode->displayMode;
@@ -472,8 +529,7 @@ void SettingsGlue::MemoriseSoloSetup(int n) {
     c.WideSRScan = checked("WideSRScan");
     c.LowSRcheck = checked("LowSRcheck");
     c.timingLocked = w.control<ImageLed>("LedTimingLock")->tag() == 1;
-    if (handlers.symbolRateFound)
-        c.symbolRateFound = handlers.symbolRateFound();
+    c.symbolRateFound = handlers.symbolRateFound();
     c.DVBmodeRg = item("DVBmodeRg");
     c.DemodStateTxt = w.control<QLabel>("DemodStateTxt")->text();
     c.FecTxt = w.control<QLabel>("FecTxt")->text();

@@ -13,6 +13,7 @@
 #include "stream/program_list.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -21,10 +22,11 @@ class TfrmMain;
 
 namespace app {
 
-// Handlers of other parts of the window that these shortcuts run. Each is left empty until the
-// glue that owns it fills it in; an empty one does nothing.
+// Handlers of other parts of the window that these shortcuts run, filled by the glue when the
+// window is made; the window refuses to be made while one is empty (`unfilled`).
 struct WindowHandlers {
     using Call = std::function<void()>;
+    Call resetReportCounts;         // WebErrorCount and MessagePending of a new run
     Call LangueChangeGB;            // captions in the language of the settings
     Call mskFrequencyChange;        // apply the frequency entry (tunes and searches)
     Call mskSymbolRateChange;       // apply the symbol-rate entry
@@ -50,6 +52,9 @@ struct WindowHandlers {
     std::function<void(const TStationRecord&)> ConfigureSoloStation;
     // SymbolRateMeasured + SymbolRateOffset (S/s) as the last measurement found them.
     std::function<double()> symbolRateFound;
+
+    // The names of the handlers left empty.
+    QStringList unfilled() const;
 };
 
 // What the settings load leaves for the rest of the program.
@@ -58,11 +63,8 @@ struct SettingsState {
     FixedNameSettings fixed;
     SettingsConversions converted;
     QString LanguageSetting = QStringLiteral("Français");
-    uint32_t FormLeftPos = 0;
-    uint32_t FormTopPos = 0;
     uint8_t RegisterGraphInRot = 0;
-    // Only ever set by a load.
-    uint8_t DualScreenOn = 0;
+    // Only ever set by a load (with the window's DualScreenOn).
     uint8_t OledOn = 0;
     uint8_t DigoleOn = 0;
     // The frequency preset applied last: 0 before any.
@@ -80,7 +82,7 @@ struct ProgramListState {
     int slot1AudioItem = 0;
 };
 
-class SettingsGlue : private ReceiverPeers {
+class SettingsGlue : private ProgramPeers {
 public:
     SettingsGlue(TfrmMain& window, stream::PlaybackChoice& playback);
 
@@ -132,7 +134,7 @@ public:
     void autoProgramDetection() override;
 
 private:
-    // ReceiverPeers: the program list's part of what the tuning asks.
+    // ProgramPeers: the program list's part of what the tuning asks.
     void changeVideoCodec() override { run(handlers.ChangeVideoCodec); }
     void wire();
     void wireReceiver();

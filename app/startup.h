@@ -36,8 +36,8 @@ public:
     virtual ~StartupHost() = default;
     virtual void log(const QString& line) = 0;
     // Shrinks the window to nothing and hides it, before a message that ends the start-up.
-    virtual void hideWindow() {}
-    virtual void repaintWindow() {}
+    virtual void hideWindow() = 0;
+    virtual void repaintWindow() = 0;
 };
 
 QString separatorX();

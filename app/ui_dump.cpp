@@ -173,6 +173,8 @@ QJsonObject controlDump(const QObject& control, const QWidget& window) {
         out["enabled"] = w->isEnabled();
         out["geometry"] = rect(w->geometry());
         out["stacking"] = stackingOrder(*w);
+        if (!w->toolTip().isEmpty())
+            out["hint"] = w->toolTip();
         if (w != &window)
             out["in_window"] = rect(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
         colours["background"] = hex(w->palette().color(w->backgroundRole()));

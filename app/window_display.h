@@ -44,8 +44,8 @@ struct DisplayState {
 class DisplayHooks {
 public:
     virtual ~DisplayHooks() = default;
-    virtual void redrawCarrierTrace() {}
-    virtual void resetTracePassCount() {}
+    virtual void redrawCarrierTrace() = 0;
+    virtual void resetTracePassCount() = 0;
 };
 
 class WindowDisplay : public QObject {

@@ -9,6 +9,32 @@
 
 namespace app {
 
+QStringList SpineHandlers::unfilled() const {
+    const std::pair<const std::function<void()> SpineHandlers::*, const char*> table[] = {
+        {&SpineHandlers::setOscilloScale, "setOscilloScale"},
+        {&SpineHandlers::mskSymbolRateChange, "mskSymbolRateChange"},
+        {&SpineHandlers::setAgc1BetaAndPwm, "setAgc1BetaAndPwm"},
+        {&SpineHandlers::setAgc1Ref, "setAgc1Ref"},
+        {&SpineHandlers::setAgc2Coef, "setAgc2Coef"},
+        {&SpineHandlers::agc1SpeedClick, "agc1SpeedClick"},
+        {&SpineHandlers::dcOffsetCompClick, "dcOffsetCompClick"},
+        {&SpineHandlers::mskFrequencyChange, "mskFrequencyChange"},
+        {&SpineHandlers::setTsCroise, "setTsCroise"},
+        {&SpineHandlers::setErrorTypeControl, "setErrorTypeControl"},
+        {&SpineHandlers::mskPidChange, "mskPidChange"},
+        {&SpineHandlers::clearAnalysisReset, "clearAnalysisReset"},
+        {&SpineHandlers::stopConstellationThread, "stopConstellationThread"},
+        {&SpineHandlers::stopReportThread, "stopReportThread"},
+        {&SpineHandlers::closeDataLog, "closeDataLog"},
+        {&SpineHandlers::destroyPsiTables, "destroyPsiTables"},
+    };
+    QStringList names;
+    for (const auto& [slot, name] : table)
+        if (!(this->*slot))
+            names << QLatin1String(name);
+    return names;
+}
+
 namespace {
 // Room around the text inside the hint's frame.
 constexpr int HintMarginX = 4;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,8 @@ class QWidget;
 namespace app {
 
 // Handlers that belong to other parts of the window, run in the order of the sequence that
-// calls them. Each does nothing until the part that owns it fills it in (TfrmMain::spine).
+// calls them. The parts that own them fill them when the window is made (TfrmMain::spine); the
+// window refuses to be made while one is empty (`unfilled`).
 struct SpineHandlers {
     // The "reconfig" button, in its order (the baseband gain read-back and the PIDs are its own).
     std::function<void()> setOscilloScale;      // constellation scale (CBoxOscilloScale)
@@ -43,6 +45,8 @@ struct SpineHandlers {
         if (handler)
             handler();
     }
+    // The names of the handlers left empty.
+    QStringList unfilled() const;
 };
 
 // The hint's place: the text's rectangle centred on the window, left + (window width - text

@@ -20,6 +20,7 @@
 #include "stream/codec_change.h"
 #include "stream/graph_files.h"
 #include "stream/playback_graph.h"
+#include "stream/psi_parser.h"
 #include "stream/ts_reader.h"
 #include "stream/ts_udp.h"
 
@@ -68,10 +69,10 @@ bool TfrmMain::FormCreate(const QStringList& arguments) {
                   QStringLiteral(" bytes"));
     streamState.SymbolRateKs.store(4000);
     // Step 24: settings (FullInitialisation).
-    reportsGlue->readSettings();
     settingsGlue->FullInitialisation();
     // Step 25: station list, demodulator mode, station buttons.
     settingsGlue->ReadRFStationList();
+    showDemodMode();
     // Step 26: Digole display.
     // Step 27: OLED display.
     expertGlue->startSmallDisplays();
@@ -168,8 +169,11 @@ void TfrmMain::connectSpine() {
         spine.setOscilloScale = [quality] { quality->setOscilloScale(); };
         spine.setErrorTypeControl = [quality] { quality->SetErrorTypeControl(); };
     }
+    spine.setTsCroise = [this] { expertGlue->SetTScroise(); };
     spine.stopConstellationThread = [this] { stopConstellationThread(); };
     spine.stopReportThread = [this] { reportsGlue->webReports().stop(); };
+    spine.closeDataLog = [this] { reportsGlue->webReports().state().dataLog.close(); };
+    spine.destroyPsiTables = [] { stream::Psi().DestroyDvbTables(); };
 
     // The measurement pass and the constellation sampler wait while the window is dragged.
     dragWatch = new app::WindowDragWatch(this);

@@ -36,7 +36,7 @@ constexpr double BusBitUs = 5.0;  // 200 kHz
 // The fixed waits of one C/N reading: 5 ms, then 1 ms per sample of the 16.
 constexpr uint64_t CnWaitsUs = 5000 + 16 * 1000;
 
-struct Search : receiver::SearchControl {
+struct Search : testsupport::QuietSearchControl {
     void SetLDPCmode() override { searchdriver::setLdpc(*chips, true); }
     void StopLDPCmode() override { searchdriver::setLdpc(*chips, false); }
     hw::ChipState* chips = nullptr;
@@ -88,7 +88,7 @@ struct Rig {
     testsupport::QualityScreen screen;
     testsupport::LockScreen lockScreen{screen};
     Search search;
-    receiver::QualityPanel panel{chips, rx, streamState, lockState, choices, quality, state, screen};
+    testsupport::StandalonePanel panel{chips, rx, streamState, lockState, choices, quality, state, screen};
     receiver::MeasurementPass pass{chips, rx, streamState, passState, lockState, choices, lockScreen, search, panel, nullptr};
     bool ok = false;
 };
@@ -135,7 +135,7 @@ void printCost(const char* what, const Cost& c) {
 }
 
 // Each display of the pass measured on its own.
-struct Measured : receiver::QualityDisplays {
+struct Measured : testsupport::QuietQualityDisplays {
     Measured(Rig& r) : rig(r) {}
     void run(const char* name, const std::function<void()>& f, uint64_t fixedWaitsUs = 0, double bitsWithinWaits = 0) {
         const Cost c = measure(rig, f, fixedWaitsUs, bitsWithinWaits);

@@ -15,6 +15,7 @@
 #include "receiver/module_startup.h"
 #include "receiver/tuner_controls.h"
 #include "receiver/tuning.h"
+#include "support/hook_standins.h"
 #include "support/installed_box.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@ namespace {
 constexpr uint64_t TransferUs = 125;  // modelled USB latency per transfer
 
 // The window's part: the tuner bandwidth slider's handler.
-struct Host : receiver::ModuleHost, receiver::TuningHost {
+struct Host : testsupport::QuietModuleHost, testsupport::QuietTuningHost {
     void log(const QString&) override {}
     void applyBandwidth(int step) override {
         receiver::TunerControls c;
@@ -43,7 +44,7 @@ struct Host : receiver::ModuleHost, receiver::TuningHost {
 
 // The search of the window: relaunch and LDPC chain through the tuning; the reader's gate
 // of a reader that exists.
-struct Glue : receiver::ReceiverView, receiver::SearchControl, receiver::ReaderGate {
+struct Glue : testsupport::QuietReceiverView, testsupport::QuietSearchControl, receiver::ReaderGate {
     receiver::Tuning* tuning = nullptr;
     void relaunchSearch() override { tuning->OnesearchClick(); }
     void SetLDPCmode() override { tuning->SetLDPCmode(); }
@@ -142,7 +143,7 @@ private:
     receiver::LockChoices choices_;
     receiver::PassState passState_;
     receiver::LockState lock_;
-    receiver::QualityDisplays displays_;
+    testsupport::QuietQualityDisplays displays_;
     Glue glue_;
     std::optional<receiver::Tuning> tuning_;
     std::optional<receiver::MeasurementPass> pass_;

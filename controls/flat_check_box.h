@@ -144,7 +144,7 @@ public:
     TKeyPressEvent OnKeyPress;
 
 protected:
-    // DrawControl: empty in the base.
+    // DrawControl: empty on purpose in the base.
     virtual void DrawControl(QPainter& canvas) {}
     void Paint(QPainter& canvas) override { DrawControl(canvas); }
     // Double-buffered like every control, but OnPaint is not fired by these classes.

@@ -107,6 +107,7 @@ public:
 
 protected:
     void Paint(QPainter& canvas) override;
+    // The three state drawings: empty on purpose in the base.
     virtual void DrawDisabled(QPainter& canvas) {}
     virtual void DrawOn(QPainter& canvas) {}
     virtual void DrawOff(QPainter& canvas) {}

@@ -63,47 +63,47 @@ struct LockChoices {
 class ReceiverView {
 public:
     virtual ~ReceiverView() = default;
-    virtual void log(const QString& /*line*/) {}  // Memo1
+    virtual void log(const QString& /*line*/) = 0;  // Memo1
     // A lamp changed.
-    virtual void setLamp(Lamp, bool /*on*/) {}
-    virtual void showStandard(const QString& /*text*/) {}     // DemodStateTxt
-    virtual void showTiming(const QString& /*text*/) {}       // timing status text
-    virtual void showVberCaption(const QString& /*text*/) {}  // StVber
+    virtual void setLamp(Lamp, bool /*on*/) = 0;
+    virtual void showStandard(const QString& /*text*/) = 0;     // DemodStateTxt
+    virtual void showTiming(const QString& /*text*/) = 0;       // timing status text
+    virtual void showVberCaption(const QString& /*text*/) = 0;  // StVber
     // ErrTypeGroupDVBS shown for DVB-S, ErrTypeGroupDVBS2 for DVB-S2.
-    virtual void showErrorTypeGroup(bool /*dvbs2*/) {}
-    virtual QString infoProgram() const { return {}; }  // InfoProgramTxt
-    virtual void showInfoProgram(const QString& /*text*/) {}
-    virtual void showFecText(const QString& /*text*/) {}  // FecTxt
-    virtual void hideReport() {}                          // ReportTxt, CNbadIcon
+    virtual void showErrorTypeGroup(bool /*dvbs2*/) = 0;
+    virtual QString infoProgram() const = 0;  // InfoProgramTxt
+    virtual void showInfoProgram(const QString& /*text*/) = 0;
+    virtual void showFecText(const QString& /*text*/) = 0;  // FecTxt
+    virtual void hideReport() = 0;                          // ReportTxt, CNbadIcon
     // CNmustbeTxt and CNneededTxt, shown with the text or hidden.
-    virtual void showCnNeeded(const std::optional<QString>& /*text*/) {}
-    virtual void resetVberGauge() {}                         // GvberTxt hidden, GgVber 100
-    virtual void showColdWarm() {}                           // ColdWarmTxt
-    virtual void showBitrate(const QString& /*text*/) {}     // ByteReceivedTxt
-    virtual void showPassPeriod(const QString& /*text*/) {}  // DeltaAfficheTimeTxt
-    virtual void enablePhoto(bool /*on*/) {}                 // ClickPhoto
+    virtual void showCnNeeded(const std::optional<QString>& /*text*/) = 0;
+    virtual void resetVberGauge() = 0;                         // GvberTxt hidden, GgVber 100
+    virtual void showColdWarm() = 0;                           // ColdWarmTxt
+    virtual void showBitrate(const QString& /*text*/) = 0;     // ByteReceivedTxt
+    virtual void showPassPeriod(const QString& /*text*/) = 0;  // DeltaAfficheTimeTxt
+    virtual void enablePhoto(bool /*on*/) = 0;                 // ClickPhoto
     // ChoixCodecVideo ("Mpeg2", "H264", "H265"); setting an item rebuilds the playback graph.
-    virtual int videoCodecItem() const { return 0; }
-    virtual void setVideoCodecItem(int /*item*/) {}
+    virtual int videoCodecItem() const = 0;
+    virtual void setVideoCodecItem(int /*item*/) = 0;
     // Extra panel: I/Q power (also the scope's two channels), DC offsets, IQ imbalances.
-    virtual void showIqPower(uint8_t /*i*/, uint8_t /*q*/) {}
-    virtual void showDcOffsets(int /*i*/, int /*q*/) {}
-    virtual void showIqAmplitude(const QString& /*text*/) {}   // StIQComp
-    virtual void showIqQuadrature(const QString& /*text*/) {}  // StIQQuadra
+    virtual void showIqPower(uint8_t /*i*/, uint8_t /*q*/) = 0;
+    virtual void showDcOffsets(int /*i*/, int /*q*/) = 0;
+    virtual void showIqAmplitude(const QString& /*text*/) = 0;   // StIQComp
+    virtual void showIqQuadrature(const QString& /*text*/) = 0;  // StIQQuadra
     // The equaliser bar graphs: positive taps in zcSpectrum1, negative in zcSpectrum2.
-    virtual void showEqualizer(const std::array<int, 8>& /*positive*/, const std::array<int, 8>& /*negative*/) {}
+    virtual void showEqualizer(const std::array<int, 8>& /*positive*/, const std::array<int, 8>& /*negative*/) = 0;
     // Window position kept for the display modes, and the picture-format detection.
-    virtual void keepWindowPosition() {}
-    virtual void detectPictureFormat() {}
+    virtual void keepWindowPosition() = 0;
+    virtual void detectPictureFormat() = 0;
 };
 
 // The search's part: relaunch and the LDPC chain.
 class SearchControl {
 public:
     virtual ~SearchControl() = default;
-    virtual void relaunchSearch() {}  // OnesearchClick
-    virtual void SetLDPCmode() {}
-    virtual void StopLDPCmode() {}
+    virtual void relaunchSearch() = 0;  // OnesearchClick
+    virtual void SetLDPCmode() = 0;
+    virtual void StopLDPCmode() = 0;
 };
 
 // The quality displays, the constellation, the trace and the pointing tone, called at
@@ -111,29 +111,29 @@ public:
 class QualityDisplays {
 public:
     virtual ~QualityDisplays() = default;
-    virtual void holdConstellation() {}
-    virtual void releaseConstellation() {}
-    virtual void readLnaRegisters() {}
-    virtual void AfficheRFlevelSTV0903() {}
-    virtual void AfficheCarrierLockSTV0903() {}
-    virtual void AfficheCarrierDeviation() {}
-    virtual void AfficheSymbolrateDeviationAndCarrierWidth() {}
-    virtual void AfficheTimingLock() {}
-    virtual void AfficheMER() {}
-    virtual void AfficheNoise() {}
-    virtual void AfficheVber() {}
-    virtual void AfficheErreurs() {}
-    virtual void SetErrorTypeControl() {}
-    virtual void AfficheFec() {}
-    virtual void AfficheAndOptimiseModCod() {}
-    virtual void AfficheTsBitrate() {}
-    virtual void getIQswapState() {}
+    virtual void holdConstellation() = 0;
+    virtual void releaseConstellation() = 0;
+    virtual void readLnaRegisters() = 0;
+    virtual void AfficheRFlevelSTV0903() = 0;
+    virtual void AfficheCarrierLockSTV0903() = 0;
+    virtual void AfficheCarrierDeviation() = 0;
+    virtual void AfficheSymbolrateDeviationAndCarrierWidth() = 0;
+    virtual void AfficheTimingLock() = 0;
+    virtual void AfficheMER() = 0;
+    virtual void AfficheNoise() = 0;
+    virtual void AfficheVber() = 0;
+    virtual void AfficheErreurs() = 0;
+    virtual void SetErrorTypeControl() = 0;
+    virtual void AfficheFec() = 0;
+    virtual void AfficheAndOptimiseModCod() = 0;
+    virtual void AfficheTsBitrate() = 0;
+    virtual void getIQswapState() = 0;
     // The value the C/N meter shows (dB), and the pointing tone for it (value x 10).
-    virtual double cnShown() const { return 0.0; }
-    virtual void PlaySound(int /*cnX10*/) {}
-    virtual bool traceInitialised() const { return true; }
-    virtual void InitTraceDerot() {}
-    virtual void dessineTraceDerot() {}
+    virtual double cnShown() const = 0;
+    virtual void PlaySound(int /*cnX10*/) = 0;
+    virtual bool traceInitialised() const = 0;
+    virtual void InitTraceDerot() = 0;
+    virtual void dessineTraceDerot() = 0;
 };
 
 // The transport-stream reader as the supervision drives it: a gate it opens and closes.

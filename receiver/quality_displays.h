@@ -50,7 +50,7 @@ enum class QualitySlider { TbarBaseBandGain, TBarPllcorrQPSK, TBarPllcorrQPSK2, 
 class QualityView {
 public:
     virtual ~QualityView() = default;
-    virtual void log(const QString& /*line*/) {}  // Memo1
+    virtual void log(const QString& /*line*/) = 0;  // Memo1
     virtual QString text(QualityText t) const = 0;
     virtual void setText(QualityText t, const QString& text) = 0;
     virtual void setShown(QualityText t, bool shown) = 0;
@@ -69,7 +69,7 @@ public:
     virtual void showConstellation(const QImage& image) = 0;
     virtual QSize traceSize() const = 0;
     virtual void showTrace(const QImage& image) = 0;
-    virtual QColor highlightColour() const { return QColor(0x00, 0x78, 0xD7); }
+    virtual QColor highlightColour() const = 0;
     // Runs `call` on the GUI thread once the current work (the pass) has returned.
     virtual void queue(std::function<void()> call) = 0;
     virtual void playTone(int cnX10) = 0;

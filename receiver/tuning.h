@@ -130,32 +130,32 @@ public:
     virtual ~TuningHost() = default;
     virtual void log(const QString& line) = 0;  // Memo1
     // Rebuilds the playback graph for the current codec pair (ChangeVideoCodec).
-    virtual void changeVideoCodec() {}
+    virtual void changeVideoCodec() = 0;
     // The automatic program detection rule: AutoPID setting, AutoPIDbtn, Select2ModRg.
-    virtual void autoProgramDetection() {}
+    virtual void autoProgramDetection() = 0;
     // The tuner's read-back frequency (AfficheSTV6110Frequency and its kin).
-    virtual void showTunerFrequency() {}
+    virtual void showTunerFrequency() = 0;
     // The small displays' frequency and symbol-rate lines.
-    virtual void showFrequencyOnDisplays(const QString& /*text*/) {}
-    virtual void showSymbolRateOnDisplays(const QString& /*text*/) {}
+    virtual void showFrequencyOnDisplays(const QString& /*text*/) = 0;
+    virtual void showSymbolRateOnDisplays(const QString& /*text*/) = 0;
     // AfficheSymbolrateDeviationAndCarrierWidth, AfficheDerotatorConfig, AfficheDerotCarrierOffsetInit.
-    virtual void showSymbolRateDeviation() {}
-    virtual void showDerotatorConfig() {}
-    virtual void showDerotatorOffsetInit() {}
+    virtual void showSymbolRateDeviation() = 0;
+    virtual void showDerotatorConfig() = 0;
+    virtual void showDerotatorOffsetInit() = 0;
     // The tuner bandwidth slider moved to `step` (setBandWidth) or applied by the board's setter.
-    virtual void applyBandwidth(int /*step*/) {}
+    virtual void applyBandwidth(int /*step*/) = 0;
     // ChangeDerotatorConfig: the carrier-loop sliders moved.
-    virtual void changeDerotatorConfig() {}
+    virtual void changeDerotatorConfig() = 0;
     // getIQCompensationState after the DC offset compensation changed.
-    virtual void showIqCompensation() {}
+    virtual void showIqCompensation() = 0;
     // getSTV0903AGC2Ref after AGC2REF was written: the read-back, the constellation gain and
     // whether the C/N text is calibrated.
-    virtual void showAgc2Ref() {}
+    virtual void showAgc2Ref() = 0;
     // SetErrorTypeControl, AfficheDelineatorStatus.
-    virtual void setErrorTypeControl() {}
-    virtual void showDelineatorStatus() {}
+    virtual void setErrorTypeControl() = 0;
+    virtual void showDelineatorStatus() = 0;
     // The remote-message fields and MemoStation cleared.
-    virtual void clearRemoteMessages() {}
+    virtual void clearRemoteMessages() = 0;
 };
 
 class Tuning {

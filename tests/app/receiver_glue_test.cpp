@@ -32,8 +32,7 @@
 #include "stream/playback_support.h"
 #include "stream/video_panel.h"
 #include "support/i2c_trace.h"
-#include "support/test_thread_clock.h"
-#include "support/typing.h"
+#include "support/window_road.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,13 +58,6 @@ namespace r = hw::stv0903;
 
 namespace {
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(target, &event);
@@ -82,86 +74,6 @@ std::string socketBCarriers(const std::string& ts) {
 }
 
 }  // namespace
-
-class WindowRoad : public ::testing::Test {
-protected:
-    void TearDown() override { close(); }
-
-    // The window started on the box of a board file with more lines (carriers, schedule).
-    void open(const std::string& boxFile, const std::string& lines) {
-        close();
-        installed.emplace(testsupport::describedBox(fileText(boxFilePath(boxFile)) + lines));
-        window.emplace();
-        ASSERT_TRUE(window->FormCreate({}));
-        // The choices the settings make at start-up.
-        setItem("Select2ModRg", 0);  // blind
-        setItem("FecSQPSKrg", 0);    // all code rates
-    }
-    // The window started as the program starts it: the settings file of the program's directory
-    // (`settings`, the sample's defaults when empty) and the first show.
-    void openLikeTheProgram(const std::string& boxFile, const std::string& lines, const std::string& settings) {
-        close();
-        installed.emplace(testsupport::describedBox(fileText(boxFilePath(boxFile)) + lines));
-        window.emplace();
-        ASSERT_TRUE(window->FormCreate({}));
-        if (!settings.empty()) {
-            std::ofstream((settingsDir.path() + "/VarkendaleConfig.ini").toStdString()) << settings;
-            window->startupState.ExeDir = settingsDir.path();
-            window->settingsGlue->FullInitialisation();
-        }
-        window->FormShow();
-    }
-    void close() {
-        stream::StopGetTSThread();
-        window.reset();
-        installed.reset();
-    }
-    void startReader() { ASSERT_TRUE(stream::StartGetTSThread(window->link, window->streamState)); }
-
-    app::ReceiverGlue& glue() { return *window->receiverGlue; }
-    void setItem(const char* group, int item) { window->control<app::RadioGroup>(group)->setItemIndex(item); }
-    // Types into an edit and presses Enter.
-    void type(const char* edit, const QString& text) { testsupport::typeAndEnter(window->control<QLineEdit>(edit), text); }
-    // Downlink frequency with the LNB offset below it, then the symbol rate.
-    void tuneTo(uint32_t tunerKhz, const char* rateKs) {
-        auto* sign = window->control<ctl::TzGradBtn>("OffsetSignBtn");
-        if (sign->Caption() != "-")
-            sign->OnClick();
-        type("MskLNBOffset", QStringLiteral("09750000"));
-        type("mskFrequency", QString::asprintf("%08u", tunerKhz + 9'750'000u));
-        type("mskSymbolRate", QString::fromLatin1(rateKs));
-    }
-
-    // Passes of 100 ms until `done` holds (at most `limit`); the passes run.
-    int passUntil(const std::function<bool()>& done, int limit = 30) {
-        for (int n = 1; n <= limit; ++n) {
-            pass();
-            if (done())
-                return n;
-        }
-        return 0;
-    }
-    void pass() {
-        glue().tmrUpdateTimer();
-        clock.advance(100'000);
-        if (stream::TsReader())  // the reader takes what this time brought
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-
-    QJsonObject control(const char* name) {
-        return app::buildUiDump(*window, window->dumpState()).object()["controls"].toObject()[name].toObject();
-    }
-    bool lit(const char* led) { return control(led)["value"].toObject()["lit"].toBool(); }
-    QString text(const char* name) { return control(name)["text"].toString(); }
-    bool locked() { return lit("LedCar_lock") && lit("LedLockDefinitif") && lit("LedViterbiOuLDPC"); }
-
-    QTemporaryDir settingsDir;
-    testsupport::TestThreadClock clock;
-    platform::ScopedClock useClock{clock};
-    testsupport::ScopedNotifier notifier;
-    std::optional<testsupport::InstalledBox> installed;
-    std::optional<TfrmMain> window;
-};
 
 TEST_F(WindowRoad, TypedFrequencyAndRateLockOnEveryBoardAndSocket) {
     const std::string ts = streamFile("window_road.ts", 700);
@@ -456,21 +368,7 @@ TEST_F(WindowRoad, TheQualityDisplaysShowTheLockedCarrierAndItsConstellation) {
     // Sampled by TmrConstell's ticks, drawn on zConstell once the pass has returned.
     auto* quality = dynamic_cast<app::QualityGlue*>(window->qualityDisplays.get());
     ASSERT_NE(quality, nullptr);
-    for (int t = 0; t < 32; ++t)
-        quality->panel().constellationTick();
-    auto* constell = window->control<QWidget>("zConstell");
-    const auto yellowPixels = [&] {
-        const ctl::DrawingSurface* surface = ctl::DrawingSurface::Find(constell);
-        int n = 0;
-        if (surface)
-            for (int y = 0; y < surface->Image().height(); ++y)
-                for (int x = 0; x < surface->Image().width(); ++x)
-                    n += surface->Image().pixelColor(x, y) == QColor(0xFF, 0xFF, 0x00);
-        return n;
-    };
-    pass();
-    QCoreApplication::processEvents();
-    EXPECT_GT(yellowPixels(), 20);
+    EXPECT_GT(constellationPoints(), 20);
 
     // The reports carry the C/N and the last tick's symbols.
     EXPECT_EQ(window->reportsGlue->figures.CnX10(), 80);

@@ -185,9 +185,9 @@ TEST_F(SettingsGlueTest, EveryKeyCarriedIntoItsControl) {
     EXPECT_EQ(tag("RecordOnOffBtn"), 1);
     EXPECT_EQ(item("RgTSerrorBit"), 1);
     EXPECT_EQ(tag("ExpertOnOff"), 1);
-    EXPECT_EQ(glue.settings().FormLeftPos, 100u);
-    EXPECT_EQ(glue.settings().FormTopPos, 50u);
-    EXPECT_EQ(glue.settings().DualScreenOn, 1);
+    EXPECT_EQ(window.displayState.FormLeftPos, 100);
+    EXPECT_EQ(window.displayState.FormTopPos, 50);
+    EXPECT_TRUE(window.displayState.DualScreenOn);
     EXPECT_EQ(item("RgAffichage"), 2);
     EXPECT_EQ(window.DisplayMode, 2);
     EXPECT_EQ(item("Select2ModRg"), 0);
@@ -269,7 +269,7 @@ TEST_F(SettingsGlueTest, ADamagedFileGivesTheDefaultsOfWhatCouldNotBeRead) {
         EXPECT_EQ(log.count(line), 1) << line;
     EXPECT_FALSE(log.contains("bad value for Yposition in varkendale.ini"));
     EXPECT_EQ(window.streamState.TotalBuffers.load(), 6);
-    EXPECT_EQ(glue.settings().FormTopPos, 12u);
+    EXPECT_EQ(window.displayState.FormTopPos, 12);
     EXPECT_EQ(window.control<app::SegmentText>("ILSegmentCALL")->text(), "AAAAAAAA");
     EXPECT_EQ(text("mskFrequency"), "01255000");
 }

@@ -147,6 +147,8 @@ TEST(Startup, TwoBridgesTakeTheLastChannelAAndTheFirstChannelB) {
                                   testsupport::InstalledBox::FtErrors::Shown);
     struct Log : app::StartupHost {
         void log(const QString&) override {}
+        void hideWindow() override {}
+        void repaintWindow() override {}
     } host;
     hw::FtdiLink& link = box.link;
     app::StartupState startup;

@@ -43,6 +43,7 @@ inline std::string streamFile(const std::string& name, int packets) {
         for (int i = 0; i < packets; ++i) {
             std::array<char, 188> p{};
             p[0] = 0x47;
+            p[3] = 0x10;  // payload only
             p[4] = static_cast<char>(i);
             out.write(p.data(), p.size());
         }

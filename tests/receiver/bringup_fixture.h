@@ -10,10 +10,11 @@
 #include "receiver/module_startup.h"
 #include "receiver/receiver_state.h"
 #include "stream/stream_state.h"
+#include "support/hook_standins.h"
 
 #include <optional>
 
-struct RecordingHost : receiver::ModuleHost {
+struct RecordingHost : testsupport::QuietModuleHost {
     QStringList memo;
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onCall;
@@ -43,7 +44,7 @@ struct RecordingHost : receiver::ModuleHost {
     void switchLnbSupplyOff() override { call("switchLnbSupplyOff"); }
     void lowSymbolRateSwitch(hw::ChipState& chips, receiver::ReceiverState& rx) override {
         call("lowSymbolRateSwitch");
-        ModuleHost::lowSymbolRateSwitch(chips, rx);
+        receiver::applyLowSymbolRateClock(chips, rx, false);
     }
     void chooseSearchAlgorithm() override { call("chooseSearchAlgorithm"); }
     void showTunerControls(const receiver::TunerControls& c) override {

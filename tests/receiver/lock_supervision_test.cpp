@@ -10,6 +10,7 @@
 #include "receiver/measurement_pass.h"
 #include "receiver/receiver_state.h"
 #include "stream/stream_state.h"
+#include "support/hook_standins.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,7 @@ using searchdriver::Search;
 namespace {
 
 // The window, the search, the displays and the reader, as one recorder.
-struct Recorder : receiver::ReceiverView, receiver::SearchControl, receiver::QualityDisplays, receiver::ReaderGate {
+struct Recorder : testsupport::QuietReceiverView, testsupport::QuietSearchControl, testsupport::QuietQualityDisplays, receiver::ReaderGate {
     // View.
     void log(const QString& line) override { memo << line; }
     void setLamp(Lamp l, bool on) override { ++lampChanges[{l, on}]; }

@@ -26,7 +26,7 @@ using T = receiver::QualityText;
 
 namespace {
 
-struct Search2 : receiver::SearchControl {
+struct Search2 : testsupport::QuietSearchControl {
     void SetLDPCmode() override { searchdriver::setLdpc(*chips, true); }
     void StopLDPCmode() override { searchdriver::setLdpc(*chips, false); }
     hw::ChipState* chips = nullptr;
@@ -98,7 +98,7 @@ protected:
     testsupport::QualityScreen screen;
     testsupport::LockScreen lockScreen{screen};
     Search2 searchControl;
-    std::optional<receiver::QualityPanel> panel_;
+    std::optional<testsupport::StandalonePanel> panel_;
     std::optional<receiver::MeasurementPass> pass_;
 };
 

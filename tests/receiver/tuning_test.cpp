@@ -11,6 +11,7 @@
 #include "receiver/tuner_controls.h"
 #include "receiver/tuning.h"
 #include "stream/stream_state.h"
+#include "support/hook_standins.h"
 #include "support/i2c_trace.h"
 
 #include <cstdio>
@@ -140,7 +141,7 @@ TEST(TuningArithmetic, LoopChoiceBySymbolRate) {
 
 namespace {
 
-struct FakeTuningHost : TuningHost {
+struct FakeTuningHost : testsupport::QuietTuningHost {
     QStringList memo;
     std::vector<std::string> calls;
     void log(const QString& line) override { memo << line; }

@@ -3,8 +3,7 @@
 // ReceiverView that writes the lock supervision's texts (FecTxt, the C/N needed) into it, so that
 // both writers of those texts meet as they do on the window.
 
-#include "receiver/lock_supervision.h"
-#include "receiver/quality_displays.h"
+#include "support/hook_standins.h"
 
 #include <QStringList>
 #include <array>
@@ -46,6 +45,7 @@ struct QualityScreen : receiver::QualityView {
     void queue(std::function<void()> call) override { queued.push_back(std::move(call)); }
     void playTone(int cnX10) override { tones.push_back(cnX10); }
     void log(const QString& line) override { memo << line; }
+    QColor highlightColour() const override { return QColor(0x00, 0x78, 0xD7); }
 
     // Runs the calls queued for the GUI thread.
     void runQueued() {
@@ -71,7 +71,7 @@ struct QualityScreen : receiver::QualityView {
 };
 
 // The lock supervision's part of the window, writing into the same screen.
-struct LockScreen : receiver::ReceiverView {
+struct LockScreen : QuietReceiverView {
     explicit LockScreen(QualityScreen& s) : screen(s) {}
     void log(const QString& line) override { screen.memo << line; }
     void showFecText(const QString& text) override { screen.setText(receiver::QualityText::FecTxt, text); }
