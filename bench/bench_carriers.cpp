@@ -74,6 +74,7 @@ const Carrier carriers[] = {
 
 struct Figures {
     double lockMs = -1;         // from the window's start to the definitive lock
+    double programMs = -1;      // from the lock to the program found
     double firstPictureMs = -1; // from the lock
     double fps = 0;             // frames painted per second over the span
     double peerFirstMs = -1;    // from the lock
@@ -172,7 +173,14 @@ std::optional<Figures> runCarrier(const Carrier& c, const std::string& streamFil
         if (locked()) {
             const qint64 lockAt = clock.elapsed();
             f.lockMs = lockAt;
-            pumpUntil([&] { return panel.framesPainted() > 0; }, 20000);
+            // The program analysis ends (the automatic PID choice goes off) and the graph is
+            // built for the program found.
+            auto* autoPid = window.control<app::ImageButton>("AutoPIDbtn");
+            pumpUntil([&] {
+                if (f.programMs < 0 && !autoPid->isOn())
+                    f.programMs = clock.elapsed() - lockAt;
+                return panel.framesPainted() > 0;
+            }, 20000);
             if (panel.framesPainted() > 0) {
                 const qint64 firstAt = clock.elapsed();
                 f.firstPictureMs = firstAt - lockAt;
@@ -229,8 +237,8 @@ int main(int argc, char** argv) {
                 "on the program's UDP output. Goal: 100 %% of the rate, first picture within the first GOP, no\n"
                 "later than the peer.\n\n",
                 spanSeconds);
-    std::printf("%8s %7s %8s %8s %9s | %8s %8s | %8s %8s %8s\n", "kS/s", "stream", "painted", "of rate", "lock s",
-                "1st ms", "GOP ms", "peer fps", "of rate", "peer 1st");
+    std::printf("%8s %7s %8s %8s %9s | %8s %8s %8s | %8s %8s %8s\n", "kS/s", "stream", "painted", "of rate", "lock s",
+                "prog ms", "1st ms", "GOP ms", "peer fps", "of rate", "peer 1st");
     for (const Carrier& c : carriers) {
         if (!only.isEmpty() && !only.contains(QString::number(c.rateKs)))
             continue;
@@ -245,8 +253,8 @@ int main(int argc, char** argv) {
                         c.wideScan ? " (wide scan)" : "");
             continue;
         }
-        std::printf("%8d %7.1f %8.2f %7.1f%% %9.1f | %8.0f %8.0f | %8.2f %7.1f%% %8.0f%s\n", c.rateKs, c.fps, f->fps,
-                    100.0 * f->fps / c.fps, f->lockMs / 1000.0, f->firstPictureMs, c.gopSeconds * 1000, f->peerFps,
+        std::printf("%8d %7.1f %8.2f %7.1f%% %9.1f | %8.0f %8.0f %8.0f | %8.2f %7.1f%% %8.0f%s\n", c.rateKs, c.fps,
+                    f->fps, 100.0 * f->fps / c.fps, f->lockMs / 1000.0, f->programMs, f->firstPictureMs, c.gopSeconds * 1000, f->peerFps,
                     100.0 * f->peerFps / c.fps, f->peerFirstMs, c.wideScan ? "  (wide scan)" : "");
         std::fflush(stdout);
     }

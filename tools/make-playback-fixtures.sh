@@ -86,6 +86,7 @@ mpeg2="-c:v mpeg2video"
 aac16="-c:a aac -b:a 16k"
 aac24="-c:a aac -b:a 24k"
 mpa8="-c:a mp2 -b:a 8k"
+mpa64="-c:a mp2 -b:a 64k"
 mpa128="-c:a mp2 -b:a 128k"
 # The window tests' carriers: 66 and 125 kS/s, DVB-S2 QPSK 2/3 (87,268 and 165,280 bit/s),
 # H.264 + AAC at 12.5 frames/s, AAC at 24 and 48 kHz (23.4 and 46.9 frames/s).
@@ -94,23 +95,22 @@ pids+=($!)
 carrier carrier_125.ts "$(s2_rate 125 43040 2)" 24 320x240 12.5 80 "$x264" "$aac24" 48000 &
 pids+=($!)
 # The benchmark's carriers (--bench), 40 s each: 33 kS/s DVB-S2 QPSK 2/3 H.264 + MPA at
-# 5 frames/s, 250 kS/s DVB-S2 QPSK 3/4 H.265 + AAC, 333 kS/s DVB-S2 QPSK 2/3 H.264 + MPA,
-# 1500 and 27500 kS/s DVB-S 3/4 MPEG-2 + MPA (the 66 and 125 kS/s ones as above).
+# 5 frames/s, 66 and 125 kS/s as above (125 at 25 frames/s), 250 kS/s DVB-S2 QPSK 3/4
+# H.265 + AAC, 333 kS/s DVB-S2 QPSK 2/3 H.264 + MPA, 1500 and 27500 kS/s DVB-S 3/4
+# MPEG-2 + MPA; rows: kS/s, bit/s, seconds, size, frames/s, video kb/s, codecs, sample rate.
 if [ "$bench" = "--bench" ]; then
-  carrier bench_33.ts "$(s2_rate 33 43040 2)" 40 160x120 5 8 "$x264" "$mpa8" 16000 &
-  pids+=($!)
-  carrier bench_66.ts "$(s2_rate 66 43040 2)" 40 320x240 12.5 32 "$x264" "$aac16" 24000 &
-  pids+=($!)
-  carrier bench_125.ts "$(s2_rate 125 43040 2)" 40 320x240 25 80 "$x264" "$aac24" 48000 &
-  pids+=($!)
-  carrier bench_250.ts "$(s2_rate 250 48408 2)" 40 352x288 25 200 "$x265" "$aac24" 48000 &
-  pids+=($!)
-  carrier bench_333.ts "$(s2_rate 333 43040 2)" 40 352x288 25 280 "$x264" "-c:a mp2 -b:a 64k" 48000 &
-  pids+=($!)
-  carrier bench_1500.ts "$(s1_rate 1500 3 4)" 40 720x576 25 1500 "$mpeg2" "$mpa128" 48000 &
-  pids+=($!)
-  carrier bench_27500.ts "$(s1_rate 27500 3 4)" 40 720x576 25 8000 "$mpeg2" "$mpa128" 48000 &
-  pids+=($!)
+  while read -r rate bits secs size fps vkb vopts aopts sr; do
+    carrier "bench_$rate.ts" "$bits" "$secs" "$size" "$fps" "$vkb" "${!vopts}" "${!aopts}" "$sr" &
+    pids+=($!)
+  done <<EOF
+33 $(s2_rate 33 43040 2) 40 160x120 5 8 x264 mpa8 16000
+66 $(s2_rate 66 43040 2) 40 320x240 12.5 32 x264 aac16 24000
+125 $(s2_rate 125 43040 2) 40 320x240 25 80 x264 aac24 48000
+250 $(s2_rate 250 48408 2) 40 352x288 25 200 x265 aac24 48000
+333 $(s2_rate 333 43040 2) 40 352x288 25 280 x264 mpa64 48000
+1500 $(s1_rate 1500 3 4) 40 720x576 25 1500 mpeg2 mpa128 48000
+27500 $(s1_rate 27500 3 4) 40 720x576 25 8000 mpeg2 mpa128 48000
+EOF
 fi
 
 for p in "${pids[@]}"; do wait "$p"; done

@@ -26,16 +26,8 @@
 
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A DVB-S2 carrier of normal frames without pilots, QPSK 2/3, playing a fixture.
 std::string carrierLine(uint32_t khz, int rateKs, const std::string& fixture) {
@@ -62,7 +54,7 @@ protected:
     // The program's start on board 5 with these carriers, preset 1 at 1255 MHz with the
     // symbol rate `rateKs` in DVB-S2; the window shown, its timers running.
     void start(const std::string& carriers, int rateKs) {
-        installed.emplace(testsupport::describedBox(fileText(boxFilePath("board5.box")) + carriers));
+        installed.emplace(testsupport::describedBox(boxFileText("board5.box") + carriers));
         window.emplace();
         ASSERT_TRUE(window->FormCreate({}));
         std::ofstream((settingsDir.path() + "/VarkendaleConfig.ini").toStdString())
