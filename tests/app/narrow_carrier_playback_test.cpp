@@ -41,6 +41,14 @@ struct StreamRates {
     double audio;
 };
 
+// How near the rates played must come to the stream's: 5 %. A sanitized build runs the
+// program several times slower in real time; there the picture and the sound need only flow.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double RateTolerance = 0.95;
+#else
+constexpr double RateTolerance = 0.05;
+#endif
+
 class NarrowCarrierPlayback : public ::testing::Test {
 protected:
     void SetUp() override { qputenv("VARKENDALE_AUDIO_SINK", "fakesink"); }
@@ -114,8 +122,8 @@ TEST_F(NarrowCarrierPlayback, FramesAndSoundFollowTheStreamsRates) {
         ASSERT_TRUE(paints(1, 20000)) << stream::playbackStats().notice.toStdString();
         ASSERT_TRUE(paints(5, 3000));
         const StreamRates played = measure(10000);
-        EXPECT_NEAR(played.frames, c.stream.frames, 0.05 * c.stream.frames);
-        EXPECT_NEAR(played.audio, c.stream.audio, 0.05 * c.stream.audio);
+        EXPECT_NEAR(played.frames, c.stream.frames, RateTolerance * c.stream.frames);
+        EXPECT_NEAR(played.audio, c.stream.audio, RateTolerance * c.stream.audio);
         TearDown();
         SetUp();
     }
@@ -148,6 +156,6 @@ TEST_F(NarrowCarrierPlayback, ALostLockARetuneAndAProgramChoiceGiveAMovingPictur
     type("mskSymbolRate", QStringLiteral("00125"));
     ASSERT_TRUE(paints(12, 15000)) << "no moving picture after the retune";
     const StreamRates played = measure(4000);
-    EXPECT_NEAR(played.frames, 12.5, 1.25);
+    EXPECT_NEAR(played.frames, 12.5, RateTolerance * 12.5);
     EXPECT_GT(stream::playbackStats().audioBuffers, before.audioBuffers);
 }
