@@ -10,6 +10,7 @@
 #include "receiver/tuning_facts.h"
 #include "stream/stream_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,6 +19,10 @@ namespace receiver {
 namespace {
 
 constexpr uint64_t CodecToggleWaitUs = 100'000;
+// The stream counts as stopped after this long without bytes. The reader hands on whole
+// blocks of 1316 bytes: on a narrow carrier one comes only every few passes (every 350 ms at
+// 30 kb/s), and a pass without one is no stop.
+constexpr uint32_t StreamStopMs = 1000;
 constexpr uint8_t ToneOnValue = 0;
 constexpr uint8_t ToneOffValue = 2;
 
@@ -132,7 +137,11 @@ void MeasurementPass::showBitRate(uint32_t elapsedMs) {
         supervision_.setLamp(Lamp::BytesReceived, true);
         view_.enablePhoto(true);
     }
-    if (bytes <= 7 && supervision_.lamp(Lamp::BytesReceived)) {
+    if (bytes > 7)
+        pass_.TsQuietMs = 0;
+    else
+        pass_.TsQuietMs = std::min(pass_.TsQuietMs + elapsedMs, StreamStopMs);
+    if (pass_.TsQuietMs >= StreamStopMs && supervision_.lamp(Lamp::BytesReceived)) {
         supervision_.setLamp(Lamp::BytesReceived, false);
         view_.enablePhoto(false);
         if (supervision_.lamp(Lamp::ReaderRunning) && supervision_.lamp(Lamp::TsDataPresent))

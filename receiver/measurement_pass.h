@@ -17,6 +17,7 @@ struct PassState {
     uint32_t PassTimeSum = 0;        // ms, current group of ten passes
     uint8_t PassTimeCount = 0;       // passes in the current group
     uint32_t TsBytesAtLastPass = 0;  // TsTotalBytes as the previous pass saw it
+    uint32_t TsQuietMs = 0;          // ms of passes in a row without bytes (held at the stop limit)
     uint8_t TracePassCount = 0;      // thins the carrier-offset trace while the reader runs
     // The window is being dragged: passes do nothing until it is released.
     bool paused = false;

@@ -273,6 +273,10 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
 
     // 4. Playback graph, TotalBuffers blocks per call: straight from the batch when a whole
     // call's worth lies there, else gathered in the feed buffer.
+    const uint64_t now = platform::clock().nowMicroseconds();
+    if (lastHandOnUs_ != 0)
+        blockIntervalUs_ = (now - lastHandOnUs_) / count;
+    lastHandOnUs_ = now;
     for (uint32_t i = 0; i < count;) {
         if (!state_.GraphFeedOn.load()) {
             feedIndex_ = 0;
@@ -283,6 +287,8 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
             i += feedBlocks_;
             continue;
         }
+        if (feedIndex_ == 0)
+            feedHeldSinceUs_ = now;
         std::memcpy(feedBuffer_.data() + feedIndex_ * TsBlockSize, blocks[i].data(), TsBlockSize);
         ++i;
         if (++feedIndex_ >= feedBlocks_) {
@@ -291,6 +297,21 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
             feedIndex_ = 0;
         }
     }
+}
+
+bool FeedDueNow(uint32_t held, uint64_t heldForUs, uint64_t blockIntervalUs) {
+    return held > 0 && heldForUs + blockIntervalUs > FeedHoldUs;
+}
+
+void TGetTSThread::sendHeldFeedIfDue() {
+    if (!state_.GraphFeedOn.load()) {
+        feedIndex_ = 0;
+        return;
+    }
+    if (!FeedDueNow(feedIndex_, platform::clock().nowMicroseconds() - feedHeldSinceUs_, blockIntervalUs_))
+        return;
+    feedSink.load()->send(feedBuffer_.data(), feedIndex_ * TsBlockSize, state_.GraphFeedOn);
+    feedIndex_ = 0;
 }
 
 void TGetTSThread::run() {
@@ -331,6 +352,7 @@ void TGetTSThread::run() {
                     break;
                 waiting = blocksWaiting();
                 if (waiting == 0) {
+                    sendHeldFeedIfDue();
                     platform::clock().nap(ReaderNapUs);
                     if (Terminated() || !gate())
                         break;

@@ -31,6 +31,16 @@ namespace stream {
 constexpr uint32_t ReaderBatchBlocks = 64;
 constexpr uint64_t ReaderNapUs = 5000;
 
+// The graph is fed TotalBuffers blocks per call, but a block waits no longer than
+// FeedHoldUs for the call to fill: on a narrow carrier one block comes every 120 ms (66 kS/s)
+// and ten would hold the picture back more than a second. When the reader runs out of
+// waiting blocks, the ones held go at once if the next block, at the pace the last ones came,
+// would come after that time.
+constexpr uint64_t FeedHoldUs = 100'000;
+// Whether `held` blocks, the first held for `heldForUs`, go now (blocks come every
+// `blockIntervalUs`).
+bool FeedDueNow(uint32_t held, uint64_t heldForUs, uint64_t blockIntervalUs);
+
 // Where the reader feeds the playback graph (the graph's push source unless replaced).
 class GraphFeedSink {
 public:
@@ -82,6 +92,8 @@ private:
     uint32_t blocksWaiting();
     void stopOnUsbError(uint32_t status);
     void handOn(const TsBlock* blocks, uint32_t count);
+    // Sends the blocks held for the graph when they may wait no longer (FeedDueNow).
+    void sendHeldFeedIfDue();
 
     hw::FtdiLink& link_;
     StreamState& state_;
@@ -100,6 +112,9 @@ private:
     std::array<uint8_t, TsBlockSize * 30> feedBuffer_{};
     uint32_t feedIndex_ = 0;
     uint32_t feedBlocks_ = 10;
+    uint64_t feedHeldSinceUs_ = 0;  // clock time of the first block held
+    uint64_t lastHandOnUs_ = 0;     // clock time of the last blocks handed on
+    uint64_t blockIntervalUs_ = 0;  // time between blocks, as they came last
     // The reader's own UDP socket and whether a USB error was already reported.
     struct UdpState;
     UdpState* udp_ = nullptr;

@@ -434,9 +434,21 @@ TEST_F(LockTest, TheStreamStoppingRestartsThePictureThroughAnotherCodec) {
         tick();
         EXPECT_TRUE(pass().lock().lamp(Lamp::BytesReceived));
         EXPECT_TRUE(rec.codecItems.empty());
-        streamState.TsTotalBytes.fetch_add(7);
+        // A narrow carrier's stream: a block of 1316 bytes every other pass is no stop.
+        for (int i = 0; i < 20; ++i) {
+            streamState.TsTotalBytes.fetch_add(i % 2 ? 1316 : 7);
+            tick();
+            ASSERT_TRUE(pass().lock().lamp(Lamp::BytesReceived)) << i;
+        }
+        EXPECT_TRUE(rec.codecItems.empty());
+        // A second without bytes is: the lamp goes off and the picture restarts, once.
+        const uint64_t quietFrom = clock.nowMicroseconds();
+        ASSERT_TRUE(passUntil([&] { return !pass().lock().lamp(Lamp::BytesReceived); }, 20));
+        const uint64_t quietFor = clock.nowMicroseconds() - quietFrom;
+        EXPECT_GE(quietFor, 1'000'000u);
+        EXPECT_LT(quietFor, 1'400'000u);
+        EXPECT_EQ(rec.codecItems, c.seen);
         tick();
-        EXPECT_FALSE(pass().lock().lamp(Lamp::BytesReceived));
         EXPECT_EQ(rec.codecItems, c.seen);
     }
 }

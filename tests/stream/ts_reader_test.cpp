@@ -313,6 +313,40 @@ TEST_F(ReaderTest, GraphFeedGetsTotalBuffersBlocksPerCall) {
     EXPECT_LE(r.feed.sends.size(), calls + 1);
 }
 
+TEST(GraphFeedHold, HeldBlocksGoWhenTheNextWouldComeTooLate) {
+    const struct {
+        uint32_t held;
+        uint64_t heldForUs, intervalUs;
+        bool due;
+    } cases[] = {
+        {0, 500'000, 500'000, false},  // nothing held
+        {1, 0, 0, false},              // the pace not known yet
+        {1, 0, 120'000, true},         // 66 kS/s: a block every 120 ms goes at once
+        {3, 60'000, 30'000, false},    // the next one still comes in time
+        {4, 90'000, 30'000, true},
+        {9, 45'000, 5'000, false},     // a wide carrier fills its calls
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FeedDueNow(c.held, c.heldForUs, c.intervalUs), c.due) << c.held << " " << c.heldForUs << " " << c.intervalUs;
+}
+
+TEST_F(ReaderTest, ANarrowCarriersBlocksReachTheGraphWithoutWaitingForAFullCall) {
+    rig::ReaderRig r(file, 10'908, &clock);  // 66 kS/s, DVB-S2 QPSK 2/3
+    StreamState& s = r.state;
+    s.GraphFeedOn = 1;
+    s.TotalBuffers = 10;
+    ASSERT_TRUE(r.run(14 * TsBlockSize));
+    std::lock_guard lock(r.feed.mutex);
+    EXPECT_EQ(r.feed.buffers, std::vector<uint32_t>{13'160});
+    ASSERT_GE(r.feed.bytes.size(), 10 * TsBlockSize);
+    // Each block goes on its own once the pace is known (from the second block on).
+    ASSERT_FALSE(r.feed.sends.empty());
+    EXPECT_LE(r.feed.sends.front(), 2 * TsBlockSize);
+    for (size_t i = 1; i < r.feed.sends.size(); ++i)
+        EXPECT_EQ(r.feed.sends[i], TsBlockSize) << i;
+    EXPECT_EQ(rig::cover(r.tapped(), r.feed.bytes).skipped, 0u);
+}
+
 TEST_F(ReaderTest, RecordingSwitchOpensAtTheNextBlockAndClosesWithAMessage) {
     rig::ReaderRig r(file, 250'000, &clock);
     SetRecordCallsign("F6XYZ");

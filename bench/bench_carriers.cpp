@@ -1,0 +1,263 @@
+// Playback on the carriers of the amateur band, from 33 to 27500 kS/s: the window started as
+// the program starts it on the emulated box (board 5), each carrier's stream muxed at its
+// useful bit rate (tools/make-playback-fixtures.sh --bench), in real time. For each carrier:
+// the frames painted in the video panel per second over 30 s of the stream against the
+// stream's frame rate, and the time from the definitive lock to the first picture against
+// the GOP length; side by side in the same run a peer, `gst-launch-1.0 playbin` on the
+// program's own UDP output (udp://230.0.0.1:1234), with its frames shown per second and its
+// first picture. Goal: every carrier at 100 % of the stream's frame rate within the first
+// GOP after the lock, no later than the peer.
+//
+// Run in a private network namespace (tools/run-benchmarks.sh does). VARKENDALE_BENCH_SECONDS
+// sets another measuring span (default 30); VARKENDALE_BENCH_CARRIERS a comma-separated list
+// of symbol rates to run (default all).
+
+#include "app/control_widgets.h"
+#include "app/main_window.h"
+#include "app/settings_glue.h"
+#include "emulator/box_description.h"
+#include "platform/notifier.h"
+#include "stream/ts_reader.h"
+#include "stream/ts_udp.h"
+#include "stream/video_panel.h"
+#include "support/installed_box.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class QuietNotifier : public platform::Notifier {
+public:
+    void showMessage(const QString& text, platform::MessageIcon) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+};
+
+const std::filesystem::path sourceDir = VK_SOURCE_DIR;
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Carrier {
+    int rateKs;
+    const char* standard;  // box description
+    const char* rate;      // code rate or MODCOD
+    bool wideScan;
+    double fps;            // of its stream
+    double gopSeconds;
+};
+
+// As tools/make-playback-fixtures.sh makes bench_<rate>.ts.
+const Carrier carriers[] = {
+    {33, "DVB-S2", "2/3 QPSK", true, 5, 1},      {66, "DVB-S2", "2/3 QPSK", false, 12.5, 1},
+    {125, "DVB-S2", "2/3 QPSK", false, 25, 1},   {250, "DVB-S2", "3/4 QPSK", false, 25, 1},
+    {333, "DVB-S2", "2/3 QPSK", false, 25, 1},   {1500, "DVB-S", "3/4", false, 25, 1},
+    {27500, "DVB-S", "3/4", false, 25, 1},
+};
+
+struct Figures {
+    double lockMs = -1;         // from the window's start to the definitive lock
+    double programMs = -1;      // from the lock to the program found
+    double firstPictureMs = -1; // from the lock
+    double fps = 0;             // frames painted per second over the span
+    double peerFirstMs = -1;    // from the lock
+    double peerFps = 0;
+};
+
+// Frames the peer's video sink rendered, each with the time it was seen.
+class Peer {
+public:
+    explicit Peer(const QElapsedTimer& clock) : clock_(clock) {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process_, &QProcess::readyRead, [this] {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine();
+                if (line.contains("(vsink:sink)"))
+                    frames_.push_back(clock_.elapsed());
+            }
+        });
+        process_.start(QStringLiteral("gst-launch-1.0"),
+                       {"-v", "playbin", "uri=udp://230.0.0.1:1234",
+                        "video-sink=fakesink name=vsink sync=true silent=false",
+                        "audio-sink=fakesink sync=true"});
+    }
+    ~Peer() {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    bool started() { return process_.waitForStarted(3000); }
+    // Frames seen in [from, to) ms, and the first at or after `from` (-1: none).
+    int framesBetween(qint64 from, qint64 to) const {
+        int n = 0;
+        for (qint64 t : frames_)
+            n += t >= from && t < to;
+        return n;
+    }
+    qint64 firstAfter(qint64 from) const {
+        for (qint64 t : frames_)
+            if (t >= from)
+                return t;
+        return -1;
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    QProcess process_;
+    std::vector<qint64> frames_;
+};
+
+void pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
+std::optional<Figures> runCarrier(const Carrier& c, const std::string& streamFile, int spanSeconds) {
+    const std::string box = fileText(sourceDir / "emulator" / "boxes" / "board5.box") + "carrier = 1255000, " +
+                            std::to_string(c.rateKs) + ", " + c.standard + ", " + c.rate + ", 12, -45, " + streamFile +
+                            "\n" + (std::string(c.standard) == "DVB-S2" ? "frame = normal\npilots = off\n" : "");
+    emu::BoxDescription description;
+    std::string error;
+    if (!emu::parseBoxDescription(box, description, error)) {
+        std::fprintf(stderr, "box refused: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    QTemporaryDir settings;
+    std::ofstream((settings.path() + "/VarkendaleConfig.ini").toStdString())
+        << "[SRPresetButtons]\nSR1Value=" << QString::asprintf("%04d", c.rateKs).toStdString()
+        << "\n[modulation]\nDVBmode=" << (std::string(c.standard) == "DVB-S2" ? "DVBS2" : "DVBS")
+        << "\n[ScanAndLock]\nSRscanmode=" << (c.wideScan ? "wide" : "narrow") << "\n[buttons]\nudp_switch=1\n";
+
+    QElapsedTimer clock;
+    clock.start();
+    Peer peer(clock);
+    if (!peer.started()) {
+        std::fprintf(stderr, "gst-launch-1.0 did not start\n");
+        return std::nullopt;
+    }
+    testsupport::InstalledBox installed(description);
+    Figures f;
+    {
+        TfrmMain window;
+        if (!window.FormCreate({}))
+            return std::nullopt;
+        window.startupState.ExeDir = settings.path();
+        window.settingsGlue->FullInitialisation();
+        // The start's TS-over-UDP steps, with these settings.
+        stream::InitTS_UDP(window.udpSettings);
+        window.settingsGlue->applyUdpSwitch();
+        window.show();
+        stream::VideoPanel& panel = *window.pnlVideo;
+        const auto locked = [&] { return window.control<app::ImageLed>("LedLockDefinitif")->tag() == 1; };
+        pumpUntil(locked, 30000);
+        if (locked()) {
+            const qint64 lockAt = clock.elapsed();
+            f.lockMs = lockAt;
+            // The program analysis ends (the automatic PID choice goes off) and the graph is
+            // built for the program found.
+            auto* autoPid = window.control<app::ImageButton>("AutoPIDbtn");
+            pumpUntil([&] {
+                if (f.programMs < 0 && !autoPid->isOn())
+                    f.programMs = clock.elapsed() - lockAt;
+                return panel.framesPainted() > 0;
+            }, 20000);
+            if (panel.framesPainted() > 0) {
+                const qint64 firstAt = clock.elapsed();
+                f.firstPictureMs = firstAt - lockAt;
+                // The span begins one GOP after the first picture, for both.
+                const int gopMs = static_cast<int>(c.gopSeconds * 1000);
+                pumpUntil([] { return false; }, gopMs);
+                const qint64 from = clock.elapsed();
+                const uint64_t frames = panel.framesPainted();
+                pumpUntil([] { return false; }, spanSeconds * 1000);
+                const qint64 endAt = clock.elapsed();
+                f.fps = (panel.framesPainted() - frames) * 1000.0 / (endAt - from);
+                // The peer's span of the same length, one GOP after its own first picture.
+                const qint64 peerFirst = peer.firstAfter(lockAt);
+                if (peerFirst >= 0) {
+                    f.peerFirstMs = peerFirst - lockAt;
+                    pumpUntil([&] { return clock.elapsed() >= peerFirst + gopMs + (endAt - from); }, 60000);
+                    f.peerFps = peer.framesBetween(peerFirst + gopMs, peerFirst + gopMs + (endAt - from)) * 1000.0 /
+                                (endAt - from);
+                }
+            }
+        }
+        stream::StopGetTSThread();
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VARKENDALE_AUDIO_SINK", "fakesink");
+    QApplication app(argc, argv);
+    QuietNotifier notifier;
+    platform::setNotifier(&notifier);
+
+    bool ok = false;
+    const int span = qEnvironmentVariableIntValue("VARKENDALE_BENCH_SECONDS", &ok);
+    const int spanSeconds = ok && span > 0 ? span : 30;
+    const QStringList only = qEnvironmentVariable("VARKENDALE_BENCH_CARRIERS").split(',', Qt::SkipEmptyParts);
+
+    QTemporaryDir streams;
+    QProcess make;
+    make.setProcessChannelMode(QProcess::ForwardedChannels);
+    make.start(QString::fromStdString((sourceDir / "tools" / "make-playback-fixtures.sh").string()),
+               {streams.path(), "--bench"});
+    if (!make.waitForFinished(-1) || make.exitCode() != 0) {
+        std::fprintf(stderr, "the carrier streams could not be made\n");
+        return 1;
+    }
+
+    std::printf("carrier playback over %d s: frames painted per second against the stream's rate, and the time\n"
+                "from the definitive lock to the first picture against the GOP; the peer is gst-launch-1.0 playbin\n"
+                "on the program's UDP output. Goal: 100 %% of the rate, first picture within the first GOP, no\n"
+                "later than the peer.\n\n",
+                spanSeconds);
+    std::printf("%8s %7s %8s %8s %9s | %8s %8s %8s | %8s %8s %8s\n", "kS/s", "stream", "painted", "of rate", "lock s",
+                "prog ms", "1st ms", "GOP ms", "peer fps", "of rate", "peer 1st");
+    for (const Carrier& c : carriers) {
+        if (!only.isEmpty() && !only.contains(QString::number(c.rateKs)))
+            continue;
+        const std::string file = (streams.path() + QStringLiteral("/playback/bench_%1.ts").arg(c.rateKs)).toStdString();
+        const std::optional<Figures> f = runCarrier(c, file, spanSeconds);
+        if (!f) {
+            std::printf("%8d  (could not run)\n", c.rateKs);
+            continue;
+        }
+        if (f->lockMs < 0) {
+            std::printf("%8d %7.1f  no lock within 30 s%s\n", c.rateKs, c.fps,
+                        c.wideScan ? " (wide scan)" : "");
+            continue;
+        }
+        std::printf("%8d %7.1f %8.2f %7.1f%% %9.1f | %8.0f %8.0f %8.0f | %8.2f %7.1f%% %8.0f%s\n", c.rateKs, c.fps,
+                    f->fps, 100.0 * f->fps / c.fps, f->lockMs / 1000.0, f->programMs, f->firstPictureMs, c.gopSeconds * 1000, f->peerFps,
+                    100.0 * f->peerFps / c.fps, f->peerFirstMs, c.wideScan ? "  (wide scan)" : "");
+        std::fflush(stdout);
+    }
+    platform::setNotifier(nullptr);
+    return 0;
+}
