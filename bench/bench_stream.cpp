@@ -269,6 +269,7 @@ public:
     }
     const uint8_t* buffer() const override { return buffer_.data(); }
     bool waitForQueue(uint32_t, uint32_t) override { return true; }
+    bool abandon() override { return false; }
 
 private:
     const std::vector<uint8_t>& bytes_;

@@ -35,10 +35,9 @@ class DialogKeyTarget {
 public:
     virtual ~DialogKeyTarget() = default;
     // A key no control took (Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape); true when taken.
-    // Not taken unless a control takes it: empty on purpose in the base.
-    virtual bool DialogKey(int key, Qt::KeyboardModifiers modifiers) { return false; }
+    virtual bool DialogKey(int key, Qt::KeyboardModifiers modifiers) { return false; }  // not taken: empty on purpose
     // A character no control took, or any Alt+character; true when taken.
-    virtual bool DialogChar(QChar character) { return false; }
+    virtual bool DialogChar(QChar character) { return false; }  // not taken: empty on purpose
 };
 
 // Installs the window-wide dispatch once (needs the application object); controls that

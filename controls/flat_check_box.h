@@ -144,8 +144,7 @@ public:
     TKeyPressEvent OnKeyPress;
 
 protected:
-    // DrawControl: empty on purpose in the base.
-    virtual void DrawControl(QPainter& canvas) {}
+    virtual void DrawControl(QPainter& canvas) {}  // empty on purpose in the base
     void Paint(QPainter& canvas) override { DrawControl(canvas); }
     // Double-buffered like every control, but OnPaint is not fired by these classes.
     void paintEvent(QPaintEvent* e) override;

@@ -107,10 +107,10 @@ public:
 
 protected:
     void Paint(QPainter& canvas) override;
-    // The three state drawings: empty on purpose in the base.
-    virtual void DrawDisabled(QPainter& canvas) {}
-    virtual void DrawOn(QPainter& canvas) {}
-    virtual void DrawOff(QPainter& canvas) {}
+    // The three state drawings, empty in the base.
+    virtual void DrawDisabled(QPainter& canvas) {}  // empty on purpose
+    virtual void DrawOn(QPainter& canvas) {}  // empty on purpose
+    virtual void DrawOff(QPainter& canvas) {}  // empty on purpose
     virtual void DrawCaption(const QRect& r, QPainter& canvas);
     // The regions where a press switches on / off.
     virtual QRegion CreateOnRegion() const;

@@ -14,13 +14,13 @@ public:
     virtual ~I2cDevice() = default;
     // A START (or repeated START) addressed to this device; `read` is the R/W bit.
     // Returns whether the device acknowledges its address.
-    virtual bool select(bool read) { return true; }
+    virtual bool select(bool read) { return true; }  // acknowledges: a default on purpose
     // A byte the master wrote after the address; returns the acknowledge.
     virtual bool writeByte(uint8_t b) = 0;
     // The next byte the device drives in a read.
     virtual uint8_t readByte() = 0;
     // A STOP, or a START that ends this device's transaction.
-    virtual void stop() {}
+    virtual void stop() {}  // nothing to do: a default on purpose
 };
 
 // A chip with a register file at 16-bit addresses, high byte first, auto-incrementing.
@@ -45,7 +45,7 @@ protected:
     // A register write from the bus; the default stores it.
     virtual void onWrite(uint16_t address, uint8_t value) { regs_[address] = value; }
     // A register read from the bus; the default returns the stored value.
-    virtual uint8_t onRead(uint16_t address) { return regs_[address]; }
+    virtual uint8_t onRead(uint16_t address) { return regs_[address]; }  // on purpose
     std::array<uint8_t, 65536> regs_;
 
 private:
@@ -73,7 +73,7 @@ public:
 
 protected:
     virtual void onWrite(uint8_t address, uint8_t value) { setReg(address, value); }
-    virtual uint8_t onRead(uint8_t address) { return reg(address); }
+    virtual uint8_t onRead(uint8_t address) { return reg(address); }  // on purpose
     std::vector<uint8_t> regs_;
     uint8_t pointer_ = 0;
 

@@ -39,7 +39,7 @@ protected:
     };
     TunerModel(size_t size, std::vector<SelfClearing> bits);
     // A calibration of `reg`/`mask` completed.
-    virtual void calibrated(uint8_t reg, uint8_t mask) {}
+    virtual void calibrated(uint8_t reg, uint8_t mask) {}  // nothing follows: on purpose
     void onWrite(uint8_t address, uint8_t value) override;
     uint8_t onRead(uint8_t address) override;
 

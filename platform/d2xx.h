@@ -73,9 +73,9 @@ public:
     virtual FT_STATUS setUsbParameters(FT_HANDLE handle, uint32_t inSize, uint32_t outSize) = 0;
 
     // False where the back end has no driver whose version could be too old.
-    virtual bool hasDriverVersion() const { return true; }
+    virtual bool hasDriverVersion() const { return true; }  // on purpose
     // A line naming the libraries behind the back end, for the log.
-    virtual std::string versionText() const { return {}; }
+    virtual std::string versionText() const { return {}; }  // none: on purpose
 };
 
 // The back end in force (never null: without one, every call answers FT_DEVICE_NOT_FOUND).

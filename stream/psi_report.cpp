@@ -27,6 +27,7 @@ public:
     }
     const uint8_t* buffer() const override { return buffer_; }
     bool waitForQueue(uint32_t, uint32_t) override { return !ended; }
+    bool abandon() override { return false; }
     uint64_t bytes = 0;
     bool ended = false;
 

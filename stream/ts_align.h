@@ -27,7 +27,7 @@ public:
     // Queued mode: waits until `minimum` bytes are queued or `timeoutMs` passed.
     virtual bool waitForQueue(uint32_t minimum, uint32_t timeoutMs) = 0;
     // Asked between the reads that complete a block: true gives the block up (stop or pause).
-    virtual bool abandon() { return false; }
+    virtual bool abandon() = 0;
 };
 
 // The first offset i in 0..1127 with the sync byte at i and at i + 188, both within the

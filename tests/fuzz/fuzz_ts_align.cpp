@@ -24,6 +24,7 @@ public:
     }
     const uint8_t* buffer() const override { return buffer_; }
     bool waitForQueue(uint32_t, uint32_t) override { return pos_ < size_; }
+    bool abandon() override { return false; }
     bool exhausted() const { return pos_ + 2 > size_; }
 
 private:

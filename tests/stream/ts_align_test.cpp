@@ -33,6 +33,7 @@ public:
         return n;
     }
     const uint8_t* buffer() const override { return buffer_; }
+    bool abandon() override { return false; }
     bool waitForQueue(uint32_t minimum, uint32_t timeoutMs) override {
         waits.push_back({minimum, timeoutMs});
         return true;
