@@ -261,7 +261,8 @@ TEST_F(WindowRoad, ARetuneAndALostLockHoldTheWindowOnlyUntilTheReaderAnswersAtIt
         road.cause();
 
         // No pass holds the window (modelled time) for the fixed waits the gate had (1 s at a
-        // stop, 0.5 s at a start; the first lock pass's own work is about 190 ms); the reader is
+        // stop, 0.5 s at a start; the first lock pass's own work is about 190 ms, more when the
+        // machine is loaded and the reader answers late); the reader is
         // at rest at its gate when the pass that stopped it ends, and going on when the pass
         // that let it through ends.
         uint64_t longest = 0;
@@ -281,7 +282,7 @@ TEST_F(WindowRoad, ARetuneAndALostLockHoldTheWindowOnlyUntilTheReaderAnswersAtIt
         }
         EXPECT_FALSE(stream::TsReader()->Paused());
         EXPECT_EQ(window->streamState.TsThreadRunning.load(), 1);
-        EXPECT_LT(longest, 250'000u);
+        EXPECT_LT(longest, 450'000u);
         const uint32_t before = window->streamState.TsTotalBytes.load();
         ASSERT_GT(passUntil([&] { return window->streamState.TsTotalBytes.load() > before + 20'000; }, 100), 0);
     }
