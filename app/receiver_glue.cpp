@@ -12,6 +12,7 @@
 #include "receiver/carrier_loop_controls.h"
 #include "receiver/tuner_controls.h"
 #include "stream/ts_reader.h"
+#include "stream/video_panel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -505,6 +506,11 @@ void ReceiverGlue::keepWindowPosition() {
 void ReceiverGlue::detectPictureFormat() {
     if (window_.display)
         window_.display->detectPictureFormat();
+}
+
+void ReceiverGlue::paintWaitingFrame() {
+    if (window_.pnlVideo)
+        window_.pnlVideo->paintWaitingFrame();
 }
 
 void ReceiverGlue::tmrUpdateTimer() {

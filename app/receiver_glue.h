@@ -129,6 +129,8 @@ public:
     // The window's display keeps its place and detects the picture's format.
     void keepWindowPosition() override;
     void detectPictureFormat() override;
+    // pnlVideo repaints now when a new frame waits.
+    void paintWaitingFrame() override;
 
     // SearchControl
     void relaunchSearch() override;

@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
-#include <QThread>
 #include <QTimer>
 
 namespace app {
@@ -684,7 +683,8 @@ void SettingsGlue::mskPidChange() {
     w.pnlVideo->fillColor(qcolor(fromTColor(stream::VideoPanel::NoPictureTColor)));
     if (w.control<ctl::TzLed>("LedGraphe")->Enabled()) {
         stream::Mpeg2DemultiplexerSetNewPids(playback_.VideoPid, playback_.AudioPid);
-        QThread::msleep(160);
+        // The graph runs again on the new PIDs: no longer than 160 ms.
+        stream::WaitGraphRunning(160'000);
         playback_.AppliedAudioPid = playback_.AudioPid;
         playback_.AppliedVideoPid = playback_.VideoPid;
     }

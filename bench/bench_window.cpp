@@ -98,10 +98,13 @@ struct Window {
     void setItem(const char* group, int item) { window->control<app::RadioGroup>(group)->setItemIndex(item); }
     void type(const char* edit, const QString& text) { testsupport::typeAndEnter(window->control<QLineEdit>(edit), text); }
     void typeRate() { type("mskSymbolRate", QStringLiteral("01500")); }
+    // The LNB offset of 9750 MHz below it, the sign "-" as the window starts: two entries,
+    // each its own handler (the event loop runs between two key presses).
+    void typeOffset() { type("MskLNBOffset", QStringLiteral("09750000")); }
+    void typeDownlink() { type("mskFrequency", QStringLiteral("10930000")); }
     void typeFrequency() {
-        // The LNB offset of 9750 MHz below it, the sign "-" as the window starts.
-        type("MskLNBOffset", QStringLiteral("09750000"));
-        type("mskFrequency", QStringLiteral("10930000"));
+        typeOffset();
+        typeDownlink();
     }
     void pass() { window->receiverGlue->tmrUpdateTimer(); }
     bool streaming() const { return window->streamState.TsThreadRunning.load() != 0; }
@@ -245,7 +248,7 @@ void printTypedToStream() {
 
 // The longest real time one handler or pass holds the GUI thread while the stream goes and
 // comes back, passes every 100 ms.
-double longestHold(Window& w, const std::function<void()>& cause, bool timed) {
+double longestHold(Window& w, const std::vector<std::function<void()>>& causes) {
     double longest = 0;
     const auto held = [&](const std::function<void()>& f) {
         QElapsedTimer t;
@@ -254,10 +257,8 @@ double longestHold(Window& w, const std::function<void()>& cause, bool timed) {
         longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
         QCoreApplication::processEvents();
     };
-    if (timed)
+    for (const auto& cause : causes)
         held(cause);
-    else
-        cause();
     bool stopped = false;
     for (int i = 0; i < 200; ++i) {
         const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
@@ -288,12 +289,12 @@ void printHolds() {
         w.typeRate();
         w.typeFrequency();
         settle();
-        const double r = longestHold(w, [&] { w.typeFrequency(); }, true);
+        const double r = longestHold(w, {[&] { w.typeOffset(); }, [&] { w.typeDownlink(); }});
         if (r >= 0)
             retune.add(r);
         settle();
         // The lost lock: passes until the carrier goes and the stream is back.
-        const double l = longestHold(w, [] {}, false);
+        const double l = longestHold(w, {});
         if (l >= 0)
             loss.add(l);
     }

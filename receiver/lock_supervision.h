@@ -95,6 +95,9 @@ public:
     // Window position kept for the display modes, and the picture-format detection.
     virtual void keepWindowPosition() = 0;
     virtual void detectPictureFormat() = 0;
+    // Between the pass's steps: a video frame that came meanwhile is painted at once, so the
+    // picture keeps its rate while the pass holds the GUI thread. Runs no other handler.
+    virtual void paintWaitingFrame() = 0;
 };
 
 // The search's part: relaunch and the LDPC chain.

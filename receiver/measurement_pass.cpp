@@ -50,17 +50,22 @@ void MeasurementPass::tmrUpdateTimer() {
     if (chips_.BoardType == 6)
         displays_.readLnaRegisters();
 
-    displays_.AfficheRFlevelSTV0903();
-    displays_.AfficheCarrierLockSTV0903();
-    supervision_.AfficheDemodStatus();
-    supervision_.AfficheTSStatus();
-    displays_.AfficheCarrierDeviation();
-    displays_.AfficheSymbolrateDeviationAndCarrierWidth();
-    displays_.AfficheTimingLock();
-    displays_.AfficheMER();
-    displays_.AfficheNoise();
-    displays_.AfficheVber();
-    displays_.AfficheErreurs();
+    // The picture goes on between the steps that hold the GUI thread.
+    const auto step = [this](auto&& run) {
+        run();
+        view_.paintWaitingFrame();
+    };
+    step([&] { displays_.AfficheRFlevelSTV0903(); });
+    step([&] { displays_.AfficheCarrierLockSTV0903(); });
+    step([&] { supervision_.AfficheDemodStatus(); });
+    step([&] { supervision_.AfficheTSStatus(); });
+    step([&] { displays_.AfficheCarrierDeviation(); });
+    step([&] { displays_.AfficheSymbolrateDeviationAndCarrierWidth(); });
+    step([&] { displays_.AfficheTimingLock(); });
+    step([&] { displays_.AfficheMER(); });
+    step([&] { displays_.AfficheNoise(); });
+    step([&] { displays_.AfficheVber(); });
+    step([&] { displays_.AfficheErreurs(); });
 
     uint8_t powerI = 0, powerQ = 0;
     if (hw::ReadIQPower(chips_, powerI, powerQ))

@@ -100,6 +100,15 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
     return true;
 }
 
+bool TDirectShowGraph::takesData(uint64_t waitUs) {
+    // The source runs once it has left ready (a live source does not preroll); the decoders
+    // behind the demultiplexer finish their own change only when data has come.
+    GstState state = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn r = gst_element_get_state(source_, &state, &pending, waitUs * GST_USECOND);
+    return running_.load() && r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC && state >= GST_STATE_PAUSED;
+}
+
 bool TDirectShowGraph::applyAudioLevel(uint32_t level) {
     if (!volume_)
         return audioRenderer_ == nullptr;  // no audio branch at all: nothing to set

@@ -39,6 +39,9 @@ public:
     bool setBuffer(uint32_t byteCount);
     bool sendData(const uint8_t* buffer, uint32_t byteCount);
     bool setNewPids(int videoPid, int audioPid);
+    // The graph has been run and its source takes data (its change from ready done); waits
+    // up to `waitUs` (real time) for a change under way to end.
+    bool takesData(uint64_t waitUs);
     bool applyAudioLevel(uint32_t level);
     QImage currentImage();
     QSize nativeSize();

@@ -1,5 +1,6 @@
 #include "stream/playback_graph.h"
 
+#include "platform/clock.h"
 #include "platform/notifier.h"
 #include "stream/directshow_graph.h"
 #include "stream/gst_elements.h"
@@ -110,6 +111,23 @@ void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid) {
     if (!graph->setNewPids(videoPid, audioPid)) {
         freeGraph(detach(graph));
         platform::showMessage(QStringLiteral("Mpeg2DemultiplexerSetNewPids error"), platform::MessageIcon::Error);
+    }
+}
+
+bool WaitGraphRunning(uint64_t boundUs) {
+    platform::Clock& clock = platform::clock();
+    const uint64_t start = clock.nowMicroseconds();
+    for (;;) {
+        {
+            std::shared_lock lock(graphMutex);
+            if (!playbackGraph)
+                return false;
+            if (playbackGraph->takesData(1000))
+                return true;
+        }
+        if (clock.nowMicroseconds() - start >= boundUs)
+            return false;
+        clock.nap(1000);
     }
 }
 

@@ -49,6 +49,9 @@ void FreeDirectShowGraph();
 bool PlaybackGraphExists();
 // Stops, maps the new PIDs (-1 or any non-stream PID: none) and runs the graph.
 void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid);
+// Waits until the graph runs on its PIDs (mapped, its source taking data), at most `boundUs`
+// on the platform clock. False without a graph or when the bound passed first.
+bool WaitGraphRunning(uint64_t boundUs);
 // Without a graph: returns at once with both untouched. Otherwise 720 x 540, replaced by the
 // native size of the picture when one has been decoded (windowless), or the panel's size.
 void ResizeVideoWindow(int& width, int& height, bool windowless);

@@ -53,13 +53,24 @@ void VideoPanel::presentFrame(const std::shared_ptr<const VideoFrame>& frame) {
 
 void VideoPanel::onFrameQueued() {
     repaintQueued_.store(false);
+    showThroughSurface();
+    update();
+}
+
+void VideoPanel::showThroughSurface() {
     // A new picture shows through what was drawn over the panel (the grey fill of a PID
     // change through its TzCompCanvas).
     if (hasPicture()) {
         if (ctl::DrawingSurface* surface = ctl::DrawingSurface::Find(this))
             surface->Clear();
     }
-    update();
+}
+
+void VideoPanel::paintWaitingFrame() {
+    if (frameSerial_.load() == lastPaintedSerial_ || !hasPicture() || !isVisible())
+        return;
+    showThroughSurface();
+    repaint();
 }
 
 void VideoPanel::fillColor(const QColor& colour) {

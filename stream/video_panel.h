@@ -55,6 +55,9 @@ public:
     // Any thread: a new current frame; the panel repaints once on the GUI thread.
     void presentFrame(const std::shared_ptr<const VideoFrame>& frame);
     void presentFrame(const QImage& frame) { presentFrame(VideoFrame::fromImage(frame)); }
+    // GUI thread: paints at once (repaint, no event loop) a frame that came since the last
+    // paint; nothing when none waits. For code that holds the GUI thread for a while.
+    void paintWaitingFrame();
 
     // GUI thread. Drops the picture and fills the panel with this colour until the next
     // frame (the grey fill of a PID change).
@@ -87,6 +90,7 @@ protected:
 
 private:
     void onFrameQueued();
+    void showThroughSurface();
 
     std::shared_ptr<VideoPanelLink> link_;
     mutable std::mutex frameMutex_;

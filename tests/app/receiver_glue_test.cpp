@@ -288,6 +288,30 @@ TEST_F(WindowRoad, ARetuneAndALostLockHoldTheWindowOnlyUntilTheReaderAnswersAtIt
     }
 }
 
+// A pass holds the GUI thread for tens of milliseconds: a frame that waits for its paint is
+// painted within the pass (no event loop runs), each new frame once, and the panel shows it.
+TEST_F(WindowRoad, AFrameThatWaitsIsPaintedWithinThePass) {
+    open("board5.box", "");
+    window->show();
+    QCoreApplication::processEvents();
+    stream::VideoPanel& panel = *window->pnlVideo;
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        QImage frame(64, 48, QImage::Format_RGB32);
+        frame.fill(colour);
+        panel.presentFrame(frame);
+        const uint64_t painted = panel.framesPainted();
+        glue().tmrUpdateTimer();
+        EXPECT_EQ(panel.framesPainted(), painted + 1);
+        EXPECT_EQ(panel.pixel(panel.width() / 2, panel.height() / 2),
+                  (colour.blue() << 16) | (colour.green() << 8) | colour.red());
+        // Nothing new: the next pass paints nothing, and the queued repaint counts no frame.
+        glue().tmrUpdateTimer();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.framesPainted(), painted + 1);
+    }
+}
+
 TEST_F(WindowRoad, DraggingTheWindowHoldsThePasses) {
     open("board1.box", "");
     pass();

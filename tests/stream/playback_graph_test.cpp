@@ -2,6 +2,7 @@
 // video panel and the audio sink; snapshots, templates, the saved graph, the DOT dump, the
 // feed and PID calls and their failure messages.
 
+#include "platform/clock.h"
 #include "stream/codec_elements.h"
 #include "stream/dib_header.h"
 #include "stream/gst_packages.h"
@@ -195,6 +196,27 @@ TEST_F(PlaybackTest, NewPidsStopAndRunTheGraph) {
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
     EXPECT_TRUE(waitForPicture());
     EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+}
+
+// The wait for the graph to run on its PIDs ends when it does, before any data, and at its
+// bound when it does not (no graph, or built and not yet run), on the platform clock.
+TEST_F(PlaybackTest, TheWaitForARunningGraphEndsWhenItRuns) {
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock(clock);
+    const auto waited = [&](bool& ran) {
+        const uint64_t from = clock.nowMicroseconds();
+        ran = stream::WaitGraphRunning(160'000);
+        return clock.nowMicroseconds() - from;
+    };
+    bool ran = true;
+    EXPECT_EQ(waited(ran), 0u);
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    EXPECT_GE(waited(ran), 160'000u);
+    EXPECT_FALSE(ran);
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    EXPECT_LT(waited(ran), 160'000u);
+    EXPECT_TRUE(ran);
 }
 
 // The fixture's first picture is due 0.7 s after its first bytes (its decoder buffer delay):

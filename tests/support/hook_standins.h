@@ -41,6 +41,7 @@ struct QuietReceiverView : receiver::ReceiverView {
     void showEqualizer(const std::array<int, 8>&, const std::array<int, 8>&) override {}
     void keepWindowPosition() override {}
     void detectPictureFormat() override {}
+    void paintWaitingFrame() override {}
 };
 
 struct QuietSearchControl : receiver::SearchControl {
