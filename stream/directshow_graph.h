@@ -62,7 +62,7 @@ private:
     bool renderAudio(QString& detail);
     bool connectBranch(GstElement* end, GstPad* open, const std::vector<GstElement*>& chain, GstElement* renderer);
     void countAudioAt(GstElement* sink);
-    bool attachVideoRenderer(GstAppSink* sink);
+    bool attachVideoRenderer(GstAppSink* sink, bool behindConverter);
     void configureSource();
 
     // The chain from `pin` down to the element where it ends; sets `openPad` when that end

@@ -113,13 +113,17 @@ GstElement* TDirectShowGraph::branchEnd(GstElement* pin, GstPad** openPad, bool&
     return element;
 }
 
-bool TDirectShowGraph::attachVideoRenderer(GstAppSink* sink) {
+bool TDirectShowGraph::attachVideoRenderer(GstAppSink* sink, bool behindConverter) {
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &TDirectShowGraph::onNewSample;
     gst_app_sink_set_callbacks(sink, &callbacks, this, nullptr);
     GstCaps* caps = gst_app_sink_get_caps(sink);
     if (!caps) {
-        caps = gst_caps_from_string("video/x-raw, format=(string){ I420, YV12 }");
+        // Behind our converter the pictures arrive as BGRx, the memory layout of
+        // QImage::Format_RGB32: the panel paints them as they are. A sink of a saved graph
+        // may have a decoder right before it, which gives planar YUV only.
+        caps = gst_caps_from_string(behindConverter ? "video/x-raw, format=(string)BGRx"
+                                                    : "video/x-raw, format=(string){ BGRx, I420, YV12 }");
         gst_app_sink_set_caps(sink, caps);
     }
     gst_caps_unref(caps);
@@ -247,7 +251,7 @@ bool TDirectShowGraph::renderVideo(QString& detail) {
         // The branch ends in a sink of its own: an appsink there becomes the renderer.
         if (GST_IS_APP_SINK(end)) {
             adoptRenderer(videoRenderer_, end);
-            attachVideoRenderer(GST_APP_SINK(videoRenderer_));
+            attachVideoRenderer(GST_APP_SINK(videoRenderer_), false);
             videoRendererConnected_ = true;
         }
         return true;
@@ -269,7 +273,7 @@ bool TDirectShowGraph::renderVideo(QString& detail) {
         logGraphFault(QStringLiteral("the decoded pictures cannot be linked to the renderer"));
         return false;
     }
-    attachVideoRenderer(GST_APP_SINK(videoRenderer_));
+    attachVideoRenderer(GST_APP_SINK(videoRenderer_), true);
     videoRendererConnected_ = true;
     return true;
 }

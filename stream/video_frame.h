@@ -1,11 +1,15 @@
 #pragma once
 // One decoded picture as the playback graph hands it to the video panel and to snapshots.
 //
-// The decoder's planar YUV 4:2:0 picture is kept as it is (no full-size colour conversion
-// per frame); the panel asks for it at its own size (one nearest-sample conversion of the
-// pixels it shows), a snapshot for the whole picture. Both conversions are cached.
+// The graph's converter hands over BGRx pictures (the layout of QImage::Format_RGB32): they
+// are wrapped where they lie, the mapped buffer kept alive by the image and its copies, and
+// painted scaled by the painter. A saved graph's sink may take planar YUV 4:2:0 straight
+// from the decoder: that picture is kept as it is and converted when asked, at the panel's
+// size (nearest sample) or whole for a snapshot; both conversions are cached.
 
 #include <QImage>
+#include <QPainter>
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -28,14 +32,20 @@ public:
     // A 4:2:0 picture (chroma at half width and half height); `keepAlive` owns the memory.
     static std::shared_ptr<const VideoFrame> fromI420(int width, int height, const Planes& planes, Matrix matrix,
                                                       bool fullRange, std::shared_ptr<const void> keepAlive);
-    // A picture already in RGB.
+    // A picture already in RGB (copied: the frame owns its pixels).
     static std::shared_ptr<const VideoFrame> fromImage(const QImage& image);
+    // An RGB32 picture over memory that `keepAlive` owns (a mapped buffer), not copied: the
+    // images handed out keep `keepAlive` for as long as any of them lives.
+    static std::shared_ptr<const VideoFrame> fromMappedRgb32(const uchar* data, int width, int height,
+                                                             qsizetype bytesPerLine, std::shared_ptr<const void> keepAlive);
 
     QSize size() const { return size_; }
     // The whole picture (RGB32).
     QImage image() const;
     // The picture at `target` size, each pixel sampled from the nearest source pixel (RGB32).
     QImage scaled(const QSize& target) const;
+    // Draws the whole picture over `target`, each pixel from the nearest source pixel.
+    void paint(QPainter& painter, const QRect& target) const;
 
 private:
     VideoFrame() = default;

@@ -127,7 +127,7 @@ void VideoPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (frame) {
         // Aspect-ratio mode none: the whole picture over the whole client rectangle.
-        painter.drawImage(0, 0, frame->scaled(size()));
+        frame->paint(painter, rect());
         if (serial != lastPaintedSerial_) {
             lastPaintedSerial_ = serial;
             framesPainted_.fetch_add(1);
