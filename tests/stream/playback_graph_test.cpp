@@ -128,6 +128,36 @@ TEST_F(PlaybackTest, VideoAndAudioOfTwoProgramsPlay) {
     EXPECT_GE(s.audioBuffers, 40u);
 }
 
+// The pictures are handed over where the converter left them: a snapshot taken while
+// playing stays whole after the graph and its buffers are gone, and the panel shows the
+// picture scaled to any size.
+TEST_F(PlaybackTest, SnapshotOutlivesTheGraphAndThePanelScales) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    startFeeding("H264_AAC.ts");
+    ASSERT_TRUE(waitForPicture());
+    // The red band is the left eighth of the picture, whatever the panel's size.
+    for (const QSize size : {QSize(640, 120), QSize(160, 480)}) {
+        panel->resize(size);
+        const int tcolor = panel->pixel(size.width() / 16, size.height() / 2);
+        EXPECT_TRUE(playtest::nearColour(qRgb(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF), qRgb(255, 0, 0)))
+            << size.width() << "x" << size.height() << ": " << std::hex << tcolor;
+        const int right = panel->pixel(size.width() * 3 / 16, size.height() / 2);
+        EXPECT_NE(right, tcolor) << "the band is wider than an eighth at " << size.width() << "x" << size.height();
+    }
+    const QImage snapshot = stream::GrabVideoFrame();
+    ASSERT_EQ(snapshot.size(), QSize(320, 240));
+    const QImage before = snapshot.copy();
+    stopFeeding();
+    stream::FreeDirectShowGraph();
+    panel.reset();
+    pumpFor(200);
+    EXPECT_EQ(snapshot, before);
+    EXPECT_TRUE(playtest::nearColour(snapshot.pixel(10, 120), qRgb(255, 0, 0))) << std::hex << snapshot.pixel(10, 120);
+    // RGB32 keeps its unused byte at 0xFF (painting onto images with alpha relies on it).
+    EXPECT_EQ(snapshot.constBits()[3], 0xFF);
+}
+
 TEST_F(PlaybackTest, WithoutAGraphEveryCallSaysNoGraph) {
     const uint8_t block[188] = {0x47};
     stream::UniversalSourceSendData(block, sizeof block);

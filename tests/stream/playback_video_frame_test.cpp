@@ -1,9 +1,11 @@
-// Decoded pictures: YUV 4:2:0 to RGB for both matrices and ranges, and nearest-sample
-// scaling to the panel's size.
+// Decoded pictures: YUV 4:2:0 to RGB for both matrices and ranges, nearest-sample scaling
+// to the panel's size, and RGB pictures wrapped over a mapped buffer.
 
 #include "stream/video_frame.h"
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 #include <vector>
 
@@ -97,4 +99,47 @@ TEST(PlaybackVideoFrame, AnRgbPictureOwnsItsPixels) {
     std::fill(memory.begin(), memory.end(), 0xFF0000FFu);
     EXPECT_EQ(frame->image().pixel(1, 1), qRgb(255, 0, 0));
     EXPECT_EQ(frame->scaled(QSize(2, 1)).pixel(0, 0), qRgb(255, 0, 0));
+}
+
+// A picture over a mapped buffer is not copied, and the buffer lives as long as the frame or
+// any image taken from it.
+TEST(PlaybackVideoFrame, AMappedPictureKeepsItsBufferAlive) {
+    auto memory = std::make_shared<std::vector<uint32_t>>(4 * 2, 0xFFFF0000u);
+    const std::weak_ptr<std::vector<uint32_t>> watch = memory;
+    auto frame = stream::VideoFrame::fromMappedRgb32(reinterpret_cast<const uchar*>(memory->data()), 4, 2, 16, memory);
+    const uchar* pixels = reinterpret_cast<const uchar*>(memory->data());
+    memory.reset();
+    EXPECT_FALSE(watch.expired());
+    QImage kept = frame->image();
+    EXPECT_EQ(kept.constBits(), pixels);
+    EXPECT_EQ(kept.pixel(3, 1), qRgb(255, 0, 0));
+    frame.reset();
+    EXPECT_FALSE(watch.expired());
+    const QImage copy = kept;
+    kept = QImage();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+// Painted over a rectangle, both kinds of picture show each pixel from the nearest source
+// pixel: the same as the picture scaled to that size.
+TEST(PlaybackVideoFrame, PaintsLikeItsScaledPicture) {
+    Yuv420 yuv(4, 4, 16, 128, 128);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            yuv.y[static_cast<size_t>(row * 4 + col)] = static_cast<uint8_t>(16 + 50 * (row / 2 * 2 + col / 2));
+    const auto planar = yuv.frame(stream::VideoFrame::Matrix::Bt601);
+    auto rgb = std::make_shared<QImage>(planar->image());
+    const auto mapped = stream::VideoFrame::fromMappedRgb32(rgb->constBits(), 4, 4, rgb->bytesPerLine(), rgb);
+    for (const auto& frame : {planar, mapped}) {
+        for (const QSize size : {QSize(8, 2), QSize(2, 2), QSize(4, 4), QSize(12, 6)}) {
+            QImage canvas(size, QImage::Format_RGB32);
+            canvas.fill(Qt::black);
+            {
+                QPainter painter(&canvas);
+                frame->paint(painter, canvas.rect());
+            }
+            EXPECT_EQ(canvas, planar->scaled(size)) << size.width() << "x" << size.height();
+        }
+    }
 }
