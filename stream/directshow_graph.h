@@ -53,7 +53,13 @@ private:
     static void onPadAdded(GstElement* element, GstPad* pad, gpointer self);
     static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
     static GstPadProbeReturn onPictureDecoded(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static GstPadProbeReturn onNativePicture(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     void show(const std::shared_ptr<const VideoFrame>& picture);
+    // The picture of a sample the renderer received, with the decoded picture it was made
+    // from (the snapshots' size) when the graph scales.
+    std::shared_ptr<const VideoFrame> pictureOf(GstSample* sample);
+    // Sets the size the pictures are scaled to, when it changed (any thread).
+    void followPanelSize(const QSize& size);
     static GstPadProbeReturn onAudioBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static void onEndPadAdded(GstElement* element, GstPad* pad, gpointer self);
 
@@ -110,6 +116,11 @@ private:
 
     std::mutex imageMutex_;
     std::shared_ptr<const VideoFrame> image_;
+    // The scaler's output size (capsfilter) and the last decoded picture before it.
+    GstElement* panelSizeFilter_ = nullptr;
+    std::mutex scaleMutex_;
+    QSize panelSize_;          // guarded by scaleMutex_
+    GstSample* native_ = nullptr;  // guarded by scaleMutex_
     std::atomic<uint64_t> videoFrames_{0};
     std::atomic<uint64_t> audioBuffers_{0};
 

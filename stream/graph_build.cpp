@@ -262,13 +262,29 @@ bool TDirectShowGraph::renderVideo(QString& detail) {
         !addDecoder(parserOf(videoCodec_), decoderCandidates(videoCodec_), QString::fromLatin1(videoCodecName(videoCodec_)),
                     chain, detail))
         return false;
+    // The pictures are scaled to the panel's size (nearest sample, the whole picture over the
+    // whole panel) and converted to BGRx in the graph; the snapshots read the decoded picture
+    // at its own size, taken before the scaler.
+    GstElement* scale = makeElement("videoscale");
     GstElement* convert = makeElement("videoconvert");
-    if (!convert) {
+    GstElement* size = makeElement("capsfilter");
+    if (!scale || !convert || !size) {
+        dropElements({scale, convert, size});
         dropElements(chain);
-        detail = missingElementText(QStringLiteral("video converter"), {QStringLiteral("videoconvert")});
+        detail = !convert ? missingElementText(QStringLiteral("video converter"), {QStringLiteral("videoconvert")})
+                          : missingElementText(QStringLiteral("video scaler"), {QStringLiteral("videoscale")});
         return false;
     }
+    g_object_set(scale, "method", 0, "add-borders", FALSE, nullptr);
+    if (GstPad* pad = gst_element_get_static_pad(scale, "sink")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &TDirectShowGraph::onNativePicture, this, nullptr);
+        gst_object_unref(pad);
+    }
+    panelSizeFilter_ = GST_ELEMENT(gst_object_ref(size));
+    followPanelSize(owner ? owner->size() : QSize());
+    chain.push_back(scale);
     chain.push_back(convert);
+    chain.push_back(size);
     if (!connectBranch(end, open, chain, videoRenderer_)) {
         logGraphFault(QStringLiteral("the decoded pictures cannot be linked to the renderer"));
         return false;

@@ -89,7 +89,28 @@ std::shared_ptr<const VideoFrame> VideoFrame::fromMappedRgb32(const uchar* data,
     return frame;
 }
 
+std::shared_ptr<const VideoFrame> VideoFrame::withDisplay(const std::shared_ptr<const VideoFrame>& picture,
+                                                         const QImage& display) {
+    std::shared_ptr<VideoFrame> frame(new VideoFrame);
+    frame->size_ = picture->size_;
+    frame->planes_ = picture->planes_;
+    frame->matrix_ = picture->matrix_;
+    frame->fullRange_ = picture->fullRange_;
+    frame->keepAlive_ = picture->keepAlive_;
+    {
+        std::lock_guard lock(picture->cacheMutex_);
+        frame->full_ = picture->full_;
+    }
+    frame->display_ = display;
+    return frame;
+}
+
 void VideoFrame::paint(QPainter& painter, const QRect& target) const {
+    if (!display_.isNull()) {
+        // Until the graph follows a new panel size, the copy is stretched.
+        painter.drawImage(target, display_);
+        return;
+    }
     if (planes_.y) {
         painter.drawImage(target.topLeft(), scaled(target.size()));
         return;

@@ -39,12 +39,18 @@ public:
     static std::shared_ptr<const VideoFrame> fromMappedRgb32(const uchar* data, int width, int height,
                                                              qsizetype bytesPerLine, std::shared_ptr<const void> keepAlive);
 
+    // `picture` with a copy of it already made at the panel's size (RGB32), which paint()
+    // uses; size(), image() and scaled() stay those of `picture`.
+    static std::shared_ptr<const VideoFrame> withDisplay(const std::shared_ptr<const VideoFrame>& picture,
+                                                         const QImage& display);
+
     QSize size() const { return size_; }
     // The whole picture (RGB32).
     QImage image() const;
     // The picture at `target` size, each pixel sampled from the nearest source pixel (RGB32).
     QImage scaled(const QSize& target) const;
-    // Draws the whole picture over `target`, each pixel from the nearest source pixel.
+    // Draws the whole picture over `target`, each pixel from the nearest source pixel (from
+    // the panel-size copy when there is one).
     void paint(QPainter& painter, const QRect& target) const;
 
 private:
@@ -59,6 +65,7 @@ private:
     mutable std::mutex cacheMutex_;
     mutable QImage full_;
     mutable QImage scaled_;
+    QImage display_;
 };
 
 }  // namespace stream
