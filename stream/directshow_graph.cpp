@@ -139,6 +139,11 @@ PlaybackStats TDirectShowGraph::stats() {
     const QSize size = nativeSize();
     s.videoWidth = size.width();
     s.videoHeight = size.height();
+    {
+        std::lock_guard lock(imageMutex_);
+        if (image_)
+            s.shownSize = image_->displaySize();
+    }
     s.notice = notice_;
     {
         std::lock_guard lock(errorMutex_);

@@ -263,28 +263,35 @@ bool TDirectShowGraph::renderVideo(QString& detail) {
                     chain, detail))
         return false;
     // The pictures are scaled to the panel's size (nearest sample, the whole picture over the
-    // whole panel) and converted to BGRx in the graph; the snapshots read the decoded picture
-    // at its own size, taken before the scaler.
-    GstElement* scale = makeElement("videoscale");
-    GstElement* convert = makeElement("videoconvert");
-    GstElement* size = makeElement("capsfilter");
-    if (!scale || !convert || !size) {
-        dropElements({scale, convert, size});
+    // whole panel) and converted to BGRx in one pass in the graph; the snapshots read the
+    // decoded picture at its own size, taken before the converter. Without a scaling
+    // converter the pictures keep their size and the painter scales them. Chroma is taken
+    // from the nearest sample too (resampling interlaced chroma costs more than decoding).
+    GstElement* convert = makeElement("videoconvertscale");
+    const bool scales = convert != nullptr;
+    if (!convert)
+        convert = makeElement("videoconvert");
+    GstElement* size = scales ? makeElement("capsfilter") : nullptr;
+    if (!convert || (scales && !size)) {
+        dropElements({convert, size});
         dropElements(chain);
-        detail = !convert ? missingElementText(QStringLiteral("video converter"), {QStringLiteral("videoconvert")})
-                          : missingElementText(QStringLiteral("video scaler"), {QStringLiteral("videoscale")});
+        detail = missingElementText(QStringLiteral("video converter"), {QStringLiteral("videoconvert")});
         return false;
     }
-    g_object_set(scale, "method", 0, "add-borders", FALSE, nullptr);
-    if (GstPad* pad = gst_element_get_static_pad(scale, "sink")) {
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &TDirectShowGraph::onNativePicture, this, nullptr);
-        gst_object_unref(pad);
+    gst_util_set_object_arg(G_OBJECT(convert), "chroma-mode", "none");
+    if (scales) {
+        gst_util_set_object_arg(G_OBJECT(convert), "method", "nearest-neighbour");
+        g_object_set(convert, "add-borders", FALSE, nullptr);
+        if (GstPad* pad = gst_element_get_static_pad(convert, "sink")) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &TDirectShowGraph::onNativePicture, this, nullptr);
+            gst_object_unref(pad);
+        }
+        // Its size is set once pictures flow (a saved graph keeps no panel size).
+        panelSizeFilter_ = GST_ELEMENT(gst_object_ref(size));
     }
-    panelSizeFilter_ = GST_ELEMENT(gst_object_ref(size));
-    followPanelSize(owner ? owner->size() : QSize());
-    chain.push_back(scale);
     chain.push_back(convert);
-    chain.push_back(size);
+    if (size)
+        chain.push_back(size);
     if (!connectBranch(end, open, chain, videoRenderer_)) {
         logGraphFault(QStringLiteral("the decoded pictures cannot be linked to the renderer"));
         return false;

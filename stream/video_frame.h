@@ -45,6 +45,8 @@ public:
                                                          const QImage& display);
 
     QSize size() const { return size_; }
+    // The size of the panel-size copy (empty without one).
+    QSize displaySize() const { return display_.size(); }
     // The whole picture (RGB32).
     QImage image() const;
     // The picture at `target` size, each pixel sampled from the nearest source pixel (RGB32).

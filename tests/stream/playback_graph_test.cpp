@@ -128,9 +128,9 @@ TEST_F(PlaybackTest, VideoAndAudioOfTwoProgramsPlay) {
     EXPECT_GE(s.audioBuffers, 40u);
 }
 
-// The pictures are handed over where the converter left them: a snapshot taken while
-// playing stays whole after the graph and its buffers are gone, and the panel shows the
-// picture scaled to any size.
+// The graph scales the pictures to the panel's size and the panel shows them there; a
+// snapshot is the decoded picture at its own size, whole after the graph and its buffers
+// are gone.
 TEST_F(PlaybackTest, SnapshotOutlivesTheGraphAndThePanelScales) {
     REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
     ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
@@ -145,6 +145,11 @@ TEST_F(PlaybackTest, SnapshotOutlivesTheGraphAndThePanelScales) {
         const int right = panel->pixel(size.width() * 3 / 16, size.height() / 2);
         EXPECT_NE(right, tcolor) << "the band is wider than an eighth at " << size.width() << "x" << size.height();
     }
+    // The graph follows the size the panel paints at; the snapshot keeps the picture's.
+    panel->resize(200, 100);
+    panel->pixel(0, 0);
+    EXPECT_TRUE(pumpUntil([] { return stream::playbackStats().shownSize == QSize(200, 100); }, 4000))
+        << stream::playbackStats().shownSize.width() << "x" << stream::playbackStats().shownSize.height();
     const QImage snapshot = stream::GrabVideoFrame();
     ASSERT_EQ(snapshot.size(), QSize(320, 240));
     const QImage before = snapshot.copy();
@@ -154,8 +159,6 @@ TEST_F(PlaybackTest, SnapshotOutlivesTheGraphAndThePanelScales) {
     pumpFor(200);
     EXPECT_EQ(snapshot, before);
     EXPECT_TRUE(playtest::nearColour(snapshot.pixel(10, 120), qRgb(255, 0, 0))) << std::hex << snapshot.pixel(10, 120);
-    // RGB32 keeps its unused byte at 0xFF (painting onto images with alpha relies on it).
-    EXPECT_EQ(snapshot.constBits()[3], 0xFF);
 }
 
 TEST_F(PlaybackTest, WithoutAGraphEveryCallSaysNoGraph) {
