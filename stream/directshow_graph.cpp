@@ -38,10 +38,8 @@ TDirectShowGraph::~TDirectShowGraph() {
         if (padAddedId_ && demux_)
             g_signal_handler_disconnect(demux_, padAddedId_);
     }
-    if (native_)
-        gst_sample_unref(native_);
     for (GstElement** e : {&source_, &demux_, &videoRenderer_, &audioRenderer_, &videoPin_, &audioPin_, &volume_,
-                           &panorama_, &panelSizeFilter_}) {
+                           &panorama_}) {
         if (*e)
             gst_object_unref(*e);
         *e = nullptr;
@@ -142,7 +140,7 @@ PlaybackStats TDirectShowGraph::stats() {
     {
         std::lock_guard lock(imageMutex_);
         if (image_)
-            s.shownSize = image_->displaySize();
+            s.shownSize = image_->preparedSize();
     }
     s.notice = notice_;
     {
@@ -201,6 +199,10 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad*, GstPadProbeInfo*, gpo
 }
 
 void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
+    // The picture is made at the size the panel paints at here, on the streaming thread:
+    // the panel then paints it as it is.
+    if (panelLink)
+        picture->scaled(panelLink->paintSize());
     {
         std::lock_guard lock(imageMutex_);
         image_ = picture;
@@ -223,7 +225,7 @@ GstPadProbeReturn TDirectShowGraph::onPictureDecoded(GstPad* pad, GstPadProbeInf
     }
     GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
     gst_caps_unref(caps);
-    if (const std::shared_ptr<const VideoFrame> picture = self->pictureOf(sample)) {
+    if (const std::shared_ptr<const VideoFrame> picture = frameFromSample(sample)) {
         self->firstPictureDue_.store(false);
         self->firstPictureTime_.store(GST_BUFFER_PTS(buffer));
         self->show(picture);
@@ -245,62 +247,10 @@ GstFlowReturn TDirectShowGraph::onNewSample(GstAppSink* sink, gpointer selfPtr) 
         gst_sample_unref(sample);
         return GST_FLOW_OK;
     }
-    if (const std::shared_ptr<const VideoFrame> picture = self->pictureOf(sample))
+    if (const std::shared_ptr<const VideoFrame> picture = frameFromSample(sample))
         self->show(picture);
     gst_sample_unref(sample);
-    if (self->panelLink)
-        self->followPanelSize(self->panelLink->paintSize());
     return GST_FLOW_OK;
-}
-
-GstPadProbeReturn TDirectShowGraph::onNativePicture(GstPad* pad, GstPadProbeInfo* info, gpointer selfPtr) {
-    auto* self = static_cast<TDirectShowGraph*>(selfPtr);
-    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (buffer && caps) {
-        // A reference only: the decoder's picture is not copied.
-        GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
-        std::lock_guard lock(self->scaleMutex_);
-        if (self->native_)
-            gst_sample_unref(self->native_);
-        self->native_ = sample;
-    }
-    if (caps)
-        gst_caps_unref(caps);
-    return GST_PAD_PROBE_OK;
-}
-
-std::shared_ptr<const VideoFrame> TDirectShowGraph::pictureOf(GstSample* sample) {
-    std::shared_ptr<const VideoFrame> shown = frameFromSample(sample);
-    GstSample* native = nullptr;
-    {
-        std::lock_guard lock(scaleMutex_);
-        const GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (native_ && buffer && GST_BUFFER_PTS(gst_sample_get_buffer(native_)) == GST_BUFFER_PTS(buffer))
-            native = gst_sample_ref(native_);
-    }
-    if (!native)
-        return shown;
-    std::shared_ptr<const VideoFrame> picture = frameFromSample(native);
-    gst_sample_unref(native);
-    if (!picture || !shown)
-        return shown;
-    return VideoFrame::withDisplay(picture, shown->image());
-}
-
-void TDirectShowGraph::followPanelSize(const QSize& size) {
-    if (!panelSizeFilter_ || size.isEmpty())
-        return;
-    {
-        std::lock_guard lock(scaleMutex_);
-        if (size == panelSize_)
-            return;
-        panelSize_ = size;
-    }
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
-                                        size.height(), nullptr);
-    g_object_set(panelSizeFilter_, "caps", caps, nullptr);
-    gst_caps_unref(caps);
 }
 
 void TDirectShowGraph::onPadAdded(GstElement*, GstPad* pad, gpointer selfPtr) {

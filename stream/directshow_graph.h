@@ -53,13 +53,7 @@ private:
     static void onPadAdded(GstElement* element, GstPad* pad, gpointer self);
     static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
     static GstPadProbeReturn onPictureDecoded(GstPad* pad, GstPadProbeInfo* info, gpointer self);
-    static GstPadProbeReturn onNativePicture(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     void show(const std::shared_ptr<const VideoFrame>& picture);
-    // The picture of a sample the renderer received, with the decoded picture it was made
-    // from (the snapshots' size) when the graph scales.
-    std::shared_ptr<const VideoFrame> pictureOf(GstSample* sample);
-    // Sets the size the pictures are scaled to, when it changed (any thread).
-    void followPanelSize(const QSize& size);
     static GstPadProbeReturn onAudioBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static void onEndPadAdded(GstElement* element, GstPad* pad, gpointer self);
 
@@ -68,7 +62,7 @@ private:
     bool renderAudio(QString& detail);
     bool connectBranch(GstElement* end, GstPad* open, const std::vector<GstElement*>& chain, GstElement* renderer);
     void countAudioAt(GstElement* sink);
-    bool attachVideoRenderer(GstAppSink* sink, bool behindConverter);
+    bool attachVideoRenderer(GstAppSink* sink);
     void configureSource();
 
     // The chain from `pin` down to the element where it ends; sets `openPad` when that end
@@ -116,11 +110,6 @@ private:
 
     std::mutex imageMutex_;
     std::shared_ptr<const VideoFrame> image_;
-    // The scaler's output size (capsfilter) and the last decoded picture before it.
-    GstElement* panelSizeFilter_ = nullptr;
-    std::mutex scaleMutex_;
-    QSize panelSize_;          // guarded by scaleMutex_
-    GstSample* native_ = nullptr;  // guarded by scaleMutex_
     std::atomic<uint64_t> videoFrames_{0};
     std::atomic<uint64_t> audioBuffers_{0};
 

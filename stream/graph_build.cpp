@@ -113,17 +113,13 @@ GstElement* TDirectShowGraph::branchEnd(GstElement* pin, GstPad** openPad, bool&
     return element;
 }
 
-bool TDirectShowGraph::attachVideoRenderer(GstAppSink* sink, bool behindConverter) {
+bool TDirectShowGraph::attachVideoRenderer(GstAppSink* sink) {
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &TDirectShowGraph::onNewSample;
     gst_app_sink_set_callbacks(sink, &callbacks, this, nullptr);
     GstCaps* caps = gst_app_sink_get_caps(sink);
     if (!caps) {
-        // Behind our converter the pictures arrive as BGRx, the memory layout of
-        // QImage::Format_RGB32: the panel paints them as they are. A sink of a saved graph
-        // may have a decoder right before it, which gives planar YUV only.
-        caps = gst_caps_from_string(behindConverter ? "video/x-raw, format=(string)BGRx"
-                                                    : "video/x-raw, format=(string){ BGRx, I420, YV12 }");
+        caps = gst_caps_from_string("video/x-raw, format=(string){ I420, YV12 }");
         gst_app_sink_set_caps(sink, caps);
     }
     gst_caps_unref(caps);
@@ -251,7 +247,7 @@ bool TDirectShowGraph::renderVideo(QString& detail) {
         // The branch ends in a sink of its own: an appsink there becomes the renderer.
         if (GST_IS_APP_SINK(end)) {
             adoptRenderer(videoRenderer_, end);
-            attachVideoRenderer(GST_APP_SINK(videoRenderer_), false);
+            attachVideoRenderer(GST_APP_SINK(videoRenderer_));
             videoRendererConnected_ = true;
         }
         return true;
@@ -262,41 +258,18 @@ bool TDirectShowGraph::renderVideo(QString& detail) {
         !addDecoder(parserOf(videoCodec_), decoderCandidates(videoCodec_), QString::fromLatin1(videoCodecName(videoCodec_)),
                     chain, detail))
         return false;
-    // The pictures are scaled to the panel's size (nearest sample, the whole picture over the
-    // whole panel) and converted to BGRx in one pass in the graph; the snapshots read the
-    // decoded picture at its own size, taken before the converter. Without a scaling
-    // converter the pictures keep their size and the painter scales them. Chroma is taken
-    // from the nearest sample too (resampling interlaced chroma costs more than decoding).
-    GstElement* convert = makeElement("videoconvertscale");
-    const bool scales = convert != nullptr;
-    if (!convert)
-        convert = makeElement("videoconvert");
-    GstElement* size = scales ? makeElement("capsfilter") : nullptr;
-    if (!convert || (scales && !size)) {
-        dropElements({convert, size});
+    GstElement* convert = makeElement("videoconvert");
+    if (!convert) {
         dropElements(chain);
         detail = missingElementText(QStringLiteral("video converter"), {QStringLiteral("videoconvert")});
         return false;
     }
-    gst_util_set_object_arg(G_OBJECT(convert), "chroma-mode", "none");
-    if (scales) {
-        gst_util_set_object_arg(G_OBJECT(convert), "method", "nearest-neighbour");
-        g_object_set(convert, "add-borders", FALSE, nullptr);
-        if (GstPad* pad = gst_element_get_static_pad(convert, "sink")) {
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &TDirectShowGraph::onNativePicture, this, nullptr);
-            gst_object_unref(pad);
-        }
-        // Its size is set once pictures flow (a saved graph keeps no panel size).
-        panelSizeFilter_ = GST_ELEMENT(gst_object_ref(size));
-    }
     chain.push_back(convert);
-    if (size)
-        chain.push_back(size);
     if (!connectBranch(end, open, chain, videoRenderer_)) {
         logGraphFault(QStringLiteral("the decoded pictures cannot be linked to the renderer"));
         return false;
     }
-    attachVideoRenderer(GST_APP_SINK(videoRenderer_), true);
+    attachVideoRenderer(GST_APP_SINK(videoRenderer_));
     videoRendererConnected_ = true;
     return true;
 }

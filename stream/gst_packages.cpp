@@ -5,7 +5,7 @@ namespace stream {
 QString debianPackageOf(const QString& element) {
     if (element.startsWith(QLatin1String("avdec_")))
         return QStringLiteral("gstreamer1.0-libav");
-    static const QStringList base = {"appsrc", "appsink", "videoconvert", "videoconvertscale", "audioconvert", "audioresample",
+    static const QStringList base = {"appsrc", "appsink", "videoconvert", "audioconvert", "audioresample",
                                      "volume", "capsfilter", "queue", "decodebin", "fakesink"};
     static const QStringList good = {"mpegaudioparse", "aacparse", "ac3parse", "mpg123audiodec",
                                      "audiopanorama", "autoaudiosink", "pulsesink"};

@@ -5,8 +5,7 @@
 //
 //   appsrc "Universal_Source" ! tsdemux "MPEG-2_Demultiplexer"
 //   demux video pad -> capsfilter "Video" (the video pin) ! queue ! parser ! decoder
-//                      ! videoconvertscale ! capsfilter (the panel's size, BGRx)
-//                      ! appsink "Video_Mixing_Renderer"
+//                      ! videoconvert ! appsink "Video_Mixing_Renderer"
 //   demux audio pad -> capsfilter "Audio" (the audio pin) ! queue ! parser ! decoder
 //                      ! audioconvert ! audioresample ! volume "Volume" ! audiopanorama
 //                      ! autoaudiosink "Default_DirectSound_Device"
@@ -15,8 +14,8 @@
 // graph's PID selector (stream/pid_selector.h), which stands for the pins' PID maps: it lets
 // through only the mapped video and audio PIDs, behind a PAT and PMT of its own that
 // declare them with the chosen codecs. The appsink's frames are painted by the video panel
-// (stream/video_panel.h) as the graph scaled them to its size; snapshots read the decoded
-// picture of the same frame at its own size, taken before the scaler.
+// (stream/video_panel.h), each made at the panel's size on the streaming thread; snapshots
+// read the same frames at their own size.
 //
 // Element names follow the design's filter and pin names with '_' for a space; a name is
 // matched upper-cased with '_' read as a space ("Universal_Source" is "UNIVERSAL SOURCE").
@@ -69,7 +68,7 @@ struct PlaybackStats {
     uint64_t videoFrames = 0;    // decoded frames handed to the video panel
     uint64_t audioBuffers = 0;   // buffers that reached the audio sink
     int videoWidth = 0, videoHeight = 0;  // of the last frame
-    QSize shownSize;             // the last frame as the graph scaled it for the panel (empty: not scaled)
+    QSize shownSize;             // the last frame as made for the panel (empty: not made)
     QString notice;              // e.g. "No data on video PID 300 (0x012C)"
     QString lastError;           // the last error GStreamer reported while playing
     QString dotFile;             // the DOT dump for outside inspection, when registered

@@ -89,36 +89,6 @@ std::shared_ptr<const VideoFrame> VideoFrame::fromMappedRgb32(const uchar* data,
     return frame;
 }
 
-std::shared_ptr<const VideoFrame> VideoFrame::withDisplay(const std::shared_ptr<const VideoFrame>& picture,
-                                                         const QImage& display) {
-    std::shared_ptr<VideoFrame> frame(new VideoFrame);
-    frame->size_ = picture->size_;
-    frame->planes_ = picture->planes_;
-    frame->matrix_ = picture->matrix_;
-    frame->fullRange_ = picture->fullRange_;
-    frame->keepAlive_ = picture->keepAlive_;
-    {
-        std::lock_guard lock(picture->cacheMutex_);
-        frame->full_ = picture->full_;
-    }
-    frame->display_ = display;
-    return frame;
-}
-
-void VideoFrame::paint(QPainter& painter, const QRect& target) const {
-    if (!display_.isNull()) {
-        // Until the graph follows a new panel size, the copy is stretched.
-        painter.drawImage(target, display_);
-        return;
-    }
-    if (planes_.y) {
-        painter.drawImage(target.topLeft(), scaled(target.size()));
-        return;
-    }
-    // An RGB picture is never changed after it is made: no lock.
-    painter.drawImage(target, full_);
-}
-
 void VideoFrame::convert(QImage& out) const {
     const int ow = out.width(), oh = out.height();
     const int sw = size_.width(), sh = size_.height();
@@ -165,6 +135,11 @@ QImage VideoFrame::image() const {
         full_ = out;
     }
     return full_;
+}
+
+QSize VideoFrame::preparedSize() const {
+    std::lock_guard lock(cacheMutex_);
+    return scaled_.size();
 }
 
 QImage VideoFrame::scaled(const QSize& target) const {

@@ -1,15 +1,13 @@
 #pragma once
 // One decoded picture as the playback graph hands it to the video panel and to snapshots.
 //
-// The graph's converter hands over BGRx pictures (the layout of QImage::Format_RGB32): they
-// are wrapped where they lie, the mapped buffer kept alive by the image and its copies, and
-// painted scaled by the painter. A saved graph's sink may take planar YUV 4:2:0 straight
-// from the decoder: that picture is kept as it is and converted when asked, at the panel's
-// size (nearest sample) or whole for a snapshot; both conversions are cached.
+// The decoder's planar YUV 4:2:0 picture is kept as it is (no full-size colour conversion
+// per frame); the graph makes it at the panel's size on its streaming thread (one
+// nearest-sample conversion of the pixels shown), which the panel then paints as it is; a
+// snapshot asks for the whole picture. Both conversions are cached. An RGB picture over a
+// mapped buffer (BGRx) is wrapped where it lies, not copied.
 
 #include <QImage>
-#include <QPainter>
-#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -39,21 +37,13 @@ public:
     static std::shared_ptr<const VideoFrame> fromMappedRgb32(const uchar* data, int width, int height,
                                                              qsizetype bytesPerLine, std::shared_ptr<const void> keepAlive);
 
-    // `picture` with a copy of it already made at the panel's size (RGB32), which paint()
-    // uses; size(), image() and scaled() stay those of `picture`.
-    static std::shared_ptr<const VideoFrame> withDisplay(const std::shared_ptr<const VideoFrame>& picture,
-                                                         const QImage& display);
-
     QSize size() const { return size_; }
-    // The size of the panel-size copy (empty without one).
-    QSize displaySize() const { return display_.size(); }
+    // The size scaled() last made the picture at (empty before).
+    QSize preparedSize() const;
     // The whole picture (RGB32).
     QImage image() const;
     // The picture at `target` size, each pixel sampled from the nearest source pixel (RGB32).
     QImage scaled(const QSize& target) const;
-    // Draws the whole picture over `target`, each pixel from the nearest source pixel (from
-    // the panel-size copy when there is one).
-    void paint(QPainter& painter, const QRect& target) const;
 
 private:
     VideoFrame() = default;
@@ -67,7 +57,6 @@ private:
     mutable std::mutex cacheMutex_;
     mutable QImage full_;
     mutable QImage scaled_;
-    QImage display_;
 };
 
 }  // namespace stream

@@ -131,13 +131,13 @@ void VideoPanel::paintEvent(QPaintEvent*) {
         notice = notice_;
         serial = frameSerial_.load();
     }
-    // The graph scales the pictures to the size painted last.
+    // The graph makes the pictures at the size painted last.
     width_.store(uint32_t(width()));
     height_.store(uint32_t(height()));
     QPainter painter(this);
     if (frame) {
         // Aspect-ratio mode none: the whole picture over the whole client rectangle.
-        frame->paint(painter, rect());
+        painter.drawImage(0, 0, frame->scaled(size()));
         if (serial != lastPaintedSerial_) {
             lastPaintedSerial_ = serial;
             framesPainted_.fetch_add(1);

@@ -128,7 +128,7 @@ TEST_F(PlaybackTest, VideoAndAudioOfTwoProgramsPlay) {
     EXPECT_GE(s.audioBuffers, 40u);
 }
 
-// The graph scales the pictures to the panel's size and the panel shows them there; a
+// The graph makes the pictures at the panel's size and the panel shows them there; a
 // snapshot is the decoded picture at its own size, whole after the graph and its buffers
 // are gone.
 TEST_F(PlaybackTest, SnapshotOutlivesTheGraphAndThePanelScales) {

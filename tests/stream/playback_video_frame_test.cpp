@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPainter>
-
 #include <vector>
 
 namespace {
@@ -119,27 +117,4 @@ TEST(PlaybackVideoFrame, AMappedPictureKeepsItsBufferAlive) {
     kept = QImage();
     EXPECT_FALSE(watch.expired());
     EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
-}
-
-// Painted over a rectangle, both kinds of picture show each pixel from the nearest source
-// pixel: the same as the picture scaled to that size.
-TEST(PlaybackVideoFrame, PaintsLikeItsScaledPicture) {
-    Yuv420 yuv(4, 4, 16, 128, 128);
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            yuv.y[static_cast<size_t>(row * 4 + col)] = static_cast<uint8_t>(16 + 50 * (row / 2 * 2 + col / 2));
-    const auto planar = yuv.frame(stream::VideoFrame::Matrix::Bt601);
-    auto rgb = std::make_shared<QImage>(planar->image());
-    const auto mapped = stream::VideoFrame::fromMappedRgb32(rgb->constBits(), 4, 4, rgb->bytesPerLine(), rgb);
-    for (const auto& frame : {planar, mapped}) {
-        for (const QSize size : {QSize(8, 2), QSize(2, 2), QSize(4, 4), QSize(12, 6)}) {
-            QImage canvas(size, QImage::Format_RGB32);
-            canvas.fill(Qt::black);
-            {
-                QPainter painter(&canvas);
-                frame->paint(painter, canvas.rect());
-            }
-            EXPECT_EQ(canvas, planar->scaled(size)) << size.width() << "x" << size.height();
-        }
-    }
 }
