@@ -11,8 +11,12 @@
 // to ximagesink under Xvfb (from its opening of the file, and from its start, to its first
 // picture put on the screen, read from its debug log). Goal: no later than the peer.
 //
-// The stream is made here with ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets
-// another length (default 60).
+// The whole program on a locked emulated carrier (4000 kS/s) playing the 1080i program, against
+// the sum of its parts (the same window with the graph's feed off, and the graph alone on
+// the same file), the emulated box's own share measured and set apart. Goal: at most 1.15.
+//
+// The streams are made here with ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets
+// another length (default 60; the whole program's two spans are a third of it each).
 
 #include "stream/codec_change.h"
 #include "stream/playback_feed.h"
