@@ -21,6 +21,7 @@
 #include "stream/ts_udp.h"
 #include "stream/video_panel.h"
 #include "support/installed_box.h"
+#include "window_on_carrier.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,28 +49,18 @@ public:
 
 const std::filesystem::path sourceDir = VK_SOURCE_DIR;
 
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Carrier {
-    int rateKs;
-    const char* standard;  // box description
-    const char* rate;      // code rate or MODCOD
-    bool wideScan;
+    benchwindow::Carrier carrier;
     double fps;            // of its stream
     double gopSeconds;
 };
 
 // As tools/make-playback-fixtures.sh makes bench_<rate>.ts.
 const Carrier carriers[] = {
-    {33, "DVB-S2", "2/3 QPSK", true, 5, 1},      {66, "DVB-S2", "2/3 QPSK", false, 12.5, 1},
-    {125, "DVB-S2", "2/3 QPSK", false, 25, 1},   {250, "DVB-S2", "3/4 QPSK", false, 25, 1},
-    {333, "DVB-S2", "2/3 QPSK", false, 25, 1},   {1500, "DVB-S", "3/4", false, 25, 1},
-    {27500, "DVB-S", "3/4", false, 25, 1},
+    {{33, "DVB-S2", "2/3 QPSK", true}, 5, 1},      {{66, "DVB-S2", "2/3 QPSK", false}, 12.5, 1},
+    {{125, "DVB-S2", "2/3 QPSK", false}, 25, 1},   {{250, "DVB-S2", "3/4 QPSK", false}, 25, 1},
+    {{333, "DVB-S2", "2/3 QPSK", false}, 25, 1},   {{1500, "DVB-S", "3/4", false}, 25, 1},
+    {{27500, "DVB-S", "3/4", false}, 25, 1},
 };
 
 struct Figures {
@@ -133,20 +124,10 @@ void pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 std::optional<Figures> runCarrier(const Carrier& c, const std::string& streamFile, int spanSeconds) {
-    const std::string box = fileText(sourceDir / "emulator" / "boxes" / "board5.box") + "carrier = 1255000, " +
-                            std::to_string(c.rateKs) + ", " + c.standard + ", " + c.rate + ", 12, -45, " + streamFile +
-                            "\n" + (std::string(c.standard) == "DVB-S2" ? "frame = normal\npilots = off\n" : "");
-    emu::BoxDescription description;
-    std::string error;
-    if (!emu::parseBoxDescription(box, description, error)) {
-        std::fprintf(stderr, "box refused: %s\n", error.c_str());
+    const std::optional<emu::BoxDescription> description = benchwindow::boxWith(c.carrier, streamFile);
+    if (!description)
         return std::nullopt;
-    }
     QTemporaryDir settings;
-    std::ofstream((settings.path() + "/VarkendaleConfig.ini").toStdString())
-        << "[SRPresetButtons]\nSR1Value=" << QString::asprintf("%04d", c.rateKs).toStdString()
-        << "\n[modulation]\nDVBmode=" << (std::string(c.standard) == "DVB-S2" ? "DVBS2" : "DVBS")
-        << "\n[ScanAndLock]\nSRscanmode=" << (c.wideScan ? "wide" : "narrow") << "\n[buttons]\nudp_switch=1\n";
 
     QElapsedTimer clock;
     clock.start();
@@ -155,18 +136,12 @@ std::optional<Figures> runCarrier(const Carrier& c, const std::string& streamFil
         std::fprintf(stderr, "gst-launch-1.0 did not start\n");
         return std::nullopt;
     }
-    testsupport::InstalledBox installed(description);
+    testsupport::InstalledBox installed(*description);
     Figures f;
     {
         TfrmMain window;
-        if (!window.FormCreate({}))
+        if (!benchwindow::startWindow(window, settings.path(), c.carrier, true))
             return std::nullopt;
-        window.startupState.ExeDir = settings.path();
-        window.settingsGlue->FullInitialisation();
-        // The start's TS-over-UDP steps, with these settings.
-        stream::InitTS_UDP(window.udpSettings);
-        window.settingsGlue->applyUdpSwitch();
-        window.show();
         stream::VideoPanel& panel = *window.pnlVideo;
         const auto locked = [&] { return window.control<app::ImageLed>("LedLockDefinitif")->tag() == 1; };
         pumpUntil(locked, 30000);
@@ -240,22 +215,22 @@ int main(int argc, char** argv) {
     std::printf("%8s %7s %8s %8s %9s | %8s %8s %8s | %8s %8s %8s\n", "kS/s", "stream", "painted", "of rate", "lock s",
                 "prog ms", "1st ms", "GOP ms", "peer fps", "of rate", "peer 1st");
     for (const Carrier& c : carriers) {
-        if (!only.isEmpty() && !only.contains(QString::number(c.rateKs)))
+        if (!only.isEmpty() && !only.contains(QString::number(c.carrier.rateKs)))
             continue;
-        const std::string file = (streams.path() + QStringLiteral("/playback/bench_%1.ts").arg(c.rateKs)).toStdString();
+        const std::string file = (streams.path() + QStringLiteral("/playback/bench_%1.ts").arg(c.carrier.rateKs)).toStdString();
         const std::optional<Figures> f = runCarrier(c, file, spanSeconds);
         if (!f) {
-            std::printf("%8d  (could not run)\n", c.rateKs);
+            std::printf("%8d  (could not run)\n", c.carrier.rateKs);
             continue;
         }
         if (f->lockMs < 0) {
-            std::printf("%8d %7.1f  no lock within 30 s%s\n", c.rateKs, c.fps,
-                        c.wideScan ? " (wide scan)" : "");
+            std::printf("%8d %7.1f  no lock within 30 s%s\n", c.carrier.rateKs, c.fps,
+                        c.carrier.wideScan ? " (wide scan)" : "");
             continue;
         }
-        std::printf("%8d %7.1f %8.2f %7.1f%% %9.1f | %8.0f %8.0f %8.0f | %8.2f %7.1f%% %8.0f%s\n", c.rateKs, c.fps,
+        std::printf("%8d %7.1f %8.2f %7.1f%% %9.1f | %8.0f %8.0f %8.0f | %8.2f %7.1f%% %8.0f%s\n", c.carrier.rateKs, c.fps,
                     f->fps, 100.0 * f->fps / c.fps, f->lockMs / 1000.0, f->programMs, f->firstPictureMs, c.gopSeconds * 1000, f->peerFps,
-                    100.0 * f->peerFps / c.fps, f->peerFirstMs, c.wideScan ? "  (wide scan)" : "");
+                    100.0 * f->peerFps / c.fps, f->peerFirstMs, c.carrier.wideScan ? "  (wide scan)" : "");
         std::fflush(stdout);
     }
     platform::setNotifier(nullptr);

@@ -11,8 +11,12 @@
 // to ximagesink under Xvfb (from its opening of the file, and from its start, to its first
 // picture put on the screen, read from its debug log). Goal: no later than the peer.
 //
-// The stream is made here with ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets
-// another length (default 60).
+// The whole program on a locked emulated carrier (4000 kS/s) playing the 1080i program, against
+// the sum of its parts (the same window with the graph's feed off, and the graph alone on
+// the same file), the emulated box's own share measured and set apart. Goal: at most 1.15.
+//
+// The streams are made here with ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets
+// another length (default 60; the whole program's two spans are a third of it each).
 
 #include "stream/codec_change.h"
 #include "stream/playback_feed.h"
@@ -20,9 +24,13 @@
 #include "stream/playback_state.h"
 #include "stream/stream_state.h"
 #include "stream/ts_file_feeder.h"
+#include "stream/ts_reader.h"
 #include "stream/video_panel.h"
 
 #include "controls/wave_volume.h"
+#include "support/installed_box.h"
+#include "timed_bridge.h"
+#include "window_on_carrier.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
@@ -39,7 +47,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,21 +73,29 @@ int benchSeconds() {
     return ok && s > 0 ? s : 60;
 }
 
-// 1080i25 H.264 (interlaced coding, top field first) at 8 Mbit/s with 48 kHz stereo AAC.
-bool makeStream(const QString& path, int seconds) {
+// 1080i25 H.264 (interlaced coding, top field first) at `videoKbps` with 48 kHz stereo AAC;
+// with a mux rate, muxed at that constant rate as a transmitter does (null packets fill it).
+bool makeStream(const QString& path, int seconds, int videoKbps = 8000, int muxRate = 0) {
+    const QString video = QString::number(videoKbps) + "k";
+    QStringList args = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc2=size=1920x1080:rate=25", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000",
+                        "-t", QString::number(seconds), "-c:v", "libx264", "-preset", "veryfast", "-b:v", video,
+                        "-maxrate", video, "-bufsize", QString::number(videoKbps / 2) + "k", "-flags", "+ildct+ilme",
+                        "-x264-params", "tff=1", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "128k",
+                        "-ac", "2", "-f", "mpegts", "-streamid", "0:256", "-streamid", "1:257"};
+    if (muxRate > 0)
+        args << "-muxrate" << QString::number(muxRate) << "-pcr_period" << "100" << "-mpegts_pmt_start_pid" << "0x1000"
+             << "-mpegts_service_id" << "1";
+    args << path;
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=size=1920x1080:rate=25", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000",
-                            "-t", QString::number(seconds), "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M",
-                            "-maxrate", "8M", "-bufsize", "4M", "-flags", "+ildct+ilme", "-x264-params", "tff=1",
-                            "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "128k", "-ac", "2", "-f", "mpegts",
-                            "-streamid", "0:256", "-streamid", "1:257", path});
+    ffmpeg.start("ffmpeg", args);
     return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0;
 }
 
 struct Result {
     double graphCpu = 0;
+    double steadyCpuRate = 0;  // CPU seconds per second, from 2 s after the first picture to the file's end
     double gstLaunchCpu = 0;
     double firstFrameMs = -1;
     uint64_t frames = 0;
@@ -84,7 +103,7 @@ struct Result {
     int width = 0, height = 0;
 };
 
-bool playThroughGraph(const QString& path, Result& result) {
+bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSize(720, 405)) {
     stream::StreamState streamState;  // the graph feed switch the feeder follows
     stream::TsFileFeeder feeder;
     feeder.setFeedFlag(&streamState.GraphFeedOn);
@@ -94,7 +113,7 @@ bool playThroughGraph(const QString& path, Result& result) {
         return false;
     }
     stream::VideoPanel panel;
-    panel.resize(720, 405);
+    panel.resize(panelSize);
     panel.show();
     QApplication::processEvents();
 
@@ -116,9 +135,17 @@ bool playThroughGraph(const QString& path, Result& result) {
     // Until the whole file has been fed and the frames in flight have been shown.
     QEventLoop loop;
     QTimer poll;
+    double steadyCpu = -1;
+    qint64 steadyFrom = -1;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (steadyFrom < 0 && firstFrame >= 0 && clock.nsecsElapsed() - firstFrame >= 2'000'000'000) {
+            steadyFrom = clock.nsecsElapsed();
+            steadyCpu = cpuSeconds(RUSAGE_SELF);
+        }
         if (feeder.finished()) {
             poll.stop();
+            if (steadyFrom >= 0)
+                result.steadyCpuRate = (cpuSeconds(RUSAGE_SELF) - steadyCpu) / ((clock.nsecsElapsed() - steadyFrom) / 1e9);
             QTimer::singleShot(2500, &loop, &QEventLoop::quit);
         }
     });
@@ -373,8 +400,121 @@ void BM_PlaybackVersusGstLaunch(benchmark::State& state) {
     std::printf("first block fed to first frame painted: %.0f ms\n", result.firstFrameMs);
 }
 
+// The whole program on a locked carrier: board 5 emulated, a 4000 kS/s DVB-S 3/4 carrier whose
+// stream is the 1080i program muxed at the carrier's useful rate. Its CPU while it plays,
+// against the sum of its parts: the same window on the same carrier with the graph's feed
+// off (the reception: reader, measurement pass, displays), and the playback graph alone
+// playing the same file at its pace into a panel of the window's panel size. The emulated
+// box runs inside the bridge calls of the program's threads: its share is timed there and
+// set apart from both window figures.
+const benchwindow::Carrier programCarrier{4000, "DVB-S", "3/4", false};
+int programCarrierBitRate() { return programCarrier.rateKs * 1000 * 2 * 3 / 4 * 188 / 204; }
+
+struct Span {
+    double rate = -1;     // CPU seconds per second, the box's share set apart
+    double boxRate = 0;   // the box's share, CPU seconds per second
+    double fps = 0;       // frames painted per second
+};
+
+struct ProgramRun {
+    Span whole, reception;
+    QSize panelSize;
+};
+
+Span measureSpan(TimedBridge& timed, const stream::VideoPanel& panel, int seconds) {
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const double box0 = timed.boxSeconds();
+    const uint64_t frames0 = panel.framesPainted();
+    QElapsedTimer t;
+    t.start();
+    pump(seconds * 1000);
+    const double wall = t.nsecsElapsed() / 1e9;
+    Span span;
+    span.boxRate = (timed.boxSeconds() - box0) / wall;
+    span.rate = (cpuSeconds(RUSAGE_SELF) - cpu0) / wall - span.boxRate;
+    span.fps = (panel.framesPainted() - frames0) / wall;
+    return span;
+}
+
+bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run) {
+    const std::optional<emu::BoxDescription> description = benchwindow::boxWith(programCarrier, streamPath.toStdString());
+    if (!description)
+        return false;
+    QTemporaryDir settings;
+    testsupport::InstalledBox installed(*description);
+    auto timedOwner = std::make_unique<TimedBridge>(d2xx::setBridge(nullptr), TimedBridge::Calls::All);
+    TimedBridge* timed = timedOwner.get();
+    d2xx::setBridge(std::move(timedOwner));
+    bool ok = false;
+    {
+        TfrmMain window;
+        if (benchwindow::startWindow(window, settings.path(), programCarrier, false)) {
+            stream::VideoPanel& panel = *window.pnlVideo;
+            QElapsedTimer wait;
+            wait.start();
+            while (panel.framesPainted() == 0 && wait.elapsed() < 40000)
+                pump(20);
+            if (panel.framesPainted() > 0) {
+                pump(3000);
+                run.panelSize = panel.size();
+                run.whole = measureSpan(*timed, panel, spanSeconds);
+                // The reception alone: the reader no longer feeds the graph.
+                window.streamState.GraphFeedOn.store(0);
+                pump(2000);
+                run.reception = measureSpan(*timed, panel, spanSeconds);
+                ok = run.whole.fps > 0;
+            }
+        }
+        stream::StopGetTSThread();
+    }
+    d2xx::setBridge(timed->release());
+    return ok;
+}
+
+void BM_ProgramVersusItsParts(benchmark::State& state) {
+    const int span = std::max(5, benchSeconds() / 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench_1080i_4000ks.ts");
+    // Long enough for the lock, both spans and the graph alone, without the loop's restart
+    // inside a span.
+    if (!makeStream(path, 2 * span + 20, 4000, programCarrierBitRate())) {
+        state.SkipWithError("ffmpeg could not make the stream");
+        return;
+    }
+    ProgramRun run;
+    Result alone;
+    for (auto _ : state) {
+        if (!runProgram(path, span, run)) {
+            state.SkipWithError("the window showed no picture on the carrier");
+            return;
+        }
+        if (!playThroughGraph(path, alone, run.panelSize) || alone.steadyCpuRate <= 0) {
+            state.SkipWithError("the graph alone showed no picture");
+            return;
+        }
+        state.SetIterationTime(run.whole.rate);
+    }
+    const double parts = run.reception.rate + alone.steadyCpuRate;
+    const double ratio = parts > 0 ? run.whole.rate / parts : 0;
+    state.counters["whole_cpu_per_s"] = run.whole.rate;
+    state.counters["reception_cpu_per_s"] = run.reception.rate;
+    state.counters["graph_cpu_per_s"] = alone.steadyCpuRate;
+    state.counters["box_cpu_per_s"] = run.whole.boxRate;
+    state.counters["ratio"] = ratio;
+    std::printf("the program on a locked %d kS/s %s %s carrier playing 1080i H.264 + AAC (%d bit/s), spans of %d s,\n"
+                "CPU seconds per second (the emulated box's share set apart):\n",
+                programCarrier.rateKs, programCarrier.standard, programCarrier.rate, programCarrierBitRate(), span);
+    std::printf("  whole program, playing (%.1f frames/s painted, %dx%d panel): %.3f   (box: %.3f)\n", run.whole.fps,
+                run.panelSize.width(), run.panelSize.height(), run.whole.rate, run.whole.boxRate);
+    std::printf("  reception alone, the graph's feed off:                  %.3f   (box: %.3f)\n", run.reception.rate,
+                run.reception.boxRate);
+    std::printf("  playback graph alone on the same file:                  %.3f\n", alone.steadyCpuRate);
+    std::printf("ratio whole / sum of parts: %.2f (target: at most 1.15)\n", ratio);
+}
+
 BENCHMARK(BM_FirstPictureAfterProgramChange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaybackVersusGstLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramVersusItsParts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

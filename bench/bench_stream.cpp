@@ -24,6 +24,7 @@
 #include "stream/ts_recording.h"
 #include "stream/ts_udp.h"
 #include "support/installed_box.h"
+#include "timed_bridge.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,13 +67,6 @@ double processCpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double cpuSecondsOf(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double threadCpuSeconds() { return cpuSecondsOf(CLOCK_THREAD_CPUTIME_ID); }
 
 // Real time whose polls sleep instead of spinning: the emulated box then waits for channel-B
 // bytes as the real back end does (on a condition), so the CPU time measured is the reader's.
@@ -80,85 +74,6 @@ class SleepingPollClock : public platform::SystemClock {
 public:
     void yieldPoll() override { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
 };
-
-// The bridge in front of the emulated box: adds up the reader thread's CPU time spent inside
-// the box's channel-B reads and queue queries (its copying and its waiting for bytes), and
-// notes the reader thread's CPU clock.
-class TimedBridge : public d2xx::Backend {
-public:
-    explicit TimedBridge(std::unique_ptr<d2xx::Backend> box) : box_(std::move(box)) {}
-    std::unique_ptr<d2xx::Backend> release() { return std::move(box_); }
-
-    double boxSeconds() const { return double(boxNs_.load()) / 1e9; }
-    uint64_t timedCalls() const { return calls_.load(); }
-    // The CPU time of the thread that made the calls (the reader), or -1 before any.
-    double readerThreadSeconds() const {
-        return haveReader_.load() ? cpuSecondsOf(readerClock_) : -1;
-    }
-
-    d2xx::FT_STATUS read(d2xx::FT_HANDLE h, uint8_t* b, uint32_t n, uint32_t& done) override {
-        return timed([&] { return box_->read(h, b, n, done); });
-    }
-    d2xx::FT_STATUS queueStatus(d2xx::FT_HANDLE h, uint32_t& bytes) override {
-        return timed([&] { return box_->queueStatus(h, bytes); });
-    }
-    d2xx::FT_STATUS deviceCount(uint32_t& c) override { return box_->deviceCount(c); }
-    d2xx::FT_STATUS deviceDescription(uint32_t i, std::string& t) override { return box_->deviceDescription(i, t); }
-    d2xx::FT_STATUS open(uint32_t i, d2xx::FT_HANDLE& h) override { return box_->open(i, h); }
-    d2xx::FT_STATUS close(d2xx::FT_HANDLE h) override { return box_->close(h); }
-    d2xx::FT_STATUS write(d2xx::FT_HANDLE h, const uint8_t* b, uint32_t n, uint32_t& done) override {
-        return box_->write(h, b, n, done);
-    }
-    d2xx::FT_STATUS resetDevice(d2xx::FT_HANDLE h) override { return box_->resetDevice(h); }
-    d2xx::FT_STATUS purge(d2xx::FT_HANDLE h, uint32_t m) override { return box_->purge(h, m); }
-    d2xx::FT_STATUS setTimeouts(d2xx::FT_HANDLE h, uint32_t r, uint32_t w) override { return box_->setTimeouts(h, r, w); }
-    d2xx::FT_STATUS stopInTask(d2xx::FT_HANDLE h) override { return box_->stopInTask(h); }
-    d2xx::FT_STATUS restartInTask(d2xx::FT_HANDLE h) override { return box_->restartInTask(h); }
-    d2xx::FT_STATUS createDeviceInfoList(uint32_t& c) override { return box_->createDeviceInfoList(c); }
-    d2xx::FT_STATUS deviceInfoDetail(uint32_t i, d2xx::DeviceInfoNode& n) override { return box_->deviceInfoDetail(i, n); }
-    d2xx::FT_STATUS driverVersion(d2xx::FT_HANDLE h, uint32_t& v) override { return box_->driverVersion(h, v); }
-    d2xx::FT_STATUS libraryVersion(uint32_t& v) override { return box_->libraryVersion(v); }
-    d2xx::FT_STATUS setLatencyTimer(d2xx::FT_HANDLE h, uint8_t ms) override { return box_->setLatencyTimer(h, ms); }
-    d2xx::FT_STATUS setBitMode(d2xx::FT_HANDLE h, uint8_t m, uint8_t mode) override { return box_->setBitMode(h, m, mode); }
-    d2xx::FT_STATUS setUsbParameters(d2xx::FT_HANDLE h, uint32_t i, uint32_t o) override {
-        return box_->setUsbParameters(h, i, o);
-    }
-    bool hasDriverVersion() const override { return box_->hasDriverVersion(); }
-    std::string versionText() const override { return box_->versionText(); }
-
-private:
-    template <typename Call>
-    d2xx::FT_STATUS timed(Call call) {
-        if (!haveReader_.load()) {
-            pthread_getcpuclockid(pthread_self(), &readerClock_);
-            haveReader_.store(true);
-        }
-        timespec a{}, b{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-        const d2xx::FT_STATUS status = call();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-        boxNs_.fetch_add(uint64_t((b.tv_sec - a.tv_sec) * 1'000'000'000LL + (b.tv_nsec - a.tv_nsec)),
-                         std::memory_order_relaxed);
-        calls_.fetch_add(1, std::memory_order_relaxed);
-        return status;
-    }
-    std::unique_ptr<d2xx::Backend> box_;
-    std::atomic<uint64_t> boxNs_{0};
-    std::atomic<uint64_t> calls_{0};
-    std::atomic<bool> haveReader_{false};
-    clockid_t readerClock_{};
-};
-
-// The CPU time one timed bridge call adds for its two clock readings (they cost a system
-// call each on some machines): taken out of the figures below, and shown.
-double clockPairSeconds() {
-    constexpr int Pairs = 200'000;
-    timespec t{};
-    const double t0 = threadCpuSeconds();
-    for (int i = 0; i < 2 * Pairs; ++i)
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (threadCpuSeconds() - t0) / Pairs;
-}
 
 struct Consumers {
     bool capture = true;
@@ -197,7 +112,7 @@ ReaderRun runReader(const std::vector<uint8_t>& file, platform::Clock& clock, Co
     emu::TsFileSource* src = source.get();
     box->setChannelBSource(std::move(source));
     box.openB();
-    auto timedOwner = std::make_unique<TimedBridge>(d2xx::setBridge(nullptr));
+    auto timedOwner = std::make_unique<TimedBridge>(d2xx::setBridge(nullptr), TimedBridge::Calls::ChannelB);
     TimedBridge* timed = timedOwner.get();
     d2xx::setBridge(std::move(timedOwner));
 

@@ -146,6 +146,11 @@ PlaybackStats TDirectShowGraph::stats() {
     const QSize size = nativeSize();
     s.videoWidth = size.width();
     s.videoHeight = size.height();
+    {
+        std::lock_guard lock(imageMutex_);
+        if (image_)
+            s.shownSize = image_->preparedSize();
+    }
     s.notice = notice_;
     {
         std::lock_guard lock(errorMutex_);
@@ -203,6 +208,10 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad*, GstPadProbeInfo*, gpo
 }
 
 void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
+    // The picture is made at the size the panel paints at here, on the streaming thread:
+    // the panel then paints it as it is.
+    if (panelLink)
+        picture->scaled(panelLink->paintSize());
     {
         std::lock_guard lock(imageMutex_);
         image_ = picture;

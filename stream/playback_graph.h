@@ -14,7 +14,8 @@
 // graph's PID selector (stream/pid_selector.h), which stands for the pins' PID maps: it lets
 // through only the mapped video and audio PIDs, behind a PAT and PMT of its own that
 // declare them with the chosen codecs. The appsink's frames are painted by the video panel
-// (stream/video_panel.h); snapshots read the same frames.
+// (stream/video_panel.h), each made at the panel's size on the streaming thread; snapshots
+// read the same frames at their own size.
 //
 // Element names follow the design's filter and pin names with '_' for a space; a name is
 // matched upper-cased with '_' read as a space ("Universal_Source" is "UNIVERSAL SOURCE").
@@ -70,6 +71,7 @@ struct PlaybackStats {
     uint64_t videoFrames = 0;    // decoded frames handed to the video panel
     uint64_t audioBuffers = 0;   // buffers that reached the audio sink
     int videoWidth = 0, videoHeight = 0;  // of the last frame
+    QSize shownSize;             // the last frame as made for the panel (empty: not made)
     QString notice;              // e.g. "No data on video PID 300 (0x012C)"
     QString lastError;           // the last error GStreamer reported while playing
     QString dotFile;             // the DOT dump for outside inspection, when registered

@@ -2,8 +2,6 @@
 
 #include <gst/video/video.h>
 
-#include <QImage>
-
 namespace stream {
 
 std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample) {
@@ -41,9 +39,9 @@ std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample) {
                                            info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255, mapped);
         } else if (format == GST_VIDEO_FORMAT_BGRx || format == GST_VIDEO_FORMAT_BGRA) {
             GstVideoFrame* f = mapped.get();
-            const QImage wrapped(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(f, 0)), GST_VIDEO_FRAME_WIDTH(f),
-                                 GST_VIDEO_FRAME_HEIGHT(f), GST_VIDEO_FRAME_PLANE_STRIDE(f, 0), QImage::Format_RGB32);
-            picture = VideoFrame::fromImage(wrapped);  // a copy: the mapping can go
+            picture = VideoFrame::fromMappedRgb32(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(f, 0)),
+                                                  GST_VIDEO_FRAME_WIDTH(f), GST_VIDEO_FRAME_HEIGHT(f),
+                                                  GST_VIDEO_FRAME_PLANE_STRIDE(f, 0), mapped);
         }
     }
     return picture;

@@ -9,8 +9,8 @@
 
 namespace stream {
 
-// The picture of `sample` (I420 / YV12 kept mapped for as long as the frame lives; BGRx /
-// BGRA copied), or null for another format or a sample that cannot be mapped.
+// The picture of `sample`, kept mapped for as long as the frame or an image of it lives
+// (I420 / YV12 / BGRx / BGRA), or null for another format or a sample that cannot be mapped.
 std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample);
 
 }  // namespace stream

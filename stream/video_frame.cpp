@@ -76,6 +76,19 @@ std::shared_ptr<const VideoFrame> VideoFrame::fromImage(const QImage& image) {
     return frame;
 }
 
+std::shared_ptr<const VideoFrame> VideoFrame::fromMappedRgb32(const uchar* data, int width, int height,
+                                                              qsizetype bytesPerLine,
+                                                              std::shared_ptr<const void> keepAlive) {
+    std::shared_ptr<VideoFrame> frame(new VideoFrame);
+    frame->size_ = QSize(width, height);
+    // The image's last copy lets go of the mapping.
+    auto* owner = new std::shared_ptr<const void>(std::move(keepAlive));
+    frame->full_ = QImage(
+        data, width, height, bytesPerLine, QImage::Format_RGB32,
+        [](void* info) { delete static_cast<std::shared_ptr<const void>*>(info); }, owner);
+    return frame;
+}
+
 void VideoFrame::convert(QImage& out) const {
     const int ow = out.width(), oh = out.height();
     const int sw = size_.width(), sh = size_.height();
@@ -122,6 +135,11 @@ QImage VideoFrame::image() const {
         full_ = out;
     }
     return full_;
+}
+
+QSize VideoFrame::preparedSize() const {
+    std::lock_guard lock(cacheMutex_);
+    return scaled_.size();
 }
 
 QImage VideoFrame::scaled(const QSize& target) const {

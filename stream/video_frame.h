@@ -2,8 +2,10 @@
 // One decoded picture as the playback graph hands it to the video panel and to snapshots.
 //
 // The decoder's planar YUV 4:2:0 picture is kept as it is (no full-size colour conversion
-// per frame); the panel asks for it at its own size (one nearest-sample conversion of the
-// pixels it shows), a snapshot for the whole picture. Both conversions are cached.
+// per frame); the graph makes it at the panel's size on its streaming thread (one
+// nearest-sample conversion of the pixels shown), which the panel then paints as it is; a
+// snapshot asks for the whole picture. Both conversions are cached. An RGB picture over a
+// mapped buffer (BGRx) is wrapped where it lies, not copied.
 
 #include <QImage>
 #include <QSize>
@@ -28,10 +30,16 @@ public:
     // A 4:2:0 picture (chroma at half width and half height); `keepAlive` owns the memory.
     static std::shared_ptr<const VideoFrame> fromI420(int width, int height, const Planes& planes, Matrix matrix,
                                                       bool fullRange, std::shared_ptr<const void> keepAlive);
-    // A picture already in RGB.
+    // A picture already in RGB (copied: the frame owns its pixels).
     static std::shared_ptr<const VideoFrame> fromImage(const QImage& image);
+    // An RGB32 picture over memory that `keepAlive` owns (a mapped buffer), not copied: the
+    // images handed out keep `keepAlive` for as long as any of them lives.
+    static std::shared_ptr<const VideoFrame> fromMappedRgb32(const uchar* data, int width, int height,
+                                                             qsizetype bytesPerLine, std::shared_ptr<const void> keepAlive);
 
     QSize size() const { return size_; }
+    // The size scaled() last made the picture at (empty before).
+    QSize preparedSize() const;
     // The whole picture (RGB32).
     QImage image() const;
     // The picture at `target` size, each pixel sampled from the nearest source pixel (RGB32).

@@ -22,6 +22,11 @@ void VideoPanelLink::setNotice(const QString& notice) {
     }
 }
 
+QSize VideoPanelLink::paintSize() {
+    std::lock_guard lock(mutex_);
+    return panel_ ? QSize(int(panel_->width_.load()), int(panel_->height_.load())) : QSize();
+}
+
 bool VideoPanelLink::alive() {
     std::lock_guard lock(mutex_);
     return panel_ != nullptr;
@@ -32,6 +37,8 @@ VideoPanel::VideoPanel(QWidget* parent) : QWidget(parent), link_(std::make_share
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(16, 16);
     resize(720, 540);
+    width_.store(720);
+    height_.store(540);
 }
 
 VideoPanel::~VideoPanel() {
@@ -135,6 +142,9 @@ void VideoPanel::paintEvent(QPaintEvent*) {
         notice = notice_;
         serial = frameSerial_.load();
     }
+    // The graph makes the pictures at the size painted last.
+    width_.store(uint32_t(width()));
+    height_.store(uint32_t(height()));
     QPainter painter(this);
     if (frame) {
         // Aspect-ratio mode none: the whole picture over the whole client rectangle.

@@ -31,6 +31,8 @@ class VideoPanelLink {
 public:
     // Called on any thread: shows the frame on the panel, if the panel still exists.
     void present(const std::shared_ptr<const VideoFrame>& frame);
+    // Called on any thread: the size the panel last painted at (empty once it is gone).
+    QSize paintSize();
     // Called on any thread: the note shown under the caption while there is no picture.
     void setNotice(const QString& notice);
     bool alive();
@@ -89,6 +91,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    friend class VideoPanelLink;
     void onFrameQueued();
     void showThroughSurface();
 
@@ -104,6 +107,7 @@ private:
     std::atomic<uint64_t> framesPainted_{0};
     uint64_t lastPaintedSerial_ = 0;
     std::atomic<uint64_t> frameSerial_{0};
+    std::atomic<uint32_t> width_{0}, height_{0};  // painted last, for the graph's threads
 };
 
 }  // namespace stream

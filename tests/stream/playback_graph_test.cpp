@@ -129,6 +129,39 @@ TEST_F(PlaybackTest, VideoAndAudioOfTwoProgramsPlay) {
     EXPECT_GE(s.audioBuffers, 40u);
 }
 
+// The graph makes the pictures at the panel's size and the panel shows them there; a
+// snapshot is the decoded picture at its own size, whole after the graph and its buffers
+// are gone.
+TEST_F(PlaybackTest, SnapshotOutlivesTheGraphAndThePanelScales) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    startFeeding("H264_AAC.ts");
+    ASSERT_TRUE(waitForPicture());
+    // The red band is the left eighth of the picture, whatever the panel's size.
+    for (const QSize size : {QSize(640, 120), QSize(160, 480)}) {
+        panel->resize(size);
+        const int tcolor = panel->pixel(size.width() / 16, size.height() / 2);
+        EXPECT_TRUE(playtest::nearColour(qRgb(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF), qRgb(255, 0, 0)))
+            << size.width() << "x" << size.height() << ": " << std::hex << tcolor;
+        const int right = panel->pixel(size.width() * 3 / 16, size.height() / 2);
+        EXPECT_NE(right, tcolor) << "the band is wider than an eighth at " << size.width() << "x" << size.height();
+    }
+    // The graph follows the size the panel paints at; the snapshot keeps the picture's.
+    panel->resize(200, 100);
+    panel->pixel(0, 0);
+    EXPECT_TRUE(pumpUntil([] { return stream::playbackStats().shownSize == QSize(200, 100); }, 4000))
+        << stream::playbackStats().shownSize.width() << "x" << stream::playbackStats().shownSize.height();
+    const QImage snapshot = stream::GrabVideoFrame();
+    ASSERT_EQ(snapshot.size(), QSize(320, 240));
+    const QImage before = snapshot.copy();
+    stopFeeding();
+    stream::FreeDirectShowGraph();
+    panel.reset();
+    pumpFor(200);
+    EXPECT_EQ(snapshot, before);
+    EXPECT_TRUE(playtest::nearColour(snapshot.pixel(10, 120), qRgb(255, 0, 0))) << std::hex << snapshot.pixel(10, 120);
+}
+
 TEST_F(PlaybackTest, WithoutAGraphEveryCallSaysNoGraph) {
     const uint8_t block[188] = {0x47};
     stream::UniversalSourceSendData(block, sizeof block);

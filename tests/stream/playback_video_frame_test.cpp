@@ -1,5 +1,5 @@
-// Decoded pictures: YUV 4:2:0 to RGB for both matrices and ranges, and nearest-sample
-// scaling to the panel's size.
+// Decoded pictures: YUV 4:2:0 to RGB for both matrices and ranges, nearest-sample scaling
+// to the panel's size, and RGB pictures wrapped over a mapped buffer.
 
 #include "stream/video_frame.h"
 
@@ -97,4 +97,24 @@ TEST(PlaybackVideoFrame, AnRgbPictureOwnsItsPixels) {
     std::fill(memory.begin(), memory.end(), 0xFF0000FFu);
     EXPECT_EQ(frame->image().pixel(1, 1), qRgb(255, 0, 0));
     EXPECT_EQ(frame->scaled(QSize(2, 1)).pixel(0, 0), qRgb(255, 0, 0));
+}
+
+// A picture over a mapped buffer is not copied, and the buffer lives as long as the frame or
+// any image taken from it.
+TEST(PlaybackVideoFrame, AMappedPictureKeepsItsBufferAlive) {
+    auto memory = std::make_shared<std::vector<uint32_t>>(4 * 2, 0xFFFF0000u);
+    const std::weak_ptr<std::vector<uint32_t>> watch = memory;
+    auto frame = stream::VideoFrame::fromMappedRgb32(reinterpret_cast<const uchar*>(memory->data()), 4, 2, 16, memory);
+    const uchar* pixels = reinterpret_cast<const uchar*>(memory->data());
+    memory.reset();
+    EXPECT_FALSE(watch.expired());
+    QImage kept = frame->image();
+    EXPECT_EQ(kept.constBits(), pixels);
+    EXPECT_EQ(kept.pixel(3, 1), qRgb(255, 0, 0));
+    frame.reset();
+    EXPECT_FALSE(watch.expired());
+    const QImage copy = kept;
+    kept = QImage();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
 }
