@@ -57,6 +57,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
         throw std::logic_error("window hooks left empty: " + missing.join(QStringLiteral(", ")).toStdString());
     SetAffichage();
     stream::setStreamWindow(this);
+    waitWork_.emplace(*this);
+}
+
+void TfrmMain::whileWaiting() {
+    receiverGlue->paintWaitingFrame();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 QStringList TfrmMain::unfilledHooks() const {
@@ -81,6 +87,7 @@ QStringList TfrmMain::unfilledHooks() const {
 }
 
 TfrmMain::~TfrmMain() {
+    waitWork_.reset();
     if (formCreated_)
         FormDestroy();
     if (stream::streamWindow() == this)

@@ -19,10 +19,12 @@
 #include "stream/stream_state.h"
 #include "stream/stream_window.h"
 #include "stream/ts_udp.h"
+#include "platform/waits.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QPlainTextEdit;
 
@@ -53,7 +55,8 @@ class SettingsGlue;
 class TfrmMain : public QMainWindow,
                  public app::StartupHost,
                  public receiver::ModuleHost,
-                 public stream::StreamWindow {
+                 public stream::StreamWindow,
+                 public platform::WaitWork {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -176,6 +179,10 @@ public:
     // The reports, the data log, the photos and the tuning messages.
     std::unique_ptr<app::ReportsGlue> reportsGlue;
 
+    // While the GUI thread waits long on the box: the video panel's new frame and whatever else
+    // waits to be painted, painted; nothing else of the event loop runs.
+    void whileWaiting() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -203,4 +210,6 @@ private:
     void switchOffButtonsAndThreads(bool forwardingOff);
     void resetModuleAndCloseChannels(bool quit);
     void closeLogAndTables();
+    // The GUI thread's long waits paint the window while it lives (the last member: gone first).
+    std::optional<platform::ScopedWaitWork> waitWork_;
 };

@@ -9,6 +9,7 @@
 #include "controls/led_bar_graph.h"
 #include "controls/two_beam_scope.h"
 #include "hardware/boards.h"
+#include "platform/waits.h"
 #include "receiver/carrier_loop_controls.h"
 #include "receiver/tuner_controls.h"
 #include "stream/ts_reader.h"
@@ -624,12 +625,12 @@ void ReceiverGlue::suspend() {
 
 bool ReceiverGlue::awaitPaused(uint64_t boundUs) {
     stream::TGetTSThread* reader = stream::TsReader();
-    return !reader || reader->WaitPaused(boundUs);
+    return !reader || platform::waitFor(boundUs, [reader](uint64_t us) { return reader->WaitPaused(us); });
 }
 
 bool ReceiverGlue::awaitGoingOn(uint64_t boundUs) {
     stream::TGetTSThread* reader = stream::TsReader();
-    return !reader || reader->WaitGoingOn(boundUs);
+    return !reader || platform::waitFor(boundUs, [reader](uint64_t us) { return reader->WaitGoingOn(us); });
 }
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "emulator/box_files.h"
 #include "hardware/measurement_reads.h"
 #include "platform/clock.h"
+#include "platform/waits.h"
 #include "stream/ts_reader.h"
 #include "support/installed_box.h"
 #include "support/recording_notifier.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -246,15 +248,52 @@ void printTypedToStream() {
                 toLock.text("%.1f").c_str(), toStream.text("%.1f").c_str());
 }
 
-// The longest real time one handler or pass holds the GUI thread while the stream goes and
-// comes back, passes every 100 ms.
-double longestHold(Window& w, const std::vector<std::function<void()>>& causes) {
-    double longest = 0;
+// A corner of the window with a change to paint at every chance the GUI thread gives (the window's
+// own work while it waits): the gaps between its paints are the times the window could not paint.
+class PaintProbe : public QWidget, public platform::WaitWork {
+public:
+    PaintProbe(QWidget* parent, platform::WaitWork& windowWork) : QWidget(parent), windowWork_(windowWork) {
+        setGeometry(0, 0, 2, 2);
+        show();
+        raise();
+    }
+    void start() { last_ = now(), longest_ = 0; }
+    // The longest time without a paint since start(), up to now.
+    double longestGapMs() { return double(std::max(longest_, now() - last_)) / 1e6; }
+    void whileWaiting() override {
+        update();
+        windowWork_.whileWaiting();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const int64_t t = now();
+        longest_ = std::max(longest_, t - last_);
+        last_ = t;
+    }
+
+private:
+    static int64_t now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+    platform::WaitWork& windowWork_;
+    int64_t last_ = 0, longest_ = 0;
+};
+
+struct Holds {
+    double handler = 0;   // the longest handler or pass: keys and clicks wait this long
+    double unpainted = 0; // the longest time within one in which the window could not paint
+};
+
+// The longest real time one handler or pass holds the GUI thread, and the longest it leaves the
+// window unpainted, while the stream goes and comes back, passes every 100 ms.
+std::optional<Holds> longestHold(Window& w, PaintProbe& probe, const std::vector<std::function<void()>>& causes) {
+    Holds h;
     const auto held = [&](const std::function<void()>& f) {
         QElapsedTimer t;
         t.start();
+        probe.start();
         f();
-        longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+        h.handler = std::max(h.handler, double(t.nsecsElapsed()) / 1e6);
+        h.unpainted = std::max(h.unpainted, probe.longestGapMs());
         QCoreApplication::processEvents();
     };
     for (const auto& cause : causes)
@@ -265,20 +304,23 @@ double longestHold(Window& w, const std::vector<std::function<void()>>& causes) 
         held([&] { w.pass(); });
         stopped = stopped || !w.streaming();
         if (stopped && w.streaming())
-            return longest;
+            return h;
         std::this_thread::sleep_until(next);
     }
-    return -1;
+    return std::nullopt;
 }
 
 void printHolds() {
-    Spread retune, loss;
+    Spread retune, loss, retunePaint, lossPaint;
     for (int run = 0; run < Runs; ++run) {
         // Real time: the box's latency and bus time are real waits. The carrier goes at 10 s
-        // and comes back at 11 s.
+        // and comes back at 11 s. The window is on screen, as the program shows it.
         Window w("schedule = 10, 1, off\nschedule = 11, 1, on\n");
         if (!w.ok)
             return;
+        w.window->show();
+        PaintProbe probe(w.window->centralWidget(), *w.window);
+        const platform::ScopedWaitWork probing(probe);
         const auto settle = [&] {
             for (int i = 0; i < 100 && !(w.streaming() && w.bytes() > 20'000); ++i) {
                 w.pass();
@@ -289,19 +331,23 @@ void printHolds() {
         w.typeRate();
         w.typeFrequency();
         settle();
-        const double r = longestHold(w, {[&] { w.typeOffset(); }, [&] { w.typeDownlink(); }});
-        if (r >= 0)
-            retune.add(r);
+        if (const auto r = longestHold(w, probe, {[&] { w.typeOffset(); }, [&] { w.typeDownlink(); }})) {
+            retune.add(r->handler);
+            retunePaint.add(r->unpainted);
+        }
         settle();
         // The lost lock: passes until the carrier goes and the stream is back.
-        const double l = longestHold(w, {});
-        if (l >= 0)
-            loss.add(l);
+        if (const auto l = longestHold(w, probe, {})) {
+            loss.add(l->handler);
+            lossPaint.add(l->unpainted);
+        }
     }
-    std::printf("the longest real time the GUI thread is held by one handler or pass (ms), %d runs:\n", Runs);
+    std::printf("the longest real time the window cannot paint within one handler or pass (ms), %d runs:\n", Runs);
     std::printf("  during a retune (the typed frequency and the passes until the stream is back) %s (goal <= 150)\n",
-                retune.text("%.1f").c_str());
-    std::printf("  during a lost lock (the passes until the stream is back) %s (goal <= 150)\n\n", loss.text("%.1f").c_str());
+                retunePaint.text("%.1f").c_str());
+    std::printf("  during a lost lock (the passes until the stream is back) %s (goal <= 150)\n", lossPaint.text("%.1f").c_str());
+    std::printf("the longest handler or pass, during which keys and clicks wait (ms):\n");
+    std::printf("  during a retune %s; during a lost lock %s\n\n", retune.text("%.1f").c_str(), loss.text("%.1f").c_str());
 }
 
 }  // namespace

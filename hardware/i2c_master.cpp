@@ -3,6 +3,7 @@
 #include "hardware/ftdi_link.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
+#include "platform/waits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,7 +69,7 @@ bool resynchronise(FtdiLink& link) {
 }  // namespace
 
 bool DelayMicroseconds(uint64_t us) {
-    platform::clock().sleepMicroseconds(us);
+    platform::waitMicroseconds(us);
     return true;
 }
 

@@ -11,7 +11,8 @@ namespace hw {
 
 struct FtdiLink;
 
-// Busy wait on the clock; false where no high-resolution counter exists.
+// Waits on the clock (a long wait of the GUI thread keeps its window painted); false where no
+// high-resolution counter exists.
 bool DelayMicroseconds(uint64_t us);
 
 void MpsseQueueByte(FtdiLink& link, uint8_t b);

@@ -58,4 +58,6 @@ Clock& clock() { return *current.load(); }
 
 Clock* setClock(Clock* replacement) { return current.exchange(replacement ? replacement : &systemClock); }
 
+bool usesSystemClock() { return current.load() == &systemClock; }
+
 }  // namespace platform

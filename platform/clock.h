@@ -44,6 +44,8 @@ private:
 Clock& clock();
 // Replaces the clock (nullptr restores the system clock); returns the previous one.
 Clock* setClock(Clock* replacement);
+// True while the clock is the system's real time.
+bool usesSystemClock();
 
 // Scoped replacement, for tests.
 class ScopedClock {

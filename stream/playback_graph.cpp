@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/notifier.h"
+#include "platform/waits.h"
 #include "stream/directshow_graph.h"
 #include "stream/gst_elements.h"
 #include "stream/playback_feed.h"
@@ -116,19 +117,24 @@ void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid) {
 
 bool WaitGraphRunning(uint64_t boundUs) {
     platform::Clock& clock = platform::clock();
-    const uint64_t start = clock.nowMicroseconds();
-    for (;;) {
-        {
-            std::shared_lock lock(graphMutex);
-            if (!playbackGraph)
+    bool running = false;
+    // Polled every millisecond; a slice ends when the graph runs or is gone.
+    platform::waitFor(boundUs, [&](uint64_t sliceUs) {
+        const uint64_t start = clock.nowMicroseconds();
+        for (;;) {
+            {
+                std::shared_lock lock(graphMutex);
+                if (!playbackGraph)
+                    return true;
+                if (playbackGraph->takesData(1000))
+                    return running = true;
+            }
+            if (clock.nowMicroseconds() - start >= sliceUs)
                 return false;
-            if (playbackGraph->takesData(1000))
-                return true;
+            clock.nap(1000);
         }
-        if (clock.nowMicroseconds() - start >= boundUs)
-            return false;
-        clock.nap(1000);
-    }
+    });
+    return running;
 }
 
 void ResizeVideoWindow(int& width, int& height, bool windowless) {

@@ -24,6 +24,8 @@
 #include "emulator/i2c_device.h"
 #include "emulator/signal_fixture.h"
 #include "hardware/demod_accessors.h"
+#include "hardware/i2c_master.h"
+#include "platform/waits.h"
 #include "hardware/stv0903_registers.h"
 #include "hardware/stv0910_registers.h"
 #include "hardware/transfer_trace.h"
@@ -310,6 +312,43 @@ TEST_F(WindowRoad, AFrameThatWaitsIsPaintedWithinThePass) {
         QCoreApplication::processEvents();
         EXPECT_EQ(panel.framesPainted(), painted + 1);
     }
+}
+
+// While the window lives, the GUI thread's long waits on the box (a retune's 100 ms after the
+// MODCOD list, the reader's gate) paint what waits to be painted: a control changed before the
+// wait and the video panel's new frame; short waits paint nothing.
+TEST_F(WindowRoad, TheGuiThreadsLongWaitsPaintTheWindow) {
+    struct Probe : QWidget {
+        using QWidget::QWidget;
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    struct RealTime {
+        platform::Clock* virtualTime = platform::setClock(nullptr);
+        ~RealTime() { platform::setClock(virtualTime); }
+    } realTime;
+    open("board5.box", "");
+    window->show();
+    auto* probe = new Probe(window->centralWidget());
+    probe->setGeometry(0, 0, 4, 4);
+    probe->show();
+    QCoreApplication::processEvents();
+    stream::VideoPanel& panel = *window->pnlVideo;
+    for (const uint64_t us : {uint64_t(1'000), uint64_t(100'000)}) {
+        SCOPED_TRACE(us);
+        const bool paints = us >= platform::LongWaitUs;
+        QImage frame(64, 48, QImage::Format_RGB32);
+        frame.fill(Qt::red);
+        panel.presentFrame(frame);
+        probe->update();
+        const int probePaints = probe->paints;
+        const uint64_t frames = panel.framesPainted();
+        hw::DelayMicroseconds(us);
+        EXPECT_EQ(probe->paints > probePaints, paints);
+        EXPECT_EQ(panel.framesPainted(), frames + (paints ? 1 : 0));
+        QCoreApplication::processEvents();
+    }
+    close();
 }
 
 TEST_F(WindowRoad, DraggingTheWindowHoldsThePasses) {
