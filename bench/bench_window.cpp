@@ -5,10 +5,12 @@
 //    trips, modelled time and floor (the bus bits at 200 kHz, once each, plus the fixed waits:
 //    the C/N reading's 21 ms, within which its own bus bits lie), beside the goal of 1.1;
 //  - the modelled time from a frequency typed in the window to the stream flowing (goal 1.0 s);
-//  - in real time: the longest time the GUI thread is held by one handler or pass during a
-//    retune and during a lost lock (goal 150 ms). The typed frequency's own handler, the pass
-//    whose reader is still in its channel-B read (up to its 100 ms time-out) when the gate
-//    closes, and the first lock pass with its on-lock actions are the long ones.
+//  - in real time, the window on screen: the longest time within one handler or pass during a
+//    retune and during a lost lock in which the window cannot paint (goal 150 ms; the GUI
+//    thread paints during its long waits on the box), and the longest handler or pass, for which
+//    keys and clicks wait. The typed frequency's own handler, the pass whose reader is still in
+//    its channel-B read (up to its 100 ms time-out) when the gate closes, and the first lock
+//    pass with its on-lock actions are the long ones.
 // Each figure over several runs: median [min..max].
 
 #include "app/control_widgets.h"
