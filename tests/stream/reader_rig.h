@@ -53,7 +53,8 @@ public:
         std::lock_guard lock(mutex);
         buffers.push_back(byteCount);
     }
-    void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>&) override {
+    void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>&,
+              const stream::FeedHistory&) override {
         std::lock_guard lock(mutex);
         sends.push_back(byteCount);
         bytes.insert(bytes.end(), buffer, buffer + byteCount);
