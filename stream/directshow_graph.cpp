@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 #include "stream/directshow_graph.h"
 
 #include "stream/playback_volume.h"
@@ -11,7 +9,6 @@
 #include <gst/app/gstappsrc.h>
 
 #include <cstdio>
-#include <utility>
 
 namespace stream {
 
@@ -68,7 +65,7 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
     std::lock_guard lock(feedMutex_);
     feedOut_.clear();
     std::vector<uint8_t> replay;
-    if (std::exchange(replayDue_, false) && held && held->appendReplay(selector_.videoPid(), videoCodec_, replay)) {
+    if (replayDue_.exchange(false) && held && held->appendReplay(selector_.videoPid(), videoCodec_, replay)) {
         buffer = replay.data();
         byteCount = static_cast<uint32_t>(replay.size());
     }
@@ -106,7 +103,7 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return false;
     running_.store(true);
-    replayDue_ = true;
+    replayDue_.store(true);
     dotDirty_.store(true);
     return true;
 }

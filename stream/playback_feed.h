@@ -27,5 +27,7 @@ void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount);
 // the graph's PIDs were mapped starts from its last key frame (FeedHistory::appendReplay).
 void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const uint8_t* buffer, uint32_t byteCount,
                                     const FeedHistory* held = nullptr);
+// A graph has been mapped and no feed call has reached it since.
+bool UniversalSourceStartPending();
 
 }  // namespace stream

@@ -234,6 +234,11 @@ void sendData(const std::atomic<uint8_t>* feedOn, const uint8_t* buffer, uint32_
 
 }  // namespace
 
+bool UniversalSourceStartPending() {
+    std::shared_lock lock(graphMutex);
+    return playbackGraph && playbackGraph->startPending();
+}
+
 void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount) {
     sendData(nullptr, buffer, byteCount, nullptr);
 }

@@ -40,6 +40,7 @@ public:
               const FeedHistory& held) override {
         UniversalSourceSendDataWhileOn(feedOn, buffer, byteCount, &held);
     }
+    bool startPending() override { return UniversalSourceStartPending(); }
 };
 
 PlaybackGraphFeed playbackGraphFeed;
@@ -322,6 +323,13 @@ bool FeedDueNow(uint32_t held, uint64_t heldForUs, uint64_t blockIntervalUs) {
 void TGetTSThread::sendHeldFeedIfDue() {
     if (!state_.GraphFeedOn.load()) {
         dropHeldFeed();
+        return;
+    }
+    // A graph that has just started takes the held blocks now rather than with the next one
+    // (which on a narrow carrier comes up to half a second later).
+    if (feedIndex_ == 0) {
+        if (GraphFeedSink* sink = feedSink.load(); sink->startPending())
+            sink->send(feedBuffer_.data(), 0, state_.GraphFeedOn, feedHistory_);
         return;
     }
     if (!FeedDueNow(feedIndex_, platform::clock().nowMicroseconds() - feedHeldSinceUs_, blockIntervalUs_))

@@ -67,6 +67,10 @@ public:
         }
         bytes.insert(bytes.end(), buffer, buffer + byteCount);
     }
+    bool startPending() override {
+        std::lock_guard lock(mutex);
+        return startVideoPid != stream::NoPid;
+    }
     std::mutex mutex;
     std::vector<uint32_t> buffers, sends;
     std::vector<uint8_t> bytes;
