@@ -107,6 +107,9 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
         if (i < key && pidOf(p) == videoPid)
             continue;
         out.insert(out.end(), p, p + TsPacketSize);
+        uint8_t* copy = out.data() + out.size() - TsPacketSize;
+        if ((copy[3] & 0x20) && copy[4] > 0)
+            copy[5] &= uint8_t(~0x10);  // PCR flag
     }
     return true;
 }

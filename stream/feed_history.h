@@ -34,6 +34,10 @@ public:
     // last PAT at or before the newest key frame of that PID (from the key frame when no PAT
     // is held before it) to the newest packet, leaving out the video PID's packets before the
     // key frame. Nothing without a video PID or without a key frame held; false then.
+    // The packets go without their clock references (the PCR flag cleared): the graph takes
+    // the stream's clock from the live packets as they arrive, so that the held pictures,
+    // already late, show as soon as they are decoded and the live ones at their own time
+    // (clock references that all arrive at once would make every later picture late).
     bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out) const;
 
 private:

@@ -163,7 +163,7 @@ TEST_F(NarrowCarrierPlayback, ALostLockARetuneAndAProgramChoiceGiveAMovingPictur
 // A program choice rebuilds the graph after the stream's key frame went by: one comes every
 // 10 s here, so a graph that waited for the next would show nothing for seconds. It starts
 // from the one already received and the picture moves within the time the stream itself
-// holds its pictures back.
+// holds its pictures back, then at the stream's rate.
 TEST_F(NarrowCarrierPlayback, AProgramChoiceStartsFromTheKeyFrameAlreadyReceived) {
     REQUIRE_FIXTURE(playtest::playbackFixture("carrier_125_gop10.ts"));
     start(carrierLine(1255000, 125, "carrier_125_gop10.ts"), 125);
@@ -176,4 +176,6 @@ TEST_F(NarrowCarrierPlayback, AProgramChoiceStartsFromTheKeyFrameAlreadyReceived
     ASSERT_EQ(stream::playbackGraphBuilds(), builds + 1);
     EXPECT_TRUE(playtest::pumpUntil([] { return stream::playbackStats().videoFrames >= 12; }, 5000))
         << "the new graph waited for the next key frame";
+    // From then on each picture at its own time.
+    EXPECT_NEAR(measure(4000).frames, 12.5, RateTolerance * 12.5);
 }

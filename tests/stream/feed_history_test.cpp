@@ -148,6 +148,20 @@ TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeTheNewestKeyFrameOfItsVideo) 
         EXPECT_EQ(out, expected);
     }
 
+    // The held packets go without their clock references; the rest of them as they were.
+    FeedHistory withClock;
+    Packet clock = more(VideoPid, 0x21);
+    clock[3] = 0x30;
+    clock[4] = 7;
+    clock[5] = 0x50;  // random access and PCR
+    clock[6] = 0x12;  // the PCR
+    add(withClock, {pes(VideoPid, h264Idr), clock});
+    Bytes timed;
+    ASSERT_TRUE(withClock.appendReplay(VideoPid, VideoCodecKind::H264, timed));
+    Packet unclocked = clock;
+    unclocked[5] = 0x40;
+    EXPECT_EQ(timed, join({pes(VideoPid, h264Idr), unclocked}));
+
     // Without tables before it, from the key frame itself.
     FeedHistory noTables;
     add(noTables, pick(twoPrograms, {5, 6, 7, 8, 10}));
