@@ -84,13 +84,24 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
     if (!isStreamPid(videoPid))
         return false;
     size_t key = count_;
+    size_t newest = count_;
+    uint32_t startsAfter = 0;  // picture starts after packet i
     for (size_t i = count_; i-- > 0;) {
         const uint8_t* p = packet(i);
-        if (pidOf(p) == videoPid && startsKeyFrame(p, codec)) {
-            key = i;
-            break;
+        if (pidOf(p) != videoPid || !unitStart(p))
+            continue;
+        if (startsKeyFrame(p, codec)) {
+            if (newest == count_)
+                newest = i;
+            if (startsAfter >= ReplayPicturesAfterKey) {
+                key = i;
+                break;
+            }
         }
+        ++startsAfter;
     }
+    if (key == count_)
+        key = newest;
     if (key == count_)
         return false;
     size_t start = key;

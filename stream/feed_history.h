@@ -14,6 +14,10 @@ namespace stream {
 
 // What the history holds at most: the newest packets within this many bytes.
 constexpr size_t FeedHistoryBytes = 4u << 20;
+// A decoder gives a key frame's picture once it holds a few pictures after it (those shown
+// before it, and the start of the next): a graph starts from the newest key frame that has
+// this many picture starts after it in the held packets, else from the newest.
+constexpr uint32_t ReplayPicturesAfterKey = 4;
 
 // A packet of `pid` that begins a picture a decoder can start from: the payload starts a PES
 // packet and either the adaptation field sets the random-access indicator, or the payload in
@@ -31,9 +35,9 @@ public:
     size_t packets() const { return count_; }
 
     // Appends to `out` the held packets a graph on video PID `videoPid` starts from: from the
-    // last PAT at or before the newest key frame of that PID (from the key frame when no PAT
-    // is held before it) to the newest packet, leaving out the video PID's packets before the
-    // key frame. Nothing without a video PID or without a key frame held; false then.
+    // last PAT at or before the key frame of that PID it starts at (ReplayPicturesAfterKey;
+    // from the key frame when no PAT is held before it) to the newest packet, leaving out the
+    // video PID's packets before the key frame. Nothing without a video PID or without a key frame held; false then.
     // The packets go without their clock references (the PCR flag cleared): the graph takes
     // the stream's clock from the live packets as they arrive, so that the held pictures,
     // already late, show as soon as they are decoded and the live ones at their own time

@@ -123,7 +123,7 @@ std::vector<Packet> pick(const std::vector<Packet>& from, std::initializer_list<
     return out;
 }
 
-TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeTheNewestKeyFrameOfItsVideo) {
+TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeAKeyFrameOfItsVideo) {
     FeedHistory history;
     add(history, twoPrograms);
     const struct {
@@ -146,6 +146,22 @@ TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeTheNewestKeyFrameOfItsVideo) 
         const Bytes replay = join(c.replay);
         expected.insert(expected.end(), replay.begin(), replay.end());
         EXPECT_EQ(out, expected);
+    }
+
+    // A key frame with enough pictures after it for a decoder to give its own goes before a
+    // newer one without.
+    const std::vector<Packet> pictures = {pat(), pes(VideoPid, h264Idr), pes(VideoPid, h264Slice),
+                                          pes(VideoPid, h264Slice), pat(), pes(VideoPid, h264Idr),
+                                          pes(VideoPid, h264Slice)};
+    for (size_t held : {pictures.size(), pictures.size() - 1}) {
+        SCOPED_TRACE(held);
+        FeedHistory sequence;
+        add(sequence, std::vector<Packet>(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(held)));
+        Bytes replay;
+        ASSERT_TRUE(sequence.appendReplay(VideoPid, VideoCodecKind::H264, replay));
+        const size_t from = held == pictures.size() ? 0 : 4;  // four picture starts after the first key frame
+        EXPECT_EQ(replay, join(std::vector<Packet>(pictures.begin() + static_cast<std::ptrdiff_t>(from),
+                                                   pictures.begin() + static_cast<std::ptrdiff_t>(held))));
     }
 
     // The held packets go without their clock references; the rest of them as they were.
