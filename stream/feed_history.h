@@ -1,7 +1,7 @@
 #pragma once
 // The packets the reader has handed to the playback feed since the stream (re)started,
-// bounded: a graph that starts on them begins at the last key frame already received instead
-// of waiting for the next one. Pure code: no GStreamer, no Qt; used on the reader thread only.
+// bounded: a graph that starts on them begins at a key frame already received instead of
+// waiting for the next one. Pure code: no GStreamer, no Qt; used on the reader thread only.
 
 #include "stream/pid_selector.h"
 #include "stream/ts_block.h"
@@ -37,7 +37,8 @@ public:
     // Appends to `out` the held packets a graph on video PID `videoPid` starts from: from the
     // last PAT at or before the key frame of that PID it starts at (ReplayPicturesAfterKey;
     // from the key frame when no PAT is held before it) to the newest packet, leaving out the
-    // video PID's packets before the key frame. Nothing without a video PID or without a key frame held; false then.
+    // video PID's packets before the key frame. Nothing without a video PID or without a key
+    // frame held; false then.
     // The packets go without their clock references (the PCR flag cleared): the graph takes
     // the stream's clock from the live packets as they arrive, so that the held pictures,
     // already late, show as soon as they are decoded and the live ones at their own time

@@ -24,7 +24,7 @@ void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount);
 // reported, and a free waits for a call that still found it on. So whoever frees the graph
 // needs no wait after switching the feed off.
 // `held`, when given, holds the packets fed so far ending with these: the first call after
-// the graph's PIDs were mapped starts from its last key frame (FeedHistory::appendReplay).
+// the graph's PIDs were mapped starts from a key frame among them (FeedHistory::appendReplay).
 void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const uint8_t* buffer, uint32_t byteCount,
                                     const FeedHistory* held = nullptr);
 // A graph has been mapped and no feed call has reached it since.

@@ -49,7 +49,7 @@ void FreeDirectShowGraph();
 // PlaybackGraph <> nil.
 bool PlaybackGraphExists();
 // Stops, maps the new PIDs (-1 or any non-stream PID: none) and runs the graph. Its next feed
-// call with held packets starts from the last key frame among them (stream/playback_feed.h).
+// call with held packets starts from a key frame among them (stream/playback_feed.h).
 void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid);
 // Waits until the graph runs on its PIDs (mapped, its source taking data), at most `boundUs`
 // on the platform clock. False without a graph or when the bound passed first.

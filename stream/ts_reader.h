@@ -102,7 +102,7 @@ private:
     void sendHeldFeedIfDue();
     // Sends `blocks` blocks to the graph after adding them to the feed history.
     void sendFeed(const uint8_t* data, uint32_t blocks);
-    // The blocks held for the graph go to the feed history only (the feed is off).
+    // The blocks gathered for the graph go to the feed history only, unsent.
     void dropHeldFeed();
 
     hw::FtdiLink& link_;
