@@ -59,11 +59,16 @@ bool TDirectShowGraph::setBuffer(uint32_t byteCount) {
     return true;
 }
 
-bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount) {
+bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const FeedHistory* held) {
     if (!buffer && byteCount > 0)
         return false;
     std::lock_guard lock(feedMutex_);
     feedOut_.clear();
+    std::vector<uint8_t> replay;
+    if (replayDue_.exchange(false) && held && held->appendReplay(selector_.videoPid(), videoCodec_, replay)) {
+        buffer = replay.data();
+        byteCount = static_cast<uint32_t>(replay.size());
+    }
     selector_.process(buffer, byteCount, feedOut_);
     if (feedOut_.empty())
         return true;
@@ -80,6 +85,8 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount) {
 }
 
 bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
+    // No feed call between the stop and the start: the first one after runs on the new PIDs.
+    std::lock_guard feedLock(feedMutex_);
     running_.store(false);
     if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
         return false;
@@ -96,6 +103,7 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return false;
     running_.store(true);
+    replayDue_.store(true);
     dotDirty_.store(true);
     return true;
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "stream/feed_history.h"
 #include "stream/graph_dot.h"
 #include "stream/graph_template.h"
 #include "stream/graph_watch.h"
@@ -37,7 +38,11 @@ public:
                bool& shownAtOnce);
 
     bool setBuffer(uint32_t byteCount);
-    bool sendData(const uint8_t* buffer, uint32_t byteCount);
+    // Feeds the bytes. The first call after the PIDs were mapped starts, when `held` holds a
+    // key frame of the video PID, from that (held ends with these bytes) instead.
+    bool sendData(const uint8_t* buffer, uint32_t byteCount, const FeedHistory* held = nullptr);
+    // Mapped, and no feed call since.
+    bool startPending() const { return replayDue_.load(); }
     bool setNewPids(int videoPid, int audioPid);
     // The graph has been run and its source takes data (its change from ready done); waits
     // up to `waitUs` (real time) for a change under way to end.
@@ -97,6 +102,7 @@ private:
     std::mutex feedMutex_;
     std::vector<uint8_t> feedOut_;
     uint32_t bufferSize_ = 0;
+    std::atomic<bool> replayDue_{false};  // the next feed call may start from held packets
 
     int activeVideoPid_ = -1;  // FActiveVideoPid
     int activeAudioPid_ = -1;  // FActiveAudioPid

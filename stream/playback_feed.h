@@ -13,6 +13,8 @@
 
 namespace stream {
 
+class FeedHistory;
+
 // Tells the source how many bytes each following SendData carries (blocks of 188 bytes).
 void UniversalSourceSetBuffer(uint32_t byteCount);
 // Pushes byteCount transport-stream bytes (whole 188-byte packets) into the graph.
@@ -21,6 +23,11 @@ void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount);
 // graph's lock: once it is off, a graph freed after it is never entered and no "No Graph" is
 // reported, and a free waits for a call that still found it on. So whoever frees the graph
 // needs no wait after switching the feed off.
-void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const uint8_t* buffer, uint32_t byteCount);
+// `held`, when given, holds the packets fed so far ending with these: the first call after
+// the graph's PIDs were mapped starts from a key frame among them (FeedHistory::appendReplay).
+void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const uint8_t* buffer, uint32_t byteCount,
+                                    const FeedHistory* held = nullptr);
+// A graph has been mapped and no feed call has reached it since.
+bool UniversalSourceStartPending();
 
 }  // namespace stream

@@ -215,7 +215,7 @@ void UniversalSourceSetBuffer(uint32_t byteCount) {
 
 namespace {
 
-void sendData(const std::atomic<uint8_t>* feedOn, const uint8_t* buffer, uint32_t byteCount) {
+void sendData(const std::atomic<uint8_t>* feedOn, const uint8_t* buffer, uint32_t byteCount, const FeedHistory* held) {
     bool ok = true;
     TDirectShowGraph* graph = nullptr;
     {
@@ -224,7 +224,7 @@ void sendData(const std::atomic<uint8_t>* feedOn, const uint8_t* buffer, uint32_
             return;
         graph = playbackGraph;
         if (graph)
-            ok = graph->sendData(buffer, byteCount);
+            ok = graph->sendData(buffer, byteCount, held);
     }
     if (!graph) {
         postMessage(QStringLiteral("UniversalSourceSendData \"No Graph\""));
@@ -240,10 +240,18 @@ void sendData(const std::atomic<uint8_t>* feedOn, const uint8_t* buffer, uint32_
 
 }  // namespace
 
-void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount) { sendData(nullptr, buffer, byteCount); }
+bool UniversalSourceStartPending() {
+    std::shared_lock lock(graphMutex);
+    return playbackGraph && playbackGraph->startPending();
+}
 
-void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const uint8_t* buffer, uint32_t byteCount) {
-    sendData(&feedOn, buffer, byteCount);
+void UniversalSourceSendData(const uint8_t* buffer, uint32_t byteCount) {
+    sendData(nullptr, buffer, byteCount, nullptr);
+}
+
+void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const uint8_t* buffer, uint32_t byteCount,
+                                    const FeedHistory* held) {
+    sendData(&feedOn, buffer, byteCount, held);
 }
 
 }  // namespace stream

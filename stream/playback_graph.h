@@ -48,7 +48,8 @@ bool CreateDirectShowGraph(VideoPanel* owner, bool useGraphFile, bool saveGraphF
 void FreeDirectShowGraph();
 // PlaybackGraph <> nil.
 bool PlaybackGraphExists();
-// Stops, maps the new PIDs (-1 or any non-stream PID: none) and runs the graph.
+// Stops, maps the new PIDs (-1 or any non-stream PID: none) and runs the graph. Its next feed
+// call with held packets starts from a key frame among them (stream/playback_feed.h).
 void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid);
 // Waits until the graph runs on its PIDs (mapped, its source taking data), at most `boundUs`
 // on the platform clock. False without a graph or when the bound passed first.

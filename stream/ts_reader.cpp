@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace stream {
 
@@ -35,9 +36,11 @@ constexpr int32_t MaxFeedBlocks = 30;
 class PlaybackGraphFeed : public GraphFeedSink {
 public:
     void setBuffer(uint32_t byteCount) override { UniversalSourceSetBuffer(byteCount); }
-    void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>& feedOn) override {
-        UniversalSourceSendDataWhileOn(feedOn, buffer, byteCount);
+    void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>& feedOn,
+              const FeedHistory& held) override {
+        UniversalSourceSendDataWhileOn(feedOn, buffer, byteCount, &held);
     }
+    bool startPending() override { return UniversalSourceStartPending(); }
 };
 
 PlaybackGraphFeed playbackGraphFeed;
@@ -169,6 +172,7 @@ bool TGetTSThread::gate() {
         paused_.store(true);
         pauseChanged_.notify_all();
         gateChanged_.wait(lock, [this] { return open_ || terminated_.load(); });
+        gateWaited_ = true;
         paused_.store(false);
         pauseChanged_.notify_all();
     }
@@ -272,18 +276,22 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
     }
 
     // 4. Playback graph, TotalBuffers blocks per call: straight from the batch when a whole
-    // call's worth lies there, else gathered in the feed buffer.
+    // call's worth lies there, else gathered in the feed buffer. Blocks go into the feed
+    // history as they are sent or dropped, so that it ends with the blocks of each call.
     const uint64_t now = platform::clock().nowMicroseconds();
     if (lastHandOnUs_ != 0)
         blockIntervalUs_ = (now - lastHandOnUs_) / count;
     lastHandOnUs_ = now;
+    if (std::exchange(gateWaited_, false))
+        feedHistory_.clear();
     for (uint32_t i = 0; i < count;) {
         if (!state_.GraphFeedOn.load()) {
-            feedIndex_ = 0;
+            dropHeldFeed();
+            feedHistory_.add(blocks[i].data(), size_t(count - i) * TsBlockSize);
             break;
         }
         if (feedIndex_ == 0 && count - i >= feedBlocks_) {
-            feedSink.load()->send(blocks[i].data(), feedBlocks_ * TsBlockSize, state_.GraphFeedOn);
+            sendFeed(blocks[i].data(), feedBlocks_);
             i += feedBlocks_;
             continue;
         }
@@ -292,11 +300,20 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
         std::memcpy(feedBuffer_.data() + feedIndex_ * TsBlockSize, blocks[i].data(), TsBlockSize);
         ++i;
         if (++feedIndex_ >= feedBlocks_) {
-            if (state_.GraphFeedOn.load())
-                feedSink.load()->send(feedBuffer_.data(), feedBlocks_ * TsBlockSize, state_.GraphFeedOn);
+            sendFeed(feedBuffer_.data(), feedBlocks_);
             feedIndex_ = 0;
         }
     }
+}
+
+void TGetTSThread::sendFeed(const uint8_t* data, uint32_t blocks) {
+    feedHistory_.add(data, size_t(blocks) * TsBlockSize);
+    feedSink.load()->send(data, blocks * TsBlockSize, state_.GraphFeedOn, feedHistory_);
+}
+
+void TGetTSThread::dropHeldFeed() {
+    feedHistory_.add(feedBuffer_.data(), size_t(feedIndex_) * TsBlockSize);
+    feedIndex_ = 0;
 }
 
 bool FeedDueNow(uint32_t held, uint64_t heldForUs, uint64_t blockIntervalUs) {
@@ -305,12 +322,19 @@ bool FeedDueNow(uint32_t held, uint64_t heldForUs, uint64_t blockIntervalUs) {
 
 void TGetTSThread::sendHeldFeedIfDue() {
     if (!state_.GraphFeedOn.load()) {
-        feedIndex_ = 0;
+        dropHeldFeed();
+        return;
+    }
+    // A graph that has just started takes the held blocks now rather than with the next one
+    // (which on a narrow carrier comes up to half a second later).
+    if (feedIndex_ == 0) {
+        if (GraphFeedSink* sink = feedSink.load(); sink->startPending())
+            sink->send(feedBuffer_.data(), 0, state_.GraphFeedOn, feedHistory_);
         return;
     }
     if (!FeedDueNow(feedIndex_, platform::clock().nowMicroseconds() - feedHeldSinceUs_, blockIntervalUs_))
         return;
-    feedSink.load()->send(feedBuffer_.data(), feedIndex_ * TsBlockSize, state_.GraphFeedOn);
+    sendFeed(feedBuffer_.data(), feedIndex_);
     feedIndex_ = 0;
 }
 
@@ -328,7 +352,7 @@ void TGetTSThread::run() {
 
         Channel channel(*this);
         while (!Terminated()) {
-            feedIndex_ = 0;  // a partly filled feed buffer is dropped
+            dropHeldFeed();  // a partly filled feed buffer is not sent
             if (!gate())
                 break;
             uint32_t waiting = 0;

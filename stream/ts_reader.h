@@ -12,6 +12,7 @@
 // (Suspend / Resume) as the demodulator's TS lock goes and comes. Calls into the GUI
 // thread are queued, never waited for.
 
+#include "stream/feed_history.h"
 #include "stream/stream_state.h"
 #include "stream/ts_align.h"
 #include "stream/ts_block.h"
@@ -47,7 +48,12 @@ public:
     virtual ~GraphFeedSink() = default;
     virtual void setBuffer(uint32_t byteCount) = 0;
     // Sends while the feed switch `feedOn` is on (checked again where the graph is entered).
-    virtual void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>& feedOn) = 0;
+    // `held` holds the blocks the feed has had since the stream (re)started, ending with these.
+    virtual void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>& feedOn,
+                      const FeedHistory& held) = 0;
+    // A graph started since the last call waits for the held blocks: the reader, when it has
+    // no block to send, sends a call without any so that it gets them at once.
+    virtual bool startPending() = 0;
 };
 // Replaces the sink (null restores the playback graph's); returns the previous one.
 GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink);
@@ -94,6 +100,10 @@ private:
     void handOn(const TsBlock* blocks, uint32_t count);
     // Sends the blocks held for the graph when they may wait no longer (FeedDueNow).
     void sendHeldFeedIfDue();
+    // Sends `blocks` blocks to the graph after adding them to the feed history.
+    void sendFeed(const uint8_t* data, uint32_t blocks);
+    // The blocks gathered for the graph go to the feed history only, unsent.
+    void dropHeldFeed();
 
     hw::FtdiLink& link_;
     StreamState& state_;
@@ -115,6 +125,10 @@ private:
     uint64_t feedHeldSinceUs_ = 0;  // clock time of the first block held
     uint64_t lastHandOnUs_ = 0;     // clock time of the last blocks handed on
     uint64_t blockIntervalUs_ = 0;  // time between blocks, as they came last
+    // Every block the feed took since the stream (re)started, sent or not, in order; it
+    // starts again when the thread has waited at its gate.
+    FeedHistory feedHistory_;
+    bool gateWaited_ = false;
     // The reader's own UDP socket and whether a USB error was already reported.
     struct UdpState;
     UdpState* udp_ = nullptr;

@@ -65,18 +65,21 @@ make_pair H264 AAC 5 "$dir/switch_b.ts" -output_ts_offset 2 &
 pids+=($!)
 
 # Carrier streams, made as a transmitter makes them: muxed at the carrier's useful bit rate
-# (constant rate, null packets fill it), a GOP of one second, PCR every 100 ms, PAT, PMT and
-# SDT every 0.9 s; a test picture with a tone, video on PID 256 and audio on 257.
+# (constant rate, null packets fill it), a GOP of one second (unless the name gives another),
+# PCR every 100 ms, PAT, PMT and SDT every 0.9 s; a test picture with a tone, video on PID 256
+# and audio on 257.
 # carrier_<kS/s>.ts: <seconds> s, named by symbol rate; the rates below are those of
 # DVB-S2 normal frames without pilots, symbol rate x (Kbch - 80) / (64800 / bits per symbol
 # + 90), or DVB-S, symbol rate x 2 x code rate x 188 / 204.
 s2_rate() { awk -v sr="$1" -v kbch="$2" -v bps="$3" 'BEGIN { printf "%d", sr * 1000 * (kbch - 80) / (64800 / bps + 90) }'; }
 s1_rate() { awk -v sr="$1" -v n="$2" -v d="$3" 'BEGIN { printf "%d", sr * 1000 * 2 * n / d * 188 / 204 }'; }
-carrier() {  # file bit/s seconds size fps video-kb/s "video options" "audio options" sample-rate
-  local file="$1" rate="$2" secs="$3" size="$4" fps="$5" vkb="$6" vopts="$7" aopts="$8" sr="$9"
+carrier() {  # file bit/s seconds size fps video-kb/s "video options" "audio options" sample-rate [GOP seconds]
+  local file="$1" rate="$2" secs="$3" size="$4" fps="$5" vkb="$6" vopts="$7" aopts="$8" sr="$9" gop="${10:-1}"
+  local keyint
+  keyint=$(awk -v f="$fps" -v g="$gop" 'BEGIN { printf "%d", f * g }')
   # shellcheck disable=SC2086
   ff -f lavfi -i "testsrc2=size=$size:rate=$fps" -f lavfi -i "sine=frequency=1000:sample_rate=$sr" -t "$secs" \
-     $vopts -b:v "${vkb}k" -maxrate "${vkb}k" -bufsize "${vkb}k" -g "$fps" -keyint_min "$fps" -pix_fmt yuv420p \
+     $vopts -b:v "${vkb}k" -maxrate "${vkb}k" -bufsize "${vkb}k" -g "$keyint" -keyint_min "$keyint" -pix_fmt yuv420p \
      $aopts -ac 1 -f mpegts -muxrate "$rate" -pcr_period 100 -pes_payload_size 1000 -pat_period 0.9 -sdt_period 0.9 \
      -mpegts_pmt_start_pid 0x1000 -streamid 0:256 -streamid 1:257 -mpegts_service_id 1 "$dir/$file"
 }
@@ -93,6 +96,9 @@ mpa128="-c:a mp2 -b:a 128k"
 carrier carrier_66.ts "$(s2_rate 66 43040 2)" 24 320x240 12.5 32 "$x264" "$aac16" 24000 &
 pids+=($!)
 carrier carrier_125.ts "$(s2_rate 125 43040 2)" 24 320x240 12.5 80 "$x264" "$aac24" 48000 &
+pids+=($!)
+# The same carrier with a key frame every 10 s (20 s: two key frames).
+carrier carrier_125_gop10.ts "$(s2_rate 125 43040 2)" 20 320x240 12.5 80 "$x264" "$aac24" 48000 10 &
 pids+=($!)
 # The benchmark's carriers (--bench), 40 s each: 33 kS/s DVB-S2 QPSK 2/3 H.264 + MPA at
 # 5 frames/s, 66 and 125 kS/s as above (125 at 25 frames/s), 250 kS/s DVB-S2 QPSK 3/4

@@ -159,3 +159,23 @@ TEST_F(NarrowCarrierPlayback, ALostLockARetuneAndAProgramChoiceGiveAMovingPictur
     EXPECT_NEAR(played.frames, 12.5, RateTolerance * 12.5);
     EXPECT_GT(stream::playbackStats().audioBuffers, before.audioBuffers);
 }
+
+// A program choice rebuilds the graph after the stream's key frame went by: one comes every
+// 10 s here, so a graph that waited for the next would show nothing for seconds. It starts
+// from the one already received and the picture moves within the time the stream itself
+// holds its pictures back, then at the stream's rate.
+TEST_F(NarrowCarrierPlayback, AProgramChoiceStartsFromTheKeyFrameAlreadyReceived) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("carrier_125_gop10.ts"));
+    start(carrierLine(1255000, 125, "carrier_125_gop10.ts"), 125);
+    ASSERT_TRUE(playtest::pumpUntil(
+        [&] { return window->streamState.ProgramListShown.load() != 0 && stream::playbackStats().videoFrames >= 1; },
+        40000))
+        << "no picture after the program was found";
+    const uint64_t builds = stream::playbackGraphBuilds();
+    window->control<ctl::TzGradBtn>("program1Btn")->Click();
+    ASSERT_EQ(stream::playbackGraphBuilds(), builds + 1);
+    EXPECT_TRUE(playtest::pumpUntil([] { return stream::playbackStats().videoFrames >= 12; }, 5000))
+        << "the new graph waited for the next key frame";
+    // From then on each picture at its own time.
+    EXPECT_NEAR(measure(4000).frames, 12.5, RateTolerance * 12.5);
+}

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "stream/codec_elements.h"
 #include "stream/dib_header.h"
+#include "stream/feed_history.h"
 #include "stream/gst_packages.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_support.h"
@@ -272,6 +273,41 @@ TEST_F(PlaybackTest, TheFirstPictureOfARunShowsWhenDecoded) {
     // The renderer leaves that picture out when its time comes: later ones follow in order.
     ASSERT_TRUE(pumpUntil([&] { return panel->framesReceived() >= 10; }, 8000));
     EXPECT_TRUE(stream::playbackStats().lastError.isEmpty());
+}
+
+// A graph mapped after the stream's key frame went by starts from the packets held since:
+// the first call takes them (ending with its own block) and a picture comes without any
+// further data; the next call carries its own block only.
+TEST_F(PlaybackTest, AGraphThatStartsPlaysTheKeyFrameHeldBeforeIt) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    QFile file(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts"))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    // The first 0.6 s of the stream (its second key frame comes at 1 s) were held while no
+    // graph ran; the block of the first call follows them.
+    const size_t heldBlocks = static_cast<size_t>(bytes.size()) * 3 / 10 / stream::TsBlockSize;
+    stream::FeedHistory held;
+    held.add(data, heldBlocks * stream::TsBlockSize);
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(held.appendReplay(256, stream::VideoCodecKind::H264, expected));
+    ASSERT_GT(expected.size(), 10u * stream::TsBlockSize);
+
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    streamState.GraphFeedOn.store(1);
+    const uint8_t* block = data + heldBlocks * stream::TsBlockSize;
+    held.add(block, stream::TsBlockSize);
+    stream::UniversalSourceSendDataWhileOn(streamState.GraphFeedOn, block, stream::TsBlockSize, &held);
+    const uint64_t first = stream::playbackStats().selector.inputPackets;
+    EXPECT_EQ(first, expected.size() / stream::TsPacketSize + stream::TsPacketsPerBlock);
+    EXPECT_TRUE(pumpUntil([&] { return panel->framesPainted() >= 1; }, 5000)) << "no picture from the held key frame";
+
+    block += stream::TsBlockSize;
+    held.add(block, stream::TsBlockSize);
+    stream::UniversalSourceSendDataWhileOn(streamState.GraphFeedOn, block, stream::TsBlockSize, &held);
+    EXPECT_EQ(stream::playbackStats().selector.inputPackets, first + stream::TsPacketsPerBlock);
+    EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
 }
 
 // MPEG-1 video has no pin of its own: built by hand it fails at once; a template for it plays.

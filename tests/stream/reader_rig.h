@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace rig {
@@ -53,14 +54,28 @@ public:
         std::lock_guard lock(mutex);
         buffers.push_back(byteCount);
     }
-    void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>&) override {
+    void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>&,
+              const stream::FeedHistory& held) override {
         std::lock_guard lock(mutex);
         sends.push_back(byteCount);
+        // As a graph just mapped on `startVideoPid` does: the first call starts from the held
+        // packets when they hold a key frame.
+        const int pid = std::exchange(startVideoPid, stream::NoPid);
+        if (pid != stream::NoPid && held.appendReplay(pid, stream::VideoCodecKind::H264, bytes)) {
+            ++replays;
+            return;
+        }
         bytes.insert(bytes.end(), buffer, buffer + byteCount);
+    }
+    bool startPending() override {
+        std::lock_guard lock(mutex);
+        return startVideoPid != stream::NoPid;
     }
     std::mutex mutex;
     std::vector<uint32_t> buffers, sends;
     std::vector<uint8_t> bytes;
+    int startVideoPid = stream::NoPid;
+    int replays = 0;
 };
 
 inline std::vector<uint8_t> readFile(const std::string& path) {

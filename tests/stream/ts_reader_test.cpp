@@ -313,6 +313,92 @@ TEST_F(ReaderTest, GraphFeedGetsTotalBuffersBlocksPerCall) {
     EXPECT_LE(r.feed.sends.size(), calls + 1);
 }
 
+// A stream of `blocks` blocks, each packet told apart by a count in its payload: video on
+// 0x100 and audio on 0x101; a PAT and an H.264 key frame begin block `firstKey` and every
+// `keyEvery` blocks after it (0: that one only).
+std::vector<uint8_t> keyFrameStream(uint32_t blocks, uint32_t firstKey, uint32_t keyEvery) {
+    std::vector<uint8_t> out;
+    for (uint32_t n = 0; n < blocks * TsPacketsPerBlock; ++n) {
+        const uint32_t block = n / TsPacketsPerBlock;
+        const bool keyBlock =
+            block == firstKey || (keyEvery && block > firstKey && (block - firstKey) % keyEvery == 0);
+        const bool pat = keyBlock && n % TsPacketsPerBlock == 0;
+        const bool key = keyBlock && n % TsPacketsPerBlock == 1;
+        const uint16_t pid = pat ? 0 : (key || n % 2 ? 0x100 : 0x101);
+        std::array<uint8_t, TsPacketSize> p;
+        p.fill(0xFF);
+        p[0] = TsSyncByte;
+        p[1] = static_cast<uint8_t>(((pat || key) ? 0x40 : 0) | (pid >> 8));
+        p[2] = static_cast<uint8_t>(pid & 0xFF);
+        p[3] = static_cast<uint8_t>(0x10 | (n & 0x0F));
+        if (key) {
+            const uint8_t pes[] = {0, 0, 1, 0xE0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0x65};
+            std::copy(std::begin(pes), std::end(pes), p.begin() + 4);
+        }
+        for (int b = 0; b < 4; ++b)
+            p[TsPacketSize - 4 + b] = static_cast<uint8_t>(n >> (8 * b));
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+// The blocks taken while the feed is off are held; a graph mapped then gets, in its first
+// call, the held packets from the last key frame on and then the live ones: every packet from
+// there on once, in order. A stop at the gate starts the held packets again.
+TEST_F(ReaderTest, AGraphThatStartsGetsTheHeldPacketsThenTheLiveOnes) {
+    const struct {
+        const char* what;
+        uint32_t keyEvery;
+        bool pause;     // the reader waits at its gate after the first key frame went by
+        bool replayed;  // the graph starts on held packets
+    } cases[] = {
+        {"a key frame every 40 blocks", 40, false, true},
+        {"one key frame", 0, false, true},
+        {"one key frame, before a stop at the gate", 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::ReaderRig r(keyFrameStream(2500, 60, c.keyEvery), 25'000, &clock);
+        StreamState& s = r.state;
+        s.TotalBuffers = 10;
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.readMore(130 * TsBlockSize));
+        size_t readAtPause = 0;
+        if (c.pause) {
+            TsReader()->Suspend();
+            ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
+            readAtPause = r.tapped().size();
+            TsReader()->Resume();
+            ASSERT_TRUE(r.readMore(20 * TsBlockSize));
+        }
+        {
+            std::lock_guard lock(r.feed.mutex);
+            r.feed.startVideoPid = 0x100;
+        }
+        s.GraphFeedOn = 1;
+        ASSERT_TRUE(r.readMore(300 * TsBlockSize));
+        ASSERT_TRUE(StopGetTSThread());
+
+        const auto stream = r.tapped();
+        std::lock_guard lock(r.feed.mutex);
+        EXPECT_EQ(r.feed.replays, c.replayed ? 1 : 0);
+        ASSERT_GE(r.feed.bytes.size(), 300u * TsBlockSize);
+        const rig::Coverage fed = rig::cover(stream, r.feed.bytes, TsPacketSize);
+        EXPECT_EQ(fed.foreign, 0u) << "a packet came twice or out of order";
+        EXPECT_EQ(fed.skipped, 0u) << "a packet was lost between the held and the live ones";
+        EXPECT_GE(fed.end + 30 * TsBlockSize, stream.size());
+        if (c.replayed) {
+            // From the PAT before the key frame, which came before the feed went on.
+            EXPECT_EQ(r.feed.bytes[1], 0x40);
+            EXPECT_EQ(r.feed.bytes[2], 0x00);
+            EXPECT_EQ(r.feed.bytes[TsPacketSize + 2], 0x00);
+            EXPECT_EQ(r.feed.bytes[TsPacketSize + 4 + 13], 0x65);
+        } else {
+            EXPECT_GE(fed.firstAt + TsBlockSize, readAtPause) << "packets from before the stop were sent";
+        }
+    }
+}
+
 TEST(GraphFeedHold, HeldBlocksGoWhenTheNextWouldComeTooLate) {
     const struct {
         uint32_t held;

@@ -1,0 +1,57 @@
+#pragma once
+// The packets the reader has handed to the playback feed since the stream (re)started,
+// bounded: a graph that starts on them begins at a key frame already received instead of
+// waiting for the next one. Pure code: no GStreamer, no Qt; used on the reader thread only.
+
+#include "stream/pid_selector.h"
+#include "stream/ts_block.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace stream {
+
+// What the history holds at most: the newest packets within this many bytes.
+constexpr size_t FeedHistoryBytes = 4u << 20;
+// A decoder gives a key frame's picture once it holds a few pictures after it (those shown
+// before it, and the start of the next): a graph starts from the newest key frame that has
+// this many picture starts after it in the held packets, else from the newest.
+constexpr uint32_t ReplayPicturesAfterKey = 4;
+
+// A packet of `pid` that begins a picture a decoder can start from: the payload starts a PES
+// packet and either the adaptation field sets the random-access indicator, or the payload in
+// this packet holds the codec's start of a key picture (an MPEG sequence header, an H.264 IDR
+// slice or sequence parameter set, an H.265 random-access picture or parameter set).
+bool startsKeyFrame(const uint8_t* packet, VideoCodecKind codec);
+
+class FeedHistory {
+public:
+    explicit FeedHistory(size_t capacityBytes = FeedHistoryBytes);
+
+    // Appends whole packets (a trailing part packet is left out); the oldest go when full.
+    void add(const uint8_t* bytes, size_t size);
+    void clear();
+    size_t packets() const { return count_; }
+
+    // Appends to `out` the held packets a graph on video PID `videoPid` starts from: from the
+    // last PAT at or before the key frame of that PID it starts at (ReplayPicturesAfterKey;
+    // from the key frame when no PAT is held before it) to the newest packet, leaving out the
+    // video PID's packets before the key frame. Nothing without a video PID or without a key
+    // frame held; false then.
+    // The packets go without their clock references (the PCR flag cleared): the graph takes
+    // the stream's clock from the live packets as they arrive, so that the held pictures,
+    // already late, show as soon as they are decoded and the live ones at their own time
+    // (clock references that all arrive at once would make every later picture late).
+    bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out) const;
+
+private:
+    const uint8_t* packet(size_t index) const;  // 0: the oldest held
+
+    std::vector<uint8_t> ring_;
+    size_t capacity_ = 0;  // packets
+    size_t first_ = 0;     // ring slot of the oldest packet
+    size_t count_ = 0;
+};
+
+}  // namespace stream

@@ -1,0 +1,217 @@
+// The feed history: which held packets a graph that starts gets, and the bound.
+
+#include "stream/feed_history.h"
+#include "ts_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+using stream::FeedHistory;
+using stream::VideoCodecKind;
+using tsb::Bytes;
+using tsb::Packet;
+
+constexpr uint16_t VideoPid = 0x100, AudioPid = 0x101, OtherVideoPid = 0x200;
+
+Packet blank(uint16_t pid, bool unitStart) {
+    Packet p;
+    p.fill(0xFF);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>((unitStart ? 0x40 : 0) | (pid >> 8));
+    p[2] = static_cast<uint8_t>(pid & 0xFF);
+    p[3] = 0x10;
+    return p;
+}
+
+// A packet that starts a PES packet of `pid` whose elementary stream begins with `es`; with
+// `randomAccess`, behind an adaptation field that sets the random-access indicator.
+Packet pes(uint16_t pid, const Bytes& es, bool randomAccess = false) {
+    Packet p = blank(pid, true);
+    size_t at = 4;
+    if (randomAccess) {
+        p[3] = 0x30;
+        p[4] = 1;
+        p[5] = 0x40;
+        at = 6;
+    }
+    const Bytes header = {0x00, 0x00, 0x01, 0xE0, 0x00, 0x00, 0x80, 0x80, 0x05, 0x21, 0x00, 0x01, 0x00, 0x01};
+    std::copy(header.begin(), header.end(), p.begin() + at);
+    std::copy(es.begin(), es.end(), p.begin() + at + header.size());
+    return p;
+}
+
+// A packet that goes on with a PES packet; `tag` tells it apart from the others.
+Packet more(uint16_t pid, uint8_t tag) {
+    Packet p = blank(pid, false);
+    p[4] = tag;
+    return p;
+}
+
+Packet pat() { return tsb::packets(0, tsb::pat({{1, 0x1000}}))[0]; }
+
+const Bytes h264Idr = {0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x00, 0x01, 0x65, 0x88};
+const Bytes h264Slice = {0x00, 0x00, 0x00, 0x01, 0x09, 0xF0, 0x00, 0x00, 0x00, 0x01, 0x41, 0x9A};
+
+Bytes join(const std::vector<Packet>& packets) {
+    Bytes out;
+    for (const Packet& p : packets)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+void add(FeedHistory& history, const std::vector<Packet>& packets) {
+    const Bytes bytes = join(packets);
+    history.add(bytes.data(), bytes.size());
+}
+
+TEST(FeedHistory, KeyFramesAreFoundByTheRandomAccessFlagOrTheCodecsStartCodes) {
+    const struct {
+        const char* what;
+        Packet packet;
+        VideoCodecKind codec;
+        bool key;
+    } cases[] = {
+        {"H.264 IDR slice", pes(VideoPid, h264Idr), VideoCodecKind::H264, true},
+        {"H.264 sequence parameter set", pes(VideoPid, {0, 0, 1, 0x67, 0x64}), VideoCodecKind::H264, true},
+        {"H.264 other slice", pes(VideoPid, h264Slice), VideoCodecKind::H264, false},
+        {"random-access flag", pes(VideoPid, h264Slice, true), VideoCodecKind::H264, true},
+        {"random-access flag, codec unknown", pes(VideoPid, {}, true), VideoCodecKind::None, true},
+        {"no flag, codec unknown", pes(VideoPid, h264Idr), VideoCodecKind::None, false},
+        {"MPEG-2 sequence header", pes(VideoPid, {0, 0, 1, 0xB3, 0x14}), VideoCodecKind::Mpeg2, true},
+        {"MPEG-2 picture", pes(VideoPid, {0, 0, 1, 0x00, 0x00}), VideoCodecKind::Mpeg2, false},
+        {"MPEG-1 sequence header", pes(VideoPid, {0, 0, 1, 0xB3, 0x14}), VideoCodecKind::Mpeg1, true},
+        {"H.265 IDR", pes(VideoPid, {0, 0, 1, 0x26, 0x01}), VideoCodecKind::H265, true},
+        {"H.265 video parameter set", pes(VideoPid, {0, 0, 1, 0x40, 0x01}), VideoCodecKind::H265, true},
+        {"H.265 trailing picture", pes(VideoPid, {0, 0, 1, 0x02, 0x01}), VideoCodecKind::H265, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stream::startsKeyFrame(c.packet.data(), c.codec), c.key) << c.what;
+
+    Packet tail = more(VideoPid, 0);
+    const Bytes idr = {0, 0, 1, 0x65};
+    std::copy(idr.begin(), idr.end(), tail.begin() + 4);
+    EXPECT_FALSE(stream::startsKeyFrame(tail.data(), VideoCodecKind::H264)) << "an IDR start code without a unit start";
+}
+
+// Two programs' video and one audio: key frames of 0x200 at 2, of 0x100 at 7 and 12.
+const std::vector<Packet> twoPrograms = {
+    pat(),                          // 0
+    pes(VideoPid, h264Slice),       // 1
+    pes(OtherVideoPid, h264Idr),    // 2
+    more(AudioPid, 3),              // 3
+    pat(),                          // 4
+    more(VideoPid, 5),              // 5
+    more(AudioPid, 6),              // 6
+    pes(VideoPid, h264Idr),         // 7
+    more(OtherVideoPid, 8),         // 8
+    pat(),                          // 9
+    more(VideoPid, 10),             // 10
+    more(AudioPid, 11),             // 11
+    pes(VideoPid, h264Slice, true), // 12
+    more(VideoPid, 13),             // 13
+    more(AudioPid, 14),             // 14
+};
+
+std::vector<Packet> pick(const std::vector<Packet>& from, std::initializer_list<size_t> indexes) {
+    std::vector<Packet> out;
+    for (size_t i : indexes)
+        out.push_back(from[i]);
+    return out;
+}
+
+TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeAKeyFrameOfItsVideo) {
+    FeedHistory history;
+    add(history, twoPrograms);
+    const struct {
+        const char* what;
+        int videoPid;
+        std::vector<Packet> replay;  // empty: none
+    } cases[] = {
+        {"the newest key frame, from the tables before it, the video before it left out", VideoPid,
+         pick(twoPrograms, {9, 11, 12, 13, 14})},
+        {"another program's video: its own key frame", OtherVideoPid,
+         pick(twoPrograms, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})},
+        {"a video PID without a key frame held", 0x300, {}},
+        {"no video PID", stream::NoPid, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out = {0xAA};  // appended to
+        EXPECT_EQ(history.appendReplay(c.videoPid, VideoCodecKind::H264, out), !c.replay.empty());
+        Bytes expected = {0xAA};
+        const Bytes replay = join(c.replay);
+        expected.insert(expected.end(), replay.begin(), replay.end());
+        EXPECT_EQ(out, expected);
+    }
+
+    // A key frame with enough pictures after it for a decoder to give its own goes before a
+    // newer one without.
+    const std::vector<Packet> pictures = {pat(), pes(VideoPid, h264Idr), pes(VideoPid, h264Slice),
+                                          pes(VideoPid, h264Slice), pat(), pes(VideoPid, h264Idr),
+                                          pes(VideoPid, h264Slice)};
+    for (size_t held : {pictures.size(), pictures.size() - 1}) {
+        SCOPED_TRACE(held);
+        FeedHistory sequence;
+        add(sequence, std::vector<Packet>(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(held)));
+        Bytes replay;
+        ASSERT_TRUE(sequence.appendReplay(VideoPid, VideoCodecKind::H264, replay));
+        const size_t from = held == pictures.size() ? 0 : 4;  // four picture starts after the first key frame
+        EXPECT_EQ(replay, join(std::vector<Packet>(pictures.begin() + static_cast<std::ptrdiff_t>(from),
+                                                   pictures.begin() + static_cast<std::ptrdiff_t>(held))));
+    }
+
+    // The held packets go without their clock references; the rest of them as they were.
+    FeedHistory withClock;
+    Packet clock = more(VideoPid, 0x21);
+    clock[3] = 0x30;
+    clock[4] = 7;
+    clock[5] = 0x50;  // random access and PCR
+    clock[6] = 0x12;  // the PCR
+    add(withClock, {pes(VideoPid, h264Idr), clock});
+    Bytes timed;
+    ASSERT_TRUE(withClock.appendReplay(VideoPid, VideoCodecKind::H264, timed));
+    Packet unclocked = clock;
+    unclocked[5] = 0x40;
+    EXPECT_EQ(timed, join({pes(VideoPid, h264Idr), unclocked}));
+
+    // Without tables before it, from the key frame itself.
+    FeedHistory noTables;
+    add(noTables, pick(twoPrograms, {5, 6, 7, 8, 10}));
+    Bytes out;
+    ASSERT_TRUE(noTables.appendReplay(VideoPid, VideoCodecKind::H264, out));
+    EXPECT_EQ(out, join(pick(twoPrograms, {7, 8, 10})));
+
+    history.clear();
+    EXPECT_FALSE(history.appendReplay(VideoPid, VideoCodecKind::H264, out));
+}
+
+TEST(FeedHistory, HoldsTheNewestPacketsWithinItsBound) {
+    FeedHistory history(8 * stream::TsPacketSize);
+    std::vector<Packet> stream;
+    stream.push_back(pes(VideoPid, h264Idr));
+    for (uint8_t k = 1; k < 20; ++k)
+        stream.push_back(k == 14 ? pes(VideoPid, h264Idr) : more(AudioPid, k));
+    // Added in runs that wrap the ring; a part packet at the end of a run is left out.
+    for (size_t from = 0; from < stream.size(); from += 3) {
+        Bytes run = join(std::vector<Packet>(stream.begin() + from, stream.begin() + std::min(from + 3, stream.size())));
+        run.insert(run.end(), {0x47, 0x01});
+        history.add(run.data(), run.size());
+    }
+    EXPECT_EQ(history.packets(), 8u);
+    Bytes out;
+    ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out));
+    EXPECT_EQ(out, join(std::vector<Packet>(stream.begin() + 14, stream.end())));
+
+    // Once the key frame has gone out of the bound, there is nothing to start from.
+    for (uint8_t k = 20; k < 27; ++k)
+        add(history, {more(AudioPid, k)});
+    out.clear();
+    EXPECT_FALSE(history.appendReplay(VideoPid, VideoCodecKind::H264, out));
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
