@@ -1,5 +1,6 @@
 #include "stream/directshow_graph.h"
 
+#include "stream/playback_feed.h"
 #include "stream/playback_volume.h"
 #include "stream/sample_frame.h"
 
@@ -8,11 +9,15 @@
 
 #include <gst/app/gstappsrc.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace stream {
 
 namespace {
+
+// How far the graph's time starts before its start: held packets up to this old keep their times.
+constexpr GstClockTime ReplayReachNs = 60 * GST_SECOND;
 
 qint64 nowMs() {
     static QElapsedTimer timer = [] {
@@ -48,6 +53,8 @@ TDirectShowGraph::~TDirectShowGraph() {
         gst_object_unref(bus_);
     if (pipeline_)
         gst_object_unref(pipeline_);
+    if (clock_)
+        gst_object_unref(clock_);
 }
 
 bool TDirectShowGraph::setBuffer(uint32_t byteCount) {
@@ -63,19 +70,38 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
     if (!buffer && byteCount > 0)
         return false;
     std::lock_guard lock(feedMutex_);
-    feedOut_.clear();
     std::vector<uint8_t> replay;
-    if (replayDue_.exchange(false) && held && held->appendReplay(selector_.videoPid(), videoCodec_, replay)) {
-        buffer = replay.data();
-        byteCount = static_cast<uint32_t>(replay.size());
+    std::vector<FeedHistory::Stamp> stamps;
+    if (replayDue_.exchange(false) && held && held->appendReplay(selector_.videoPid(), videoCodec_, replay, &stamps)) {
+        // The held packets, each run with the time it was fed, then nothing more: these end
+        // with the call's own.
+        for (size_t k = 0; k < stamps.size(); ++k) {
+            const size_t end = k + 1 < stamps.size() ? stamps[k + 1].offset : replay.size();
+            if (!push(replay.data() + stamps[k].offset, end - stamps[k].offset, stamps[k].stampNs))
+                return false;
+        }
+        return true;
     }
-    selector_.process(buffer, byteCount, feedOut_);
+    return push(buffer, byteCount, FeedTimeNs());
+}
+
+bool TDirectShowGraph::push(const uint8_t* data, size_t size, uint64_t fedNs) {
+    feedOut_.clear();
+    selector_.process(data, uint32_t(size), feedOut_);
     if (feedOut_.empty())
         return true;
     GstBuffer* out = gst_buffer_new_allocate(nullptr, feedOut_.size(), nullptr);
     if (!out)
         return false;
     gst_buffer_fill(out, 0, feedOut_.data(), feedOut_.size());
+    // Timed by when it was fed, on the graph's clock.
+    if (clock_) {
+        const GstClockTime now = gst_clock_get_time(clock_);
+        const uint64_t age = FeedTimeNs() - std::min(fedNs, FeedTimeNs());
+        const GstClockTime base = gst_element_get_base_time(pipeline_);
+        const GstClockTime at = now > age ? now - age : 0;
+        GST_BUFFER_PTS(out) = GST_BUFFER_DTS(out) = at > base ? at - base : 0;
+    }
     const GstFlowReturn result = gst_app_src_push_buffer(GST_APP_SRC(source_), out);
     // While the graph is stopped the source refuses data (flushing): not an error, but the
     // tables that went with it are put out again when the graph runs.
@@ -100,6 +126,15 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
     runStartMs_ = lastVideoDataMs_ = lastAudioDataMs_ = nowMs();
     firstPictureTime_.store(GST_CLOCK_TIME_NONE);
     firstPictureDue_.store(true);
+    // The graph's time starts well before now, so that held packets keep the times they were
+    // fed (a graph that starts on them runs as if it had been fed since its key frame).
+    if (!clock_) {
+        clock_ = gst_system_clock_obtain();
+        gst_pipeline_use_clock(GST_PIPELINE(pipeline_), clock_);
+    }
+    const GstClockTime now = gst_clock_get_time(clock_);
+    gst_element_set_start_time(pipeline_, GST_CLOCK_TIME_NONE);
+    gst_element_set_base_time(pipeline_, now > ReplayReachNs ? now - ReplayReachNs : 0);
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return false;
     running_.store(true);

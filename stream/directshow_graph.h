@@ -103,6 +103,9 @@ private:
     std::vector<uint8_t> feedOut_;
     uint32_t bufferSize_ = 0;
     std::atomic<bool> replayDue_{false};  // the next feed call may start from held packets
+    GstClock* clock_ = nullptr;           // the graph's clock, once it has run
+    // Pushes packets fed at `fedNs` (FeedTimeNs) through the PID selector, timed by that.
+    bool push(const uint8_t* data, size_t size, uint64_t fedNs);
 
     int activeVideoPid_ = -1;  // FActiveVideoPid
     int activeAudioPid_ = -1;  // FActiveAudioPid

@@ -62,12 +62,15 @@ const uint8_t* FeedHistory::packet(size_t index) const {
     return ring_.data() + ((first_ + index) % capacity_) * TsPacketSize;
 }
 
-void FeedHistory::add(const uint8_t* bytes, size_t size) {
-    if (ring_.empty())
+void FeedHistory::add(const uint8_t* bytes, size_t size, uint64_t stampNs) {
+    if (ring_.empty()) {
         ring_.resize(capacity_ * TsPacketSize);
+        stamps_.resize(capacity_);
+    }
     for (size_t n = size / TsPacketSize; n > 0; --n, bytes += TsPacketSize) {
         const size_t slot = (first_ + count_) % capacity_;
         std::memcpy(ring_.data() + slot * TsPacketSize, bytes, TsPacketSize);
+        stamps_[slot] = stampNs;
         if (count_ < capacity_)
             ++count_;
         else
@@ -80,7 +83,8 @@ void FeedHistory::clear() {
     count_ = 0;
 }
 
-bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out) const {
+bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
+                               std::vector<Stamp>* stamps) const {
     if (!isStreamPid(videoPid))
         return false;
     size_t key = count_;
@@ -117,10 +121,10 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
         const uint8_t* p = packet(i);
         if (i < key && pidOf(p) == videoPid)
             continue;
+        const uint64_t stamp = stamps_[(first_ + i) % capacity_];
+        if (stamps && (stamps->empty() || stamps->back().stampNs != stamp))
+            stamps->push_back({out.size(), stamp});
         out.insert(out.end(), p, p + TsPacketSize);
-        uint8_t* copy = out.data() + out.size() - TsPacketSize;
-        if ((copy[3] & 0x20) && copy[4] > 0)
-            copy[5] &= uint8_t(~0x10);  // PCR flag
     }
     return true;
 }

@@ -29,26 +29,32 @@ class FeedHistory {
 public:
     explicit FeedHistory(size_t capacityBytes = FeedHistoryBytes);
 
-    // Appends whole packets (a trailing part packet is left out); the oldest go when full.
-    void add(const uint8_t* bytes, size_t size);
+    // Appends whole packets (a trailing part packet is left out), fed at `stampNs` (a
+    // monotonic time); the oldest go when full.
+    void add(const uint8_t* bytes, size_t size, uint64_t stampNs = 0);
     void clear();
     size_t packets() const { return count_; }
 
+    // Where in a replay the packets fed at one time begin.
+    struct Stamp {
+        size_t offset;     // bytes into the replay
+        uint64_t stampNs;  // when they were fed
+    };
     // Appends to `out` the held packets a graph on video PID `videoPid` starts from: from the
     // last PAT at or before the key frame of that PID it starts at (ReplayPicturesAfterKey;
     // from the key frame when no PAT is held before it) to the newest packet, leaving out the
     // video PID's packets before the key frame. Nothing without a video PID or without a key
-    // frame held; false then.
-    // The packets go without their clock references (the PCR flag cleared): the graph takes
-    // the stream's clock from the live packets as they arrive, so that the held pictures,
-    // already late, show as soon as they are decoded and the live ones at their own time
-    // (clock references that all arrive at once would make every later picture late).
-    bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out) const;
+    // frame held; false then. `stamps`, when given, gets the times they were fed, so that the
+    // graph takes them with their own times: its clock then runs as if it had been fed since
+    // the key frame, and the pictures after it play at their own pace at once.
+    bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
+                      std::vector<Stamp>* stamps = nullptr) const;
 
 private:
     const uint8_t* packet(size_t index) const;  // 0: the oldest held
 
     std::vector<uint8_t> ring_;
+    std::vector<uint64_t> stamps_;  // per ring slot
     size_t capacity_ = 0;  // packets
     size_t first_ = 0;     // ring slot of the oldest packet
     size_t count_ = 0;

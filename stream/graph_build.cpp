@@ -58,7 +58,7 @@ bool TDirectShowGraph::loadGraphFromFile(const QString& path, QString& detail) {
 
 void TDirectShowGraph::configureSource() {
     GstCaps* caps = gst_caps_from_string("video/mpegts, systemstream=(boolean)true, packetsize=(int)188");
-    g_object_set(source_, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE,
+    g_object_set(source_, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", FALSE,
                  "stream-type", 0 /* GST_APP_STREAM_TYPE_STREAM */, "max-bytes", static_cast<guint64>(8 << 20),
                  "block", FALSE, nullptr);
     gst_caps_unref(caps);

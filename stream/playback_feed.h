@@ -29,5 +29,8 @@ void UniversalSourceSendDataWhileOn(const std::atomic<uint8_t>& feedOn, const ui
                                     const FeedHistory* held = nullptr);
 // A graph has been mapped and no feed call has reached it since.
 bool UniversalSourceStartPending();
+// The time the feed's packets are stamped with when they go to the graph or are held for it
+// (monotonic, in nanoseconds): the graph times them by it.
+uint64_t FeedTimeNs();
 
 }  // namespace stream

@@ -16,6 +16,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -239,6 +240,11 @@ void sendData(const std::atomic<uint8_t>* feedOn, const uint8_t* buffer, uint32_
 }
 
 }  // namespace
+
+uint64_t FeedTimeNs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
 
 bool UniversalSourceStartPending() {
     std::shared_lock lock(graphMutex);

@@ -287,7 +287,7 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
     for (uint32_t i = 0; i < count;) {
         if (!state_.GraphFeedOn.load()) {
             dropHeldFeed();
-            feedHistory_.add(blocks[i].data(), size_t(count - i) * TsBlockSize);
+            feedHistory_.add(blocks[i].data(), size_t(count - i) * TsBlockSize, FeedTimeNs());
             break;
         }
         if (feedIndex_ == 0 && count - i >= feedBlocks_) {
@@ -307,12 +307,12 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
 }
 
 void TGetTSThread::sendFeed(const uint8_t* data, uint32_t blocks) {
-    feedHistory_.add(data, size_t(blocks) * TsBlockSize);
+    feedHistory_.add(data, size_t(blocks) * TsBlockSize, FeedTimeNs());
     feedSink.load()->send(data, blocks * TsBlockSize, state_.GraphFeedOn, feedHistory_);
 }
 
 void TGetTSThread::dropHeldFeed() {
-    feedHistory_.add(feedBuffer_.data(), size_t(feedIndex_) * TsBlockSize);
+    feedHistory_.add(feedBuffer_.data(), size_t(feedIndex_) * TsBlockSize, FeedTimeNs());
     feedIndex_ = 0;
 }
 

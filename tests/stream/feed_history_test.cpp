@@ -164,19 +164,27 @@ TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeAKeyFrameOfItsVideo) {
                                                    pictures.begin() + static_cast<std::ptrdiff_t>(held))));
     }
 
-    // The held packets go without their clock references; the rest of them as they were.
+    // The held packets go as they were, clock references too, each run with the time it was fed.
     FeedHistory withClock;
     Packet clock = more(VideoPid, 0x21);
     clock[3] = 0x30;
     clock[4] = 7;
     clock[5] = 0x50;  // random access and PCR
     clock[6] = 0x12;  // the PCR
-    add(withClock, {pes(VideoPid, h264Idr), clock});
+    const Bytes first = join({pat(), more(VideoPid, 0x20)}), second = join({pes(VideoPid, h264Idr), clock});
+    withClock.add(first.data(), first.size(), 1000);
+    withClock.add(second.data(), second.size(), 2000);
+    const Packet audio = more(AudioPid, 1);
+    withClock.add(audio.data(), audio.size(), 2000);
     Bytes timed;
-    ASSERT_TRUE(withClock.appendReplay(VideoPid, VideoCodecKind::H264, timed));
-    Packet unclocked = clock;
-    unclocked[5] = 0x40;
-    EXPECT_EQ(timed, join({pes(VideoPid, h264Idr), unclocked}));
+    std::vector<FeedHistory::Stamp> stamps;
+    ASSERT_TRUE(withClock.appendReplay(VideoPid, VideoCodecKind::H264, timed, &stamps));
+    EXPECT_EQ(timed, join({pat(), pes(VideoPid, h264Idr), clock, audio}));
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_EQ(stamps[0].offset, 0u);
+    EXPECT_EQ(stamps[0].stampNs, 1000u);
+    EXPECT_EQ(stamps[1].offset, stream::TsPacketSize);
+    EXPECT_EQ(stamps[1].stampNs, 2000u);
 
     // Without tables before it, from the key frame itself.
     FeedHistory noTables;

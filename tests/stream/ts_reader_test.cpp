@@ -382,7 +382,8 @@ TEST_F(ReaderTest, AGraphThatStartsGetsTheHeldPacketsThenTheLiveOnes) {
         const auto stream = r.tapped();
         std::lock_guard lock(r.feed.mutex);
         EXPECT_EQ(r.feed.replays, c.replayed ? 1 : 0);
-        ASSERT_GE(r.feed.bytes.size(), 300u * TsBlockSize);
+        // The live blocks read, less those still held for the next call.
+        ASSERT_GE(r.feed.bytes.size(), (300u - uint32_t(s.TotalBuffers.load())) * TsBlockSize);
         const rig::Coverage fed = rig::cover(stream, r.feed.bytes, TsPacketSize);
         EXPECT_EQ(fed.foreign, 0u) << "a packet came twice or out of order";
         EXPECT_EQ(fed.skipped, 0u) << "a packet was lost between the held and the live ones";
