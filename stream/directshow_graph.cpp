@@ -72,7 +72,7 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
     std::lock_guard lock(feedMutex_);
     std::vector<uint8_t> replay;
     std::vector<FeedHistory::Stamp> stamps;
-    if (replayDue_.exchange(false) && held && held->appendReplay(selector_.videoPid(), videoCodec_, replay, &stamps)) {
+    if (replayDue_.exchange(false) && held && held->appendReplay(selector_.videoPid(), videoCodec_, replay, &stamps, FeedTimeNs())) {
         // The held packets, each run with the time it was fed, then nothing more: these end
         // with the call's own.
         for (size_t k = 0; k < stamps.size(); ++k) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace stream {
 
@@ -30,30 +31,59 @@ bool keyStartCode(uint8_t type, VideoCodecKind codec) {
     return false;
 }
 
+// The PES header of a packet that starts one, else null.
+const uint8_t* pesHeader(const uint8_t* p) {
+    const uint8_t control = (p[3] >> 4) & 0x3;
+    size_t offset = 4;
+    if (control & 0x2)
+        offset = 5 + size_t(p[4]);
+    if (!(control & 0x1) || offset + 9 > TsPacketSize)
+        return nullptr;
+    const uint8_t* pes = p + offset;
+    return pes[0] == 0 && pes[1] == 0 && pes[2] == 1 ? pes : nullptr;
+}
+
 }  // namespace
+
+std::optional<uint64_t> presentationTime(const uint8_t* p) {
+    const uint8_t* pes = unitStart(p) ? pesHeader(p) : nullptr;
+    if (!pes || !(pes[7] & 0x80) || pes + 14 > p + TsPacketSize)
+        return std::nullopt;
+    return (uint64_t((pes[9] >> 1) & 0x07) << 30) | (uint64_t(pes[10]) << 22) | (uint64_t(pes[11] >> 1) << 15) |
+           (uint64_t(pes[12]) << 7) | uint64_t(pes[13] >> 1);
+}
+
+std::optional<uint64_t> clockReference(const uint8_t* p) {
+    if (!(p[3] & 0x20) || p[4] < 7 || !(p[5] & 0x10))
+        return std::nullopt;
+    return (uint64_t(p[6]) << 25) | (uint64_t(p[7]) << 17) | (uint64_t(p[8]) << 9) | (uint64_t(p[9]) << 1) |
+           uint64_t(p[10] >> 7);
+}
 
 bool startsKeyFrame(const uint8_t* p, VideoCodecKind codec) {
     if (p[0] != TsSyncByte || !unitStart(p))
         return false;
-    const uint8_t control = (p[3] >> 4) & 0x3;
-    size_t offset = 4;
-    if (control & 0x2) {
-        const uint8_t length = p[4];
-        if (length > 0 && (p[5] & 0x40))
-            return true;  // random-access indicator
-        offset = 5 + size_t(length);
-    }
-    if (!(control & 0x1) || offset + 9 > TsPacketSize)
-        return false;
+    if ((p[3] & 0x20) && p[4] > 0 && (p[5] & 0x40))
+        return true;  // random-access indicator
     // The PES header, then the elementary stream's first bytes in this packet.
-    const uint8_t* pes = p + offset;
-    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1)
+    const uint8_t* pes = pesHeader(p);
+    if (!pes)
         return false;
-    size_t es = offset + 9 + pes[8];
-    for (; es + 3 < TsPacketSize; ++es)
+    for (size_t es = size_t(pes - p) + 9 + pes[8]; es + 3 < TsPacketSize; ++es)
         if (p[es] == 0 && p[es + 1] == 0 && p[es + 2] == 1 && keyStartCode(p[es + 3], codec))
             return true;
     return false;
+}
+
+uint64_t FeedHistory::decodingDelayNs(size_t index) const {
+    // The picture's presentation time against the last clock reference before it (90 kHz).
+    const std::optional<uint64_t> pts = presentationTime(packet(index));
+    for (size_t i = index + 1; pts && i-- > 0;)
+        if (const std::optional<uint64_t> pcr = clockReference(packet(i))) {
+            const uint64_t ticks = (*pts - *pcr) & ((uint64_t(1) << 33) - 1);
+            return ticks <= MaxDecodingDelayTicks ? ticks * 100'000 / 9 : 0;
+        }
+    return 0;
 }
 
 FeedHistory::FeedHistory(size_t capacityBytes) : capacity_(std::max<size_t>(1, capacityBytes / TsPacketSize)) {}
@@ -84,7 +114,7 @@ void FeedHistory::clear() {
 }
 
 bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
-                               std::vector<Stamp>* stamps) const {
+                               std::vector<Stamp>* stamps, uint64_t nowNs) const {
     if (!isStreamPid(videoPid))
         return false;
     size_t key = count_;
@@ -98,8 +128,11 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
             if (newest == count_)
                 newest = i;
             if (startsAfter >= ReplayPicturesAfterKey) {
+                // Timed: the newest that was fed at least its decoding delay ago plays on at
+                // once; when none was, the oldest comes nearest.
                 key = i;
-                break;
+                if (nowNs == 0 || nowNs - std::min(nowNs, stamps_[(first_ + i) % capacity_]) >= decodingDelayNs(i))
+                    break;
             }
         }
         ++startsAfter;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace stream {
@@ -24,6 +25,12 @@ constexpr uint32_t ReplayPicturesAfterKey = 4;
 // this packet holds the codec's start of a key picture (an MPEG sequence header, an H.264 IDR
 // slice or sequence parameter set, an H.265 random-access picture or parameter set).
 bool startsKeyFrame(const uint8_t* packet, VideoCodecKind codec);
+// The presentation time of the PES packet a packet starts, and a packet's clock reference
+// (its 33-bit base): both at 90 kHz.
+std::optional<uint64_t> presentationTime(const uint8_t* packet);
+std::optional<uint64_t> clockReference(const uint8_t* packet);
+// A picture presented more than this after its clock reference is taken for no delay (90 kHz).
+constexpr uint64_t MaxDecodingDelayTicks = 10 * 90'000;
 
 class FeedHistory {
 public:
@@ -46,12 +53,16 @@ public:
     // video PID's packets before the key frame. Nothing without a video PID or without a key
     // frame held; false then. `stamps`, when given, gets the times they were fed, so that the
     // graph takes them with their own times: its clock then runs as if it had been fed since
-    // the key frame, and the pictures after it play at their own pace at once.
+    // the key frame. At `nowNs` (the feed's time; 0: the newest key frame that qualifies) the
+    // key frame is the newest fed at least its decoding delay (presentation time less clock
+    // reference) ago, whose pictures then play on at once, else the oldest that qualifies.
     bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
-                      std::vector<Stamp>* stamps = nullptr) const;
+                      std::vector<Stamp>* stamps = nullptr, uint64_t nowNs = 0) const;
 
 private:
     const uint8_t* packet(size_t index) const;  // 0: the oldest held
+    // How long after it arrives the picture a held packet starts is due (0 when not known).
+    uint64_t decodingDelayNs(size_t index) const;
 
     std::vector<uint8_t> ring_;
     std::vector<uint64_t> stamps_;  // per ring slot

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <initializer_list>
 #include <vector>
 
@@ -195,6 +197,58 @@ TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeAKeyFrameOfItsVideo) {
 
     history.clear();
     EXPECT_FALSE(history.appendReplay(VideoPid, VideoCodecKind::H264, out));
+}
+
+// A key picture presented `delay` (90 kHz) after the clock reference just before it.
+std::vector<Packet> timedKeyFrame(uint64_t pcr, uint64_t delay) {
+    Packet clock = blank(VideoPid, false);
+    clock[3] = 0x30;
+    clock[4] = 7;
+    clock[5] = 0x10;
+    for (int k = 0; k < 4; ++k)
+        clock[size_t(6 + k)] = uint8_t(pcr >> (25 - 8 * k));
+    clock[10] = uint8_t(((pcr & 1) << 7) | 0x7E);
+    Packet key = pes(VideoPid, h264Idr);
+    const uint64_t pts = pcr + delay;
+    key[13] = uint8_t(0x21 | ((pts >> 29) & 0x0E));
+    key[14] = uint8_t(pts >> 22);
+    key[15] = uint8_t(((pts >> 14) & 0xFE) | 1);
+    key[16] = uint8_t(pts >> 7);
+    key[17] = uint8_t(((pts << 1) & 0xFE) | 1);
+    std::vector<Packet> out = {pat(), clock, key};
+    for (int n = 0; n < 4; ++n)
+        out.push_back(pes(VideoPid, h264Slice));
+    return out;
+}
+
+// With the feed's time, a graph starts from the newest key frame fed at least its decoding
+// delay ago (its pictures then play on at once), else from the oldest: one fed at 1 s, one at
+// 2 s, each presented 0.9 s after its clock reference.
+TEST(FeedHistory, ATimedStartTakesAKeyFrameOldEnoughToPlayOnAtOnce) {
+    const std::vector<Packet> first = timedKeyFrame(90'000, 81'000), second = timedKeyFrame(180'000, 81'000);
+    ASSERT_EQ(stream::clockReference(first[1].data()), std::optional<uint64_t>(90'000));
+    ASSERT_EQ(stream::presentationTime(first[2].data()), std::optional<uint64_t>(171'000));
+    FeedHistory history;
+    const Bytes a = join(first), b = join(second);
+    history.add(a.data(), a.size(), 1'000'000'000);
+    history.add(b.data(), b.size(), 2'000'000'000);
+    const struct {
+        const char* what;
+        uint64_t nowNs;
+        const std::vector<Packet>& from;
+    } cases[] = {
+        {"untimed: the newest", 0, second},
+        {"the newest is old enough", 3'000'000'000, second},
+        {"only the older is old enough", 2'500'000'000, first},
+        {"none is: the oldest", 1'500'000'000, first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out;
+        ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, c.nowNs));
+        // The tables, then the key frame (the video before it left out).
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 2 * stream::TsPacketSize), join({c.from[0], c.from[2]}));
+    }
 }
 
 TEST(FeedHistory, HoldsTheNewestPacketsWithinItsBound) {
