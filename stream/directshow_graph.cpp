@@ -9,7 +9,6 @@
 
 #include <gst/app/gstappsrc.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace stream {
@@ -94,12 +93,13 @@ bool TDirectShowGraph::push(const uint8_t* data, size_t size, uint64_t fedNs) {
     if (!out)
         return false;
     gst_buffer_fill(out, 0, feedOut_.data(), feedOut_.size());
-    // Timed by when it was fed, on the graph's clock.
+    // Timed by when it was fed: its age taken back from the graph's clock, less the base time.
     if (clock_) {
         const GstClockTime now = gst_clock_get_time(clock_);
-        const uint64_t age = FeedTimeNs() - std::min(fedNs, FeedTimeNs());
-        const GstClockTime base = gst_element_get_base_time(pipeline_);
+        const uint64_t feedNow = FeedTimeNs();
+        const uint64_t age = feedNow > fedNs ? feedNow - fedNs : 0;
         const GstClockTime at = now > age ? now - age : 0;
+        const GstClockTime base = gst_element_get_base_time(pipeline_);
         GST_BUFFER_PTS(out) = GST_BUFFER_DTS(out) = at > base ? at - base : 0;
     }
     const GstFlowReturn result = gst_app_src_push_buffer(GST_APP_SRC(source_), out);
