@@ -296,16 +296,23 @@ void ExpertGlue::wire() {
                              "TrackBarCarFreqBeta", "TrackBarRTCalpha", "TrackBarRTCbeta", "TBarPllcorrQPSK",
                              "TBarPllcorrQPSK2", "TBarPllcorr8PSK", "TBarPllcorr16APSK", "TBarPllcorr32APSK"})
         onChange(name, change);
-    const auto search = [this] { miniSearch_(); };
+    // The mini search is a peer: it reads the window as the group's handler left it, and what it
+    // shows stays shown.
+    const auto search = [this](receiver::CarrierLoopControls& c) {
+        return [this, &c] {
+            show(c);
+            miniSearch_();
+            c = carrierLoop();
+        };
+    };
     onChange("RgDerotAlgo", [=, this, &chips] {
-        withCarrierLoop([&](auto& c) { receiver::RgDerotAlgoClick(chips, c, log, search); });
+        withCarrierLoop([&](auto& c) { receiver::RgDerotAlgoClick(chips, c, log, search(c)); });
     });
     onChange("RgDerotator", [=, this, &chips] {
-        withCarrierLoop([&](auto& c) { receiver::RgDerotAlgoClick(chips, c, log, search); });
+        withCarrierLoop([&](auto& c) { receiver::RgDerotAlgoClick(chips, c, log, search(c)); });
     });
-    onChange("RgAlgo", [=, this, &chips] {
-        withCarrierLoop([&](auto& c) { receiver::RgAlgoClick(chips, c, log, search); });
-    });
+    onChange("RgAlgo",
+             [=, this, &chips] { withCarrierLoop([&](auto& c) { receiver::RgAlgoClick(chips, c, log, search(c)); }); });
     onChange("IQmode", [this, &chips] { withCarrierLoop([&](auto& c) { receiver::SetIQswapMode(chips, c); }); });
 
     // Expert and debug registers.

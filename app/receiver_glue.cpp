@@ -275,6 +275,16 @@ void ReceiverGlue::push() {
         b.push();
 }
 
+void ReceiverGlue::handOver(const std::function<void()>& call) {
+    if (depth_ == 0) {  // no handler runs: the copy is not ahead of the window
+        call();
+        return;
+    }
+    push();
+    call();
+    pull();
+}
+
 void ReceiverGlue::run(const std::function<void(receiver::Tuning&)>& handler) {
     // A handler that another one started (through a control it set) sees what the outer one
     // changed so far.
@@ -463,7 +473,9 @@ void ReceiverGlue::FplugChoiceRgClick() {
     peers_->showSocketOnDisplays(b);
 }
 
-void ReceiverGlue::clearRemoteMessages() { window_.reportsGlue->clearRemoteMessages(); }
+void ReceiverGlue::clearRemoteMessages() {
+    handOver([this] { window_.reportsGlue->clearRemoteMessages(); });
+}
 
 void ReceiverGlue::InitLed() {
     for (Lamp l :
@@ -482,7 +494,7 @@ void ReceiverGlue::applyBandwidth(int step) {
         bar->setValue(step);
     }
     // The slider's own handler, once, whether or not the position changed: one write.
-    peers_->setBandWidth();
+    handOver([this] { peers_->setBandWidth(); });
     ui_.TBarBandWidth = bar->value();
 }
 

@@ -86,20 +86,27 @@ public:
 
     // TuningHost, ReceiverView
     void log(const QString& line) override;
-    void changeVideoCodec() override { programPeers_->changeVideoCodec(); }
-    void autoProgramDetection() override { programPeers_->autoProgramDetection(); }
-    void showTunerFrequency() override { peers_->showTunerFrequency(); }
-    void showFrequencyOnDisplays(const QString& text) override { peers_->showFrequencyOnDisplays(text); }
-    void showSymbolRateOnDisplays(const QString& text) override { peers_->showSymbolRateOnDisplays(text); }
-    void showSymbolRateDeviation() override { displays_.AfficheSymbolrateDeviationAndCarrierWidth(); }
-    void showDerotatorConfig() override { peers_->showDerotatorConfig(); }
-    void showDerotatorOffsetInit() override { peers_->showDerotatorOffsetInit(); }
+    // The peers read and set the window: each is handed what the running handler has set so far.
+    void changeVideoCodec() override { handOver(programPeers_, &ProgramPeers::changeVideoCodec); }
+    void autoProgramDetection() override { handOver(programPeers_, &ProgramPeers::autoProgramDetection); }
+    void showTunerFrequency() override { handOver(peers_, &ReceiverPeers::showTunerFrequency); }
+    void showFrequencyOnDisplays(const QString& text) override {
+        handOver(peers_, &ReceiverPeers::showFrequencyOnDisplays, text);
+    }
+    void showSymbolRateOnDisplays(const QString& text) override {
+        handOver(peers_, &ReceiverPeers::showSymbolRateOnDisplays, text);
+    }
+    void showSymbolRateDeviation() override {
+        handOver(&displays_, &receiver::QualityDisplays::AfficheSymbolrateDeviationAndCarrierWidth);
+    }
+    void showDerotatorConfig() override { handOver(peers_, &ReceiverPeers::showDerotatorConfig); }
+    void showDerotatorOffsetInit() override { handOver(peers_, &ReceiverPeers::showDerotatorOffsetInit); }
     void applyBandwidth(int step) override;
-    void changeDerotatorConfig() override { peers_->changeDerotatorConfig(); }
-    void showIqCompensation() override { peers_->showIqCompensation(); }
-    void showAgc2Ref() override { peers_->showAgc2Ref(); }
-    void setErrorTypeControl() override { displays_.SetErrorTypeControl(); }
-    void showDelineatorStatus() override { peers_->showDelineatorStatus(); }
+    void changeDerotatorConfig() override { handOver(peers_, &ReceiverPeers::changeDerotatorConfig); }
+    void showIqCompensation() override { handOver(peers_, &ReceiverPeers::showIqCompensation); }
+    void showAgc2Ref() override { handOver(peers_, &ReceiverPeers::showAgc2Ref); }
+    void setErrorTypeControl() override { handOver(&displays_, &receiver::QualityDisplays::SetErrorTypeControl); }
+    void showDelineatorStatus() override { handOver(peers_, &ReceiverPeers::showDelineatorStatus); }
     void clearRemoteMessages() override;
 
     // ReceiverView
@@ -161,6 +168,13 @@ private:
     void wire();
     void pull();
     void push();
+    // A peer called inside a handler: the window shows the handler's changes first, and the
+    // handler goes on with what the peer left on the window.
+    void handOver(const std::function<void()>& call);
+    template <class Peer, class... Params, class... Args>
+    void handOver(Peer* peer, void (Peer::*call)(Params...), const Args&... args) {
+        handOver([&] { (peer->*call)(args...); });
+    }
     void pullChoices();
     void entered(QObject* edit);
 
