@@ -1,6 +1,7 @@
 #include "app/settings_glue.h"
 
 #include "app/captions.h"
+#include "app/control_inventory.h"
 #include "app/control_widgets.h"
 #include "app/interface_colours.h"
 #include "app/main_window.h"
@@ -622,6 +623,16 @@ void SettingsGlue::setProgramButton(int slot, const QString& caption, const QStr
     b->SetEndColor(qcolor(fromTColor(stream::programButtonColour(videoCodec))));
 }
 
+void SettingsGlue::emptyProgramButton(int slot) {
+    auto* b = w.control<ctl::TzGradBtn>(ProgramButtonNames[slot]);
+    b->SetCaption({});
+    if (const ControlSpec* spec = builtInControlInventory().find(ProgramButtonNames[slot]))
+        if (const auto rgb = spec->colour("end"))
+            b->SetEndColor(QColor::fromRgb(*rgb));
+    b->setEnabled(false);
+    programs_.ProgramSlots[size_t(slot)] = {};
+}
+
 void SettingsGlue::PidFromIni() {
     const FixedNameSettings& f = settings_.fixed;
     const int count = std::min<int>(f.IniProgramCount, stream::ProgramSlotCount);
@@ -750,15 +761,21 @@ void SettingsGlue::AnalyseDVBTimer() {
         const bool french = runtimeLanguage(settings_.LanguageSetting) == Language::French;
         for (const QString& line : stream::programListLines(programs, french))
             memo2(line);
+        std::array<bool, stream::ProgramSlotCount> filled{};
         for (const stream::SlotAssignment& a : stream::assignProgramSlots(programs)) {
             setProgramButton(a.slot, a.caption, a.program.VideoCodec);
             programs_.ProgramSlots[a.slot] = a.program;
+            filled[size_t(a.slot)] = true;
             if (a.slot == 0) {
                 const stream::ProgramChoice c = stream::programChoice(a.program, 1);
                 programs_.slot1VideoItem = c.videoItem;
                 programs_.slot1AudioItem = c.audioItem;
             }
         }
+        // The slots this list leaves hold no program of an earlier list.
+        for (int k = 0; k < stream::ProgramSlotCount; ++k)
+            if (!filled[size_t(k)])
+                emptyProgramButton(k);
     }
     // 4. Program 1 chosen, unless it is already.
     if (st.ProgramListShown.load() && psi.ProgramNumberCount() >= 1) {
@@ -776,8 +793,10 @@ void SettingsGlue::AnalyseDVBTimer() {
                 w.control<QLabel>("ProviderTxt")->text() == slot1.Provider;
             if (!already) {
                 SetProgramClick(1);
-                for (int k = 2; k <= stream::ProgramSlotCount; ++k)
-                    w.control<ctl::TzGradBtn>(ProgramButtonNames[k - 1])->setEnabled(true);
+                // Program 1's button too, so the operator can come back to it; an empty slot stays off.
+                for (int k = 0; k < stream::ProgramSlotCount; ++k)
+                    if (!programs_.ProgramSlots[size_t(k)].Name.isEmpty())
+                        w.control<ctl::TzGradBtn>(ProgramButtonNames[k])->setEnabled(true);
                 w.control<ctl::TzGradBtn>("GetInfoIni")->setEnabled(true);
             }
         }

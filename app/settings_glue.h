@@ -144,6 +144,8 @@ private:
     void finishAnalysis();
     void setAutoPid(bool on);
     void setProgramButton(int slot, const QString& caption, const QString& videoCodec);
+    // A slot without a program: no caption, the button's own colour, disabled.
+    void emptyProgramButton(int slot);
 
     TfrmMain& w;
     stream::PlaybackChoice& playback_;
