@@ -295,6 +295,7 @@ void ReportsGlue::XMLImageMsgCreate(const QByteArray& jpeg) {
     v.source = snapshotSource_;
     v.jpeg = jpeg;
     const reports::PictureReport report = reports::BuildPictureReport(v);
+    w_.playback.VideoCodec = report.VideoCodec;
     if (reports::PictureReportWanted(choice, w_.control<ImageButton>("WebOnOffBtn")->isOn()))
         web_->postPicture(report.xml);
 }

@@ -234,6 +234,9 @@ TEST_F(ReportsWindowTest, PictureTimerShowsAndPostsTheQslCard) {
     EXPECT_EQ(c<QTimer>("TimerPhoto")->interval(), 1000);
     c<RadioGroup>("ChoixImage")->setItemIndex(reports::ImageQSL);
     EXPECT_TRUE(c<QTimer>("TimerPhoto")->isActive());
+    // The codec chosen, then the one a program announced: the report takes the choice.
+    c<RadioGroup>("ChoixCodecVideo")->setItemIndex(1);
+    window_->playback.VideoCodec = QStringLiteral("Mpeg1");
     c<ImageButton>("WebOnOffBtn")->setTag(1);
 
     // The picture report among the reception reports.
@@ -248,7 +251,9 @@ TEST_F(ReportsWindowTest, PictureTimerShowsAndPostsTheQslCard) {
     EXPECT_TRUE(xmlIsValid(xml));
     EXPECT_TRUE(xml.contains("<OM_ID>F4XYZ</OM_ID>"));
     EXPECT_TRUE(xml.contains("<Format>16:9</Format>"));
-    EXPECT_TRUE(xml.contains("+" + window_->playback.AudioCodec.toLatin1() + "</CodageVideo>"));
+    EXPECT_TRUE(xml.contains("<CodageVideo>H264+" + window_->playback.AudioCodec.left(3).toLatin1() + "</CodageVideo>"))
+        << xml.left(600).toStdString();
+    EXPECT_EQ(window_->playback.VideoCodec, QStringLiteral("H264"));
     const qsizetype from = xml.indexOf("<![CDATA[") + 9;
     const QImage sent = reports::DecodeJpeg(QByteArray::fromBase64(xml.mid(from, xml.indexOf("]]>") - from)));
     EXPECT_EQ(sent.size(), QSize(341, 192));
