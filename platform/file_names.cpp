@@ -35,4 +35,12 @@ QString findFileNoCase(const QString& directory, const QString& name) {
     return found ? QString::fromStdString(found->string()) : QString();
 }
 
+QString fileNamePart(const QString& text) {
+    QString part = text;
+    for (QChar& c : part)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('-');
+    return part;
+}
+
 }  // namespace platform

@@ -17,4 +17,9 @@ std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path&
 // The same with Qt's texts; empty where there is none.
 QString findFileNoCase(const QString& directory, const QString& name);
 
+// A text made fit to begin a file name of the current folder, here and on a Windows file system:
+// each character no file name can hold (the path separators, control characters and NUL,
+// : * ? " < > |) becomes '-', so the name never leaves the folder ("F6ABC/P" gives "F6ABC-P").
+QString fileNamePart(const QString& text);
+
 }  // namespace platform

@@ -1,9 +1,11 @@
 #include "reports/data_log.h"
 
+#include "platform/file_names.h"
+
 namespace reports {
 
 QString DataLogFileName(const QString& callsign, const QDateTime& when) {
-    return callsign + QStringLiteral("_") +
+    return platform::fileNamePart(callsign) + QStringLiteral("_") +
            when.toString(QStringLiteral("'VarkenData_'dd_MM_yyyy_HH'h'mm'mn'ss's.txt'"));
 }
 

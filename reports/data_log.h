@@ -10,7 +10,8 @@
 
 namespace reports {
 
-// DataLogName: callsign + "_VarkenData_" + "dd_MM_yyyy_HH'h'mm'mn'ss's.txt'".
+// DataLogName: callsign + "_VarkenData_" + "dd_MM_yyyy_HH'h'mm'mn'ss's.txt'", the callsign made fit
+// for a file name of the current folder.
 QString DataLogFileName(const QString& callsign, const QDateTime& when);
 
 class DataLog {

@@ -3,6 +3,7 @@
 #include "stream/stream_state.h"
 #include "stream/stream_window.h"
 #include "stream/ts_block.h"
+#include "platform/file_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,16 +76,8 @@ QString RecordCallsign() {
 }
 
 QString RecordFileName(const QString& call, const QDateTime& when) {
-    return call + QStringLiteral("_") + when.toString(QStringLiteral("dd_MM_yyyy_HH'h'mm_ss")) + QStringLiteral(".TS");
-}
-
-bool CallsignFitsFileName(const QString& call) {
-    if (call.isEmpty() || call == QStringLiteral(".") || call == QStringLiteral(".."))
-        return false;
-    for (const QChar c : call)
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            return false;
-    return true;
+    return platform::fileNamePart(call) + QStringLiteral("_") + when.toString(QStringLiteral("dd_MM_yyyy_HH'h'mm_ss")) +
+           QStringLiteral(".TS");
 }
 
 void imgRecordClick(StreamState& st, bool on) {
@@ -111,12 +104,7 @@ void RecordBlocks(StreamState& st, const uint8_t* blocks, uint32_t count) {
         return;
     }
     if (!RecordFile) {
-        const QString name = RecordFileName(callsign, QDateTime::currentDateTime());
-        if (!CallsignFitsFileName(callsign)) {
-            abandonLocked(st, QStringLiteral("Recording impossible: the callsign \"%1\" cannot be part of a file name").arg(callsign));
-            return;
-        }
-        auto file = createRecordFile(name);
+        auto file = createRecordFile(RecordFileName(callsign, QDateTime::currentDateTime()));
         if (!file->isOpen()) {
             abandonLocked(st, QStringLiteral("Recording impossible: %1 (%2)")
                                   .arg(QDir::current().absoluteFilePath(file->fileName()), file->errorString()));

@@ -17,14 +17,12 @@ namespace stream {
 void SetRecordCallsign(const QString& callsign);
 QString RecordCallsign();
 
-// "<callsign>_dd_MM_yyyy_HHhmm_ss.TS".
+// "<callsign>_dd_MM_yyyy_HHhmm_ss.TS", the callsign made fit for a file name of the current folder.
 QString RecordFileName(const QString& callsign, const QDateTime& when);
 // The n-th name a recording may take when the earlier ones exist: `name` itself for n = 1,
 // then "<stem>_<n>.TS".
 QString NumberedRecordFileName(const QString& name, int n);
 constexpr int MaxRecordNameNumber = 999;
-// Whether a callsign can be part of a file name here and on the system the files go to.
-bool CallsignFitsFileName(const QString& callsign);
 
 // The record switch (GUI thread): on arms the recording ("Recording ready to start  "),
 // off disarms it and closes an open file ("Recording stopped.").

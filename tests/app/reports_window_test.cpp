@@ -14,6 +14,7 @@
 #include "emulator/box_state.h"
 #include "platform/clock.h"
 #include "reports/jpeg.h"
+#include "stream/ts_recording.h"
 #include "stream/video_panel.h"
 #include "support/installed_box.h"
 #include "support/recording_notifier.h"
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
+#include <fstream>
 
 using app::ImageButton;
 using app::RadioGroup;
@@ -187,6 +189,36 @@ TEST_F(ReportsWindowTest, SaveSwitchWritesTheDataLog) {
     for (const QByteArray& l : lines)
         EXPECT_TRUE(line.match(QString::fromUtf8(l)).hasMatch()) << l.toStdString();
     EXPECT_EQ(csvRowCount(file.fileName(), 11), lines.size());
+}
+
+// The data log and the recording are named from the OM_ID setting by one rule: what a file name
+// cannot hold becomes '-', and the log is written in the current folder.
+TEST_F(ReportsWindowTest, TheCallsignNamesTheDataLogAndTheRecordingInTheCurrentFolder) {
+    QTemporaryDir exeDir;
+    const struct {
+        const char* omId;
+        const char* part;
+    } cases[] = {{"F6ABC/P", "F6ABC-P"}, {"/x/e", "-x-e"}, {"../../x", "..-..-x"}, {"F6ABC", "F6ABC"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.omId);
+        std::ofstream(exeDir.filePath("VarkendaleConfig.ini").toStdString())
+            << "[WebMonitoring]\nOM_ID=" << k.omId << "\n";
+        window_->startupState.ExeDir = exeDir.path();
+        window_->settingsGlue->FullInitialisation();
+        c<ImageButton>("SaveOnOffBtn")->setTag(1);
+        const QString name = glue_->webReports().state().dataLog.name();
+        c<ImageButton>("SaveOnOffBtn")->setTag(0);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^%1_VarkenData_\\d\\d_\\d\\d_\\d{4}_\\d\\dh\\d\\dmn\\d\\ds\\.txt$")
+                                   .arg(QRegularExpression::escape(QString::fromLatin1(k.part))))
+                .match(name)
+                .hasMatch())
+            << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(workDir_.filePath(name))) << name.toStdString();
+        EXPECT_TRUE(stream::RecordFileName(stream::RecordCallsign(), QDateTime::currentDateTime())
+                        .startsWith(QString::fromLatin1(k.part) + QStringLiteral("_")));
+    }
+    stream::SetRecordCallsign(QStringLiteral("NO CALL"));
 }
 
 TEST_F(ReportsWindowTest, PhotoOfTheVideoPanel) {

@@ -50,3 +50,24 @@ TEST(FileNames, FoundWithoutRegardToLetterCase) {
 }
 
 }  // namespace
+
+// What a file name cannot hold becomes '-': a name begun with the part stays in its folder.
+TEST(FileNames, APartOfANameHoldsNoSeparatorOrControlCharacter) {
+    const struct {
+        QString text;
+        QString part;
+    } cases[] = {
+        {"F6ABC", "F6ABC"},
+        {"F6ABC/P", "F6ABC-P"},
+        {"/x/e", "-x-e"},
+        {"../../x", "..-..-x"},
+        {"..\\x", "..-x"},
+        {QString::fromLatin1("F6\0AB", 5), "F6-AB"},
+        {"a:b*c?d\"e<f>g|h", "a-b-c-d-e-f-g-h"},
+        {"tab\tdel\x7f", "tab-del-"},
+        {"", ""},
+        {"Émile 1", "Émile 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::fileNamePart(c.text), c.part) << c.text.toStdString();
+}

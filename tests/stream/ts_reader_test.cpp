@@ -492,6 +492,34 @@ TEST_F(ReaderTest, RecordingStartedAgainInTheSameSecondKeepsTheFirst) {
     SetRecordCallsign("NO CALL");
 }
 
+// Any callsign records, in the current folder: what a file name cannot hold becomes '-'.
+TEST_F(ReaderTest, EveryCallsignRecordsInTheCurrentFolder) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    const QString folder = QDir::current().absolutePath();
+    const struct {
+        QString callsign;
+        QString starts;
+    } cases[] = {{"F6ABC/P", "F6ABC-P_"},
+                 {"/x/e", "-x-e_"},
+                 {"../../x", "..-..-x_"},
+                 {QString::fromLatin1("F6\0AB", 5), "F6-AB_"},
+                 {"..", ".._"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.callsign.toStdString());
+        SetRecordCallsign(c.callsign);
+        r.state.RecordArmed = 1;
+        RecordBlocks(r.state, file.data(), 2);
+        const QString path = RecordFilePath();
+        CloseRecordFile();
+        ASSERT_FALSE(path.isEmpty());
+        const QFileInfo recorded(path);
+        EXPECT_EQ(recorded.absolutePath(), folder);
+        EXPECT_TRUE(recorded.fileName().startsWith(c.starts)) << path.toStdString();
+        EXPECT_EQ(recorded.size(), qint64(2 * TsBlockSize));
+    }
+    SetRecordCallsign("NO CALL");
+}
+
 TEST(RecordFileNames, NumberedWhenTheNameExists) {
     const struct {
         const char* name;
@@ -504,18 +532,20 @@ TEST(RecordFileNames, NumberedWhenTheNameExists) {
         EXPECT_EQ(NumberedRecordFileName(c.name, c.n), c.numbered) << c.name << " " << c.n;
 }
 
-TEST_F(ReaderTest, CallsignThatCannotNameAFileStopsTheRecordingOnly) {
+// A portable callsign records as the reader runs, its separator made '-'.
+TEST_F(ReaderTest, APortableCallsignRecordsAsTheReaderRuns) {
     rig::ReaderRig r(file, 250'000, &clock);
     StreamState& s = r.state;
     SetRecordCallsign("F6XYZ/P");
     s.RecordArmed = 1;
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(20 * TsBlockSize));
-    ASSERT_TRUE(rig::waitUntil([&] { return r.window.memo.size() > 0; }));
-    EXPECT_TRUE(r.window.memo.last().startsWith("Recording impossible: the callsign \"F6XYZ/P\""));
-    EXPECT_EQ(s.RecordArmed.load(), 0);
-    EXPECT_TRUE(QDir(r.dir.path()).entryList({"*.TS"}, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(s.TsThreadRunning.load(), 1) << "the reader goes on";
+    ASSERT_TRUE(StopGetTSThread());
+    const QStringList recorded = QDir(r.dir.path()).entryList({"*.TS"}, QDir::Files);
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_TRUE(recorded[0].startsWith("F6XYZ-P_")) << recorded[0].toStdString();
+    EXPECT_GE(QFileInfo(r.dir.filePath(recorded[0])).size(), qint64(19 * TsBlockSize));
+    EXPECT_EQ(s.RecordArmed.load(), 1);
     SetRecordCallsign("NO CALL");
 }
 
