@@ -5,6 +5,7 @@
 #include "app/ui_dump.h"
 #include "controls/message_box_notifier.h"
 #include "hardware/transfer_trace.h"
+#include "platform/d2xx.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
@@ -14,6 +15,10 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varkendale"));
+    // The box goes before the application does (an emulated one saves its displays' pictures).
+    struct BridgeRemoval {
+        ~BridgeRemoval() { d2xx::setBridge(nullptr); }
+    } bridgeRemoval;
     controls::MessageBoxNotifier messageBoxes;
     platform::setNotifier(&messageBoxes);
 

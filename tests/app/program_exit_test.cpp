@@ -7,7 +7,9 @@
 #include "emulator/box_files.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -26,7 +28,7 @@ struct ProgramRun {
     QString output;
 };
 
-ProgramRun runProgram(const QStringList& environment) {
+ProgramRun runProgram(const QStringList& environment, const QString& path = VK_PROGRAM) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -34,7 +36,7 @@ ProgramRun runProgram(const QStringList& environment) {
         env.insert(pair.section('=', 0, 0), pair.section('=', 1));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(VK_PROGRAM, {});
+    program.start(path, {});
     ProgramRun run;
     if (!program.waitForFinished(60'000)) {
         program.kill();
@@ -99,6 +101,30 @@ TEST(Program, QuitEndsSoonOnABridgeThatStopsAnsweringAfterStartUp) {
     // The timers' passes fail at once between the bridge's time-outs, so Quit gets its turn.
     EXPECT_EQ(run.status, 0) << run.output.toStdString();
     EXPECT_LT(wall.elapsed(), 20'000);
+}
+
+// With both small displays on and their pictures kept, the program ends with status 0 and the
+// box's last pictures written: the box goes before the application does.
+TEST(Program, QuitWithTheDisplayPicturesKeptEndsWithStatusZero) {
+    // The program beside settings that switch the displays on (linked where it can be).
+    QTemporaryDir dir(QDir::current().filePath("program-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path program = dir.filePath("varkendale").toStdString();
+    std::error_code linked;
+    std::filesystem::create_hard_link(VK_PROGRAM, program, linked);
+    if (linked) {
+        ASSERT_TRUE(std::filesystem::copy_file(VK_PROGRAM, program));
+    }
+    std::ofstream(dir.filePath("VarkendaleConfig.ini").toStdString()) << "[Display]\nOLED=yes\nDigole=yes\n";
+    const QString pictures = dir.filePath("pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const ProgramRun run = runProgram(
+        {"VARKENDALE_BOX=" + QString::fromStdString(boxFilePath("board5.box")),
+         "VARKENDALE_DISPLAY_PICTURES=" + pictures, "VARKENDALE_QUIT_AFTER=1", "VARKENDALE_AUDIO_SINK=fakesink"},
+        QString::fromStdString(program.string()));
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    for (const char* name : {"oled.png", "digole.png"})
+        EXPECT_FALSE(QImage(QDir(pictures).filePath(name)).isNull()) << name;
 }
 
 // The scene's first carrier lies where the sample settings tune at start-up.
