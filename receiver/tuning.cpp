@@ -170,14 +170,18 @@ void Tuning::mskFrequencyChange() {
     if (ui.DemodStateTxt == QLatin1String("DVB-S2") || ui.DVBmodeRg == DvbS2 || ui.DVBmodeRg == DvbAuto)
         Activate_modcod_Full();
 
+    // An edit that holds no digits yet (the start-up runs this before the presets fill them)
+    // stops here as a text that is no number does, without a line.
     const auto frequency = parseDword(ui.mskFrequency);
     if (!frequency) {
-        host.log(QStringLiteral("Could not convert frequency %1 .").arg(ui.mskFrequency));
+        if (!ui.mskFrequency.trimmed().isEmpty())
+            host.log(QStringLiteral("Could not convert frequency %1 .").arg(ui.mskFrequency));
         return;
     }
     const auto offset = parseDword(ui.MskLNBOffset);
     if (!offset) {
-        host.log(QStringLiteral("Could not convert Offset: %1 .").arg(ui.MskLNBOffset));
+        if (!ui.MskLNBOffset.trimmed().isEmpty())
+            host.log(QStringLiteral("Could not convert Offset: %1 .").arg(ui.MskLNBOffset));
         return;
     }
     rx.FreqRequested = *frequency;
