@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ struct ProgramRun {
     QString output;
 };
 
-ProgramRun runProgram(const QStringList& environment, const QString& path = VK_PROGRAM) {
+ProgramRun runProgram(const QStringList& environment, const QString& path = VK_PROGRAM,
+                      const QStringList& arguments = {}) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -36,7 +38,7 @@ ProgramRun runProgram(const QStringList& environment, const QString& path = VK_P
         env.insert(pair.section('=', 0, 0), pair.section('=', 1));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(path, {});
+    program.start(path, arguments);
     ProgramRun run;
     if (!program.waitForFinished(60'000)) {
         program.kill();
@@ -125,6 +127,19 @@ TEST(Program, QuitWithTheDisplayPicturesKeptEndsWithStatusZero) {
     EXPECT_EQ(run.status, 0) << run.output.toStdString();
     for (const char* name : {"oled.png", "digole.png"})
         EXPECT_FALSE(QImage(QDir(pictures).filePath(name)).isNull()) << name;
+}
+
+// On a real X display the program ends with status 0: in the instrumented build, what the X
+// platform's uninstrumented libraries keep until the process ends is not taken for a leak.
+TEST(Program, QuitOnARealXDisplayEndsWithStatusZero) {
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is missing";
+    const ProgramRun run =
+        runProgram({"QT_QPA_PLATFORM=xcb", "VARKENDALE_BOX=" + QString::fromStdString(boxFilePath("board5.box")),
+                    "VARKENDALE_QUIT_AFTER=1", "VARKENDALE_AUDIO_SINK=fakesink"},
+                   xvfb, {"-a", "-s", "-screen 0 1280x1024x24", VK_PROGRAM});
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
 }
 
 // The scene's first carrier lies where the sample settings tune at start-up.
