@@ -6,6 +6,7 @@
 #include "emulator/boards.h"
 #include "emulator/demodulator_model.h"
 #include "hardware/stv0903_registers.h"
+#include "receiver/quality_figures.h"
 #include "receiver/tuning.h"
 #include "support/window_road.h"
 
@@ -86,5 +87,26 @@ TEST_F(PeerHandover, ADvbS2LockKeepsTheLoopExponentTheRateChose) {
         pass();
         EXPECT_EQ(slider("TBarPllcorrQPSK"), automatic ? 11 : 9);
         expectChipAsShown();
+    }
+}
+
+// The DVB mode's handler chooses the error types and counting mode, then the quality displays
+// configure the counters from the groups: the chip and the caption follow the groups as shown.
+TEST_F(PeerHandover, TheErrorCountersFollowTheGroupsTheModeChangeSets) {
+    for (const char* board : {"board1.box", "board5.box"}) {
+        SCOPED_TRACE(board);
+        open(board, "");
+        for (const int mode : {1, 0, 1}) {
+            SCOPED_TRACE(mode);
+            setItem("DVBmodeRg", mode);
+            const receiver::ErrorCounterSetup s = receiver::errorCounterSetup(
+                mode, glue().lockState().standard, window->control<app::RadioGroup>("ErrTypeGroupDVBS")->itemIndex(),
+                window->control<app::RadioGroup>("ErrTypeGroupDVBS2")->itemIndex(),
+                window->control<app::RadioGroup>("NbrOfEventGrp")->itemIndex());
+            EXPECT_EQ(chipRegister(r::ERRCTRL1), s.errctrl1);
+            EXPECT_EQ(chipRegister(r::ERRCTRL2), s.errctrl2);
+            EXPECT_EQ(text("Error1Text"), s.caption);
+        }
+        EXPECT_EQ(window->control<app::RadioGroup>("ErrTypeGroupDVBS2")->itemIndex(), 2);
     }
 }
