@@ -253,7 +253,7 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
         return;
 
     // Whole packets from here on: what is no packet is left out.
-    const TsPacketPacker::Blocks whole = packer_.take(blocks, count);
+    const TsPacketPacker::Blocks whole = packer_.take(blocks, count, cutAfter_.data());
     if (whole.count == 0)
         return;
     blocks = whole.first;
@@ -361,8 +361,12 @@ void TGetTSThread::run() {
                 uint32_t held = 0;
                 bool good = true;
                 do {
-                    good = ReadAlignedBlock(state_, channel, batch_[held]);
+                    int firstByte = -1;
+                    good = ReadAlignedBlock(state_, channel, batch_[held], &firstByte);
+                    if (held > 0)
+                        cutAfter_[held - 1] = firstByte >= 0 && firstByte != TsSyncByte;
                     if (good) {
+                        cutAfter_[held] = false;  // not known yet
                         ++held;
                         total += state_.TsLastRead.load();
                         state_.TsTotalBytes.store(total);
