@@ -112,12 +112,13 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
     const std::vector<FaultCase> cases = {
         {"bytes that break the alignment (inside the fourth block)",
          [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.insertBytes(at + 3 * TsBlockSize + 500, 77); }, 2000,
-         2 * TsBlockSize,
-         [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
+         2 * TsBlockSize, [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
+        {"bytes inserted into the last packet of a block (the fourth)",
+         [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.insertBytes(at + 3 * TsBlockSize + 6 * 188 + 60, 77); },
+         2000, 2 * TsBlockSize, [](const StreamState&) {}},
         {"lost sync for 40 packets (from the third packet of the fourth block)",
-         [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.loseSync(at + 3 * TsBlockSize + 2 * 188, 40 * 188); }, 2000,
-         40 * 188 + 3 * TsBlockSize,
-         [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
+         [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.loseSync(at + 3 * TsBlockSize + 2 * 188, 40 * 188); },
+         2000, 40 * 188 + 3 * TsBlockSize, [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
         {"short reads of 800 bytes",
          [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.shortReads(t + 200'000, t + 2'200'000, 800, 150'000); },
          2000, 4 * TsBlockSize, [](const StreamState& s) { EXPECT_EQ(s.TsShortCount.load(), 0); }},
@@ -136,8 +137,8 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
              EXPECT_EQ(s.TsDirectRead.load(), 0);
          }},
         {"a stall of four seconds",
-         [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.stall(t + 200'000, t + 4'200'000); }, 2000,
-         2 * TsBlockSize, [](const StreamState&) {}},
+         [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.stall(t + 200'000, t + 4'200'000); }, 2000, 2 * TsBlockSize,
+         [](const StreamState&) {}},
     };
     for (const FaultCase& fault : cases) {
         SCOPED_TRACE(fault.name);
