@@ -29,12 +29,17 @@ protected:
     platform::VirtualClock clock;
 };
 
-TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
-    rig::ReaderRig r(file, 250'000, &clock);
-    StreamState& s = r.state;
+// Recording armed and the graph fed two blocks a call.
+void recordAndFeed(StreamState& s) {
     s.RecordArmed = 1;
     s.GraphFeedOn = 1;
     s.TotalBuffers = 2;
+}
+
+TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    StreamState& s = r.state;
+    recordAndFeed(s);
     ASSERT_TRUE(r.run(400 * TsBlockSize));
 
     const auto stream = r.tapped();
@@ -178,10 +183,7 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
 // cut one should start, and the cut packet reaches neither the recording nor the graph.
 TEST_F(ReaderTest, APacketCutAtTheEndOfABlockIsLeftOutWhenTheNextBlockIsAtHand) {
     rig::ReaderRig r(file, 250'000, &clock);
-    StreamState& s = r.state;
-    s.RecordArmed = 1;
-    s.GraphFeedOn = 1;
-    s.TotalBuffers = 2;
+    recordAndFeed(r.state);
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(1));
     TsReader()->Suspend();
