@@ -50,7 +50,8 @@ TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
     EXPECT_EQ(c.foreign, 0u);
     EXPECT_EQ(c.skipped, 0u) << "aligned blocks were lost";
     EXPECT_LT(c.firstAt, TsBlockSize + 188u);
-    EXPECT_GE(c.end + TsBlockSize, stream.size()) << "the reader stopped taking blocks before the end";
+    // (The byte after the last block may have been looked at.)
+    EXPECT_GE(c.end + TsBlockSize + 1, stream.size()) << "the reader stopped taking blocks before the end";
     // The graph gets the same blocks, two per call.
     {
         std::lock_guard lock(r.feed.mutex);
@@ -118,9 +119,6 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
         {"bytes that break the alignment (inside the fourth block)",
          [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.insertBytes(at + 3 * TsBlockSize + 500, 77); }, 2000,
          2 * TsBlockSize, [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
-        {"bytes inserted into the last packet of a block (the fourth)",
-         [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.insertBytes(at + 3 * TsBlockSize + 6 * 188 + 60, 77); },
-         2000, 2 * TsBlockSize, [](const StreamState&) {}},
         {"lost sync for 40 packets (from the third packet of the fourth block)",
          [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.loseSync(at + 3 * TsBlockSize + 2 * 188, 40 * 188); },
          2000, 40 * 188 + 3 * TsBlockSize, [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
@@ -178,28 +176,41 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
     }
 }
 
-// Bytes inserted into the last packet of a block, while the blocks after it are queued: the
-// reader reads the next block in the same batch, sees no sync byte where the packet after the
-// cut one should start, and the cut packet reaches neither the recording nor the graph.
-TEST_F(ReaderTest, APacketCutAtTheEndOfABlockIsLeftOutWhenTheNextBlockIsAtHand) {
-    rig::ReaderRig r(file, 250'000, &clock);
-    recordAndFeed(r.state);
-    ASSERT_TRUE(r.start());
-    ASSERT_TRUE(r.readMore(1));
-    TsReader()->Suspend();
-    ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
-    clock.advance(1'000'000);  // a second's blocks queue up
-    const uint64_t at = r.source->readBytes() + r.source->lostBytes();
-    r.source->insertBytes(at + 5 * TsBlockSize + 6 * 188 + 60, 77);
-    TsReader()->Resume();
-    ASSERT_TRUE(r.readMore(40 * TsBlockSize, 60));
-    ASSERT_TRUE(StopGetTSThread());
-    CloseRecordFile();
-    const auto recorded = r.recording();
-    ASSERT_GE(recorded.size(), 30u * TsBlockSize);
-    EXPECT_EQ(packetsNotOf(file, recorded), 0u);
-    std::lock_guard lock(r.feed.mutex);
-    EXPECT_EQ(packetsNotOf(file, r.feed.bytes), 0u);
+// Bytes inserted into the last packet of a block: where no sync byte follows it, the cut packet
+// reaches neither the recording nor the graph, whether the next block is read in the same batch
+// or the batch ends with that block and the next byte is queued already.
+TEST_F(ReaderTest, APacketCutAtTheEndOfABlockIsLeftOutWhenTheNextByteIsAtHand) {
+    const struct {
+        const char* what;
+        uint32_t block;        // the cut block, from the first read after the pause (0)
+        uint64_t queuedBytes;  // queued when the reader goes on (0: a second's worth)
+    } cases[] = {
+        {"the next block in the same batch", 5, 0},
+        {"the batch ends with that block", 3, 4 * TsBlockSize + 77 + 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::ReaderRig r(file, 250'000, &clock);
+        recordAndFeed(r.state);
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.readMore(1));
+        TsReader()->Suspend();
+        ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
+        const uint64_t at = r.source->readBytes() + r.source->lostBytes();
+        r.source->insertBytes(at + c.block * TsBlockSize + 6 * 188 + 60, 77);
+        // Time for the bytes to queue up: the reader takes the whole blocks in one batch.
+        const uint64_t queued = r.source->available(clock.nowMicroseconds());
+        clock.advance(c.queuedBytes == 0 ? 1'000'000 : (c.queuedBytes - std::min(c.queuedBytes, queued)) * 4);
+        TsReader()->Resume();
+        ASSERT_TRUE(r.readMore(40 * TsBlockSize, 60));
+        ASSERT_TRUE(StopGetTSThread());
+        CloseRecordFile();
+        const auto recorded = r.recording();
+        ASSERT_GE(recorded.size(), 30u * TsBlockSize);
+        EXPECT_EQ(packetsNotOf(file, recorded), 0u);
+        std::lock_guard lock(r.feed.mutex);
+        EXPECT_EQ(packetsNotOf(file, r.feed.bytes), 0u);
+    }
 }
 
 TEST_F(ReaderTest, UnpluggedBoxStopsTheStreamAndKeepsTheRecording) {
