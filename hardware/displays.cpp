@@ -118,6 +118,7 @@ bool OledSendData(FtdiLink& link, const OledDisplay& oled, uint8_t data) {
 
 bool OledInit(FtdiLink& link, OledDisplay& oled) {
     oled.lines.clear();
+    oled.redraw = false;
     DelayMicroseconds(10'000);
     OledBatch init;
     for (uint8_t c : OledInitCommands)
