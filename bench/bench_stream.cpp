@@ -8,14 +8,17 @@
 //  - the same reader unthrottled (virtual time, everything on): how fast it could go, as a
 //    multiple of 8 MB/s;
 //  - the PSI parse of a full capture (9361 blocks), in memory;
+//  - the feed history's timed replay on a hostile history: 4 MB of key frames after one clock
+//    reference, none fed long enough ago (the walk goes down to the oldest);
 //  - whole process against whole process: `varkendale-ts-scan` and `ffprobe -show_programs`
 //    on the same files (10 MB and 100 MB), wall time of several runs each, and their ratio.
 // Goals: the reader's own part at most 2 % of a core with capture only, at most 5 % with
-// everything on; unthrottled at least 50 times 8 MB/s. Wall-clock figures depend on what else
+// everything on; unthrottled at least 50 times 8 MB/s; the hostile replay at most 20 ms. Wall-clock figures depend on what else
 // the machine runs; the CPU figures much less.
 // Fixtures come from tools/make-fixtures.sh (VARKENDALE_TEST_DATA, else build/tests/data).
 #include "emulator/ts_file_source.h"
 #include "platform/clock.h"
+#include "stream/feed_history.h"
 #include "stream/psi_parser.h"
 #include "stream/stream_state.h"
 #include "stream/ts_align.h"
@@ -39,6 +42,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -424,6 +428,43 @@ void printScanAgainstFfprobe() {
     std::printf("ratio: the scanner's median over ffprobe's (below 1: the scanner is faster)\n\n");
 }
 
+// The feed history's replay on a full history of key frames after one clock reference, with
+// the feed's time such that none was fed long enough ago: wall time of several calls.
+void printHostileReplay() {
+    using namespace stream;
+    constexpr int VideoPid = 0x100;
+    std::array<uint8_t, TsPacketSize> clock{}, key{};
+    clock.fill(0xFF);
+    key.fill(0xFF);
+    // A clock reference of 90000 (1 s) on its own PID.
+    const uint8_t clockHeader[] = {0x47, 0x1F, 0xFF, 0x20, 7, 0x10, 0x00, 0x00, 0xAF, 0xC8, 0x7E, 0x00};
+    std::memcpy(clock.data(), clockHeader, sizeof clockHeader);
+    // A key frame (random access) presented at 135000 (0.5 s after the clock reference).
+    const uint8_t keyHeader[] = {0x47, 0x41, 0x00, 0x30, 1,    0x40, 0x00, 0x00, 0x01, 0xE0,
+                                 0x00, 0x00, 0x80, 0x80, 0x05, 0x21, 0x00, 0x09, 0x1E, 0xB1};
+    std::memcpy(key.data(), keyHeader, sizeof keyHeader);
+    FeedHistory history;
+    const size_t held = FeedHistoryBytes / TsPacketSize;
+    std::vector<uint8_t> bytes(clock.begin(), clock.end());
+    for (size_t i = 1; i < held; ++i)
+        bytes.insert(bytes.end(), key.begin(), key.end());
+    history.add(bytes.data(), bytes.size(), 1'000'000'000);
+    std::vector<double> ms;
+    std::vector<uint8_t> out;
+    for (int run = 0; run < 9; ++run) {
+        out.clear();
+        QElapsedTimer timer;
+        timer.start();
+        history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, 1'200'000'000);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf(
+        "Feed history replay, %zu key frames after one clock reference (goal: at most 20 ms): n %zu, "
+        "min %.2f ms, median %.2f ms, max %.2f ms\n\n",
+        held - 1, ms.size(), ms.front(), ms[ms.size() / 2], ms.back());
+}
+
 }  // namespace
 
 BENCHMARK(ReaderCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -432,6 +473,7 @@ BENCHMARK(PsiParseOfAFullCaptureInMemory)->Iterations(1)->UseManualTime()->Unit(
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     printScanAgainstFfprobe();
+    printHostileReplay();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -43,8 +43,8 @@ std::vector<std::string> items(const std::string& list) {
     return out;
 }
 
-constexpr const char* ChipKeyNames[] = {"demod_mid", "demod_did",         "demod_stuck", "tuner",
-                                        "lnas",      "calibration_reads", "oled",        "digole"};
+constexpr const char* ChipKeyNames[] = {"demod_mid",         "demod_did", "demod_stuck", "tuner",           "lnas",
+                                        "calibration_reads", "oled",      "digole",      "display_refusals"};
 
 // "no", "yes" (320 x 240) or a size such as "128x64".
 bool readDigoleKey(const std::string& value, std::optional<QSize>& size) {
@@ -76,6 +76,7 @@ struct ChipKeys {
     int calibrationReads = 2;
     bool oled = true;
     std::optional<QSize> digole = QSize(320, 240);
+    uint32_t displayRefusals = 0;  // every how many bytes the displays refuse one (0: never)
 };
 
 ChipKeys defaultKeys(int board) {
@@ -117,6 +118,15 @@ bool readChipKeys(const BoxDescription& d, ChipKeys& keys, std::string& error) {
             keys.oled = value == "yes";
         } else if (key == "digole") {
             ok = readDigoleKey(value, keys.digole);
+        } else if (key == "display_refusals") {
+            try {
+                size_t used = 0;
+                const unsigned long every = std::stoul(value, &used);
+                ok = used == value.size() && value[0] != '-' && every >= 2 && every <= 1'000'000;
+                keys.displayRefusals = ok ? static_cast<uint32_t>(every) : 0;
+            } catch (...) {
+                ok = false;
+            }
         } else if (key == "calibration_reads") {
             try {
                 size_t used = 0;
@@ -230,11 +240,13 @@ void populateBoard(EmulatedBox& box) {
     if (keys.oled) {
         auto oled = std::make_shared<OledModel>();
         oled->setPictureFile(picture("oled.png"));
+        oled->refuseOneByteIn(keys.displayRefusals);
         box.bus().attach(OledBusAddress, oled);
     }
     if (keys.digole) {
         auto digole = std::make_shared<DigoleModel>(keys.digole->width(), keys.digole->height());
         digole->setPictureFile(picture("digole.png"));
+        digole->refuseOneByteIn(keys.displayRefusals);
         box.bus().attach(DigoleBusAddress, digole);
     }
 

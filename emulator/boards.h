@@ -21,6 +21,7 @@ uint8_t demodulatorAddress(int boardType);
 //   calibration_reads      reads until a tuner calibration completes (default 2)
 //   oled                   "yes" (default) or "no": the OLED at 0x78
 //   digole                 "yes" (default, 320 x 240 pixels), "no" or a size "128x64": the Digole at 0x4E
+//   display_refusals       n (2 to 1000000): each display refuses one byte in every n it is given
 void populateBoard(EmulatedBox& box);
 
 // Whether the chip keys of a description are well formed; `error` names the first bad one.

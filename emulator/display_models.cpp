@@ -53,6 +53,7 @@ OledModel::~OledModel() { pictureFile_.flush([this] { return picture(); }); }
 
 bool OledModel::select(bool) {
     phase_ = Phase::Control;
+    refusals_.select();
     return true;
 }
 
@@ -63,6 +64,8 @@ void OledModel::stop() {
 }
 
 bool OledModel::writeByte(uint8_t b) {
+    if (refusals_.refuse())
+        return false;
     written_ = true;
     switch (phase_) {
     case Phase::Control: {
@@ -145,7 +148,14 @@ void DigoleModel::stop() {
     written_ = false;
 }
 
+bool DigoleModel::select(bool) {
+    refusals_.select();
+    return true;
+}
+
 bool DigoleModel::writeByte(uint8_t b) {
+    if (refusals_.refuse())
+        return false;
     written_ = true;
     if (!current_) {
         begin(b);

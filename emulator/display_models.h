@@ -33,6 +33,26 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
+// A display that refuses one byte in every `every` it is given (0: none) and takes nothing more
+// of that transaction: a bus or display fault to try the program against.
+class ByteRefusals {
+public:
+    void setEvery(uint32_t every) { every_ = every; }
+    // A transaction begins.
+    void select() { refusing_ = false; }
+    // Whether the byte now written is refused.
+    bool refuse() {
+        if (every_ != 0 && ++count_ % every_ == 0)
+            refusing_ = true;
+        return refusing_;
+    }
+
+private:
+    uint32_t every_ = 0;
+    uint64_t count_ = 0;
+    bool refusing_ = false;
+};
+
 class OledModel : public I2cDevice {
 public:
     static constexpr int Pages = 8;
@@ -57,11 +77,13 @@ public:
     QImage picture(int scale = 4) const;
     // Keeps the picture in a file (see PictureFile).
     void setPictureFile(const QString& path) { pictureFile_.setPath(path); }
+    void refuseOneByteIn(uint32_t every) { refusals_.setEvery(every); }
     ~OledModel() override;
 
 private:
     void command(uint8_t b);
     PictureFile pictureFile_;
+    ByteRefusals refusals_;
     bool written_ = false;  // since the last STOP
 
     std::array<std::array<uint8_t, Columns>, Pages> memory_{};
@@ -93,10 +115,12 @@ public:
 
     explicit DigoleModel(int width = 320, int height = 240) : width_(width), height_(height) {}
 
+    bool select(bool read) override;
     bool writeByte(uint8_t b) override;
     uint8_t readByte() override { return 0xFF; }
     void stop() override;
     void setPictureFile(const QString& path) { pictureFile_.setPath(path); }
+    void refuseOneByteIn(uint32_t every) { refusals_.setEvery(every); }
     ~DigoleModel() override;
 
     // The text screen: row -> column -> character.
@@ -132,6 +156,7 @@ private:
     int clears_ = 0;
     QRgb colour_ = qRgb(255, 255, 255);
     PictureFile pictureFile_;
+    ByteRefusals refusals_;
     bool written_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "hardware/register_io.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hw {
 
@@ -12,21 +13,43 @@ namespace hw {
 
 bool DisplayTextCache::holds(int column, int row, int font, const QString& text) const {
     return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
-        return l.column == column && l.row == row && l.font == font && l.text == text;
+        return l.settled && l.column == column && l.row == row && l.font == font && l.text == text;
     });
 }
 
 void DisplayTextCache::forget(const Area& a) {
-    std::erase_if(lines_, [&](const Line& l) {
+    std::vector<Line> kept;
+    for (const Line& l : lines_) {
         const Area& b = l.area;
-        return b.firstRow <= a.lastRow && a.firstRow <= b.lastRow && b.firstColumn <= a.lastColumn &&
-               a.firstColumn <= b.lastColumn;
-    });
+        if (b.firstRow > a.lastRow || a.firstRow > b.lastRow || b.firstColumn > a.lastColumn ||
+            a.firstColumn > b.lastColumn) {
+            kept.push_back(l);
+            continue;
+        }
+        // A one-row text of character cells (font 0) keeps what lies beside the write.
+        if (l.font != 0 || b.firstRow != b.lastRow)
+            continue;
+        if (b.firstColumn < a.firstColumn)
+            kept.push_back({l.column,
+                            l.row,
+                            0,
+                            l.text.left(a.firstColumn - l.column),
+                            {b.firstRow, b.lastRow, b.firstColumn, a.firstColumn - 1},
+                            l.settled});
+        if (b.lastColumn > a.lastColumn)
+            kept.push_back({a.lastColumn + 1,
+                            l.row,
+                            0,
+                            l.text.mid(a.lastColumn + 1 - l.column),
+                            {b.firstRow, b.lastRow, a.lastColumn + 1, b.lastColumn},
+                            l.settled});
+    }
+    lines_ = std::move(kept);
 }
 
-void DisplayTextCache::remember(int column, int row, int font, const QString& text, const Area& area) {
+void DisplayTextCache::remember(int column, int row, int font, const QString& text, const Area& area, bool settled) {
     forget(area);
-    lines_.push_back({column, row, font, text, area});
+    lines_.push_back({column, row, font, text, area, settled});
 }
 
 // ---- OLED
@@ -51,22 +74,32 @@ size_t glyphIndex(QChar c, size_t glyphCount) {
 // The OLED's bytes of one step, sent together: commands and data, each its own transaction.
 struct OledBatch {
     std::vector<DisplayWrite> writes;
+    // The next write begins a unit that a refusal repeats from its start.
+    void beginUnit() { unitPending_ = true; }
     // The position commands; a given-up command ends the position but not the batch.
     void position(int column, int page) {
         const uint8_t commands[] = {static_cast<uint8_t>(0xB0 + page), static_cast<uint8_t>(0x10 | ((column >> 4) & 0x0F)),
                                     static_cast<uint8_t>((column & 0x0F) | 0x01)};
         for (int k = 0; k < 3; ++k)
-            writes.push_back({commands[k], OledCommandControl, 2 - k});
+            push({commands[k], OledCommandControl, 2 - k});
     }
     // A byte whose failure ends the batch.
-    void command(uint8_t c) { writes.push_back({c, OledCommandControl}); }
-    void data(uint8_t d) { writes.push_back({d, OledDataControl}); }
+    void command(uint8_t c) { push({c, OledCommandControl}); }
+    void data(uint8_t d) { push({d, OledDataControl}); }
+    bool repeated() const { return AnyRepeated(writes); }
     // Sent; then the wait that follows each byte.
     bool send(FtdiLink& link, const OledDisplay& oled) {
         const bool ok = WriteDisplayBytes(link, oled.OledAddress, writes);
         DelayMicroseconds(10);
         return ok;
     }
+
+private:
+    void push(DisplayWrite w) {
+        w.startsUnit = std::exchange(unitPending_, false);
+        writes.push_back(w);
+    }
+    bool unitPending_ = false;
 };
 
 }  // namespace
@@ -85,6 +118,7 @@ bool OledSendData(FtdiLink& link, const OledDisplay& oled, uint8_t data) {
 
 bool OledInit(FtdiLink& link, OledDisplay& oled) {
     oled.lines.clear();
+    oled.redraw = false;
     DelayMicroseconds(10'000);
     OledBatch init;
     for (uint8_t c : OledInitCommands)
@@ -101,6 +135,7 @@ bool OledFill(FtdiLink& link, OledDisplay& oled, uint8_t pattern) {
     oled.lines.clear();
     OledBatch fill;
     for (int page = 0; page < OledPages; ++page) {
+        fill.beginUnit();
         fill.command(static_cast<uint8_t>(0xB0 + page));
         fill.command(0x02);
         fill.command(0x10);
@@ -149,6 +184,7 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
         }
         if (page + rows - 1 >= OledPages)
             break;  // below the last page: nothing more to draw
+        batch.beginUnit();  // a glyph with its positions
         if (font == 1) {
             const Font1Glyph& g = OledFont1[glyphIndex(text[i], Font1GlyphCount)];
             batch.position(column, page);
@@ -168,9 +204,13 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
     batch.send(link, oled);
     const bool ok = std::all_of(batch.writes.begin(), batch.writes.end(),
                                 [](const DisplayWrite& w) { return w.done || w.control == OledCommandControl; });
+    // A line that needed a repeat is written again by its next update; the bytes sent after the
+    // refused one may have gone astray, so the other lines are written again too.
+    const bool repeated = batch.repeated();
     if (ok)
-        oled.lines.remember(startColumn, startPage, font, text, area);
+        oled.lines.remember(startColumn, startPage, font, text, area, !repeated);
     oled.lost = oled.lost || !ok;
+    oled.redraw = oled.redraw || repeated;
     return ok;
 }
 
@@ -182,11 +222,24 @@ bool DigoleSendByte(FtdiLink& link, uint8_t b) {
     return ok;
 }
 
-bool DigoleSendString(FtdiLink& link, const QByteArray& bytes) {
+namespace {
+
+// The bytes as one unit; `repeated` tells whether a refusal made them go again.
+bool digoleSend(FtdiLink& link, const QByteArray& bytes, bool& repeated) {
     std::vector<DisplayWrite> writes;
     for (char b : bytes)
         writes.push_back({static_cast<uint8_t>(b), std::nullopt});
-    return WriteDisplayBytes(link, DigoleAddress, writes);
+    // A zero byte first ends a text or completes a command that the refusal left open.
+    const bool ok = WriteDisplayBytes(link, DigoleAddress, writes, uint8_t{0});
+    repeated = AnyRepeated(writes);
+    return ok;
+}
+
+}  // namespace
+
+bool DigoleSendString(FtdiLink& link, const QByteArray& bytes) {
+    bool repeated = false;
+    return digoleSend(link, bytes, repeated);
 }
 
 bool DigoleClear(FtdiLink& link, DigoleDisplay& digole) {
@@ -230,11 +283,13 @@ bool DigoleWriteTextAt(FtdiLink& link, DigoleDisplay& digole, int column, int ro
         return true;
     const DisplayTextCache::Area area{row, row, column, column + static_cast<int>(text.size()) - 1};
     digole.lines.forget(area);
-    // Position and text in one batch.
-    const bool ok = DigoleSendString(link, digolePositionBytes(column, row) + digoleTextBytes(text));
+    // Position and text in one batch. After a repeat the text may also stand where the last one
+    // ended: the display is drawn again whole (a short initialisation).
+    bool repeated = false;
+    const bool ok = digoleSend(link, digolePositionBytes(column, row) + digoleTextBytes(text), repeated);
     if (ok)
-        digole.lines.remember(column, row, 0, text, area);
-    digole.lost = digole.lost || !ok;
+        digole.lines.remember(column, row, 0, text, area, !repeated);
+    digole.lost = digole.lost || !ok || repeated;
     return ok;
 }
 

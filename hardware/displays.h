@@ -16,7 +16,8 @@ constexpr uint8_t DefaultOledAddress = 0x78;
 constexpr uint8_t DigoleAddress = 0x4E;
 
 // The last text written at each position of a display, so that writing the same text again
-// costs no bus traffic. A write drops the texts it overlaps; clearing drops them all.
+// costs no bus traffic. A write drops the texts it overlaps (a one-row text of character cells,
+// the Digole's, keeps its characters beside the write); clearing drops them all.
 class DisplayTextCache {
 public:
     // The rows and columns a write covers.
@@ -24,12 +25,15 @@ public:
         int firstRow, lastRow, firstColumn, lastColumn;
     };
 
-    // Whether `text` in `font` is what the display shows from (column, row).
+    // Whether `text` in `font` is what the display shows from (column, row), written without
+    // a repeat.
     bool holds(int column, int row, int font, const QString& text) const;
     // Before a write: every text in its area is about to change.
     void forget(const Area& area);
-    // After a whole write of `text` from (column, row) that covered `area`.
-    void remember(int column, int row, int font, const QString& text, const Area& area);
+    // After a whole write of `text` from (column, row) that covered `area`. A text that needed a
+    // repeat is not `settled`: it is among the lines (a redraw writes it) but its own next write
+    // goes out again.
+    void remember(int column, int row, int font, const QString& text, const Area& area, bool settled = true);
     void clear() { lines_.clear(); }
     bool empty() const { return lines_.empty(); }
 
@@ -37,6 +41,7 @@ public:
         int column, row, font;
         QString text;
         Area area;
+        bool settled;
     };
     // In the order written.
     const std::vector<Line>& lines() const { return lines_; }
@@ -54,6 +59,9 @@ struct OledDisplay {
     DisplayTextCache lines;
     // A write failed: the display may have lost its power and its picture (see small_displays.h).
     bool lost = false;
+    // A write needed a repeat: bytes may have gone astray onto other lines, which are written
+    // again at the next update (see small_displays.h).
+    bool redraw = false;
 };
 
 bool OledSendCommand(FtdiLink& link, const OledDisplay& oled, uint8_t command);
@@ -74,6 +82,7 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
 struct DigoleDisplay {
     int DigoleColumns[5] = {0, 0, 0, 0, 0};
     DisplayTextCache lines;  // as the OLED's
+    // A write failed, or needed a repeat (its text may also stand where the last one ended).
     bool lost = false;
 };
 

@@ -107,12 +107,52 @@ struct BatchItem {
 // Acknowledge and data bytes answered in one reply, well within the bridge's receive buffer.
 constexpr size_t MaxReplyBytes = 2048;
 
-// The transactions `build` makes, in order, in USB writes of as many as a command buffer
-// holds and one reply for up to MaxReplyBytes of acknowledge and data bytes. A transaction
-// that failed is repeated, with those after it, until its attempts are spent; the batch then
-// ends there (false), or goes on after it (and after the transactions it skips) when its item
-// says so. `done` gets each transaction acknowledged in full, with its received byte (null when
-// it reads none).
+// The transactions `build` makes from `next` on, up to a reply's worth, in USB writes of as
+// many as a command buffer holds and one reply for up to MaxReplyBytes of acknowledge and data
+// bytes. `result` gets each of them in order: whether its sent bytes were all acknowledged, and
+// its received byte (null when it reads none). Returns where the run ended.
+template <typename Describe, typename Build, typename Result>
+size_t runChunk(FtdiLink& link, size_t next, size_t count, Describe describe, Build build, Result result) {
+    std::vector<I2cTransaction> writes;
+    std::vector<size_t> counts;  // transactions per write
+    size_t bytes = 0, replies = 0, end = next;
+    for (; end < count; ++end) {
+        const BatchItem item = describe(end);
+        if (end > next && replies + item.sentBytes + item.receivedBytes > MaxReplyBytes)
+            break;
+        if (writes.empty() || bytes + item.commandBytes > CommandBufferSize - 1) {
+            writes.emplace_back(link);
+            counts.push_back(0);
+            bytes = 0;
+        }
+        build(writes.back(), end);
+        bytes += item.commandBytes;
+        replies += item.sentBytes + item.receivedBytes;
+        ++counts.back();
+    }
+    const bool ran = I2cTransaction::runAll(writes);
+    size_t i = next;
+    for (size_t w = 0; w < writes.size(); ++w) {
+        const I2cTransaction& tx = writes[w];
+        size_t sent = 0, received = 0;
+        for (size_t k = 0; k < counts[w]; ++k, ++i) {
+            const BatchItem item = describe(i);
+            bool acknowledged = ran;
+            for (size_t b = 0; b < item.sentBytes && acknowledged; ++b)
+                acknowledged = tx.acknowledged(sent + b);
+            result(i, acknowledged, ran && item.receivedBytes > 0 ? &tx.received().at(received) : nullptr);
+            sent += item.sentBytes;
+            received += item.receivedBytes;
+        }
+    }
+    return end;
+}
+
+// The transactions `build` makes, in order, in runs of runChunk. A transaction that failed is
+// repeated, with those after it, until its attempts are spent; the batch then ends there
+// (false), or goes on after it (and after the transactions it skips) when its item says so.
+// `done` gets each transaction acknowledged in full, with its received byte (null when it reads
+// none).
 template <typename Describe, typename Build, typename Done>
 bool transferBatch(FtdiLink& link, size_t count, Describe describe, Build build, Done done) {
     std::lock_guard lock(link.I2cLock);
@@ -121,45 +161,17 @@ bool transferBatch(FtdiLink& link, size_t count, Describe describe, Build build,
     size_t next = 0;
     int attempts = 0;  // of the transaction at `next`
     while (next < count) {
-        // The transactions still to do, up to a reply's worth.
-        std::vector<I2cTransaction> writes;
-        std::vector<size_t> counts;  // transactions per write
-        size_t bytes = 0, replies = 0, end = next;
-        for (; end < count; ++end) {
-            const BatchItem item = describe(end);
-            if (end > next && replies + item.sentBytes + item.receivedBytes > MaxReplyBytes)
-                break;
-            if (writes.empty() || bytes + item.commandBytes > CommandBufferSize - 1) {
-                writes.emplace_back(link);
-                counts.push_back(0);
-                bytes = 0;
-            }
-            build(writes.back(), end);
-            bytes += item.commandBytes;
-            replies += item.sentBytes + item.receivedBytes;
-            ++counts.back();
-        }
+        // The transactions acknowledged in full, in order, up to the first that was not.
         size_t ok = 0;
-        if (I2cTransaction::runAll(writes)) {
-            // The transactions acknowledged in full, in order, up to the first that was not.
-            bool failed = false;
-            for (size_t w = 0; w < writes.size() && !failed; ++w) {
-                const I2cTransaction& tx = writes[w];
-                size_t sent = 0, received = 0;
-                for (size_t k = 0; k < counts[w]; ++k) {
-                    const size_t i = next + ok;
-                    const BatchItem item = describe(i);
-                    for (size_t b = 0; b < item.sentBytes; ++b)
-                        failed = failed || !tx.acknowledged(sent + b);
-                    if (failed)
-                        break;
-                    sent += item.sentBytes;
-                    done(i, item.receivedBytes > 0 ? &tx.received().at(received) : nullptr);
-                    received += item.receivedBytes;
+        bool failed = false;
+        const size_t end =
+            runChunk(link, next, count, describe, build, [&](size_t i, bool acknowledged, const uint8_t* received) {
+                failed = failed || !acknowledged;
+                if (!failed) {
+                    done(i, received);
                     ++ok;
                 }
-            }
-        }
+            });
         const size_t tried = end - next;
         next += ok;
         // The first transaction that failed has had one attempt; the batch goes on from it.
@@ -174,6 +186,14 @@ bool transferBatch(FtdiLink& link, size_t count, Describe describe, Build build,
         }
     }
     return all;
+}
+
+void buildDisplayWrite(I2cTransaction& t, uint8_t device, const DisplayWrite& w) {
+    const uint8_t address = static_cast<uint8_t>(device & 0xFE);
+    if (w.control)
+        t.write({address, *w.control, w.value});
+    else
+        t.write({address, w.value});
 }
 
 }  // namespace
@@ -240,27 +260,67 @@ bool TransferDemodRegisters(FtdiLink& link, uint8_t device, std::span<DemodAcces
         });
 }
 
-bool WriteDisplayBytes(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes) {
+bool WriteDisplayBytes(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes,
+                       std::optional<uint8_t> repeatLeadIn) {
     // The command bytes of a transaction with and without a control byte.
     I2cTransaction withControl(link), plain(link);
     withControl.write({device, 0, 0});
     plain.write({device, 0});
-    return transferBatch(
-        link, writes.size(),
-        [&](size_t i) {
-            const DisplayWrite& w = writes[i];
-            return w.control ? BatchItem{withControl.commandBytes(), 3, 0, DisplayAttempts, w.skipWhenGivenUp}
-                             : BatchItem{plain.commandBytes(), 2, 0, DisplayAttempts, w.skipWhenGivenUp};
-        },
-        [&](I2cTransaction& t, size_t i) {
-            const DisplayWrite& w = writes[i];
-            const uint8_t address = static_cast<uint8_t>(device & 0xFE);
-            if (w.control)
-                t.write({address, *w.control, w.value});
-            else
-                t.write({address, w.value});
-        },
-        [&](size_t i, const uint8_t*) { writes[i].done = true; });
+    const auto describe = [&](size_t i) {
+        const DisplayWrite& w = writes[i];
+        return w.control ? BatchItem{withControl.commandBytes(), 3, 0, DisplayAttempts, w.skipWhenGivenUp}
+                         : BatchItem{plain.commandBytes(), 2, 0, DisplayAttempts, w.skipWhenGivenUp};
+    };
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    // Everything once, in batches.
+    std::vector<bool> acknowledged(writes.size(), false);
+    for (size_t next = 0; next < writes.size();)
+        next = runChunk(
+            link, next, writes.size(), describe,
+            [&](I2cTransaction& t, size_t i) { buildDisplayWrite(t, device, writes[i]); },
+            [&](size_t i, bool ok, const uint8_t*) { acknowledged[i] = ok; });
+    // A unit with a refused transaction: the ones after that one reached the display before it.
+    // The unit goes again from its start, a transaction at a time, each repeated before anything
+    // follows it; the refused one has had an attempt.
+    bool all = true;
+    for (size_t begin = 0; begin < writes.size();) {
+        size_t end = begin + 1;
+        while (end < writes.size() && !writes[end].startsUnit)
+            ++end;
+        const auto refused = std::find(acknowledged.begin() + static_cast<std::ptrdiff_t>(begin),
+                                       acknowledged.begin() + static_cast<std::ptrdiff_t>(end), false);
+        if (refused == acknowledged.begin() + static_cast<std::ptrdiff_t>(end)) {
+            for (size_t i = begin; i < end; ++i)
+                writes[i].done = true;
+            begin = end;
+            continue;
+        }
+        const size_t first = static_cast<size_t>(refused - acknowledged.begin());
+        if (repeatLeadIn) {
+            I2cTransaction tx(link);
+            runAttempts(link, DisplayAttempts, tx, [&](I2cTransaction& t) {
+                buildDisplayWrite(t, device, {*repeatLeadIn, std::nullopt});
+            });
+        }
+        for (size_t i = begin; i < end;) {
+            DisplayWrite& w = writes[i];
+            w.repeated = true;
+            I2cTransaction tx(link);
+            w.done = runAttempts(link, DisplayAttempts - (i == first ? 1 : 0), tx,
+                                 [&](I2cTransaction& t) { buildDisplayWrite(t, device, w); });
+            if (w.done) {
+                ++i;
+                continue;
+            }
+            all = false;
+            if (w.skipWhenGivenUp < 0)
+                return false;
+            i += 1 + static_cast<size_t>(w.skipWhenGivenUp);  // given up; on after it
+        }
+        begin = end;
+    }
+    return all;
 }
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {

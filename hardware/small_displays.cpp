@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include <utility>
+
 namespace hw {
 namespace {
 
@@ -24,9 +26,10 @@ void drawDigole26Frame(FtdiLink& link) {
 }
 
 // A display whose write failed is initialised again before its next text, and every line it
-// showed written again; while it does not answer it keeps its lines, is tried again at most
-// once a second and takes no text. A text whose write failed is not among its lines: its own
-// update writes it again.
+// showed written again (the Digole also after a repeat; after a repeat the OLED's lines are only
+// written again); while it does not answer it keeps its lines, is tried again at most once a
+// second and takes no text. A text whose write failed is not among its lines: its own update
+// writes it again.
 constexpr uint64_t LostDisplayRetryUs = 1'000'000;
 
 template <class Display, class Init, class Rewrite>
@@ -66,8 +69,14 @@ void updateOled(FtdiLink& link, SmallDisplays& d, int column, int page, const QS
         for (const DisplayTextCache::Line& l : shown.lines())
             OledWriteText(link, d.oled, l.column, l.row, l.text, l.font);
     };
-    if (restored(d.oled, d.oledRetryUs, init, rewrite))
-        OledWriteText(link, d.oled, column, page, text, font);
+    if (!restored(d.oled, d.oledRetryUs, init, rewrite))
+        return;
+    if (std::exchange(d.oled.redraw, false)) {
+        const DisplayTextCache shown = d.oled.lines;
+        d.oled.lines.clear();
+        rewrite(shown);
+    }
+    OledWriteText(link, d.oled, column, page, text, font);
 }
 
 QString oledSocketText(bool socketB) { return socketB ? "Tuner B" : "Tuner A"; }

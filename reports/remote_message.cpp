@@ -1,6 +1,7 @@
 #include "reports/remote_message.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 namespace reports {
@@ -64,12 +65,12 @@ void chooseTone(StepList& steps, std::string_view value, int lnbItem) {
 
 // Frequency and LNB offset, then the frequency handler; symbol rate, then its handler.
 void chooseTuning(StepList& steps, std::string_view frequency, std::string_view offset, std::string_view symbolRate) {
-    if (const auto f = ParseInteger(frequency))
+    if (const auto f = ParseEditNumber(frequency, 8))
         steps.text(TuningControl::mskFrequency, formatted("%.8d", *f));
-    if (const auto o = ParseInteger(offset))
+    if (const auto o = ParseEditNumber(offset, 8))
         steps.text(TuningControl::MskLNBOffset, formatted("%.8d", *o));
     steps.run(TuningControl::mskFrequencyChange);
-    if (const auto s = ParseInteger(symbolRate))
+    if (const auto s = ParseEditNumber(symbolRate, 5))
         steps.text(TuningControl::mskSymbolRate, formatted("%.5d", *s));
     steps.run(TuningControl::mskSymbolRateChange);
 }
@@ -84,7 +85,7 @@ int chooseDvbMode(StepList& steps, std::string_view value) {
     return i;
 }
 
-size_t neededFields(MessageHeader header) {
+size_t layoutFields(MessageHeader header) {
     switch (header) {
     case MessageHeader::Global: return GlobalFieldCount;
     case MessageHeader::Solo: return SoloFieldCount;
@@ -140,28 +141,28 @@ std::optional<int> ParseInteger(std::string_view text) {
     return value;
 }
 
+std::optional<int> ParseEditNumber(std::string_view text, int digits) {
+    const std::optional<int> value = ParseInteger(text);
+    int64_t limit = 1;
+    for (int i = 0; i < digits; ++i)
+        limit *= 10;
+    if (!value || *value < 0 || *value >= limit)
+        return std::nullopt;
+    return value;
+}
+
 Reception ReceiveMessage(std::string_view datagram, int searchMode) {
     Reception r;
     r.fieldCount = SplitFields(datagram, ',', r.fields);
     r.header = HeaderOf(r.fields[0]);
-    if (r.header == MessageHeader::Unknown) {
-        r.verdict = Reception::Refused;
-        r.logLine = "Extern. Request refused: no message header";
-        return r;
-    }
     if ((r.header == MessageHeader::Solo && searchMode != SearchSoloFec) ||
         (r.header == MessageHeader::Complet && searchMode != SearchComplet))
         return r;  // Ignored
-    const size_t needed = neededFields(r.header);
-    if (r.fieldCount < needed) {
-        r.verdict = Reception::Refused;
-        r.logLine = "Extern. Request refused: " + r.fields[0] + " with " + std::to_string(r.fieldCount) + " fields, " +
-                    std::to_string(needed) + " needed";
-        return r;
-    }
+    // Listed by its layout, the missing fields empty; a header none of the three is armed
+    // unlisted, and applied as a global message.
     r.verdict = Reception::Accepted;
     r.selectBlind = r.header == MessageHeader::Global;
-    r.listLines.assign(r.fields.begin(), r.fields.begin() + static_cast<std::ptrdiff_t>(needed));
+    r.listLines.assign(r.fields.begin(), r.fields.begin() + static_cast<std::ptrdiff_t>(layoutFields(r.header)));
     return r;
 }
 
@@ -176,10 +177,8 @@ TuningSteps ConfigureGlobalStation(const MessageFields& fields, const LnbSupplyS
     for (size_t i = 0; i < v.size(); ++i)
         v[i] = FieldValue(fields[i]);
     StepList steps;
-    if (v[0] != GlobalHeader) {
+    if (v[0] != GlobalHeader)
         steps.text(TuningControl::Memo1, "not Global message");
-        return steps.take();
-    }
     steps.choose(TuningControl::FplugChoiceRg, v[8], SocketItems);
     int lnbItem = lnb.RgLNBItem;
     if (lnb.RgLNBEnabled) {
@@ -215,8 +214,8 @@ TuningSteps ConfigureSoloStation(const MessageFields& fields, const LnbSupplySta
         chooseDvbMode(steps, v[7]);
     if (mode == 0)
         steps.choose(TuningControl::FecSQPSKrg, v[9], FecItems);
-    const auto videoPid = ParseInteger(v[15]);
-    const auto audioPid = ParseInteger(v[16]);
+    const auto videoPid = ParseEditNumber(v[15], 5);
+    const auto audioPid = ParseEditNumber(v[16], 5);
     if (videoPid && audioPid && static_cast<uint16_t>(*videoPid) != 0xFFFF &&
         static_cast<uint16_t>(*audioPid) != 0xFFFF) {
         steps.item(TuningControl::AutoPIDbtn, 0);

@@ -16,7 +16,7 @@ namespace reports {
 constexpr size_t MessageFieldCount = 37;
 using MessageFields = std::array<std::string, MessageFieldCount>;
 
-// Fields a message needs by its header.
+// Fields of a message's layout, by its header (a message with fewer has the rest empty).
 constexpr size_t GlobalFieldCount = 11;
 constexpr size_t SoloFieldCount = 20;
 constexpr size_t CompletFieldCount = 37;
@@ -36,13 +36,15 @@ std::string_view FieldValue(std::string_view field);
 
 // A whole decimal text with an optional sign that fits 32 bits.
 std::optional<int> ParseInteger(std::string_view text);
+// A whole decimal number that an edit of `digits` digits holds: 0 to 10^digits - 1. A negative
+// or larger number is a wrong value.
+std::optional<int> ParseEditNumber(std::string_view text, int digits);
 
 // What a datagram gives.
 struct Reception {
     enum Verdict {
-        Accepted,  // listed and armed
+        Accepted,  // armed, and listed by its layout (a header none of the three: not listed)
         Ignored,   // a solo or complet message outside its mode: nothing at all
-        Refused,   // not a message: logLine says why (for Memo1)
     };
     Verdict verdict = Ignored;
     MessageHeader header = MessageHeader::Unknown;
@@ -50,7 +52,6 @@ struct Reception {
     size_t fieldCount = 0;
     bool selectBlind = false;            // set "Select mode" to "blind" before listing
     std::vector<std::string> listLines;  // lines for MemoStation
-    std::string logLine;
 };
 
 // One datagram in the search mode now chosen.
@@ -104,8 +105,9 @@ struct LnbSupplyState {
     int RgLNBItem = 0;
 };
 
-// ConfigureGlobalStation: the fields by the global layout. A message of another header is
-// not applied (its fields are not laid out so): only "not Global message" is logged.
+// ConfigureGlobalStation: the fields by the global layout; a message of another header logs
+// "not Global message" and is applied all the same. A missing field is empty; a field with a
+// wrong value (none of the listed texts, a number an edit does not hold) changes nothing.
 TuningSteps ConfigureGlobalStation(const MessageFields& fields, const LnbSupplyState& lnb);
 // ConfigureSoloStation: the fields by the solo layout (a received solo message or a station
 // record, whose field 0 is the NIM type: "not Solo message" is logged and it goes on).

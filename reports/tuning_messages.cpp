@@ -100,10 +100,6 @@ void TuningMessages::readDatagrams() {
 void TuningMessages::receive(const QByteArray& datagram) {
     const std::string_view text(datagram.constData(), static_cast<size_t>(datagram.size()));
     const Reception r = ReceiveMessage(text, window_.searchMode());
-    if (r.verdict == Reception::Refused) {
-        window_.addMemo1Line(QString::fromStdString(r.logLine));
-        return;
-    }
     if (r.verdict == Reception::Ignored)
         return;
     // Choosing "blind" may run the mode handler, which empties the fields and the list: the

@@ -75,20 +75,20 @@ bool startsKeyFrame(const uint8_t* p, VideoCodecKind codec) {
     return false;
 }
 
-uint64_t FeedHistory::decodingDelayNs(size_t index) const {
+uint64_t FeedHistory::decodingDelayNs(size_t index, std::optional<size_t> clockAt) const {
     // The picture's presentation time against the last clock reference before it (90 kHz).
     const std::optional<uint64_t> pts = presentationTime(packet(index));
-    for (size_t i = index + 1; pts && i-- > 0;)
-        if (const std::optional<uint64_t> pcr = clockReference(packet(i))) {
-            const uint64_t ticks = (*pts - *pcr) & ((uint64_t(1) << 33) - 1);
-            return ticks <= MaxDecodingDelayTicks ? ticks * 100'000 / 9 : 0;
-        }
-    return 0;
+    const std::optional<uint64_t> pcr = clockAt ? clockReference(packet(*clockAt)) : std::nullopt;
+    if (!pts || !pcr)
+        return 0;
+    const uint64_t ticks = (*pts - *pcr) & ((uint64_t(1) << 33) - 1);
+    return ticks <= MaxDecodingDelayTicks ? ticks * 100'000 / 9 : 0;
 }
 
 FeedHistory::FeedHistory(size_t capacityBytes) : capacity_(std::max<size_t>(1, capacityBytes / TsPacketSize)) {}
 
 const uint8_t* FeedHistory::packet(size_t index) const {
+    ++packetReads_;
     return ring_.data() + ((first_ + index) % capacity_) * TsPacketSize;
 }
 
@@ -120,6 +120,24 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
     size_t key = count_;
     size_t newest = count_;
     uint32_t startsAfter = 0;  // picture starts after packet i
+    // The last clock reference at or before a packet, asked from the newest packet down: the
+    // packets from `clockFrom` up to the last one asked share `clock`, so each packet is
+    // looked at once over the whole walk.
+    size_t clockFrom = count_;
+    std::optional<size_t> clock;
+    const auto lastClockReference = [&](size_t index) {
+        if (index < clockFrom) {
+            clock.reset();
+            clockFrom = 0;
+            for (size_t i = index + 1; i-- > 0;)
+                if (clockReference(packet(i))) {
+                    clock = i;
+                    clockFrom = i;
+                    break;
+                }
+        }
+        return clock;
+    };
     for (size_t i = count_; i-- > 0;) {
         const uint8_t* p = packet(i);
         if (pidOf(p) != videoPid || !unitStart(p))
@@ -131,7 +149,8 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
                 // Timed: the newest that was fed at least its decoding delay ago plays on at
                 // once; when none was, the oldest comes nearest.
                 key = i;
-                if (nowNs == 0 || nowNs - std::min(nowNs, stamps_[(first_ + i) % capacity_]) >= decodingDelayNs(i))
+                if (nowNs == 0 || nowNs - std::min(nowNs, stamps_[(first_ + i) % capacity_]) >=
+                                      decodingDelayNs(i, lastClockReference(i)))
                     break;
             }
         }

@@ -41,6 +41,8 @@ public:
     void add(const uint8_t* bytes, size_t size, uint64_t stampNs = 0);
     void clear();
     size_t packets() const { return count_; }
+    // How many times a held packet has been looked at: the work done so far.
+    size_t packetReads() const { return packetReads_; }
 
     // Where in a replay the packets fed at one time begin.
     struct Stamp {
@@ -61,14 +63,16 @@ public:
 
 private:
     const uint8_t* packet(size_t index) const;  // 0: the oldest held
-    // How long after it arrives the picture a held packet starts is due (0 when not known).
-    uint64_t decodingDelayNs(size_t index) const;
+    // How long after it arrives the picture a held packet starts is due, against the clock
+    // reference held at `clockAt` (0 when not known).
+    uint64_t decodingDelayNs(size_t index, std::optional<size_t> clockAt) const;
 
     std::vector<uint8_t> ring_;
     std::vector<uint64_t> stamps_;  // per ring slot
     size_t capacity_ = 0;  // packets
     size_t first_ = 0;     // ring slot of the oldest packet
     size_t count_ = 0;
+    mutable size_t packetReads_ = 0;
 };
 
 }  // namespace stream

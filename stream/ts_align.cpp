@@ -14,11 +14,13 @@ constexpr uint32_t QueuedModeMinimum = TsVeryShortRead + 1;  // 376
 constexpr uint32_t QueuedModeTimeoutMs = 1000;
 constexpr int LastSyncOffset = static_cast<int>(TsBlockSize - TsPacketSize) - 1;  // 1127
 
-bool alignStep(StreamState& st, TsByteChannel& channel, TsBlock& block) {
+bool alignStep(StreamState& st, TsByteChannel& channel, TsBlock& block, int* firstByte) {
     const bool direct = st.TsDirectRead.load(std::memory_order_relaxed) != 0;
     if (!direct)
         channel.waitForQueue(QueuedModeMinimum, QueuedModeTimeoutMs);
     const uint32_t n = std::min(channel.read(TsBlockSize), TsBlockSize);
+    if (firstByte)
+        *firstByte = n > 0 ? channel.buffer()[0] : -1;
     st.TsLastRead.store(n, std::memory_order_relaxed);
     if (n <= TsVeryShortRead) {
         IncrementErrorCount(st.TsVeryShortCount);
@@ -56,12 +58,21 @@ int FindSyncPair(const uint8_t* bytes, uint32_t count) {
     return -1;
 }
 
-TsPacketPacker::Blocks TsPacketPacker::take(const TsBlock* blocks, uint32_t count) {
+TsPacketPacker::Blocks TsPacketPacker::take(const TsBlock* blocks, uint32_t count, const bool* cutAfter) {
+    const auto passes = [&](uint32_t b, uint32_t p) {
+        const uint8_t* packet = blocks[b].data() + p * TsPacketSize;
+        if (!IsTsPacket(packet))
+            return false;
+        // Inserted bytes cut the packet they fall in: its successor's start has no sync byte.
+        if (p + 1 < TsPacketsPerBlock)
+            return packet[TsPacketSize] == TsSyncByte;
+        return !(cutAfter && cutAfter[b]);
+    };
     if (waiting_ == 0) {
         bool allPackets = true;
         for (uint32_t b = 0; b < count && allPackets; ++b)
             for (uint32_t p = 0; p < TsPacketsPerBlock && allPackets; ++p)
-                allPackets = IsTsPacket(blocks[b].data() + p * TsPacketSize);
+                allPackets = passes(b, p);
         if (allPackets)
             return {blocks, count};
     }
@@ -72,11 +83,10 @@ TsPacketPacker::Blocks TsPacketPacker::take(const TsBlock* blocks, uint32_t coun
     uint32_t packets = waiting_;
     for (uint32_t b = 0; b < count; ++b)
         for (uint32_t p = 0; p < TsPacketsPerBlock; ++p) {
-            const uint8_t* packet = blocks[b].data() + p * TsPacketSize;
-            if (!IsTsPacket(packet))
+            if (!passes(b, p))
                 continue;
-            std::memcpy(packed_[packets / TsPacketsPerBlock].data() + packets % TsPacketsPerBlock * TsPacketSize, packet,
-                        TsPacketSize);
+            std::memcpy(packed_[packets / TsPacketsPerBlock].data() + packets % TsPacketsPerBlock * TsPacketSize,
+                        blocks[b].data() + p * TsPacketSize, TsPacketSize);
             ++packets;
         }
     rest_ = packets / TsPacketsPerBlock;
@@ -84,8 +94,8 @@ TsPacketPacker::Blocks TsPacketPacker::take(const TsBlock* blocks, uint32_t coun
     return {packed_.data(), rest_};
 }
 
-bool ReadAlignedBlock(StreamState& st, TsByteChannel& channel, TsBlock& block) {
-    const bool good = alignStep(st, channel, block);
+bool ReadAlignedBlock(StreamState& st, TsByteChannel& channel, TsBlock& block, int* firstByte) {
+    const bool good = alignStep(st, channel, block, firstByte);
     if (block[0] != TsSyncByte) {
         IncrementErrorCount(st.TsMisalignedCount);
         return false;

@@ -48,8 +48,11 @@ public:
         uint32_t count;
     };
     // The whole blocks of packets ready after `count` more blocks; valid until the next call.
-    // Blocks of seven packets, with none waiting, are handed back as they are.
-    Blocks take(const TsBlock* blocks, uint32_t count);
+    // Blocks of seven packets, with none waiting, are handed back as they are. A packet whose
+    // successor's start is at hand goes on only when a sync byte stands there: within a
+    // block, and after block b when `cutAfter` is given (cutAfter[b]: the byte read after
+    // block b is no sync byte).
+    Blocks take(const TsBlock* blocks, uint32_t count, const bool* cutAfter = nullptr);
     // Packets waiting for a block of their own.
     uint32_t waiting() const { return waiting_; }
 
@@ -61,6 +64,8 @@ private:
 
 // One step; true when `block` now holds 1316 bytes that begin with the sync byte.
 // Counts very short reads, incomplete alignments and blocks that do not begin with 0x47.
-bool ReadAlignedBlock(StreamState& st, TsByteChannel& channel, TsBlock& block);
+// `firstByte`, when given, gets the first byte the step read (-1 when none came): after a
+// whole block, the byte that follows it in the stream.
+bool ReadAlignedBlock(StreamState& st, TsByteChannel& channel, TsBlock& block, int* firstByte = nullptr);
 
 }  // namespace stream

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace stream {
@@ -94,15 +95,37 @@ void SyncAnalysisTimer(StreamState& state) { applyAnalysisTimer(state.AnalysisTi
 class TGetTSThread::Channel : public TsByteChannel {
 public:
     explicit Channel(TGetTSThread& thread) : thread_(thread) {}
-    uint32_t read(uint32_t count) override { return hw::FtReadB(thread_.link_, count); }
-    const uint8_t* buffer() const override { return thread_.link_.TsReadBuffer.data(); }
+    uint32_t read(uint32_t count) override {
+        hw::FtdiLink& link = thread_.link_;
+        joined_ = peeked_.has_value();
+        if (!joined_)
+            return hw::FtReadB(link, count);
+        // The byte looked at comes first.
+        joinedBuffer_[0] = *std::exchange(peeked_, std::nullopt);
+        const uint32_t n = count > 1 ? hw::FtReadB(link, std::min(count, TsBlockSize) - 1) : 0;
+        std::memcpy(joinedBuffer_.data() + 1, link.TsReadBuffer.data(), n);
+        return n + 1;
+    }
+    const uint8_t* buffer() const override {
+        return joined_ ? joinedBuffer_.data() : thread_.link_.TsReadBuffer.data();
+    }
     bool waitForQueue(uint32_t minimum, uint32_t timeoutMs) override {
         return thread_.waitForQueueB(minimum, timeoutMs);
     }
     bool abandon() override { return thread_.Terminated() || thread_.gateClosed(); }
+    // The stream's next byte when it is queued already, kept for the next read; none else.
+    std::optional<uint8_t> peek() {
+        hw::FtdiLink& link = thread_.link_;
+        if (!peeked_ && hw::FtGetQueueStatusB(link) == 0 && link.QueueBytesB > 0 && hw::FtReadB(link, 1) == 1)
+            peeked_ = link.TsReadBuffer[0];
+        return peeked_;
+    }
 
 private:
     TGetTSThread& thread_;
+    std::optional<uint8_t> peeked_;
+    bool joined_ = false;  // the last read began with the byte looked at
+    std::array<uint8_t, TsBlockSize> joinedBuffer_{};
 };
 
 struct TGetTSThread::UdpState {
@@ -253,7 +276,7 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
         return;
 
     // Whole packets from here on: what is no packet is left out.
-    const TsPacketPacker::Blocks whole = packer_.take(blocks, count);
+    const TsPacketPacker::Blocks whole = packer_.take(blocks, count, cutAfter_.data());
     if (whole.count == 0)
         return;
     blocks = whole.first;
@@ -361,13 +384,21 @@ void TGetTSThread::run() {
                 uint32_t held = 0;
                 bool good = true;
                 do {
-                    good = ReadAlignedBlock(state_, channel, batch_[held]);
+                    int firstByte = -1;
+                    good = ReadAlignedBlock(state_, channel, batch_[held], &firstByte);
+                    if (held > 0)
+                        cutAfter_[held - 1] = firstByte >= 0 && firstByte != TsSyncByte;
                     if (good) {
+                        cutAfter_[held] = false;  // not known yet
                         ++held;
                         total += state_.TsLastRead.load();
                         state_.TsTotalBytes.store(total);
                     }
                 } while (good && held < std::min(waiting, ReaderBatchBlocks) && !Terminated());
+                // Whether a sync byte follows the last block, when the next byte is queued already.
+                if (good && held > 0)
+                    if (const std::optional<uint8_t> next = channel.peek())
+                        cutAfter_[held - 1] = *next != TsSyncByte;
                 if (held > 0) {
                     usbErrorShown_ = false;
                     handOn(batch_.data(), held);

@@ -117,6 +117,8 @@ private:
 
     // Good blocks read and not yet handed on.
     std::array<TsBlock, ReaderBatchBlocks> batch_{};
+    // Per block of the batch: the byte read after it is no sync byte (its last packet is cut).
+    std::array<bool, ReaderBatchBlocks> cutAfter_{};
     TsPacketPacker packer_;
     // Graph feed, for the life of the thread.
     std::array<uint8_t, TsBlockSize * 30> feedBuffer_{};

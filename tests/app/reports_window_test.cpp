@@ -327,10 +327,6 @@ TEST_F(ReportsWindowTest, TuningMessagesFromTheGroupAreListedAndApplied) {
     const int64_t tunedBefore = tunerKHz();
 
     auto* memoStation = c<QPlainTextEdit>("MemoStation");
-    sendDatagram("[GlobalMsg],1255000,0,no", port);
-    ASSERT_TRUE(waitFor([&] { return memo1().last().startsWith(QStringLiteral("Extern. Request refused")); }, 3000));
-    EXPECT_TRUE(memoStation->toPlainText().isEmpty());
-
     sendDatagram("[GlobalMsg],1255000,0,no,250,no,yes,DVB-S2,A,0,Off", port);
     ASSERT_TRUE(waitFor([&] { return memoStation->toPlainText().contains(QStringLiteral("message applied")); }, 3000));
     const QStringList listed = memoStation->toPlainText().split(QLatin1Char('\n'));
@@ -365,6 +361,30 @@ TEST_F(ReportsWindowTest, TuningMessagesFromTheGroupAreListedAndApplied) {
     EXPECT_EQ(c<QLineEdit>("mskSymbolRate")->text(), QStringLiteral("00333"));
     EXPECT_EQ(c<RadioGroup>("DVBmodeRg")->itemIndex(), 0);
     EXPECT_NEAR(tunerKHz(), 1280000, 1000);
+
+    // With "auto": a missing field is empty (the empty one dropped), a negative number changes
+    // nothing, and a header none of the three is applied as a global message after a line.
+    c<ctl::TzcCheckBox>("AutoMsgConfigChk")->SetChecked(true);
+    const auto applied = [&] { return memoStation->toPlainText().count(QStringLiteral("message applied")); };
+    const struct {
+        QByteArray datagram;
+        QString frequency, symbolRate;
+        int64_t tunedKHz;
+    } cases[] = {
+        {"[GlobalMsg],,1255000", QStringLiteral("01255000"), QStringLiteral("00333"), 1255000},
+        {"[GlobalMsg],-1280000,0,no,-2147483648", QStringLiteral("01255000"), QStringLiteral("00333"), 1255000},
+        {"[Nonsense],1280000,0,no,250", QStringLiteral("01280000"), QStringLiteral("00250"), 1280000},
+    };
+    for (const auto& m : cases) {
+        SCOPED_TRACE(m.datagram.toStdString());
+        const int before = applied();
+        sendDatagram(m.datagram, port);
+        ASSERT_TRUE(waitFor([&] { return applied() == before + 1; }, 3000));
+        EXPECT_EQ(c<QLineEdit>("mskFrequency")->text(), m.frequency);
+        EXPECT_EQ(c<QLineEdit>("mskSymbolRate")->text(), m.symbolRate);
+        EXPECT_NEAR(tunerKHz(), m.tunedKHz, 1000);
+    }
+    EXPECT_EQ(memo1().last(), QStringLiteral("not Global message"));
 }
 
 // A flood of tuning messages, refused and accepted, leaves each log with its latest lines only.
@@ -383,14 +403,14 @@ TEST_F(ReportsWindowTest, AFloodOfTuningMessagesKeepsTheLatestLinesOfEachLog) {
     };
     const int limit = TfrmMain::LogMemoLines;
 
-    // Refused: batches that each end with a message of a field count of their own, awaited
-    // before the next batch (the socket's buffer holds a few hundred).
+    // Refused (longer than the receive buffer): batches that each end with a datagram of a
+    // length of their own, awaited before the next batch (the socket's buffer holds a few hundred).
     for (int batch = 0; batch * 100 < limit + 100; ++batch) {
         for (int i = 0; i < 99; ++i)
-            send("junk");
-        const int fields = 2 + batch % 8;
-        send("[GlobalMsg]" + QByteArray(",x").repeated(fields - 1));
-        const QString marker = QStringLiteral("with %1 fields, 11 needed").arg(fields);
+            send(QByteArray(600, 'j'));
+        const int length = 520 + batch % 8;
+        send(QByteArray(length, 'x'));
+        const QString marker = QStringLiteral("refused: %1 bytes, at most 512").arg(length);
         ASSERT_TRUE(waitFor([&] { return memo1().last().endsWith(marker); }, 5000)) << batch;
     }
     const QStringList log = memo1();

@@ -87,9 +87,30 @@ TEST(ChipKeys, ShapeTheChips) {
     EXPECT_FALSE(lnas->bus().device(0xC8));
     auto none = boxOf("board = 6\nlnas = none");
     EXPECT_FALSE(none->bus().device(0xC8));
+    // Displays that refuse every third byte, and the rest of its transaction.
+    auto refusing = boxOf("board = 1\ndisplay_refusals = 3");
+    for (I2cDevice* display : {refusing->bus().device(0x78), refusing->bus().device(0x4E)}) {
+        ASSERT_TRUE(display);
+        std::vector<bool> acknowledged;
+        display->select(false);
+        for (int k = 0; k < 4; ++k)
+            acknowledged.push_back(display->writeByte(0x00));
+        display->stop();
+        display->select(false);
+        acknowledged.push_back(display->writeByte(0x00));
+        EXPECT_EQ(acknowledged, (std::vector<bool>{true, true, false, false, true}));
+    }
 
-    const char* bad[] = {"demod_mid = 1FF", "demod_stuck = F536", "demod_stuck = F536:XY", "tuner = maybe",
-                         "lnas = C0",       "calibration_reads = -1", "calibration_reads = two"};
+    const char* bad[] = {"demod_mid = 1FF",
+                         "demod_stuck = F536",
+                         "demod_stuck = F536:XY",
+                         "tuner = maybe",
+                         "lnas = C0",
+                         "calibration_reads = -1",
+                         "calibration_reads = two",
+                         "display_refusals = 1",
+                         "display_refusals = -3",
+                         "display_refusals = 3x"};
     for (const char* line : bad) {
         BoxDescription described;
         std::string error;

@@ -284,13 +284,17 @@ TEST_F(DisplaysTest, ALineSharesUsbWritesAndOneReplyWithTheBusBytesOfSingleWrite
     }
 }
 
-TEST_F(DisplaysTest, AFailedByteIsRepeatedWithItsAttemptsFromWhereItFailed) {
-    // "E" of the text refused: the batch goes again from it, a round trip per attempt, with
-    // the bytes after it; after 11 refusals the text has failed and is not remembered.
+TEST_F(DisplaysTest, ARefusedByteRepeatsItsLineFromItsPositionAByteAtATime) {
+    // "E" of the text refused: the bytes after it went out in the batch, so the line goes again
+    // from its position, after a zero byte that ends the text left open, one transaction (a
+    // round trip) at a time, "E" with the attempts it has left. A repeated line is not
+    // remembered: its next update writes it again.
     const struct {
         int refusals;
         bool written;
-    } cases[] = {{0, true}, {1, true}, {10, true}, {11, false}};
+        size_t roundTrips;
+    } cases[] = {{0, true, 1}, {1, true, 1 + 1 + 10}, {10, true, 1 + 1 + 10 + 9}, {11, false, 1 + 1 + 7 + 10}};
+    const Bytes line = bytesOf("TP", {0, 6, 'T', 'T', 'M', 'E', 'R', 0});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusals);
         digole.lines.clear();
@@ -299,37 +303,33 @@ TEST_F(DisplaysTest, AFailedByteIsRepeatedWithItsAttemptsFromWhereItFailed) {
         digoleDevice->refusals = c.refusals;
         box->resetCounters();
         EXPECT_EQ(DigoleWriteTextAt(link(), digole, 0, 6, "MER"), c.written);
-        EXPECT_EQ(box->counters().reads, 1u + std::min(c.refusals, 10));
-        Bytes once = bytesOf("TP", {0, 6});
-        const Bytes text = bytesOf("TTM");
-        once.insert(once.end(), text.begin(), text.end());
+        EXPECT_EQ(box->counters().reads, c.roundTrips);
         const Bytes stream = digoleDevice->stream();
-        ASSERT_GE(stream.size(), once.size());
-        EXPECT_EQ(Bytes(stream.begin(), stream.begin() + once.size()), once);
-        // Every attempt carried "R" and the zero byte along; the last one with "E" when it passed.
-        Bytes rest;
-        for (int k = 0; k < std::min(c.refusals, 11); ++k)
-            rest.insert(rest.end(), {'R', 0});
-        if (c.written)
-            rest.insert(rest.end(), {'E', 'R', 0});
-        EXPECT_EQ(Bytes(stream.begin() + once.size(), stream.end()), rest);
+        if (c.refusals == 0) {
+            EXPECT_EQ(stream, line);
+        } else {
+            // The batch without "E", the zero byte, then the line again.
+            Bytes expected = bytesOf("TP", {0, 6, 'T', 'T', 'M', 'R', 0, 0});
+            expected.insert(expected.end(), line.begin(), line.begin() + (c.written ? 10 : 7));
+            EXPECT_EQ(stream, expected);
+        }
         digoleDevice->refusals = 0;
         box->resetCounters();
         DigoleWriteTextAt(link(), digole, 0, 6, "MER");
-        EXPECT_EQ(box->counters().reads, c.written ? 0u : 1u);
+        EXPECT_EQ(box->counters().reads, c.refusals == 0 ? 0u : 1u);
     }
 }
 
 TEST_F(DisplaysTest, DigoleInitialisationGoesOnAfterARefusedByte) {
-    // The second byte of "DC1" is never acknowledged: the string goes out in one batch, so each
-    // of the byte's 11 attempts carries the byte after it along; the string ends there, the
-    // later strings are sent, and the result is that of the last one.
+    // The second byte of "DC1" is never acknowledged: the batch carried "1" along, the string
+    // goes again from its start a byte at a time and ends at that byte; the later strings are
+    // sent, and the result is that of the last one.
     digoleDevice->refused = 'C';
     digoleDevice->refusals = 11;
     ASSERT_TRUE(DigoleInit(link(), digole));
     const Bytes stream = digoleDevice->stream();
-    ASSERT_GE(stream.size(), 14u);
-    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 14), bytesOf("D11111111111BL"));
+    ASSERT_GE(stream.size(), 6u);
+    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 6), bytesOf("D1", {0, 'D', 'B', 'L'}));
     EXPECT_EQ(Bytes(stream.end() - 4, stream.end()), bytesOf("TP", {0, 0}));
 }
 

@@ -7,6 +7,8 @@
 #include "hardware/small_displays.h"
 
 #include <QDir>
+#include <algorithm>
+#include <memory>
 
 using namespace hw;
 
@@ -37,6 +39,39 @@ protected:
         if (oled.memory(page, column + i) != g[i])
             return ::testing::AssertionFailure() << "'" << c << "' column " << i;
     return ::testing::AssertionSuccess();
+}
+
+// A display on the bus that refuses the bytes written at the counts of `refuseAt` (counted over
+// every byte it is given) and takes nothing more of that transaction; the rest goes to `model`.
+class RefusingDisplay : public emu::I2cDevice {
+public:
+    explicit RefusingDisplay(std::shared_ptr<emu::I2cDevice> display) : model(std::move(display)) {}
+    bool select(bool read) override {
+        refusing_ = false;
+        return model->select(read);
+    }
+    bool writeByte(uint8_t b) override {
+        refusing_ = refusing_ || std::find(refuseAt.begin(), refuseAt.end(), written++) != refuseAt.end();
+        return !refusing_ && model->writeByte(b);
+    }
+    uint8_t readByte() override { return model->readByte(); }
+    void stop() override { model->stop(); }
+
+    std::shared_ptr<emu::I2cDevice> model;
+    std::vector<int> refuseAt;
+    int written = 0;
+
+private:
+    bool refusing_ = false;
+};
+
+// The whole memory of an OLED.
+std::vector<uint8_t> oledMemory(const emu::OledModel& oled) {
+    std::vector<uint8_t> memory;
+    for (int page = 0; page < OledPages; ++page)
+        for (int column = 0; column < OledColumns; ++column)
+            memory.push_back(oled.memory(page, column));
+    return memory;
 }
 
 }  // namespace
@@ -192,6 +227,7 @@ TEST_F(SmallDisplaysTest, ADisplayThatLostItsPowerIsWrittenAgainWhole) {
         writeDigoleStartScreen(link(), displays.digole, variant, texts);
         showRfLevel(link(), displays, -45);
         showMer(link(), displays, "12.3dB");
+        showFrequency(link(), displays, "01256000");  // over part of a start-screen line
         // What they show above the MER line.
         std::vector<uint8_t> oledBefore;
         for (int page = 0; page < 7; ++page)
@@ -235,5 +271,92 @@ TEST_F(SmallDisplaysTest, ADisplayThatLostItsPowerIsWrittenAgainWhole) {
         showRfLevel(link(), displays, -45);
         showMer(link(), displays, "12.4dB");
         EXPECT_EQ(box->counters().writes, 0u);
+    }
+}
+
+// A byte refused anywhere in a value's line: the bytes after it had reached the display in the
+// same batch, yet the line shows what a clean write shows, and after the next update (which draws
+// a display that needed a repeat again whole) so does the whole display.
+TEST_F(SmallDisplaysTest, ARefusedByteLeavesTheRightPictureOnTheDisplays) {
+    struct Shown {
+        std::vector<uint8_t> oled;
+        std::vector<QString> digole;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [](const emu::OledModel& oled, const emu::DigoleModel& digole) {
+        Shown s{oledMemory(oled), {}};
+        for (int row = 0; row < 8; ++row)
+            s.digole.push_back(digole.rowText(row));
+        return s;
+    };
+    // The start screens, a MER update with byte `refused` of the OLED's or the Digole's line
+    // refused, then an RF level update: what the displays show after each.
+    const auto run = [&](int oledRefused, int digoleRefused) {
+        install(emu::defaultBox());
+        auto oled = std::make_shared<emu::OledModel>();
+        auto digole = std::make_shared<emu::DigoleModel>();
+        auto refusingOled = std::make_shared<RefusingDisplay>(oled);
+        auto refusingDigole = std::make_shared<RefusingDisplay>(digole);
+        box->bus().attach(0x78, refusingOled);
+        box->bus().attach(0x4E, refusingDigole);
+        displays = SmallDisplays{};
+        displays.OledOn = displays.DigoleOn = true;
+        EXPECT_TRUE(OledInit(link(), displays.oled));
+        writeOledStartScreen(link(), displays.oled, texts);
+        EXPECT_TRUE(DigoleInit(link(), displays.digole));
+        writeDigoleStartScreen(link(), displays.digole, DigoleVariant::Default, texts);
+        if (oledRefused >= 0)
+            refusingOled->refuseAt = {refusingOled->written + oledRefused};
+        if (digoleRefused >= 0)
+            refusingDigole->refuseAt = {refusingDigole->written + digoleRefused};
+        showMer(link(), displays, "9.0dB");
+        const Shown afterMer = shown(*oled, *digole);
+        showRfLevel(link(), displays, -45);
+        return std::make_pair(afterMer, shown(*oled, *digole));
+    };
+    const auto [cleanMer, cleanNext] = run(-1, -1);
+    ASSERT_EQ(cleanMer.digole[6], "MER: 9.0dB   ");
+
+    // The OLED's line: 19 glyphs of a control byte and a value for each of the three position
+    // commands and six data bytes, in the 6 x 8 font from memory column 1 on page 7.
+    const auto lineOf = [](const Shown& s) {
+        const auto from = s.oled.begin() + 7 * OledColumns + 1;
+        return std::vector<uint8_t>(from, from + 19 * 6);
+    };
+    for (int refused = 0; refused < 19 * 9 * 2; ++refused) {
+        SCOPED_TRACE("OLED byte " + std::to_string(refused));
+        const auto [mer, next] = run(refused, -1);
+        ASSERT_EQ(lineOf(mer), lineOf(cleanMer));
+        ASSERT_EQ(next, cleanNext);
+    }
+    // The Digole's: position, "TT", the text and a zero byte. (A refused position command
+    // leaves the text also where the last one ended, until the next update.)
+    for (int refused = 0; refused < 4 + 2 + 8 + 1; ++refused) {
+        SCOPED_TRACE("Digole byte " + std::to_string(refused));
+        const auto [mer, next] = run(-1, refused);
+        EXPECT_EQ(mer.digole[6].mid(5), cleanMer.digole[6].mid(5));
+        EXPECT_EQ(next, cleanNext);
+    }
+}
+
+// A byte refused in the OLED's set-up: whatever command or argument it was, the display last
+// took the whole list in order, then the clear and "on".
+TEST_F(SmallDisplaysTest, ARefusedSetUpByteSendsTheWholeListAgain) {
+    const std::vector<uint8_t> setup = {0xFD, 0x12, 0xAE, 0xD5, 0xA0, 0xA8, 0x3F, 0xD3, 0x00, 0x40, 0xA1, 0xC8,
+                                        0xDA, 0x12, 0x81, 0xDF, 0xD9, 0x82, 0xDB, 0x20, 0xA4, 0xA6, 0xEE};
+    for (int refused = 0; refused < 2 * static_cast<int>(setup.size()); ++refused) {
+        SCOPED_TRACE("set-up byte " + std::to_string(refused));
+        auto model = std::make_shared<emu::OledModel>();
+        auto refusing = std::make_shared<RefusingDisplay>(model);
+        refusing->refuseAt = {refused};
+        box->bus().attach(0x78, refusing);
+        OledDisplay oled;
+        ASSERT_TRUE(OledInit(link(), oled));
+        const std::vector<uint8_t>& commands = model->commands();
+        ASSERT_GE(commands.size(), setup.size() + 8 * 3 + 1);
+        const auto tail = commands.end() - static_cast<std::ptrdiff_t>(setup.size() + 8 * 3 + 1);
+        EXPECT_EQ(std::vector<uint8_t>(tail, tail + static_cast<std::ptrdiff_t>(setup.size())), setup);
+        EXPECT_TRUE(model->displayOn());
+        EXPECT_EQ(oledMemory(*model), std::vector<uint8_t>(OledPages * OledColumns, 0));
     }
 }

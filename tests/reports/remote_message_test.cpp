@@ -66,7 +66,7 @@ TEST(RemoteMessageSplit, IntegersAreWholeDecimalTexts) {
         EXPECT_FALSE(ParseInteger(bad)) << bad;
 }
 
-TEST(RemoteMessageReception, HeaderModeAndFieldCountDecide) {
+TEST(RemoteMessageReception, TheHeaderAndTheModeDecide) {
     const std::string solo =
         "[SoloMsg],S1,Name,10491500,9750000,no,1500,DVB-S2,QPSK,3/4,L,On,A,13,Off,256,257,H264,AAC,16/9";
     std::string complet = "[CompletMsg]";
@@ -87,23 +87,27 @@ TEST(RemoteMessageReception, HeaderModeAndFieldCountDecide) {
         {solo, SearchComplet, Reception::Ignored, 0},
         {complet, SearchComplet, Reception::Accepted, 37},
         {complet, SearchSoloFec, Reception::Ignored, 0},
-        {"[GlobalMsg],1255000,0,no,250", SearchBlind, Reception::Refused, 0},
-        {"[SoloMsg],a,b", SearchSoloFec, Reception::Refused, 0},
-        {"[CompletMsg],1,2", SearchComplet, Reception::Refused, 0},
-        {"[Other],1255000,0,no,250,no,yes,DVB-S2,A,0,Off", SearchBlind, Reception::Refused, 0},
-        {"x=[GlobalMsg],1255000,0,no,250,no,yes,DVB-S2,A,0,Off", SearchBlind, Reception::Refused, 0},
-        {"", SearchBlind, Reception::Refused, 0},
-        {std::string("\0\xff,", 3), SearchBlind, Reception::Refused, 0},
+        // Fewer fields than the layout: the missing ones are empty, and listed so.
+        {"[GlobalMsg],1255000,0,no,250", SearchBlind, Reception::Accepted, 11},
+        {"[SoloMsg],a,b", SearchSoloFec, Reception::Accepted, 20},
+        {"[CompletMsg],1,2", SearchComplet, Reception::Accepted, 37},
+        {"[SoloMsg],a,b", SearchBlind, Reception::Ignored, 0},
+        // A header none of the three: armed, not listed, the mode left as it is.
+        {"[Other],1255000,0,no,250,no,yes,DVB-S2,A,0,Off", SearchSoloFec, Reception::Accepted, 0},
+        {"x=[GlobalMsg],1255000,0,no,250,no,yes,DVB-S2,A,0,Off", SearchBlind, Reception::Accepted, 0},
+        {"", SearchBlind, Reception::Accepted, 0},
+        {std::string("\0\xff,", 3), SearchComplet, Reception::Accepted, 0},
     };
     for (const auto& c : cases) {
         const Reception r = ReceiveMessage(c.datagram, c.mode);
         EXPECT_EQ(r.verdict, c.verdict) << c.datagram << " mode " << c.mode;
         EXPECT_EQ(r.listLines.size(), c.listed) << c.datagram;
         EXPECT_EQ(r.selectBlind, c.verdict == Reception::Accepted && r.header == MessageHeader::Global);
-        EXPECT_EQ(r.logLine.empty(), c.verdict != Reception::Refused) << c.datagram;
     }
-    EXPECT_EQ(ReceiveMessage("[GlobalMsg],1,2", SearchBlind).logLine,
-              "Extern. Request refused: [GlobalMsg] with 3 fields, 11 needed");
+    const Reception shortOne = ReceiveMessage("[GlobalMsg],1255000,0,no", SearchBlind);
+    ASSERT_EQ(shortOne.listLines.size(), 11u);
+    EXPECT_EQ(shortOne.listLines[3], "no");
+    EXPECT_EQ(shortOne.listLines[4], "");
 }
 
 TEST(RemoteMessageApply, GlobalExampleGivesTheOperatorsSettingsInOrder) {
@@ -144,8 +148,7 @@ TEST(RemoteMessageApply, GlobalValuesThatMatchNothingChangeNothingButTheHandlers
         {C::WideSRScan, 1, ""},
         {C::LowSRcheck, 0, ""},
         {C::DopplerCheckbox, 1, ""},
-        {C::MskLNBOffset, 0, "-09750000"},
-        {C::mskFrequencyChange, 0, ""},
+        {C::mskFrequencyChange, 0, ""},  // a negative offset is a wrong value
         {C::mskSymbolRateChange, 0, ""},
         {C::MemoStation, 0, "***  message applied  ***"},
     };
@@ -175,13 +178,54 @@ TEST(RemoteMessageApply, ToneFollowsTheSupply) {
     }
 }
 
-TEST(RemoteMessageApply, GlobalApplierAppliesOnlyGlobalMessages) {
-    // A solo message laid out by the global layout would put its LNB offset into the
-    // symbol rate: it is only logged.
-    const auto steps = ConfigureGlobalStation(
-        fieldsOf("[SoloMsg],S1,Name,10491500,9750000,no,1500,DVB-S2,QPSK,3/4,L,On,A,13,Off,256,257,H264,AAC,16/9"),
-        {true, 1});
-    EXPECT_EQ(steps, (TuningSteps{{C::Memo1, 0, "not Global message"}}));
+// A header none of the three is logged, then applied by the global layout.
+TEST(RemoteMessageApply, AnotherHeaderIsAppliedAsAGlobalMessage) {
+    TuningSteps expected = ConfigureGlobalStation(fieldsOf(GlobalExample), {true, 1});
+    expected.insert(expected.begin(), {C::Memo1, 0, "not Global message"});
+    for (const char* header : {"[Other]", "[SoloMsg]"})
+        EXPECT_EQ(ConfigureGlobalStation(fieldsOf(header + GlobalExample.substr(11)), {true, 1}), expected) << header;
+}
+
+// A missing field is empty and a wrong value changes nothing: a number its edit cannot hold
+// (negative, or more digits than the edit has) is one.
+TEST(RemoteMessageApply, MissingFieldsAndWrongNumbersChangeNothing) {
+    const auto tuning = [](const std::string& datagram) {
+        TuningSteps steps;
+        for (const TuningStep& s : ConfigureGlobalStation(fieldsOf(datagram), {true, 1}))
+            if (s.control == C::mskFrequency || s.control == C::MskLNBOffset || s.control == C::mskSymbolRate ||
+                s.control == C::mskFrequencyChange || s.control == C::mskSymbolRateChange)
+                steps.push_back(s);
+        return steps;
+    };
+    const TuningStep frequencyChange{C::mskFrequencyChange, 0, ""}, rateChange{C::mskSymbolRateChange, 0, ""};
+    const struct {
+        const char* datagram;
+        TuningSteps steps;
+    } cases[] = {
+        {"[GlobalMsg],,1255000", {{C::mskFrequency, 0, "01255000"}, frequencyChange, rateChange}},
+        {"[GlobalMsg],-1280000,-1,no,-2147483648", {frequencyChange, rateChange}},
+        {"[GlobalMsg],100000000,100000000,no,100000", {frequencyChange, rateChange}},
+        {"[GlobalMsg],99999999,0,no,99999",
+         {{C::mskFrequency, 0, "99999999"},
+          {C::MskLNBOffset, 0, "00000000"},
+          frequencyChange,
+          {C::mskSymbolRate, 0, "99999"},
+          rateChange}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tuning(c.datagram), c.steps) << c.datagram;
+
+    // The fields after the frequency missing: nothing else is set but the boxes, which clear.
+    const TuningSteps expected = {
+        {C::WideSRScan, 0, ""},
+        {C::LowSRcheck, 0, ""},
+        {C::DopplerCheckbox, 0, ""},
+        {C::mskFrequency, 0, "01255000"},
+        frequencyChange,
+        rateChange,
+        {C::MemoStation, 0, "***  message applied  ***"},
+    };
+    EXPECT_EQ(ConfigureGlobalStation(fieldsOf("[GlobalMsg],1255000"), {true, 1}), expected);
 }
 
 TEST(RemoteMessageApply, StationRecordBySoloLayout) {
@@ -217,7 +261,7 @@ TEST(RemoteMessageApply, StationRecordBySoloLayout) {
 }
 
 TEST(RemoteMessageApply, StationPidsOtherThanNumbersLeavePidsAlone) {
-    for (const char* pids : {"auto,257", "256,auto", "65535,257", "256,-1"}) {
+    for (const char* pids : {"auto,257", "256,auto", "65535,257", "256,-1", "-256,257", "100000,257"}) {
         const auto steps = ConfigureSoloStation(
             fieldsOf(std::string("[SoloMsg],S,N,10491500,9750000,no,1500,DVB-S2,8PSK,3/4,L,On,A,13,Off,") + pids +
                      ",H264,AAC,16/9"),

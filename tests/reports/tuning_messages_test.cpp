@@ -77,15 +77,11 @@ TEST(TuningMessages, ListedArmedAndAppliedFromTheGroup) {
     window.memo1.clear();
     window.memoStation << QStringLiteral("old line");
 
-    // Malformed ones: refused with a line, nothing listed or armed.
-    sendDatagram("[GlobalMsg],1255000,0,no", port);
-    sendDatagram("hello,world", port);
+    // Longer than the receive buffer: refused with a line, nothing listed or armed.
     sendDatagram("[GlobalMsg]," + QByteArray(600, '1'), port);
-    ASSERT_TRUE(waitFor([&] { return window.memo1.size() == 3; }, 3000))
+    ASSERT_TRUE(waitFor([&] { return window.memo1.size() == 1; }, 3000))
         << window.memo1.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(window.memo1[0], QStringLiteral("Extern. Request refused: [GlobalMsg] with 4 fields, 11 needed"));
-    EXPECT_EQ(window.memo1[1], QStringLiteral("Extern. Request refused: no message header"));
-    EXPECT_EQ(window.memo1[2], QStringLiteral("Extern. Request refused: 612 bytes, at most 512"));
+    EXPECT_EQ(window.memo1[0], QStringLiteral("Extern. Request refused: 612 bytes, at most 512"));
     EXPECT_FALSE(messages.inbox().MessagePending);
     EXPECT_FALSE(messages.timerActive());
 
@@ -121,6 +117,32 @@ TEST(TuningMessages, ListedArmedAndAppliedFromTheGroup) {
     runEventsFor(300);
     EXPECT_EQ(window.memoStation.size(), 22);
     EXPECT_FALSE(messages.inbox().MessagePending);
+}
+
+// A header none of the three is armed without a line and applied as a global message after
+// "not Global message"; a short global message is listed by its layout and applied.
+TEST(TuningMessages, AnyHeaderAndAnyFieldCountIsArmed) {
+    RecordingMessageWindow window;
+    TuningMessages messages(window);
+    messages.receive("hello,world");
+    EXPECT_TRUE(window.memoStation.isEmpty());
+    EXPECT_EQ(window.mode, SearchSoloFec);
+    EXPECT_TRUE(messages.inbox().MessagePending);
+    EXPECT_TRUE(messages.timerActive());
+    messages.TimerSendMessageTimer();
+    ASSERT_EQ(window.applied.size(), 1u);
+    EXPECT_EQ(window.applied[0].front(), (TuningStep{TuningControl::Memo1, 0, "not Global message"}));
+    EXPECT_TRUE(contains(window.applied[0], {TuningControl::mskFrequencyChange, 0, ""}));
+
+    messages.receive("[GlobalMsg],,1255000");
+    EXPECT_EQ(window.mode, SearchBlind);
+    ASSERT_EQ(window.memoStation.size(), 11);
+    EXPECT_EQ(window.memoStation[1], QStringLiteral("1255000"));
+    messages.TimerSendMessageTimer();
+    ASSERT_EQ(window.applied.size(), 2u);
+    EXPECT_TRUE(contains(window.applied[1], {TuningControl::mskFrequency, 0, "01255000"}));
+    EXPECT_FALSE(contains(window.applied[1], {TuningControl::Memo1, 0, "not Global message"}));
+    EXPECT_TRUE(window.memo1.isEmpty());
 }
 
 TEST(TuningMessages, WithoutAutoTheMessageWaitsForApply) {

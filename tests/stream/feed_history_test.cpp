@@ -199,23 +199,33 @@ TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeAKeyFrameOfItsVideo) {
     EXPECT_FALSE(history.appendReplay(VideoPid, VideoCodecKind::H264, out));
 }
 
-// A key picture presented `delay` (90 kHz) after the clock reference just before it.
-std::vector<Packet> timedKeyFrame(uint64_t pcr, uint64_t delay) {
-    Packet clock = blank(VideoPid, false);
+// A key picture presented at `pts` (90 kHz).
+Packet keyPresentedAt(uint64_t pts) {
+    Packet key = pes(VideoPid, h264Idr);
+    key[13] = uint8_t(0x21 | ((pts >> 29) & 0x0E));
+    key[14] = uint8_t(pts >> 22);
+    key[15] = uint8_t(((pts >> 14) & 0xFE) | 1);
+    key[16] = uint8_t(pts >> 7);
+    key[17] = uint8_t(((pts << 1) & 0xFE) | 1);
+    return key;
+}
+
+// A clock reference `pcr` (90 kHz) on `pid`.
+Packet clockPacket(uint16_t pid, uint64_t pcr) {
+    Packet clock = blank(pid, false);
     clock[3] = 0x30;
     clock[4] = 7;
     clock[5] = 0x10;
     for (int k = 0; k < 4; ++k)
         clock[size_t(6 + k)] = uint8_t(pcr >> (25 - 8 * k));
     clock[10] = uint8_t(((pcr & 1) << 7) | 0x7E);
-    Packet key = pes(VideoPid, h264Idr);
-    const uint64_t pts = pcr + delay;
-    key[13] = uint8_t(0x21 | ((pts >> 29) & 0x0E));
-    key[14] = uint8_t(pts >> 22);
-    key[15] = uint8_t(((pts >> 14) & 0xFE) | 1);
-    key[16] = uint8_t(pts >> 7);
-    key[17] = uint8_t(((pts << 1) & 0xFE) | 1);
-    std::vector<Packet> out = {pat(), clock, key};
+    return clock;
+}
+
+// A key picture presented `delay` (90 kHz) after the clock reference just before it.
+std::vector<Packet> timedKeyFrame(uint64_t pcr, uint64_t delay) {
+    const Packet clock = clockPacket(VideoPid, pcr);
+    std::vector<Packet> out = {pat(), clock, keyPresentedAt(pcr + delay)};
     for (int n = 0; n < 4; ++n)
         out.push_back(pes(VideoPid, h264Slice));
     return out;
@@ -248,6 +258,38 @@ TEST(FeedHistory, ATimedStartTakesAKeyFrameOldEnoughToPlayOnAtOnce) {
         ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, c.nowNs));
         // The tables, then the key frame (the video before it left out).
         EXPECT_EQ(Bytes(out.begin(), out.begin() + 2 * stream::TsPacketSize), join({c.from[0], c.from[2]}));
+    }
+}
+
+// A full history of key frames after one clock reference, none fed long enough ago: the
+// choice walks down to the oldest, and each held packet is looked at a bounded number of times.
+TEST(FeedHistory, ATimedStartOnKeyFramesAfterOneClockReferenceIsLinear) {
+    FeedHistory history;
+    const size_t held = stream::FeedHistoryBytes / stream::TsPacketSize;
+    std::vector<Packet> packets = {pat(), clockPacket(0x1FF, 90'000)};
+    while (packets.size() < held)
+        packets.push_back(keyPresentedAt(90'000 + 45'000));  // due 0.5 s after it arrives
+    const Bytes bytes = join(packets);
+    history.add(bytes.data(), bytes.size(), 1'000'000'000);
+    ASSERT_EQ(history.packets(), held);
+    const struct {
+        const char* what;
+        uint64_t nowNs;
+        size_t from;  // the key frame's index
+    } cases[] = {
+        {"none old enough: the oldest", 1'200'000'000, 2},
+        {"all old enough: the newest with four pictures after it", 1'600'000'000, held - 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t readsBefore = history.packetReads();
+        Bytes out;
+        ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, c.nowNs));
+        const size_t reads = history.packetReads() - readsBefore;
+        EXPECT_LE(reads, 8 * held) << "packets looked at for " << held << " held";
+        std::vector<Packet> expected = {packets[0], packets[1]};
+        expected.insert(expected.end(), packets.begin() + static_cast<std::ptrdiff_t>(c.from), packets.end());
+        EXPECT_EQ(out, join(expected));
     }
 }
 

@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <set>
+#include <string>
 
 using namespace stream;
 
@@ -27,12 +29,17 @@ protected:
     platform::VirtualClock clock;
 };
 
-TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
-    rig::ReaderRig r(file, 250'000, &clock);
-    StreamState& s = r.state;
+// Recording armed and the graph fed two blocks a call.
+void recordAndFeed(StreamState& s) {
     s.RecordArmed = 1;
     s.GraphFeedOn = 1;
     s.TotalBuffers = 2;
+}
+
+TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    StreamState& s = r.state;
+    recordAndFeed(s);
     ASSERT_TRUE(r.run(400 * TsBlockSize));
 
     const auto stream = r.tapped();
@@ -43,7 +50,8 @@ TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
     EXPECT_EQ(c.foreign, 0u);
     EXPECT_EQ(c.skipped, 0u) << "aligned blocks were lost";
     EXPECT_LT(c.firstAt, TsBlockSize + 188u);
-    EXPECT_GE(c.end + TsBlockSize, stream.size()) << "the reader stopped taking blocks before the end";
+    // (The byte after the last block may have been looked at.)
+    EXPECT_GE(c.end + TsBlockSize + 1, stream.size()) << "the reader stopped taking blocks before the end";
     // The graph gets the same blocks, two per call.
     {
         std::lock_guard lock(r.feed.mutex);
@@ -86,6 +94,17 @@ TEST_F(ReaderTest, AnyRateTheBoxDeliversLosesNoBlock) {
     }
 }
 
+// The packets of `bytes` that are not packets of the file `file` (a cut packet is none).
+size_t packetsNotOf(const std::vector<uint8_t>& file, const std::vector<uint8_t>& bytes) {
+    std::set<std::string> packets;
+    for (size_t p = 0; p + TsPacketSize <= file.size(); p += TsPacketSize)
+        packets.emplace(reinterpret_cast<const char*>(file.data() + p), TsPacketSize);
+    size_t foreign = 0;
+    for (size_t p = 0; p + TsPacketSize <= bytes.size(); p += TsPacketSize)
+        foreign += packets.count(std::string(reinterpret_cast<const char*>(bytes.data() + p), TsPacketSize)) == 0;
+    return foreign;
+}
+
 struct FaultCase {
     const char* name;
     std::function<void(emu::TsFileSource&, uint64_t startUs, uint64_t startByte)> inject;
@@ -99,12 +118,10 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
     const std::vector<FaultCase> cases = {
         {"bytes that break the alignment (inside the fourth block)",
          [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.insertBytes(at + 3 * TsBlockSize + 500, 77); }, 2000,
-         2 * TsBlockSize,
-         [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
+         2 * TsBlockSize, [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
         {"lost sync for 40 packets (from the third packet of the fourth block)",
-         [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.loseSync(at + 3 * TsBlockSize + 2 * 188, 40 * 188); }, 2000,
-         40 * 188 + 3 * TsBlockSize,
-         [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
+         [](emu::TsFileSource& s, uint64_t, uint64_t at) { s.loseSync(at + 3 * TsBlockSize + 2 * 188, 40 * 188); },
+         2000, 40 * 188 + 3 * TsBlockSize, [](const StreamState& s) { EXPECT_GE(s.TsMisalignedCount.load(), 1); }},
         {"short reads of 800 bytes",
          [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.shortReads(t + 200'000, t + 2'200'000, 800, 150'000); },
          2000, 4 * TsBlockSize, [](const StreamState& s) { EXPECT_EQ(s.TsShortCount.load(), 0); }},
@@ -123,8 +140,8 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
              EXPECT_EQ(s.TsDirectRead.load(), 0);
          }},
         {"a stall of four seconds",
-         [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.stall(t + 200'000, t + 4'200'000); }, 2000,
-         2 * TsBlockSize, [](const StreamState&) {}},
+         [](emu::TsFileSource& s, uint64_t t, uint64_t) { s.stall(t + 200'000, t + 4'200'000); }, 2000, 2 * TsBlockSize,
+         [](const StreamState&) {}},
     };
     for (const FaultCase& fault : cases) {
         SCOPED_TRACE(fault.name);
@@ -146,15 +163,53 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
         EXPECT_EQ(s.TsThreadRunning.load(), 1);
         ASSERT_TRUE(StopGetTSThread());
         CloseRecordFile();
-        // Whole packets of the stream, in order, and none that is no packet.
+        // Whole packets of the stream, in order, and none that is no packet or is cut.
         const auto recorded = r.recording();
         EXPECT_EQ(rig::nonPackets(recorded), 0u);
+        EXPECT_EQ(packetsNotOf(file, recorded), 0u);
         const rig::Coverage c = rig::cover(r.tapped(), recorded, TsPacketSize);
         EXPECT_EQ(c.foreign, 0u);
         EXPECT_LE(c.skipped, fault.maxSkipped);
         EXPECT_GE(c.end + 2 * TsBlockSize, r.tapped().size()) << "no block taken after the fault";
         fault.counters(s);
         s.AnalysisCaptureOn = 0;
+    }
+}
+
+// Bytes inserted into the last packet of a block: where no sync byte follows it, the cut packet
+// reaches neither the recording nor the graph, whether the next block is read in the same batch
+// or the batch ends with that block and the next byte is queued already.
+TEST_F(ReaderTest, APacketCutAtTheEndOfABlockIsLeftOutWhenTheNextByteIsAtHand) {
+    const struct {
+        const char* what;
+        uint32_t block;        // the cut block, from the first read after the pause (0)
+        uint64_t queuedBytes;  // queued when the reader goes on (0: a second's worth)
+    } cases[] = {
+        {"the next block in the same batch", 5, 0},
+        {"the batch ends with that block", 3, 4 * TsBlockSize + 77 + 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::ReaderRig r(file, 250'000, &clock);
+        recordAndFeed(r.state);
+        ASSERT_TRUE(r.start());
+        ASSERT_TRUE(r.readMore(1));
+        TsReader()->Suspend();
+        ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
+        const uint64_t at = r.source->readBytes() + r.source->lostBytes();
+        r.source->insertBytes(at + c.block * TsBlockSize + 6 * 188 + 60, 77);
+        // Time for the bytes to queue up: the reader takes the whole blocks in one batch.
+        const uint64_t queued = r.source->available(clock.nowMicroseconds());
+        clock.advance(c.queuedBytes == 0 ? 1'000'000 : (c.queuedBytes - std::min(c.queuedBytes, queued)) * 4);
+        TsReader()->Resume();
+        ASSERT_TRUE(r.readMore(40 * TsBlockSize, 60));
+        ASSERT_TRUE(StopGetTSThread());
+        CloseRecordFile();
+        const auto recorded = r.recording();
+        ASSERT_GE(recorded.size(), 30u * TsBlockSize);
+        EXPECT_EQ(packetsNotOf(file, recorded), 0u);
+        std::lock_guard lock(r.feed.mutex);
+        EXPECT_EQ(packetsNotOf(file, r.feed.bytes), 0u);
     }
 }
 
@@ -658,17 +713,17 @@ TEST(TsPacketPacker, LeavesOutWhatIsNoPacketAndPacksTheRestInWholeBlocks) {
     EXPECT_EQ(out.first, clean);
     EXPECT_EQ(out.count, 2u);
 
-    // Packets 16 (no sync byte) and 19 (reserved adaptation field control) left out: one
-    // whole block, five packets wait.
+    // Packets 16 (no sync byte) and 19 (reserved adaptation field control) left out, and 15,
+    // which no sync byte follows: one whole block, four packets wait.
     const TsBlock damaged[2] = {numberedBlock(14, 0b0100100), numberedBlock(21)};
     out = packer.take(damaged, 2);
-    EXPECT_EQ(numbers(out), (std::vector<int>{14, 15, 17, 18, 20, 21, 22}));
-    EXPECT_EQ(packer.waiting(), 5u);
+    EXPECT_EQ(numbers(out), (std::vector<int>{14, 17, 18, 20, 21, 22, 23}));
+    EXPECT_EQ(packer.waiting(), 4u);
     // ... and come first with the next packets.
     const TsBlock next[1] = {numberedBlock(28)};
     out = packer.take(next, 1);
-    EXPECT_EQ(numbers(out), (std::vector<int>{23, 24, 25, 26, 27, 28, 29}));
-    EXPECT_EQ(packer.waiting(), 5u);
+    EXPECT_EQ(numbers(out), (std::vector<int>{24, 25, 26, 27, 28, 29, 30}));
+    EXPECT_EQ(packer.waiting(), 4u);
 
     // Nothing but sync bytes: no packet.
     TsBlock syncBytes;
@@ -676,14 +731,45 @@ TEST(TsPacketPacker, LeavesOutWhatIsNoPacketAndPacksTheRestInWholeBlocks) {
     const TsBlock flood[3] = {syncBytes, syncBytes, syncBytes};
     out = packer.take(flood, 3);
     EXPECT_EQ(out.count, 0u);
-    EXPECT_EQ(packer.waiting(), 5u);
+    EXPECT_EQ(packer.waiting(), 4u);
     const TsBlock more[3] = {numberedBlock(35), numberedBlock(42), numberedBlock(49)};
     out = packer.take(more, 3);
-    std::vector<int> expected = range(30, 35);
-    for (int n : range(35, 51))
-        expected.push_back(n);
-    EXPECT_EQ(numbers(out), expected);
-    EXPECT_EQ(packer.waiting(), 5u);
+    EXPECT_EQ(numbers(out), range(31, 52));
+    EXPECT_EQ(packer.waiting(), 4u);
+}
+
+// Bytes inserted into a packet cut it: it keeps its sync byte and header, and where the next
+// packet's start is at hand, no sync byte stands there.
+TEST(TsPacketPacker, LeavesOutAPacketThatNoSyncByteFollows) {
+    const struct {
+        const char* what;
+        unsigned bad;      // packets without their sync byte
+        bool cutAfter[2];  // the byte read after each block is no sync byte
+        bool flags;        // cutAfter given
+        std::vector<int> passed;
+    } cases[] = {
+        {"a clean run", 0, {false, false}, true, range(0, 14)},
+        {"a cut inside a block: the packet before the lost start goes too",
+         0b0010000,
+         {false, false},
+         true,
+         {0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+        {"a cut last packet of the first block", 0, {true, false}, true, {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13}},
+        {"a cut last packet of the second", 0, {false, true}, true, range(0, 13)},
+        {"what follows the blocks not known", 0, {true, true}, false, range(0, 14)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TsPacketPacker packer;
+        const TsBlock blocks[2] = {numberedBlock(0, c.bad), numberedBlock(7)};
+        std::vector<int> passed = numbers(packer.take(blocks, 2, c.flags ? c.cutAfter : nullptr));
+        // The packets still waiting come first with the next block.
+        const TsBlock next[1] = {numberedBlock(100)};
+        for (int n : numbers(packer.take(next, 1)))
+            if (n < 100)
+                passed.push_back(n);
+        EXPECT_EQ(passed, c.passed);
+    }
 }
 
 TEST(CaptureBlocks, TakesARunAsBlockByBlock) {

@@ -291,7 +291,8 @@ TEST_F(UdpReaderTest, OnlyWholePacketsAreRecordedSentAndFed) {
     for (size_t b = 20; b < 40; ++b)
         file[b * TsBlockSize + 3 * TsPacketSize] = 0x00;
     file.insert(file.begin() + 60 * TsBlockSize, 50 * TsBlockSize, TsSyncByte);
-    const size_t goodPackets = 120 * TsPacketsPerBlock - 20;
+    // Those packets go, and the packet before each: no sync byte follows it.
+    const size_t goodPackets = 120 * TsPacketsPerBlock - 2 * 20;
 
     rig::ReaderRig r(file, 250'000, &clock);
     TsUdpSettings settings{"127.0.0.1", QString::number(port), "0.0.0.0"};
@@ -305,12 +306,14 @@ TEST_F(UdpReaderTest, OnlyWholePacketsAreRecordedSentAndFed) {
     const auto datagrams = receive(int(goodPackets / TsPacketsPerBlock) - 2);
     FreeTS_UDP();
 
-    // The recording is the stream's packets in order, without those that are no packets.
+    // The recording is the stream's packets in order, without those that are no packets or
+    // that no sync byte follows.
     const std::vector<uint8_t> stream = r.tapped();
     const rig::Coverage c = rig::cover(stream, recorded, TsPacketSize);
     std::vector<uint8_t> packets;
     for (size_t p = c.firstAt; p + TsPacketSize <= stream.size(); p += TsPacketSize)
-        if (IsTsPacket(stream.data() + p))
+        if (IsTsPacket(stream.data() + p) &&
+            (p + 2 * TsPacketSize > stream.size() || stream[p + TsPacketSize] == TsSyncByte))
             packets.insert(packets.end(), stream.begin() + p, stream.begin() + p + TsPacketSize);
     EXPECT_GE(recorded.size(), goodPackets * TsPacketSize - 2 * TsBlockSize);
     ASSERT_GE(packets.size(), recorded.size());
