@@ -267,6 +267,20 @@ TEST_F(ReaderTest, UsbErrorAfterTheFirstCapturedBlockLeavesTheAnalysisTimerOff) 
     s.AnalysisCaptureOn = 0;
 }
 
+// A stop waits for the reader's end, not a fixed time: a reader that has already ended costs
+// the stop only its settling time after the resume.
+TEST_F(ReaderTest, AStopWaitsOnlyUntilTheReaderHasEnded) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    ASSERT_TRUE(StartGetTSThread(r.link(), r.state));
+    ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
+    TsReader()->Terminate();
+    ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Ended(); }));
+    const uint64_t before = clock.nowMicroseconds();
+    ASSERT_TRUE(StopGetTSThread(20'000));
+    EXPECT_EQ(clock.nowMicroseconds() - before, 20'000u);
+    EXPECT_EQ(TsReader(), nullptr);
+}
+
 // The block's other six packets are still recorded.
 TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButItsPacketsAreRecorded) {
     // A stream whose fourth packet of every seventh has a wrong sync byte.
