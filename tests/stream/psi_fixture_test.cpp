@@ -116,6 +116,20 @@ TEST(PsiFixtures, BadCrcIsCountedAndTheNextPatIsTaken) {
     EXPECT_EQ(report.sdtCrcErrors, 0);
 }
 
+// Writes the packets to a file in `dir` and scans it.
+bool scanPackets(const QTemporaryDir& dir, const std::vector<tsb::Packet>& packets, ScanReport& report) {
+    const std::string path = dir.filePath("scan.ts").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const tsb::Packet& p : packets)
+            out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+    }
+    std::string error;
+    const bool scanned = ScanTransportStreamFile(path, report, error);
+    EXPECT_TRUE(scanned) << error;
+    return scanned;
+}
+
 TEST(PsiScan, ReadsEachBlockOnceAndFindsAPmtThatCameBeforeThePat) {
     // One program; its PMT sent before the PAT, after it, or both; then nulls to whole blocks.
     using tsb::Packet;
@@ -137,15 +151,8 @@ TEST(PsiScan, ReadsEachBlockOnceAndFindsAPmtThatCameBeforeThePat) {
             all.insert(all.end(), part.begin(), part.end());
         while (all.size() % stream::TsPacketsPerBlock != 0 || all.size() < 4 * stream::TsPacketsPerBlock)
             all.push_back(tsb::nullPacket());
-        const std::string path = dir.filePath("scan.ts").toStdString();
-        {
-            std::ofstream out(path, std::ios::binary);
-            for (const Packet& p : all)
-                out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
-        }
         ScanReport report;
-        std::string error;
-        ASSERT_TRUE(ScanTransportStreamFile(path, report, error)) << error;
+        ASSERT_TRUE(scanPackets(dir, all, report));
         EXPECT_EQ(report.bytes, all.size() * stream::TsPacketSize);
         EXPECT_EQ(report.alignedBlocks, all.size() / stream::TsPacketsPerBlock);
         ASSERT_EQ(report.programs.size(), 1u);
@@ -184,15 +191,8 @@ TEST(PsiScan, StopsReadingOnceItsTablesAreComplete) {
             while (all.size() % stream::TsPacketsPerBlock != 0)
                 all.push_back(tsb::nullPacket());
         }
-        const std::string path = dir.filePath("scan.ts").toStdString();
-        {
-            std::ofstream out(path, std::ios::binary);
-            for (const Packet& p : all)
-                out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
-        }
         ScanReport report;
-        std::string error;
-        ASSERT_TRUE(ScanTransportStreamFile(path, report, error)) << error;
+        ASSERT_TRUE(scanPackets(dir, all, report));
         const size_t fileBlocks = all.size() / stream::TsPacketsPerBlock;
         if (c.blocksRead) {
             // Through the block that completes the tables, and a few more at most.
