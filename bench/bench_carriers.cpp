@@ -8,7 +8,7 @@
 // first picture. Goal: every carrier at 100 % of the stream's frame rate within the first
 // GOP after the lock, no later than the peer. Several rounds over every carrier; each ratio is
 // taken within one round (the program and its peer side by side), each figure printed as
-// median [min..max] over the rounds.
+// median [min..max] over the rounds, with the number of rounds that gave it (n).
 //
 // Run in a private network namespace (tools/run-benchmarks.sh does). VARKENDALE_BENCH_SECONDS
 // sets another measuring span (default 10); VARKENDALE_BENCH_ROUNDS the rounds (default 5);
@@ -22,6 +22,7 @@
 #include "stream/ts_reader.h"
 #include "stream/ts_udp.h"
 #include "stream/video_panel.h"
+#include "spread.h"
 #include "support/installed_box.h"
 #include "window_on_carrier.h"
 
@@ -118,21 +119,7 @@ private:
     std::vector<qint64> frames_;
 };
 
-// Figures of several rounds: median [min..max].
-struct Spread {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    std::string text(const char* format) const {
-        if (values.empty())
-            return "-";
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        const std::string f = std::string(format) + " [" + format + ".." + format + "]";
-        char out[96];
-        std::snprintf(out, sizeof out, f.c_str(), v[v.size() / 2], v.front(), v.back());
-        return out;
-    }
-};
+using bench::Spread;
 
 void pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer t;
@@ -270,9 +257,8 @@ int main(int argc, char** argv) {
         if (it == figures.end())
             continue;
         const Spreads& s = it->second;
-        std::printf("%d kS/s %s %s (stream %.1f frames/s, GOP %.0f ms)%s: n = %zu", c.carrier.rateKs,
-                    c.carrier.standard, c.carrier.rate, c.fps, c.gopSeconds * 1000,
-                    c.carrier.wideScan ? ", wide scan" : "", s.ofRate.values.size());
+        std::printf("%d kS/s %s %s (stream %.1f frames/s, GOP %.0f ms)%s", c.carrier.rateKs, c.carrier.standard,
+                    c.carrier.rate, c.fps, c.gopSeconds * 1000, c.carrier.wideScan ? ", wide scan" : "");
         if (s.failed > 0)
             std::printf(", %d rounds with no lock or no picture", s.failed);
         std::printf("\n  lock %s s, program %s ms, first picture %s ms after the lock\n", s.lock.text("%.1f").c_str(),
