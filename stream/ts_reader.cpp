@@ -167,11 +167,6 @@ bool TGetTSThread::Ended() const {
     return ended_;
 }
 
-bool TGetTSThread::WaitEnded(uint64_t boundUs) {
-    std::unique_lock lock(gateMutex_);
-    return pauseChanged_.wait_for(lock, std::chrono::microseconds(boundUs), [this] { return ended_; });
-}
-
 void TGetTSThread::WaitFor() {
     // The thread never waits for the GUI thread; calls it queued are served by the event loop.
     wait();
@@ -415,17 +410,21 @@ TGetTSThread* TsReader() { return FGetTSThread.get(); }
 namespace {
 
 // Terminate, wait, resume when suspended, wait `afterResumeUs`, wait for the end, free.
-// Waits until the terminated thread has ended, at most `boundUs`, doing the thread's work
-// meanwhile as a long wait does. What of the bound the clock has not seen pass is then waited
-// on the clock, so that a thread whose reads wait on the clock can end.
+// Waits on the clock until the terminated thread has ended, at most `boundUs`, doing the
+// thread's work meanwhile as a long wait does.
 void waitEnded(TGetTSThread& thread, uint64_t boundUs) {
+    constexpr uint64_t StepUs = 2'000;
     platform::Clock& clock = platform::clock();
-    const uint64_t start = clock.nowMicroseconds();
-    if (platform::waitFor(boundUs, [&](uint64_t sliceUs) { return thread.WaitEnded(sliceUs); }))
-        return;
-    const uint64_t waited = clock.nowMicroseconds() - start;
-    if (waited < boundUs)
-        hw::DelayMicroseconds(boundUs - waited);
+    platform::waitFor(boundUs, [&](uint64_t sliceUs) {
+        const uint64_t end = clock.nowMicroseconds() + sliceUs;
+        while (!thread.Ended()) {
+            const uint64_t now = clock.nowMicroseconds();
+            if (now >= end)
+                return false;
+            clock.sleepMicroseconds(std::min(end - now, StepUs));
+        }
+        return true;
+    });
 }
 
 bool endReader(uint64_t afterResumeUs) {

@@ -83,8 +83,6 @@ public:
     bool WaitGoingOn(uint64_t boundUs);
     // The thread has ended its work (it is ending or gone).
     bool Ended() const;
-    // Waits until the thread has ended its work, at most `boundUs` (real time); whether it has.
-    bool WaitEnded(uint64_t boundUs);
     // Waits for the end of the thread (which never waits for the GUI thread).
     void WaitFor();
 

@@ -48,9 +48,12 @@ TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
     {
         std::lock_guard lock(r.feed.mutex);
         EXPECT_EQ(r.feed.buffers, std::vector<uint32_t>{2 * TsBlockSize});
-        EXPECT_FALSE(r.feed.sends.empty());
-        for (uint32_t n : r.feed.sends)
-            EXPECT_EQ(n, 2 * TsBlockSize);
+        ASSERT_FALSE(r.feed.sends.empty());
+        // The last may carry the one block held when the reader was stopped: it goes when due.
+        for (size_t i = 0; i + 1 < r.feed.sends.size(); ++i)
+            EXPECT_EQ(r.feed.sends[i], 2 * TsBlockSize) << "send " << i;
+        EXPECT_GE(r.feed.sends.back(), TsBlockSize);
+        EXPECT_LE(r.feed.sends.back(), 2 * TsBlockSize);
         EXPECT_EQ(rig::cover(stream, r.feed.bytes).skipped, 0u);
     }
     EXPECT_EQ(s.TsMisalignedCount.load(), 0);
