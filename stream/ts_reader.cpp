@@ -409,10 +409,9 @@ TGetTSThread* TsReader() { return FGetTSThread.get(); }
 
 namespace {
 
-// Terminate, wait, resume when suspended, wait `afterResumeUs`, wait for the end, free.
 // Waits on the clock until the terminated thread has ended, at most `boundUs`, doing the
 // thread's work meanwhile as a long wait does.
-void waitEnded(TGetTSThread& thread, uint64_t boundUs) {
+void waitEnded(const TGetTSThread& thread, uint64_t boundUs) {
     constexpr uint64_t StepUs = 2'000;
     platform::Clock& clock = platform::clock();
     platform::waitFor(boundUs, [&](uint64_t sliceUs) {
@@ -427,6 +426,8 @@ void waitEnded(TGetTSThread& thread, uint64_t boundUs) {
     });
 }
 
+// Terminate, wait (until the end, at most StartStopWaitUs), resume when suspended, wait
+// `afterResumeUs`, wait for the end, free.
 bool endReader(uint64_t afterResumeUs) {
     if (!FGetTSThread)
         return true;
