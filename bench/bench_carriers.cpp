@@ -1,16 +1,18 @@
 // Playback on the carriers of the amateur band, from 33 to 27500 kS/s: the window started as
 // the program starts it on the emulated box (board 5), each carrier's stream muxed at its
 // useful bit rate (tools/make-playback-fixtures.sh --bench), in real time. For each carrier:
-// the frames painted in the video panel per second over 30 s of the stream against the
+// the frames painted in the video panel per second over a span of the stream against the
 // stream's frame rate, and the time from the definitive lock to the first picture against
 // the GOP length; side by side in the same run a peer, `gst-launch-1.0 playbin` on the
 // program's own UDP output (udp://230.0.0.1:1234), with its frames shown per second and its
 // first picture. Goal: every carrier at 100 % of the stream's frame rate within the first
-// GOP after the lock, no later than the peer.
+// GOP after the lock, no later than the peer. Several rounds over every carrier; each ratio is
+// taken within one round (the program and its peer side by side), each figure printed as
+// median [min..max] over the rounds, with the number of rounds that gave it (n).
 //
 // Run in a private network namespace (tools/run-benchmarks.sh does). VARKENDALE_BENCH_SECONDS
-// sets another measuring span (default 30); VARKENDALE_BENCH_CARRIERS a comma-separated list
-// of symbol rates to run (default all).
+// sets another measuring span (default 10); VARKENDALE_BENCH_ROUNDS the rounds (default 5);
+// VARKENDALE_BENCH_CARRIERS a comma-separated list of symbol rates to run (default all).
 
 #include "app/control_widgets.h"
 #include "app/main_window.h"
@@ -20,6 +22,7 @@
 #include "stream/ts_reader.h"
 #include "stream/ts_udp.h"
 #include "stream/video_panel.h"
+#include "spread.h"
 #include "support/installed_box.h"
 #include "window_on_carrier.h"
 
@@ -29,8 +32,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <vector>
 #include <fstream>
@@ -114,6 +119,8 @@ private:
     std::vector<qint64> frames_;
 };
 
+using bench::Spread;
+
 void pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer t;
     t.start();
@@ -194,7 +201,7 @@ int main(int argc, char** argv) {
 
     bool ok = false;
     const int span = qEnvironmentVariableIntValue("VARKENDALE_BENCH_SECONDS", &ok);
-    const int spanSeconds = ok && span > 0 ? span : 30;
+    const int spanSeconds = ok && span > 0 ? span : 10;
     const QStringList only = qEnvironmentVariable("VARKENDALE_BENCH_CARRIERS").split(',', Qt::SkipEmptyParts);
 
     QTemporaryDir streams;
@@ -207,30 +214,58 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("carrier playback over %d s: frames painted per second against the stream's rate, and the time\n"
-                "from the definitive lock to the first picture against the GOP; the peer is gst-launch-1.0 playbin\n"
-                "on the program's UDP output. Goal: 100 %% of the rate, first picture within the first GOP, no\n"
-                "later than the peer.\n\n",
-                spanSeconds);
-    std::printf("%8s %7s %8s %8s %9s | %8s %8s %8s | %8s %8s %8s\n", "kS/s", "stream", "painted", "of rate", "lock s",
-                "prog ms", "1st ms", "GOP ms", "peer fps", "of rate", "peer 1st");
+    const int roundsAsked = qEnvironmentVariableIntValue("VARKENDALE_BENCH_ROUNDS", &ok);
+    const int rounds = ok && roundsAsked > 0 ? roundsAsked : 5;
+    std::printf(
+        "carrier playback over %d s, %d rounds: frames painted per second against the stream's rate, and the\n"
+        "time from the definitive lock to the first picture against the GOP; the peer is gst-launch-1.0\n"
+        "playbin on the program's UDP output, in the same round. Each figure median [min..max] over the\n"
+        "rounds. Goal: 100 %% of the rate, first picture within the first GOP, no later than the peer.\n\n",
+        spanSeconds, rounds);
+    struct Spreads {
+        Spread lock, program, first, ofRate, peerOfRate, peerFirst, behindPeer;
+        int failed = 0;
+    };
+    std::map<int, Spreads> figures;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Carrier& c : carriers) {
+            if (!only.isEmpty() && !only.contains(QString::number(c.carrier.rateKs)))
+                continue;
+            const std::string file =
+                (streams.path() + QStringLiteral("/playback/bench_%1.ts").arg(c.carrier.rateKs)).toStdString();
+            const std::optional<Figures> f = runCarrier(c, file, spanSeconds);
+            Spreads& s = figures[c.carrier.rateKs];
+            if (!f || f->lockMs < 0 || f->firstPictureMs < 0) {
+                ++s.failed;
+                continue;
+            }
+            s.lock.add(f->lockMs / 1000.0);
+            s.program.add(f->programMs);
+            s.first.add(f->firstPictureMs);
+            s.ofRate.add(100.0 * f->fps / c.fps);
+            if (f->peerFirstMs >= 0) {
+                s.peerOfRate.add(100.0 * f->peerFps / c.fps);
+                s.peerFirst.add(f->peerFirstMs);
+                s.behindPeer.add(f->firstPictureMs - f->peerFirstMs);
+            }
+            std::fprintf(stderr, "round %d, %d kS/s: %.1f %% of the rate, first picture %.0f ms\n", round + 1,
+                         c.carrier.rateKs, 100.0 * f->fps / c.fps, f->firstPictureMs);
+        }
+    }
     for (const Carrier& c : carriers) {
-        if (!only.isEmpty() && !only.contains(QString::number(c.carrier.rateKs)))
+        const auto it = figures.find(c.carrier.rateKs);
+        if (it == figures.end())
             continue;
-        const std::string file = (streams.path() + QStringLiteral("/playback/bench_%1.ts").arg(c.carrier.rateKs)).toStdString();
-        const std::optional<Figures> f = runCarrier(c, file, spanSeconds);
-        if (!f) {
-            std::printf("%8d  (could not run)\n", c.carrier.rateKs);
-            continue;
-        }
-        if (f->lockMs < 0) {
-            std::printf("%8d %7.1f  no lock within 30 s%s\n", c.carrier.rateKs, c.fps,
-                        c.carrier.wideScan ? " (wide scan)" : "");
-            continue;
-        }
-        std::printf("%8d %7.1f %8.2f %7.1f%% %9.1f | %8.0f %8.0f %8.0f | %8.2f %7.1f%% %8.0f%s\n", c.carrier.rateKs, c.fps,
-                    f->fps, 100.0 * f->fps / c.fps, f->lockMs / 1000.0, f->programMs, f->firstPictureMs, c.gopSeconds * 1000, f->peerFps,
-                    100.0 * f->peerFps / c.fps, f->peerFirstMs, c.carrier.wideScan ? "  (wide scan)" : "");
+        const Spreads& s = it->second;
+        std::printf("%d kS/s %s %s (stream %.1f frames/s, GOP %.0f ms)%s", c.carrier.rateKs, c.carrier.standard,
+                    c.carrier.rate, c.fps, c.gopSeconds * 1000, c.carrier.wideScan ? ", wide scan" : "");
+        if (s.failed > 0)
+            std::printf(", %d rounds with no lock or no picture", s.failed);
+        std::printf("\n  lock %s s, program %s ms, first picture %s ms after the lock\n", s.lock.text("%.1f").c_str(),
+                    s.program.text("%.0f").c_str(), s.first.text("%.0f").c_str());
+        std::printf("  painted %s %% of the rate; peer %s %%, its first picture %s ms; ours later by %s ms\n",
+                    s.ofRate.text("%.1f").c_str(), s.peerOfRate.text("%.1f").c_str(), s.peerFirst.text("%.0f").c_str(),
+                    s.behindPeer.text("%.0f").c_str());
         std::fflush(stdout);
     }
     platform::setNotifier(nullptr);

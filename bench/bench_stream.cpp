@@ -11,7 +11,9 @@
 //  - the feed history's timed replay on a hostile history: 4 MB of key frames after one clock
 //    reference, none fed long enough ago (the walk goes down to the oldest);
 //  - whole process against whole process: `varkendale-ts-scan` and `ffprobe -show_programs`
-//    on the same files (10 MB and 100 MB), wall time of several runs each, and their ratio.
+//    on the same files (10 MB, 100 MB and 1 GB, made in a temporary folder and removed after),
+//    wall time of several runs each, and their ratio; the scanner stops reading once its tables
+//    are complete.
 // Goals: the reader's own part at most 2 % of a core with capture only, at most 5 % with
 // everything on; unthrottled at least 50 times 8 MB/s; the hostile replay at most 20 ms. Wall-clock figures depend on what else
 // the machine runs; the CPU figures much less.
@@ -403,7 +405,7 @@ void printScanAgainstFfprobe() {
     std::printf("%-8s %-22s %-22s %8s   (wall ms: median [min..max] of %d runs)\n", "file", "varkendale-ts-scan",
                 "ffprobe -show_programs", "ratio", Runs);
     QTemporaryDir dir;
-    for (const size_t megabytes : {size_t(10), size_t(100)}) {
+    for (const size_t megabytes : {size_t(10), size_t(100), size_t(1024)}) {
         const QString path = dir.filePath(QString("scan_%1MB.ts").arg(megabytes));
         {
             const size_t usable = file.size() / stream::TsPacketSize * stream::TsPacketSize;

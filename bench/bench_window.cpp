@@ -5,13 +5,15 @@
 //    trips, modelled time and floor (the bus bits at 200 kHz, once each, plus the fixed waits:
 //    the C/N reading's 21 ms, within which its own bus bits lie), beside the goal of 1.1;
 //  - the modelled time from a frequency typed in the window to the stream flowing (goal 1.0 s);
-//  - in real time, the window on screen: the longest time within one handler or pass during a
-//    retune and during a lost lock in which the window cannot paint (goal 150 ms; the GUI
-//    thread paints during its long waits on the box), and the longest handler or pass, for which
-//    keys and clicks wait. The typed frequency's own handler, the pass whose reader is still in
-//    its channel-B read (up to its 100 ms time-out) when the gate closes, and the first lock
-//    pass with its on-lock actions are the long ones.
-// Each figure over several runs: median [min..max].
+//  - in real time, the window on screen with a programme playing (the carrier's stream made by
+//    tools/make-scene.sh: its tables valid, H.264 and AAC): the longest time within one handler
+//    or pass during a retune and during a lost lock in which the window cannot paint (goal
+//    150 ms; the GUI thread paints during its long waits on the box), and the longest handler
+//    or pass, for which keys and clicks wait. The typed frequency's own handler (with the
+//    graph's stop and the reader's restart), the pass whose reader is still in its channel-B
+//    read (up to its 100 ms time-out) when the gate closes, and the first lock pass with its
+//    on-lock actions are the long ones.
+// Each figure over several runs: median [min..max] and the number of runs it was seen in (n).
 
 #include "app/control_widgets.h"
 #include "app/expert_glue.h"
@@ -23,13 +25,18 @@
 #include "platform/clock.h"
 #include "platform/waits.h"
 #include "stream/ts_reader.h"
+#include "spread.h"
 #include "support/installed_box.h"
 #include "support/recording_notifier.h"
 #include "support/test_thread_clock.h"
 #include "support/typing.h"
 
+#include "stream/playback_graph.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -72,9 +79,26 @@ std::string streamFile() {
     return path.string();
 }
 
+constexpr const char* CarrierSpec = "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, ";
+
+// A stream of two programmes with valid tables, sent at the carrier's useful bit rate, made in
+// `dir` by tools/make-scene.sh (empty when it could not be made).
+std::string programmeStream(const QString& dir) {
+    const std::string box = (dir + "/carrier.box").toStdString();
+    std::ofstream(box) << CarrierSpec << "programmes.ts\n";
+    QProcess make;
+    make.setProcessChannelMode(QProcess::ForwardedChannels);
+    make.start(QStringLiteral(VK_SOURCE_DIR "/tools/make-scene.sh"),
+               {QCoreApplication::applicationDirPath() + "/../tools/varkendale-scene-rates",
+                QString::fromStdString(box), dir});
+    if (!make.waitForFinished(120000) || make.exitCode() != 0)
+        return {};
+    return (dir + "/programmes.ts").toStdString();
+}
+
 // The carrier, its C/N between 8 and 9 dB changing every second for a minute.
-std::string carrierLines() {
-    std::string lines = "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + streamFile() + "\n";
+std::string carrierLines(const std::string& stream) {
+    std::string lines = CarrierSpec + stream + "\n";
     for (int s = 1; s <= 60; ++s)
         lines += "schedule = " + std::to_string(s) + ", 1, " + (s % 2 ? "9" : "8") + "\n";
     return lines;
@@ -82,8 +106,9 @@ std::string carrierLines() {
 
 // The window on the box with the small displays started as the settings start them.
 struct Window {
-    explicit Window(const std::string& extraLines)
-        : installed(testsupport::describedBox(fileText(boxFilePath("board5.box")) + carrierLines() + extraLines)) {
+    explicit Window(const std::string& extraLines, const std::string& stream = streamFile())
+        : installed(
+              testsupport::describedBox(fileText(boxFilePath("board5.box")) + carrierLines(stream) + extraLines)) {
         window.emplace();
         ok = window->FormCreate({});
         setItem("Select2ModRg", 0);  // blind
@@ -131,20 +156,7 @@ void tuneUntilStreaming(Window& w, testsupport::TestThreadClock& clock) {
     }
 }
 
-struct Spread {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    std::string text(const char* format = "%.2f") const {
-        if (values.empty())
-            return "-";
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        const std::string f = std::string(format) + " [" + format + ".." + format + "]";
-        char out[96];
-        std::snprintf(out, sizeof out, f.c_str(), v[v.size() / 2], v.front(), v.back());
-        return out;
-    }
-};
+using bench::Spread;
 
 // The bus bits the box clocked since `from` (clock pulses, STARTs and STOPs).
 struct BusBits {
@@ -259,7 +271,11 @@ public:
         show();
         raise();
     }
-    void start() { last_ = now(), longest_ = 0; }
+    // On top of the panels, which the window places (and raises) in its own time.
+    void start() {
+        raise();
+        last_ = now(), longest_ = 0;
+    }
     // The longest time without a paint since start(), up to now.
     double longestGapMs() { return double(std::max(longest_, now() - last_)) / 1e6; }
     void whileWaiting() override {
@@ -313,11 +329,23 @@ std::optional<Holds> longestHold(Window& w, PaintProbe& probe, const std::vector
 }
 
 void printHolds() {
+    QTemporaryDir streams;
+    const std::string stream = programmeStream(streams.path());
+    if (stream.empty()) {
+        std::printf("the programme stream could not be made (tools/make-scene.sh)\n\n");
+        return;
+    }
     Spread retune, loss, retunePaint, lossPaint;
+    int playing = 0;
     for (int run = 0; run < Runs; ++run) {
-        // Real time: the box's latency and bus time are real waits. The carrier goes at 10 s
-        // and comes back at 11 s. The window is on screen, as the program shows it.
-        Window w("schedule = 10, 1, off\nschedule = 11, 1, on\n");
+        // Real time: the box's latency and bus time are real waits. The carrier goes for a
+        // second every 20 s from 25 s on (after the retune). The window is on screen, as the
+        // program shows it.
+        std::string schedule;
+        for (int s = 25; s < 300; s += 20)
+            schedule +=
+                "schedule = " + std::to_string(s) + ", 1, off\nschedule = " + std::to_string(s + 1) + ", 1, on\n";
+        Window w(schedule, stream);
         if (!w.ok)
             return;
         w.window->show();
@@ -330,21 +358,45 @@ void printHolds() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         };
+        // The programme playing: pictures coming.
+        const auto plays = [&] {
+            const uint64_t frames = stream::playbackStats().videoFrames;
+            for (int i = 0; i < 40 && stream::playbackStats().videoFrames < frames + 5; ++i) {
+                w.pass();
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return stream::playbackStats().videoFrames >= frames + 5;
+        };
         w.typeRate();
         w.typeFrequency();
         settle();
+        if (!plays()) {
+            std::fprintf(stderr, "run %d: no programme playing before the retune\n", run + 1);
+            continue;
+        }
+        ++playing;
         if (const auto r = longestHold(w, probe, {[&] { w.typeOffset(); }, [&] { w.typeDownlink(); }})) {
             retune.add(r->handler);
             retunePaint.add(r->unpainted);
         }
         settle();
+        if (!plays()) {
+            std::fprintf(stderr, "run %d: no programme playing before the lost lock\n", run + 1);
+            continue;
+        }
         // The lost lock: passes until the carrier goes and the stream is back.
         if (const auto l = longestHold(w, probe, {})) {
             loss.add(l->handler);
             lossPaint.add(l->unpainted);
+        } else {
+            std::fprintf(stderr, "run %d: the stream did not go and come back\n", run + 1);
         }
     }
-    std::printf("the longest real time the window cannot paint within one handler or pass (ms), %d runs:\n", Runs);
+    std::printf(
+        "with a programme playing (H.264 and AAC, %d of %d runs), the longest real time the window cannot "
+        "paint within one handler or pass (ms):\n",
+        playing, Runs);
     std::printf("  during a retune (the typed frequency and the passes until the stream is back) %s (goal <= 150)\n",
                 retunePaint.text("%.1f").c_str());
     std::printf("  during a lost lock (the passes until the stream is back) %s (goal <= 150)\n", lossPaint.text("%.1f").c_str());
@@ -357,6 +409,7 @@ void printHolds() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VARKENDALE_AUDIO_SINK", "fakesink");
     QApplication app(argc, argv);
     printFullPass();
     printTypedToStream();

@@ -214,6 +214,9 @@ bool parseBoxDescription(const std::string& text, BoxDescription& box, std::stri
         } else if (key == "ts_rate") {
             ok = parseNumber(value, n) && n >= 1 && n <= ChannelBMaxByteRate;
             box.tsRate = n;
+        } else if (key == "transfer_latency") {
+            ok = parseNumber(value, n) && n <= MaxTransferLatencyUs;
+            box.transferLatencyUs = n;
         } else if (isSignalKey(key)) {
             std::string problem;
             if (!readSignalKey(key, value, box, baseDir, problem)) {

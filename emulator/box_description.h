@@ -54,6 +54,11 @@ struct ChannelAFaults {
     std::vector<LateReplies> lateReplies;
 };
 
+// What one channel-A transfer costs on a real bridge's USB link, in microseconds, and the
+// most a description may set.
+constexpr uint64_t DefaultTransferLatencyUs = 125;
+constexpr uint64_t MaxTransferLatencyUs = 100'000;
+
 struct BoxDescription {
     int boardType = 5;
     uint8_t acbusInputs = 0x04;  // levels of ACBUS1..3 (bit 2 set, bit 3 clear: a "plus" bridge)
@@ -66,6 +71,7 @@ struct BoxDescription {
     std::string tsFile;           // played out on channel B, looped
     int tsFileLine = 0;           // the line of the description that names it
     uint64_t tsRate = 0;          // bytes per second, 1 .. ChannelBMaxByteRate (0: DefaultTsRate)
+    uint64_t transferLatencyUs = DefaultTransferLatencyUs;  // waited by each channel-A transfer
     StreamFaults streamFaults;
     ChannelAFaults channelAFaults;
     std::map<std::string, std::string> extra;  // the chip models' keys (isChipKey), read by populateBoard

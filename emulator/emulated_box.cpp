@@ -20,6 +20,7 @@ EmulatedBox::EmulatedBox(BoxDescription description)
     engine_.setAcbusInputs(static_cast<uint8_t>(description_.acbusInputs & 0x0E));
     engine_.setAdbusInputs(static_cast<uint8_t>(0x48 | (description_.adbus7 ? 0x80 : 0x00)));
     unresponsive_ = description_.unresponsive;
+    latencyUs_ = description_.transferLatencyUs;
     startUs_ = platform::clock().nowMicroseconds();
 }
 

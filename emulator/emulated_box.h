@@ -41,7 +41,8 @@ public:
     void setChannelBSource(std::unique_ptr<ChannelBSource> source);
     ChannelBSource* channelBSource() { return source_.get(); }
 
-    // Channel-A transfer counters and a modelled latency per transfer (waited on the clock).
+    // Channel-A transfer counters and a modelled latency per transfer (waited on the clock; the
+    // description's transfer_latency, a real bridge's by default).
     TransferCounters counters() const;
     void resetCounters();
     void setTransferLatencyUs(uint64_t us) { latencyUs_ = us; }
@@ -104,7 +105,7 @@ private:
     mutable std::mutex channelAMutex_;
     std::mutex channelBMutex_;
     TransferCounters counters_;
-    uint64_t latencyUs_ = 0;
+    uint64_t latencyUs_ = 0;  // set from the description
     bool busTimeModelled_ = true;
     uint64_t busNsCarry_ = 0;  // bus time not yet waited (under a microsecond)
     bool unresponsive_ = false;

@@ -1,5 +1,7 @@
 #include "stream/psi_report.h"
 
+#include <algorithm>
+
 #include "stream/psi_section.h"
 #include "stream/stream_state.h"
 #include "stream/ts_align.h"
@@ -64,6 +66,19 @@ std::vector<ProgramReport> ReportPrograms(const PsiParser& psi) {
     return programs;
 }
 
+bool TablesComplete(const PsiParser& psi) {
+    if (!psi.PatDone() || !psi.SdtDone())
+        return false;
+    const std::span<const uint16_t> decoded = psi.ProgramNumbers();
+    const PatTable& pat = psi.CurrentPat();
+    for (int i = 0; i < pat.entryCount; ++i) {
+        const uint16_t program = pat.entries[i].programNumber;
+        if (program != 0 && std::find(decoded.begin(), decoded.end(), program) == decoded.end())
+            return false;
+    }
+    return true;
+}
+
 bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::string& error) {
     StreamState st;  // the alignment keeps its counters and reading mode here
     report = ScanReport{};
@@ -81,7 +96,7 @@ bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::s
     bool patDone = false;
     FileChannel channel(in);
     TsBlock block{};
-    while (!channel.ended) {
+    while (!channel.ended && !TablesComplete(*psi)) {
         if (!ReadAlignedBlock(st, channel, block))
             continue;
         ++report.alignedBlocks;

@@ -51,9 +51,13 @@ struct ScanReport {
 // The programs as the parser's tables hold them now.
 std::vector<ProgramReport> ReportPrograms(const PsiParser& psi);
 
+// The tables a scan reports are complete: the PAT, a PMT for each of its programs and the SDT.
+bool TablesComplete(const PsiParser& psi);
+
 // Reads the file through the block alignment (in reads of one block) and parses every block
-// that has a sync byte at each packet start, in two passes as two analysis ticks would.
-// False with `error` set when the file cannot be read.
+// that has a sync byte at each packet start, until the tables are complete: the rest of the
+// file is not read (`bytes` says how much was). False with `error` set when the file cannot
+// be read.
 bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::string& error);
 
 // The stream type's kind and codec as the program list names them ("video Mpeg2", "audio AC3",

@@ -4,6 +4,7 @@
 #include "hardware/i2c_master.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
+#include "platform/waits.h"
 #include "stream/playback_feed.h"
 #include "stream/stream_state.h"
 #include "stream/stream_window.h"
@@ -182,6 +183,11 @@ bool TGetTSThread::WaitGoingOn(uint64_t boundUs) {
     std::unique_lock lock(gateMutex_);
     return pauseChanged_.wait_for(lock, std::chrono::microseconds(boundUs),
                                   [this] { return (open_ && !paused_.load()) || ended_; });
+}
+
+bool TGetTSThread::Ended() const {
+    std::lock_guard lock(gateMutex_);
+    return ended_;
 }
 
 void TGetTSThread::WaitFor() {
@@ -434,13 +440,31 @@ TGetTSThread* TsReader() { return FGetTSThread.get(); }
 
 namespace {
 
-// Terminate, wait, resume when suspended, wait `afterResumeUs`, wait for the end, free.
+// Waits on the clock until the terminated thread has ended, at most `boundUs`, doing the
+// thread's work meanwhile as a long wait does.
+void waitEnded(const TGetTSThread& thread, uint64_t boundUs) {
+    constexpr uint64_t StepUs = 2'000;
+    platform::Clock& clock = platform::clock();
+    platform::waitFor(boundUs, [&](uint64_t sliceUs) {
+        const uint64_t end = clock.nowMicroseconds() + sliceUs;
+        while (!thread.Ended()) {
+            const uint64_t now = clock.nowMicroseconds();
+            if (now >= end)
+                return false;
+            clock.sleepMicroseconds(std::min(end - now, StepUs));
+        }
+        return true;
+    });
+}
+
+// Terminate, wait (until the end, at most StartStopWaitUs), resume when suspended, wait
+// `afterResumeUs`, wait for the end, free.
 bool endReader(uint64_t afterResumeUs) {
     if (!FGetTSThread)
         return true;
     FGetTSThread->Terminate();
-    if (!hw::DelayMicroseconds(StartStopWaitUs))
-        return false;
+    // The thread ends within its channel-B read: the wait is over once it has.
+    waitEnded(*FGetTSThread, StartStopWaitUs);
     if (FGetTSThread->Suspended())
         FGetTSThread->Resume();
     if (!hw::DelayMicroseconds(afterResumeUs))

@@ -81,6 +81,8 @@ public:
     // After Resume: waits until the thread has gone on through its gate, or has ended, at
     // most `boundUs`; false when the bound ran out first.
     bool WaitGoingOn(uint64_t boundUs);
+    // The thread has ended its work (it is ending or gone).
+    bool Ended() const;
     // Waits for the end of the thread (which never waits for the GUI thread).
     void WaitFor();
 

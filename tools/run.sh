@@ -11,7 +11,9 @@ if [ -z "${VARKENDALE_BOX:-}" ]; then
   fi
 fi
 if [ "${VARKENDALE_BOX:-}" = emulated ]; then
-  echo "the built-in emulated box (emulator/boxes/scene.box) locks 1255 MHz at once; try the presets 1280Mhz + SR333 in DVB-S2, 437Mhz + SR4000, or type 1300000 (weak, SR2000, DVB-S2) or 1320000 (fading, 1000 kS/s, DVB-S2)"
+  echo "the built-in emulated box (emulator/boxes/scene.box) locks 1255 MHz (DVB-S, SR250) at once. Each other carrier"
+  echo "locks with its own DVB mode selected (or Auto), in this order: 1280Mhz + SR333 in DVB-S2; 437Mhz + SR4000 in"
+  echo "DVB-S; 1300000 typed + SR2000 in DVB-S2 (weak); 1320000 typed with 01000 typed in DVB-S2 (fading)"
 elif [ -n "${VARKENDALE_BOX:-}" ]; then
   echo "the emulated box of $VARKENDALE_BOX"
 else

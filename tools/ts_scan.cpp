@@ -1,6 +1,7 @@
 // varkendale-ts-scan: runs the receiver's block alignment and PSI parser over a
 // transport-stream file and prints the programs, PIDs, stream types, service and provider
-// names the parser finds, to hold against another tool's (ffprobe -show_programs, say).
+// names the parser finds, to hold against another tool's (ffprobe -show_programs, say). It
+// stops reading a file once the PAT, a PMT for each of its programs and the SDT are decoded.
 //
 //   varkendale-ts-scan [--json] FILE...
 #include "stream/psi_report.h"

@@ -340,6 +340,9 @@ TEST_F(WindowRoad, TheGuiThreadsLongWaitsPaintTheWindow) {
         QImage frame(64, 48, QImage::Format_RGB32);
         frame.fill(Qt::red);
         panel.presentFrame(frame);
+        // On top of the panels, which the window places (and raises) in its own time.
+        probe->raise();
+        ASSERT_FALSE(probe->visibleRegion().isEmpty());
         probe->update();
         const int probePaints = probe->paints;
         const uint64_t frames = panel.framesPainted();

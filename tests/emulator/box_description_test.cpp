@@ -102,6 +102,8 @@ TEST(BoxDescription, RejectsBadLinesWithTheirNumber) {
         {"ts_short_reads = 0, 100, 376, 18446744073709551000", "line 2: bad value for ts_short_reads"},
         {"ts_stall = 0, 9223372036854775807", "line 2: bad value for ts_stall"},
         {"ts_unplug = 9223372036854775807", "line 2: bad value for ts_unplug"},
+        {"transfer_latency = 100001", "line 2: bad value for transfer_latency"},
+        {"transfer_latency = -1", "line 2: bad value for transfer_latency"},
     };
     for (const auto& c : cases) {
         BoxDescription box;
@@ -237,6 +239,38 @@ TEST(BoxSetting, StreamFaultsOfTheDescriptionReachChannelB) {
         ASSERT_TRUE(box) << error;
         ASSERT_TRUE(box->channelBSource());
         c.check(*box->channelBSource());
+    }
+}
+
+// Each channel-A transfer waits what a real bridge's USB link costs, unless the description
+// sets another latency.
+TEST(BoxSetting, ChannelATransfersWaitTheBridgesLatency) {
+    const struct {
+        const char* line;
+        uint64_t us;
+    } cases[] = {{"", 125}, {"transfer_latency = 0\n", 0}, {"transfer_latency = 2000\n", 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        platform::VirtualClock clock;
+        platform::ScopedClock useClock(clock);
+        BoxDescription d;
+        std::string error;
+        ASSERT_TRUE(parseBoxDescription(c.line, d, error)) << error;
+        auto box = makeEmulatedBox(d);
+        box->setBusTimeModelled(false);
+        d2xx::FT_HANDLE a = 0;
+        ASSERT_EQ(box->open(0, a), d2xx::FT_OK);
+        ASSERT_EQ(box->setBitMode(a, 0, 0x02), d2xx::FT_OK);  // MPSSE
+        const uint8_t readPins[] = {0x81, 0x87};              // read ADBUS, send immediate
+        uint32_t done = 0;
+        const uint64_t before = clock.nowMicroseconds();
+        ASSERT_EQ(box->write(a, readPins, 2, done), d2xx::FT_OK);
+        EXPECT_EQ(clock.nowMicroseconds() - before, c.us) << "the write";
+        uint8_t reply = 0;
+        const uint64_t beforeRead = clock.nowMicroseconds();
+        ASSERT_EQ(box->read(a, &reply, 1, done), d2xx::FT_OK);
+        ASSERT_EQ(done, 1u);
+        EXPECT_EQ(clock.nowMicroseconds() - beforeRead, c.us) << "the read";
     }
 }
 

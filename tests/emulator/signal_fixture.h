@@ -59,11 +59,13 @@ protected:
         installed.reset();
     }
 
-    // A box of board `board` with the description's other lines (carriers, schedule).
+    // A box of board `board` with the description's other lines (carriers, schedule). Its
+    // transfers take no modelled time, so that the times checked are the signal's own.
     void install(int board, const std::string& lines) {
         chipState.reset();
         installed.reset();
-        installed.emplace(testsupport::describedBox("board = " + std::to_string(board) + "\n" + lines));
+        installed.emplace(
+            testsupport::describedBox("board = " + std::to_string(board) + "\ntransfer_latency = 0\n" + lines));
         box = installed->get();
         chipState.emplace(installed->link);
         ASSERT_TRUE(installed->openA());

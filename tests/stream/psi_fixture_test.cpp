@@ -116,6 +116,20 @@ TEST(PsiFixtures, BadCrcIsCountedAndTheNextPatIsTaken) {
     EXPECT_EQ(report.sdtCrcErrors, 0);
 }
 
+// Writes the packets to a file in `dir` and scans it.
+bool scanPackets(const QTemporaryDir& dir, const std::vector<tsb::Packet>& packets, ScanReport& report) {
+    const std::string path = dir.filePath("scan.ts").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const tsb::Packet& p : packets)
+            out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+    }
+    std::string error;
+    const bool scanned = ScanTransportStreamFile(path, report, error);
+    EXPECT_TRUE(scanned) << error;
+    return scanned;
+}
+
 TEST(PsiScan, ReadsEachBlockOnceAndFindsAPmtThatCameBeforeThePat) {
     // One program; its PMT sent before the PAT, after it, or both; then nulls to whole blocks.
     using tsb::Packet;
@@ -137,21 +151,59 @@ TEST(PsiScan, ReadsEachBlockOnceAndFindsAPmtThatCameBeforeThePat) {
             all.insert(all.end(), part.begin(), part.end());
         while (all.size() % stream::TsPacketsPerBlock != 0 || all.size() < 4 * stream::TsPacketsPerBlock)
             all.push_back(tsb::nullPacket());
-        const std::string path = dir.filePath("scan.ts").toStdString();
-        {
-            std::ofstream out(path, std::ios::binary);
-            for (const Packet& p : all)
-                out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
-        }
         ScanReport report;
-        std::string error;
-        ASSERT_TRUE(ScanTransportStreamFile(path, report, error)) << error;
+        ASSERT_TRUE(scanPackets(dir, all, report));
         EXPECT_EQ(report.bytes, all.size() * stream::TsPacketSize);
         EXPECT_EQ(report.alignedBlocks, all.size() / stream::TsPacketsPerBlock);
         ASSERT_EQ(report.programs.size(), 1u);
         EXPECT_EQ(report.programs[0].pmtPid, 0x0100);
         ASSERT_EQ(report.programs[0].streams.size(), 2u);
         EXPECT_EQ(report.programs[0].streams[1].pid, 0x0102);
+    }
+}
+
+// The scan reads until its tables are complete (the PAT, a PMT for each of its programs and
+// the SDT) and no further; a table still missing keeps it reading to the end of the file.
+TEST(PsiScan, StopsReadingOnceItsTablesAreComplete) {
+    using tsb::Packet;
+    const std::vector<Packet> pat = tsb::packets(0x0000, tsb::pat({{7, 0x0100}, {8, 0x0200}}));
+    const std::vector<Packet> pmt7 = tsb::packets(0x0100, tsb::pmt(7, 0x0101, {{0x1B, 0x0101, {}}}));
+    const std::vector<Packet> pmt8 = tsb::packets(0x0200, tsb::pmt(8, 0x0201, {{0x02, 0x0201, {}}}));
+    const std::vector<Packet> sdt = tsb::packets(
+        0x0011, tsb::sdt({{7, tsb::serviceDescriptor(1, "P", "Seven")}, {8, tsb::serviceDescriptor(1, "P", "Eight")}}));
+    const std::vector<Packet> nulls(stream::TsPacketsPerBlock * 50, tsb::nullPacket());
+    const struct {
+        const char* what;
+        std::vector<std::vector<Packet>> order;
+        size_t blocksRead;  // where the tables are complete (0: never, the whole file is read)
+    } cases[] = {
+        {"every table in the first block", {pat, pmt7, pmt8, sdt, nulls}, 1},
+        {"the second PMT late", {pat, pmt7, sdt, nulls, pmt8, nulls}, 51},
+        {"no SDT", {pat, pmt7, pmt8, nulls}, 0},
+        {"a program without its PMT", {pat, pmt7, sdt, nulls}, 0},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Packet> all;
+        for (const auto& part : c.order) {
+            all.insert(all.end(), part.begin(), part.end());
+            while (all.size() % stream::TsPacketsPerBlock != 0)
+                all.push_back(tsb::nullPacket());
+        }
+        ScanReport report;
+        ASSERT_TRUE(scanPackets(dir, all, report));
+        const size_t fileBlocks = all.size() / stream::TsPacketsPerBlock;
+        if (c.blocksRead) {
+            // Through the block that completes the tables, and a few more at most.
+            EXPECT_GE(report.alignedBlocks, c.blocksRead);
+            EXPECT_LT(report.alignedBlocks, c.blocksRead + 10);
+            EXPECT_EQ(report.bytes, report.alignedBlocks * stream::TsBlockSize);
+        } else {
+            EXPECT_EQ(report.alignedBlocks, fileBlocks);
+            EXPECT_EQ(report.bytes, all.size() * stream::TsPacketSize);
+        }
+        EXPECT_EQ(report.programs.size(), std::string(c.what) == "a program without its PMT" ? 1u : 2u);
     }
 }
 

@@ -56,9 +56,12 @@ TEST_F(ReaderTest, HandsOnEveryBlockOfACleanStream) {
     {
         std::lock_guard lock(r.feed.mutex);
         EXPECT_EQ(r.feed.buffers, std::vector<uint32_t>{2 * TsBlockSize});
-        EXPECT_FALSE(r.feed.sends.empty());
-        for (uint32_t n : r.feed.sends)
-            EXPECT_EQ(n, 2 * TsBlockSize);
+        ASSERT_FALSE(r.feed.sends.empty());
+        // The last may carry the one block held when the reader was stopped: it goes when due.
+        for (size_t i = 0; i + 1 < r.feed.sends.size(); ++i)
+            EXPECT_EQ(r.feed.sends[i], 2 * TsBlockSize) << "send " << i;
+        EXPECT_GE(r.feed.sends.back(), TsBlockSize);
+        EXPECT_LE(r.feed.sends.back(), 2 * TsBlockSize);
         EXPECT_EQ(rig::cover(stream, r.feed.bytes).skipped, 0u);
     }
     EXPECT_EQ(s.TsMisalignedCount.load(), 0);
@@ -320,6 +323,20 @@ TEST_F(ReaderTest, UsbErrorAfterTheFirstCapturedBlockLeavesTheAnalysisTimerOff) 
     EXPECT_FALSE(r.window.timer.last()) << "the USB error disables it";
     EXPECT_EQ(s.AnalysisTimerRequest.load(), 0);
     s.AnalysisCaptureOn = 0;
+}
+
+// A stop waits for the reader's end, not a fixed time: a reader that has already ended costs
+// the stop only its settling time after the resume.
+TEST_F(ReaderTest, AStopWaitsOnlyUntilTheReaderHasEnded) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    ASSERT_TRUE(StartGetTSThread(r.link(), r.state));
+    ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Paused(); }));
+    TsReader()->Terminate();
+    ASSERT_TRUE(rig::waitUntil([] { return TsReader()->Ended(); }));
+    const uint64_t before = clock.nowMicroseconds();
+    ASSERT_TRUE(StopGetTSThread(20'000));
+    EXPECT_EQ(clock.nowMicroseconds() - before, 20'000u);
+    EXPECT_EQ(TsReader(), nullptr);
 }
 
 // The block's other six packets are still recorded.
