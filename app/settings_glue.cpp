@@ -665,6 +665,19 @@ void SettingsGlue::SetProgramClick(int k) {
     w.control<RadioGroup>("RgFormat")->setItemIndex(3);
 }
 
+void SettingsGlue::newReception() {
+    // The reader drops what it holds of the carrier before; the panel shows no picture until
+    // the graph gives one of the new carrier.
+    if (receptionChanges_++ == 0)
+        w.streamState.ReceptionGeneration.fetch_add(1);
+    w.pnlVideo->fillColor(qcolor(fromTColor(stream::VideoPanel::NoPictureTColor)));
+}
+
+void SettingsGlue::receptionChanged() {
+    if (--receptionChanges_ == 0)
+        w.streamState.ReceptionGeneration.fetch_add(1);
+}
+
 void SettingsGlue::mskPidChange() {
     auto* videoEdit = w.control<QLineEdit>("mskVideoPid");
     auto* audioEdit = w.control<QLineEdit>("mskAudioPid");

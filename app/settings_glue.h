@@ -136,6 +136,8 @@ public:
 private:
     // ProgramPeers: the program list's part of what the tuning asks.
     void changeVideoCodec() override { run(handlers.ChangeVideoCodec); }
+    void newReception() override;
+    void receptionChanged() override;
     void wire();
     void wireReceiver();
     void run(const WindowHandlers::Call& call) const;
@@ -151,6 +153,7 @@ private:
     ProgramListState programs_;
     StationTable stations_;
     std::array<SoloSetup, MemoryCount> memories_{};
+    int receptionChanges_ = 0;  // changes of carrier being made (one inside another counts once)
 };
 
 }  // namespace app

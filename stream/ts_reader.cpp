@@ -112,7 +112,8 @@ struct TGetTSThread::UdpState {
 
 // ------------------------------------------------------------------ the thread
 
-TGetTSThread::TGetTSThread(hw::FtdiLink& link, StreamState& state) : link_(link), state_(state) {
+TGetTSThread::TGetTSThread(hw::FtdiLink& link, StreamState& state)
+    : link_(link), state_(state), receptionSeen_(state.ReceptionGeneration.load()) {
     // A slot after the first is read into only after a good block in the one before: a step
     // that fails without touching it must find it beginning as that block does.
     for (size_t k = 1; k < batch_.size(); ++k)
@@ -252,6 +253,9 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
     if (Terminated() && --count == 0)
         return;
 
+    // Blocks read when the carrier changed may be the carrier's before: they go no further.
+    if (startAfreshOnNewReception())
+        return;
     // Whole packets from here on: what is no packet is left out.
     const TsPacketPacker::Blocks whole = packer_.take(blocks, count);
     if (whole.count == 0)
@@ -320,7 +324,23 @@ bool FeedDueNow(uint32_t held, uint64_t heldForUs, uint64_t blockIntervalUs) {
     return held > 0 && heldForUs + blockIntervalUs > FeedHoldUs;
 }
 
+bool TGetTSThread::startAfreshOnNewReception() {
+    const uint32_t generation = state_.ReceptionGeneration.load();
+    if (generation == receptionSeen_)
+        return generation & 1;
+    receptionSeen_ = generation;
+    packer_.clear();
+    feedIndex_ = 0;
+    feedHistory_.clear();
+    // What channel B holds came before the change (or while it was made).
+    if (!(generation & 1))
+        restartChannelB();
+    return true;
+}
+
 void TGetTSThread::sendHeldFeedIfDue() {
+    if (startAfreshOnNewReception())
+        return;
     if (!state_.GraphFeedOn.load()) {
         dropHeldFeed();
         return;

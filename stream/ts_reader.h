@@ -104,6 +104,10 @@ private:
     void sendFeed(const uint8_t* data, uint32_t blocks);
     // The blocks gathered for the graph go to the feed history only, unsent.
     void dropHeldFeed();
+    // At a change of carrier (StreamState::ReceptionGeneration): the packets waiting, the
+    // blocks held, the history and, once the change is made, what channel B holds are the
+    // carrier's before, and go. True while the blocks in hand are to go no further.
+    bool startAfreshOnNewReception();
 
     hw::FtdiLink& link_;
     StreamState& state_;
@@ -129,6 +133,7 @@ private:
     // starts again when the thread has waited at its gate.
     FeedHistory feedHistory_;
     bool gateWaited_ = false;
+    uint32_t receptionSeen_ = 0;  // StreamState::ReceptionGeneration as last seen
     // The reader's own UDP socket and whether a USB error was already reported.
     struct UdpState;
     UdpState* udp_ = nullptr;

@@ -276,4 +276,66 @@ TEST(FeedHistory, HoldsTheNewestPacketsWithinItsBound) {
     EXPECT_TRUE(out.empty());
 }
 
+// A packet of `pid` with a clock reference (33-bit base, 90 kHz), the discontinuity indicator
+// set where `discontinuity`.
+Packet clockPacket(uint16_t pid, uint64_t base, bool discontinuity = false) {
+    Packet p = blank(pid, false);
+    p[3] = 0x20;  // adaptation field only
+    p[4] = 183;
+    p[5] = static_cast<uint8_t>(0x10 | (discontinuity ? 0x80 : 0));
+    p[6] = static_cast<uint8_t>(base >> 25);
+    p[7] = static_cast<uint8_t>(base >> 17);
+    p[8] = static_cast<uint8_t>(base >> 9);
+    p[9] = static_cast<uint8_t>(base >> 1);
+    p[10] = static_cast<uint8_t>((base & 1) << 7 | 0x7E);
+    p[11] = 0;
+    return p;
+}
+
+// A stream changes under the same PIDs (a new carrier, a new multiplex): a graph that starts
+// after the change never gets the packets from before it, even where it holds no key frame of
+// its own yet. The same tables again and a clock going on in its steps keep what is held.
+TEST(FeedHistory, AReplayNeverReachesBackAcrossAChangeOfTablesOrAClockDiscontinuity) {
+    const Packet pmtV0 = tsb::packets(0x1000, tsb::pmt(1, VideoPid, {{0x1B, VideoPid, {}}}))[0];
+    const Packet pmtV1 = tsb::packets(0x1000, tsb::pmt(1, VideoPid, {{0x1B, VideoPid, {}}}, 1))[0];
+    const Packet otherPat = tsb::packets(0, tsb::pat({{1, 0x1000}}, 2, 1))[0];
+    const std::vector<Packet> before = {pat(),
+                                        pmtV0,
+                                        clockPacket(VideoPid, 900'000),
+                                        pes(VideoPid, h264Idr),
+                                        pes(VideoPid, h264Slice),
+                                        clockPacket(VideoPid, 903'600)};
+    const struct {
+        const char* what;
+        Packet change;
+        bool reachesBack;
+    } cases[] = {
+        {"the same PAT", pat(), true},
+        {"the same PMT", pmtV0, true},
+        {"the clock going on", clockPacket(VideoPid, 907'200), true},
+        {"another PAT", otherPat, false},
+        {"another PMT", pmtV1, false},
+        {"the clock going back", clockPacket(VideoPid, 100), false},
+        {"the clock jumping on", clockPacket(VideoPid, 903'600 + 5 * 90'000), false},
+        {"a discontinuity flagged", clockPacket(VideoPid, 907'200, true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FeedHistory history;
+        add(history, before);
+        add(history, {c.change, pes(VideoPid, h264Slice), pes(VideoPid, h264Slice), pes(VideoPid, h264Slice),
+                      pes(VideoPid, h264Slice)});
+        Bytes out;
+        EXPECT_EQ(history.appendReplay(VideoPid, VideoCodecKind::H264, out), c.reachesBack);
+        EXPECT_EQ(history.packets(), c.reachesBack ? before.size() + 5 : 5u);
+    }
+
+    // Emptied, the history forgets the tables it saw: the first after is no change.
+    FeedHistory history;
+    add(history, before);
+    history.clear();
+    add(history, {otherPat, pes(VideoPid, h264Idr), pes(VideoPid, h264Slice), pmtV1});
+    EXPECT_EQ(history.packets(), 4u);
+}
+
 }  // namespace
