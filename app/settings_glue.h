@@ -138,6 +138,10 @@ private:
     void changeVideoCodec() override { run(handlers.ChangeVideoCodec); }
     void newReception() override;
     void receptionChanged() override;
+    // The graph runs on these PIDs with program 1's codecs.
+    bool graphPlays(uint16_t videoPid, uint16_t audioPid) const;
+    // The names and codec text of a program choice, the graph left as it plays.
+    void showProgramChoice(const stream::ProgramChoice& c);
     void wire();
     void wireReceiver();
     void run(const WindowHandlers::Call& call) const;

@@ -1,0 +1,35 @@
+#pragma once
+// Whether the picture on the video panel still lives. Once the stream has stopped (no byte
+// received) or the graph has given no frame for StalePictureMs, the picture shown is old: the
+// panel is to show that there is no picture. Pure code, on the GUI thread.
+
+#include <cstdint>
+
+namespace stream {
+
+constexpr uint64_t StalePictureMs = 1000;
+
+class PictureWatch {
+public:
+    // At `nowMs`, with `bytes` received and `frames` given to the panel so far: true when one
+    // of them has not moved for StalePictureMs.
+    bool stale(uint64_t bytes, uint64_t frames, uint64_t nowMs) {
+        const bool bytesMoved = seen_ && bytes != bytes_;
+        const bool framesMoved = seen_ && frames != frames_;
+        if (!seen_ || bytesMoved)
+            bytesSinceMs_ = nowMs;
+        if (!seen_ || framesMoved)
+            framesSinceMs_ = nowMs;
+        seen_ = true;
+        bytes_ = bytes;
+        frames_ = frames;
+        return nowMs - bytesSinceMs_ >= StalePictureMs || nowMs - framesSinceMs_ >= StalePictureMs;
+    }
+
+private:
+    bool seen_ = false;
+    uint64_t bytes_ = 0, frames_ = 0;
+    uint64_t bytesSinceMs_ = 0, framesSinceMs_ = 0;
+};
+
+}  // namespace stream
