@@ -36,7 +36,8 @@ public:
     stream::StreamState& streamState() override;
 
 private:
-    // The panel shows no picture once the picture shown has stopped moving (PictureWatch).
+    // The panel shows no picture once the stream has stopped and its last frames are shown
+    // (PictureWatch).
     void watchPicture();
 
     TfrmMain& window_;

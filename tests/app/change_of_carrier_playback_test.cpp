@@ -17,6 +17,7 @@
 #include "support/recording_notifier.h"
 #include "support/typing.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -50,11 +51,12 @@ protected:
         qunsetenv("VARKENDALE_AUDIO_SINK");
     }
 
-    // The program's start on board 5 with carrier A (640x360) at 1255 MHz, frequency preset 1,
-    // `more` carriers besides; the window shown, its timers running, A's picture on the panel.
-    void start(const std::string& more) {
-        installed.emplace(testsupport::describedBox(boxFileText("board5.box") +
-                                                    carrierLine(1255000, "carrier_4000_640x360.ts") + more));
+    // The program's start on board 5 with a carrier at 1255 MHz, frequency preset 1 (carrier A,
+    // 640x360, unless `lines` give it), `lines` besides; the window shown, its timers running,
+    // the picture of 640x360 on the panel.
+    void start(const std::string& lines, bool carrierA = true) {
+        installed.emplace(testsupport::describedBox(
+            boxFileText("board5.box") + (carrierA ? carrierLine(1255000, "carrier_4000_640x360.ts") : "") + lines));
         window.emplace();
         ASSERT_TRUE(window->FormCreate({}));
         std::ofstream((settingsDir.path() + "/VarkendaleConfig.ini").toStdString())
@@ -125,14 +127,40 @@ TEST_F(ChangeOfCarrierPlayback, TheListsChoiceOfTheProgramPlayingLeavesThePictur
     EXPECT_EQ(stream::playbackGraphBuilds(), builds);
 }
 
-// The carrier goes off air for five seconds: once its stream has stopped the panel shows that
-// there is no picture, until the carrier is back and its picture plays again.
+// The stream stops for six seconds, the carrier going off air or the stream stalling under a
+// carrier still locked: once it has stopped the panel shows that there is no picture, until
+// the stream is back and its picture plays again.
 TEST_F(ChangeOfCarrierPlayback, ThePanelShowsNoPictureOnceTheStreamStops) {
-    start("schedule = 14, 1, off\nschedule = 19, 1, on\n");
-    ASSERT_TRUE(panel().hasPicture());
-    ASSERT_TRUE(playtest::pumpUntil([&] { return !lockLit(); }, 30000)) << "the carrier did not go";
-    EXPECT_TRUE(playtest::pumpUntil([&] { return !panel().hasPicture(); }, 3000))
-        << "the last picture stays while nothing is received";
-    EXPECT_TRUE(playtest::pumpUntil([&] { return panel().frameSize() == SizeA; }, 20000))
-        << "no picture once the carrier is back";
+    const struct {
+        const char* what;
+        std::string lines;
+        bool carrierA;
+    } cases[] = {
+        {"carrier off air", "schedule = 14, 1, off\nschedule = 20, 1, on\n", true},
+        {"stream stalled, carrier locked",
+         "carrier = 1255000, 4000, DVB-S2, 2/3 QPSK, 10, -50\nframe = normal\npilots = off\nts_file = " +
+             testdata::fixture(playtest::playbackFixture("carrier_4000_640x360.ts")) +
+             "\nts_rate = 661118\nts_stall = 14000, 20000\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.lines, c.carrierA);
+        auto flowing = [&, last = uint32_t(0), since = QDeadlineTimer(0)]() mutable {
+            const uint32_t bytes = window->streamState.TsTotalBytes.load();
+            if (bytes != last) {
+                last = bytes;
+                since.setRemainingTime(500);
+            }
+            return !since.hasExpired();
+        };
+        ASSERT_TRUE(panel().hasPicture());
+        ASSERT_TRUE(playtest::pumpUntil([&] { return !flowing(); }, 30000)) << "the stream did not stop";
+        EXPECT_TRUE(playtest::pumpUntil([&] { return !panel().hasPicture(); }, 3000))
+            << "the last picture stays while nothing is received";
+        EXPECT_TRUE(playtest::pumpUntil([&] { return panel().frameSize() == SizeA; }, 20000))
+            << "no picture once the stream is back";
+        TearDown();
+        SetUp();
+    }
 }

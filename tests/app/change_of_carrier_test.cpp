@@ -124,6 +124,21 @@ protected:
             {{TuningControl::mskFrequency, 0, QString::asprintf("%08u", kHz + 9'750'000u).toStdString()},
              {TuningControl::mskFrequencyChange, 0, {}}});
     }
+    // The roads from carrier A to carrier B; the memory's needs memory 1 to hold B.
+    struct Road {
+        const char* name;
+        std::function<void()> change;
+    };
+    std::vector<Road> roadsToB(bool memory) {
+        std::vector<Road> roads = {
+            {"typed frequency", [this] { tuneTo(CarrierB, "27500"); }},
+            {"frequency preset 3", [this] { window->control<ctl::TzGradBtn>("Freq3Btn")->Click(); }},
+            {"remote message", [this] { remoteRetune(CarrierB); }},
+        };
+        if (memory)
+            roads.push_back({"memory", [this] { window->settingsGlue->ConfigureSoloSetup(1); }});
+        return roads;
+    }
 };
 
 }  // namespace
@@ -136,17 +151,8 @@ TEST_F(ChangeOfCarrier, TheReadoutsNameTheNewCarrierAtItsLock) {
     const Readouts fresh = atLock();
     ASSERT_TRUE(fresh.fec.contains(QStringLiteral("8PSK"))) << fresh;
 
-    const struct {
-        const char* road;
-        std::function<void()> change;
-    } roads[] = {
-        {"typed frequency", [&] { tuneTo(CarrierB, "27500"); }},
-        {"frequency preset 3", [&] { window->control<ctl::TzGradBtn>("Freq3Btn")->Click(); }},
-        {"memory", [&] { window->settingsGlue->ConfigureSoloSetup(1); }},
-        {"remote message", [&] { remoteRetune(CarrierB); }},
-    };
-    for (const auto& r : roads) {
-        SCOPED_TRACE(r.road);
+    for (const Road& r : roadsToB(true)) {
+        SCOPED_TRACE(r.name);
         lockOn(streams, CarrierB);
         window->settingsGlue->MemoriseSoloSetup(1);
         tuneTo(CarrierA, "27500");
@@ -198,16 +204,8 @@ TEST_F(ChangeOfCarrier, AGraphStartedAfterTheChangeReplaysNothingOfTheCarrierBef
         twoCarriers(pictureStream("replay_a.ts", MarkA, true), pictureStream("replay_b.ts", MarkB, false));
     ReplayFeed feed;
     stream::GraphFeedSink* previous = stream::setGraphFeedSink(&feed);
-    const struct {
-        const char* road;
-        std::function<void()> change;
-    } roads[] = {
-        {"typed frequency", [&] { tuneTo(CarrierB, "27500"); }},
-        {"frequency preset 3", [&] { window->control<ctl::TzGradBtn>("Freq3Btn")->Click(); }},
-        {"remote message", [&] { remoteRetune(CarrierB); }},
-    };
-    for (const auto& r : roads) {
-        SCOPED_TRACE(r.road);
+    for (const Road& r : roadsToB(false)) {
+        SCOPED_TRACE(r.name);
         lockOn(streams, CarrierA, true);
         ASSERT_GT(
             passUntil([&] { return lit("LedTSDataPresent") && window->streamState.TsTotalBytes.load() > 20'000; }, 100),

@@ -1,18 +1,19 @@
-// The picture watch: a picture is old once the stream or the frames have stood still a second.
+// The picture watch: a picture is old once the stream has stood still a second and the frames
+// it left have been shown.
 
 #include "stream/picture_watch.h"
 
 #include <gtest/gtest.h>
 
-TEST(PictureWatch, APictureGoesStaleOnceTheBytesOrTheFramesStandStillASecond) {
+TEST(PictureWatch, APictureGoesStaleOnceTheStreamHasStoppedAndItsFramesAreShown) {
     const struct {
         const char* what;
         bool bytesMove, framesMove;
         bool stale;
     } cases[] = {
         {"both moving", true, true, false},
-        {"the stream stopped, frames still draining", false, true, true},
-        {"the frames stopped, bytes still coming", true, false, true},
+        {"the stream stopped, frames still coming out of the graph", false, true, false},
+        {"no frame while the stream flows (a graph waiting for a key frame)", true, false, false},
         {"nothing moving", false, false, true},
     };
     for (const auto& c : cases) {
@@ -33,9 +34,12 @@ TEST(PictureWatch, APictureGoesStaleOnceTheBytesOrTheFramesStandStillASecond) {
         EXPECT_FALSE(staleAt999);
         EXPECT_EQ(staleAt1000, c.stale);
     }
-    // Moving again, the picture lives again.
+    // The stream stopped a second ago, the last frame came 300 ms ago; moving again, the
+    // picture lives again.
     stream::PictureWatch watch;
     watch.stale(0, 0, 0);
-    EXPECT_TRUE(watch.stale(0, 0, 1'000));
-    EXPECT_FALSE(watch.stale(188, 1, 1'100));
+    EXPECT_FALSE(watch.stale(0, 1, 700));
+    EXPECT_FALSE(watch.stale(0, 1, 999));
+    EXPECT_TRUE(watch.stale(0, 1, 1'000));
+    EXPECT_FALSE(watch.stale(188, 2, 1'100));
 }
