@@ -23,6 +23,7 @@
 #include "controls/rocker_switch.h"
 #include "hardware/i2c_master.h"
 #include "stream/playback_graph.h"
+#include "stream/ts_reader.h"
 #include "stream/psi_parser.h"
 #include "stream/ts_capture.h"
 #include "stream/ts_recording.h"
@@ -686,13 +687,13 @@ void SettingsGlue::newReception() {
     // The reader drops what it holds of the carrier before; the panel shows no picture until
     // the graph gives one of the new carrier.
     if (receptionChanges_++ == 0)
-        w.streamState.ReceptionGeneration.fetch_add(1);
+        stream::MarkReceptionChange(w.streamState);
     w.pnlVideo->fillColor(qcolor(fromTColor(stream::VideoPanel::NoPictureTColor)));
 }
 
 void SettingsGlue::receptionChanged() {
     if (--receptionChanges_ == 0)
-        w.streamState.ReceptionGeneration.fetch_add(1);
+        stream::MarkReceptionChange(w.streamState);
 }
 
 void SettingsGlue::mskPidChange() {

@@ -83,7 +83,16 @@ uint64_t tickMs() { return platform::clock().nowMicroseconds() / 1000; }
 
 std::unique_ptr<TGetTSThread> FGetTSThread;
 
+// Held by the reader from its look at the reception generation to the end of what it hands on,
+// and by the change of carrier while it counts: a change never falls between the two.
+std::mutex receptionMutex;
+
 }  // namespace
+
+void MarkReceptionChange(StreamState& state) {
+    std::lock_guard lock(receptionMutex);
+    state.ReceptionGeneration.fetch_add(1);
+}
 
 GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink) { return feedSink.exchange(sink ? sink : &playbackGraphFeed); }
 
@@ -254,6 +263,7 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
         return;
 
     // Blocks read when the carrier changed may be the carrier's before: they go no further.
+    const std::lock_guard reception(receptionMutex);
     if (startAfreshOnNewReception())
         return;
     // Whole packets from here on: what is no packet is left out.
@@ -339,6 +349,7 @@ bool TGetTSThread::startAfreshOnNewReception() {
 }
 
 void TGetTSThread::sendHeldFeedIfDue() {
+    const std::lock_guard reception(receptionMutex);
     if (startAfreshOnNewReception())
         return;
     if (!state_.GraphFeedOn.load()) {

@@ -140,6 +140,10 @@ private:
     bool usbErrorShown_ = false;
 };
 
+// A step of a change of carrier (StreamState::ReceptionGeneration), counted while the reader
+// hands nothing on: what it hands on after has seen the step.
+void MarkReceptionChange(StreamState& state);
+
 // On the GUI thread: TmrAnalyseDVB follows AnalysisTimerRequest, which is then cleared.
 void SyncAnalysisTimer(StreamState& state);
 
