@@ -273,7 +273,10 @@ void TfrmMain::showExpertLayout() {
     repaintWindow();
 }
 
-void TfrmMain::startReaderThread() { stream::StartGetTSThread(link, streamState); }
+void TfrmMain::startReaderThread() {
+    stream::StartGetTSThread(link, streamState);
+    receiverGlue->readerReplaced();
+}
 
 void TfrmMain::memo1Line(const QString& line) { log(line); }
 

@@ -1,16 +1,25 @@
 #include "app/playback_glue.h"
 
 #include "app/control_widgets.h"
+#include "app/interface_colours.h"
 #include "app/main_window.h"
 #include "app/panels/main_panels.h"
 #include "controls/gradient_button.h"
 #include "controls/led.h"
 #include "controls/wave_volume.h"
+#include "platform/clock.h"
+#include "stream/video_panel.h"
 
 #include <QLabel>
 #include <QSlider>
+#include <QTimer>
 
 namespace app {
+
+namespace {
+// How often the picture is looked at.
+constexpr int PictureWatchMs = 200;
+}  // namespace
 
 PlaybackGlue::PlaybackGlue(TfrmMain& window) : window_(window) {
     onControlChange(window.control<RadioGroup>("ChoixCodecVideo"), [this] { stream::ChangeVideoCodec(*this); });
@@ -18,6 +27,17 @@ PlaybackGlue::PlaybackGlue(TfrmMain& window) : window_(window) {
     window.control<ctl::TzGradBtn>("ResetGraphBtn")->OnClick = [this] { stream::ResetGraphBtnClick(*this); };
     // Both channels of the program's sound output (and the graph's volume) to the slider.
     onControlChange(window.control<QSlider>("AudioLevelBar"), [this] { stream::setAudioLevel(*this); });
+    auto* watch = new QTimer(&window);
+    QObject::connect(watch, &QTimer::timeout, [this] { watchPicture(); });
+    watch->start(PictureWatchMs);
+}
+
+void PlaybackGlue::watchPicture() {
+    stream::VideoPanel* panel = window_.pnlVideo;
+    const uint64_t nowMs = platform::clock().nowMicroseconds() / 1000;
+    if (pictureWatch_.stale(window_.streamState.TsTotalBytes.load(), panel->framesReceived(), nowMs) &&
+        panel->hasPicture())
+        panel->fillColor(qcolor(fromTColor(stream::VideoPanel::NoPictureTColor)));
 }
 
 int PlaybackGlue::videoCodecItem() const { return window_.control<RadioGroup>("ChoixCodecVideo")->itemIndex(); }

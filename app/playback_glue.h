@@ -4,6 +4,7 @@
 // choice and its stream state.
 
 #include "stream/codec_change.h"
+#include "stream/picture_watch.h"
 
 #include <functional>
 
@@ -35,7 +36,12 @@ public:
     stream::StreamState& streamState() override;
 
 private:
+    // The panel shows no picture once the stream has stopped and its last frames are shown
+    // (PictureWatch).
+    void watchPicture();
+
     TfrmMain& window_;
+    stream::PictureWatch pictureWatch_;
 };
 
 }  // namespace app

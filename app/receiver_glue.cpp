@@ -533,6 +533,17 @@ void ReceiverGlue::tmrUpdateTimer() {
 
 void ReceiverGlue::log(const QString& line) { window_.log(line); }
 
+void ReceiverGlue::newReception() {
+    // Inside a handler the lock display is cleared on the window as the handler left it, and
+    // the handler goes on from what the clearing shows.
+    if (depth_ > 0)
+        push();
+    measurement_.lock().newReception();
+    if (depth_ > 0)
+        pull();
+    programPeers_->newReception();
+}
+
 void ReceiverGlue::setLamp(Lamp lamp, bool on) {
     const LampControls& names = LampNames[static_cast<size_t>(lamp)];
     window_.control<ImageLed>(names.image)->setTag(on ? 1 : 0);

@@ -42,6 +42,10 @@ class ProgramPeers {
 public:
     virtual ~ProgramPeers() = default;
     virtual void changeVideoCodec() = 0;      // ChangeVideoCodec
+    // A change of carrier begins: the reader hands nothing on and the panel drops the picture;
+    // it ends: the reader starts afresh.
+    virtual void newReception() = 0;
+    virtual void receptionChanged() = 0;
     virtual void autoProgramDetection() = 0;  // AutoPIDbtn and ButtonGetPidSwitched
 };
 
@@ -86,6 +90,10 @@ public:
 
     // TuningHost, ReceiverView
     void log(const QString& line) override;
+    void newReception() override;
+    void receptionChanged() override { programPeers_->receptionChanged(); }
+    // A new reader thread waits at its gate: the next pass that finds a stream opens it.
+    void readerReplaced() { measurement_.lock().readerReplaced(); }
     // The peers read and set the window: each is handed what the running handler has set so far.
     void changeVideoCodec() override { handOver(programPeers_, &ProgramPeers::changeVideoCodec); }
     void autoProgramDetection() override { handOver(programPeers_, &ProgramPeers::autoProgramDetection); }

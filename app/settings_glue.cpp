@@ -24,6 +24,7 @@
 #include "controls/rocker_switch.h"
 #include "hardware/i2c_master.h"
 #include "stream/playback_graph.h"
+#include "stream/ts_reader.h"
 #include "stream/psi_parser.h"
 #include "stream/ts_capture.h"
 #include "stream/ts_recording.h"
@@ -676,6 +677,36 @@ void SettingsGlue::SetProgramClick(int k) {
     w.control<RadioGroup>("RgFormat")->setItemIndex(3);
 }
 
+bool SettingsGlue::graphPlays(uint16_t videoPid, uint16_t audioPid) const {
+    if (!w.control<ctl::TzLed>("LedGraphe")->Enabled() ||
+        w.control<RadioGroup>("ChoixCodecVideo")->itemIndex() != programs_.slot1VideoItem ||
+        w.control<RadioGroup>("ChoixCodecAudio")->itemIndex() != programs_.slot1AudioItem)
+        return false;
+    const stream::PlaybackStats graph = stream::playbackStats();
+    return graph.running && graph.videoPid == videoPid && graph.audioPid == audioPid;
+}
+
+void SettingsGlue::showProgramChoice(const stream::ProgramChoice& c) {
+    w.control<QLabel>("ProgramRcvTxt")->setText(c.programText);
+    w.control<QLabel>("ProviderTxt")->setText(c.providerText);
+    playback_.VideoCodec = c.videoCodec;
+    playback_.AudioCodec = c.audioCodec;
+    w.control<QLabel>("CodecTxt")->setText(c.codecText);
+}
+
+void SettingsGlue::newReception() {
+    // The reader drops what it holds of the carrier before; the panel shows no picture until
+    // the graph gives one of the new carrier.
+    if (receptionChanges_++ == 0)
+        stream::MarkReceptionChange(w.streamState);
+    w.pnlVideo->fillColor(qcolor(fromTColor(stream::VideoPanel::NoPictureTColor)));
+}
+
+void SettingsGlue::receptionChanged() {
+    if (--receptionChanges_ == 0)
+        stream::MarkReceptionChange(w.streamState);
+}
+
 void SettingsGlue::mskPidChange() {
     auto* videoEdit = w.control<QLineEdit>("mskVideoPid");
     auto* audioEdit = w.control<QLineEdit>("mskAudioPid");
@@ -792,7 +823,11 @@ void SettingsGlue::AnalyseDVBTimer() {
                 w.control<QLabel>("ProgramRcvTxt")->text() == slot1.Name &&
                 w.control<QLabel>("ProviderTxt")->text() == slot1.Provider;
             if (!already) {
-                SetProgramClick(1);
+                // The graph started at the change may play program 1 already: its names only.
+                if (graphPlays(*slotVideo, *slotAudio))
+                    showProgramChoice(stream::programChoice(slot1, 1));
+                else
+                    SetProgramClick(1);
                 // Program 1's button too, so the operator can come back to it; an empty slot stays off.
                 for (int k = 0; k < stream::ProgramSlotCount; ++k)
                     if (!programs_.ProgramSlots[size_t(k)].Name.isEmpty())

@@ -136,6 +136,12 @@ public:
 private:
     // ProgramPeers: the program list's part of what the tuning asks.
     void changeVideoCodec() override { run(handlers.ChangeVideoCodec); }
+    void newReception() override;
+    void receptionChanged() override;
+    // The graph runs on these PIDs with program 1's codecs.
+    bool graphPlays(uint16_t videoPid, uint16_t audioPid) const;
+    // The names and codec text of a program choice, the graph left as it plays.
+    void showProgramChoice(const stream::ProgramChoice& c);
     void wire();
     void wireReceiver();
     void run(const WindowHandlers::Call& call) const;
@@ -153,6 +159,7 @@ private:
     ProgramListState programs_;
     StationTable stations_;
     std::array<SoloSetup, MemoryCount> memories_{};
+    int receptionChanges_ = 0;  // changes of carrier being made (one inside another counts once)
 };
 
 }  // namespace app

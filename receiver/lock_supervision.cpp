@@ -175,6 +175,14 @@ void LockSupervision::lockMissing() {
     stream_.DetectedStandard.store(0);
     rx_.LockActionsPending = 1;
     search_.StopLDPCmode();
+    clearLockReadouts();
+    if (lamp(Lamp::DefinitiveLock)) {
+        setLamp(Lamp::DefinitiveLock, false);
+        search_.relaunchSearch();
+    }
+}
+
+void LockSupervision::clearLockReadouts() {
     view_.showFecText(QStringLiteral("   ??????   "));
     view_.hideReport();
     showCnNeeded();
@@ -182,10 +190,18 @@ void LockSupervision::lockMissing() {
     setLamp(Lamp::Fec, false);
     setLamp(Lamp::ViterbiOrLdpc, false);
     setLamp(Lamp::TsOk, false);
-    if (lamp(Lamp::DefinitiveLock)) {
-        setLamp(Lamp::DefinitiveLock, false);
-        search_.relaunchSearch();
-    }
+}
+
+void LockSupervision::newReception() {
+    stream_.DetectedStandard.store(0);
+    rx_.LockActionsPending = 1;
+    clearLockReadouts();
+}
+
+void LockSupervision::readerReplaced() {
+    setLamp(Lamp::TsDataPresent, false);
+    stream_.TsDataPresent.store(0);
+    stream_.TsThreadRunning.store(0);
 }
 
 void LockSupervision::showBoxSilent() {

@@ -185,6 +185,14 @@ public:
 
     void AfficheDemodStatus();
     void AfficheTSStatus();
+    // A change of carrier (retune, search relaunch): what the lock edges showed of the carrier
+    // before (the FEC and decoder lamps, the code rate or MODCOD, the C/N needed and margin)
+    // goes now, and the on-lock actions run again at the next lock, whether or not a pass
+    // sees the lock drop in between. The definitive lock lamp stays for the pass to judge.
+    void newReception();
+    // A new reader waits at its gate: the stream lamp goes off so that the next pass that
+    // finds a stream lets it through.
+    void readerReplaced();
 
     bool lamp(Lamp l) const { return state_.lamps[static_cast<size_t>(l)]; }
     // Switches a lamp when it differs from the wanted state.
@@ -194,6 +202,7 @@ private:
     void showStandard(const QString& text);
     void lockHeld(uint8_t vstatusVit, uint8_t pdelStatus1);
     void lockMissing();
+    void clearLockReadouts();
     void showCnNeeded();
     void showBoxSilent();
 

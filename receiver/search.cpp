@@ -232,6 +232,7 @@ void Tuning::StartSearchClick() {
 }
 
 void Tuning::OnesearchClick() {
+    const ReceptionChange change(host);
     countSearch();
     ui.NbOneSearchTxt = ui.nbSSCTxt;
     if (rx.WarmStartAllowed)

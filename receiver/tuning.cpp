@@ -160,6 +160,7 @@ void Tuning::OffsetSignBtnClick() {
 }
 
 void Tuning::mskFrequencyChange() {
+    const ReceptionChange change(host);
     host.changeVideoCodec();
     rx.LockActionsPending = 1;
     rx.WarmStartAllowed = 0;

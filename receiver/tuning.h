@@ -129,6 +129,11 @@ class TuningHost {
 public:
     virtual ~TuningHost() = default;
     virtual void log(const QString& line) = 0;  // Memo1
+    // A change of carrier (retune, search relaunch) begins: what the window shows, plays or
+    // holds of the carrier before is cleared now. It ends with receptionChanged(), once the
+    // demodulator has left the carrier before (changes made inside one count as one).
+    virtual void newReception() = 0;
+    virtual void receptionChanged() = 0;
     // Rebuilds the playback graph for the current codec pair (ChangeVideoCodec).
     virtual void changeVideoCodec() = 0;
     // The automatic program detection rule: AutoPID setting, AutoPIDbtn, Select2ModRg.
@@ -156,6 +161,19 @@ public:
     virtual void showDelineatorStatus() = 0;
     // The remote-message fields and MemoStation cleared.
     virtual void clearRemoteMessages() = 0;
+};
+
+// A change of carrier for the length of a handler: newReception() now, receptionChanged() at
+// its end, whichever way it returns.
+class ReceptionChange {
+public:
+    explicit ReceptionChange(TuningHost& host) : host_(host) { host_.newReception(); }
+    ~ReceptionChange() { host_.receptionChanged(); }
+    ReceptionChange(const ReceptionChange&) = delete;
+    ReceptionChange& operator=(const ReceptionChange&) = delete;
+
+private:
+    TuningHost& host_;
 };
 
 class Tuning {

@@ -31,7 +31,7 @@ qint64 nowMs() {
 
 TDirectShowGraph::TDirectShowGraph(VideoPanel* ownerPanel) : owner(ownerPanel) {
     if (ownerPanel)
-        panelLink = ownerPanel->link();
+        panelLink = ownerPanel->newLink();
 }
 
 TDirectShowGraph::~TDirectShowGraph() {

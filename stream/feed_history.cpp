@@ -43,6 +43,27 @@ const uint8_t* pesHeader(const uint8_t* p) {
     return pes[0] == 0 && pes[1] == 0 && pes[2] == 1 ? pes : nullptr;
 }
 
+// The CRC of the PAT (PID 0) or PMT section a packet starts, when the section ends in it.
+std::optional<uint32_t> tableSectionCrc(const uint8_t* p) {
+    if (p[0] != TsSyncByte || !unitStart(p) || !(p[3] & 0x10))
+        return std::nullopt;
+    size_t offset = 4;
+    if (p[3] & 0x20)
+        offset = 5 + size_t(p[4]);
+    if (offset >= TsPacketSize)
+        return std::nullopt;
+    offset += 1 + size_t(p[offset]);  // pointer field
+    if (offset + 3 > TsPacketSize)
+        return std::nullopt;
+    const uint8_t table = p[offset];
+    if (!((table == 0x00 && pidOf(p) == 0) || table == 0x02))
+        return std::nullopt;
+    const size_t end = offset + 3 + (size_t(p[offset + 1] & 0x0F) << 8 | p[offset + 2]);
+    if (end > TsPacketSize || end < offset + 3 + 4)
+        return std::nullopt;
+    return uint32_t(p[end - 4]) << 24 | uint32_t(p[end - 3]) << 16 | uint32_t(p[end - 2]) << 8 | p[end - 1];
+}
+
 }  // namespace
 
 std::optional<uint64_t> presentationTime(const uint8_t* p) {
@@ -98,6 +119,10 @@ void FeedHistory::add(const uint8_t* bytes, size_t size, uint64_t stampNs) {
         stamps_.resize(capacity_);
     }
     for (size_t n = size / TsPacketSize; n > 0; --n, bytes += TsPacketSize) {
+        if (breaksContinuity(bytes)) {
+            first_ = 0;
+            count_ = 0;
+        }
         const size_t slot = (first_ + count_) % capacity_;
         std::memcpy(ring_.data() + slot * TsPacketSize, bytes, TsPacketSize);
         stamps_[slot] = stampNs;
@@ -111,6 +136,35 @@ void FeedHistory::add(const uint8_t* bytes, size_t size, uint64_t stampNs) {
 void FeedHistory::clear() {
     first_ = 0;
     count_ = 0;
+    tableCrc_.clear();
+    lastClock_.clear();
+}
+
+bool FeedHistory::breaksContinuity(const uint8_t* p) {
+    const int pid = pidOf(p);
+    bool breaks = false;
+    if (const std::optional<uint64_t> pcr = clockReference(p)) {
+        const bool flagged = (p[5] & 0x80) != 0;  // discontinuity indicator
+        const auto last = lastClock_.find(pid);
+        if (last != lastClock_.end()) {
+            const uint64_t step = (*pcr - last->second) & ((uint64_t(1) << 33) - 1);
+            breaks = flagged || step > MaxClockStepTicks;
+        }
+        lastClock_[pid] = *pcr;
+    }
+    if (const std::optional<uint32_t> crc = tableSectionCrc(p)) {
+        const auto held = tableCrc_.find(pid);
+        if (held != tableCrc_.end() && held->second != *crc) {
+            breaks = true;
+            // The tables and clocks of the stream before are forgotten with it.
+            tableCrc_.clear();
+            lastClock_.clear();
+            if (const std::optional<uint64_t> pcr = clockReference(p))
+                lastClock_[pid] = *pcr;
+        }
+        tableCrc_[pid] = *crc;
+    }
+    return breaks;
 }
 
 bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace stream {
@@ -31,14 +32,19 @@ std::optional<uint64_t> presentationTime(const uint8_t* packet);
 std::optional<uint64_t> clockReference(const uint8_t* packet);
 // A picture presented more than this after its clock reference is taken for no delay (90 kHz).
 constexpr uint64_t MaxDecodingDelayTicks = 10 * 90'000;
+// Clock references of one PID further apart than this (or going back) are a discontinuity (90 kHz).
+constexpr uint64_t MaxClockStepTicks = 90'000;
 
 class FeedHistory {
 public:
     explicit FeedHistory(size_t capacityBytes = FeedHistoryBytes);
 
     // Appends whole packets (a trailing part packet is left out), fed at `stampNs` (a
-    // monotonic time); the oldest go when full.
+    // monotonic time); the oldest go when full. A packet that brings a PAT or PMT other than
+    // the one held for its PID, or a clock reference that is not continuous with the last of
+    // its PID, starts the history afresh: a replay never reaches back across it.
     void add(const uint8_t* bytes, size_t size, uint64_t stampNs = 0);
+    // Empties the history and forgets the tables and clock references seen.
     void clear();
     size_t packets() const { return count_; }
     // How many times a held packet has been looked at: the work done so far.
@@ -67,8 +73,13 @@ private:
     // reference held at `clockAt` (0 when not known).
     uint64_t decodingDelayNs(size_t index, std::optional<size_t> clockAt) const;
 
+    // Whether `p` begins a stream that does not go on from the packets held.
+    bool breaksContinuity(const uint8_t* p);
+
     std::vector<uint8_t> ring_;
     std::vector<uint64_t> stamps_;  // per ring slot
+    std::unordered_map<int, uint32_t> tableCrc_;   // PID -> CRC of its PAT or PMT section
+    std::unordered_map<int, uint64_t> lastClock_;  // PID -> its last clock reference
     size_t capacity_ = 0;  // packets
     size_t first_ = 0;     // ring slot of the oldest packet
     size_t count_ = 0;

@@ -22,6 +22,11 @@ struct StreamState {
     std::atomic<uint8_t> DetectedStandard{0};
     // Requested symbol rate, kS/s.
     std::atomic<int32_t> SymbolRateKs{0};
+    // The changes of carrier (retune, search relaunch), two steps each: odd while a change is
+    // being made (the reader hands nothing on: what comes is the carrier's before), even again
+    // once it is made (the reader starts afresh, channel B purged). Nothing of the carrier
+    // before reaches a graph started at the change.
+    std::atomic<uint32_t> ReceptionGeneration{0};
     // Capture limit in blocks (at most 9360).
     std::atomic<uint16_t> AnalysisMax{0};
 

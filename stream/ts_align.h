@@ -55,6 +55,8 @@ public:
     Blocks take(const TsBlock* blocks, uint32_t count, const bool* cutAfter = nullptr);
     // Packets waiting for a block of their own.
     uint32_t waiting() const { return waiting_; }
+    // Forgets the packets waiting (the stream they came from has ended).
+    void clear() { *this = TsPacketPacker(); }
 
 private:
     std::vector<TsBlock> packed_;

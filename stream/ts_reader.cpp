@@ -85,7 +85,16 @@ uint64_t tickMs() { return platform::clock().nowMicroseconds() / 1000; }
 
 std::unique_ptr<TGetTSThread> FGetTSThread;
 
+// Held by the reader from its look at the reception generation to the end of what it hands on,
+// and by the change of carrier while it counts: a change never falls between the two.
+std::mutex receptionMutex;
+
 }  // namespace
+
+void MarkReceptionChange(StreamState& state) {
+    std::lock_guard lock(receptionMutex);
+    state.ReceptionGeneration.fetch_add(1);
+}
 
 GraphFeedSink* setGraphFeedSink(GraphFeedSink* sink) { return feedSink.exchange(sink ? sink : &playbackGraphFeed); }
 
@@ -136,7 +145,8 @@ struct TGetTSThread::UdpState {
 
 // ------------------------------------------------------------------ the thread
 
-TGetTSThread::TGetTSThread(hw::FtdiLink& link, StreamState& state) : link_(link), state_(state) {
+TGetTSThread::TGetTSThread(hw::FtdiLink& link, StreamState& state)
+    : link_(link), state_(state), receptionSeen_(state.ReceptionGeneration.load()) {
     // A slot after the first is read into only after a good block in the one before: a step
     // that fails without touching it must find it beginning as that block does.
     for (size_t k = 1; k < batch_.size(); ++k)
@@ -281,6 +291,10 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
     if (Terminated() && --count == 0)
         return;
 
+    // Blocks read when the carrier changed may be the carrier's before: they go no further.
+    const std::lock_guard reception(receptionMutex);
+    if (startAfreshOnNewReception())
+        return;
     // Whole packets from here on: what is no packet is left out.
     const TsPacketPacker::Blocks whole = packer_.take(blocks, count, cutAfter_.data());
     if (whole.count == 0)
@@ -349,7 +363,24 @@ bool FeedDueNow(uint32_t held, uint64_t heldForUs, uint64_t blockIntervalUs) {
     return held > 0 && heldForUs + blockIntervalUs > FeedHoldUs;
 }
 
+bool TGetTSThread::startAfreshOnNewReception() {
+    const uint32_t generation = state_.ReceptionGeneration.load();
+    if (generation == receptionSeen_)
+        return generation & 1;
+    receptionSeen_ = generation;
+    packer_.clear();
+    feedIndex_ = 0;
+    feedHistory_.clear();
+    // What channel B holds came before the change (or while it was made).
+    if (!(generation & 1))
+        restartChannelB();
+    return true;
+}
+
 void TGetTSThread::sendHeldFeedIfDue() {
+    const std::lock_guard reception(receptionMutex);
+    if (startAfreshOnNewReception())
+        return;
     if (!state_.GraphFeedOn.load()) {
         dropHeldFeed();
         return;

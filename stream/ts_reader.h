@@ -106,6 +106,10 @@ private:
     void sendFeed(const uint8_t* data, uint32_t blocks);
     // The blocks gathered for the graph go to the feed history only, unsent.
     void dropHeldFeed();
+    // At a change of carrier (StreamState::ReceptionGeneration): the packets waiting, the
+    // blocks held, the history and, once the change is made, what channel B holds are the
+    // carrier's before, and go. True while the blocks in hand are to go no further.
+    bool startAfreshOnNewReception();
 
     hw::FtdiLink& link_;
     StreamState& state_;
@@ -133,11 +137,16 @@ private:
     // starts again when the thread has waited at its gate.
     FeedHistory feedHistory_;
     bool gateWaited_ = false;
+    uint32_t receptionSeen_ = 0;  // StreamState::ReceptionGeneration as last seen
     // The reader's own UDP socket and whether a USB error was already reported.
     struct UdpState;
     UdpState* udp_ = nullptr;
     bool usbErrorShown_ = false;
 };
+
+// A step of a change of carrier (StreamState::ReceptionGeneration), counted while the reader
+// hands nothing on: what it hands on after has seen the step.
+void MarkReceptionChange(StreamState& state);
 
 // On the GUI thread: TmrAnalyseDVB follows AnalysisTimerRequest, which is then cleared.
 void SyncAnalysisTimer(StreamState& state);

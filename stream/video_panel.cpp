@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace stream {
 
 void VideoPanelLink::present(const std::shared_ptr<const VideoFrame>& frame) {
@@ -46,6 +48,25 @@ VideoPanel::~VideoPanel() {
     link_->panel_ = nullptr;
 }
 
+std::shared_ptr<VideoPanelLink> VideoPanel::newLink() {
+    {
+        std::lock_guard lock(link_->mutex_);
+        link_->panel_ = nullptr;
+    }
+    link_ = std::make_shared<VideoPanelLink>();
+    link_->panel_ = this;
+    bool dropped = false;
+    {
+        std::lock_guard lock(frameMutex_);
+        dropped = std::exchange(filledSinceLink_, false) && pictureShown_;
+        if (dropped)
+            pictureShown_ = false;
+    }
+    if (dropped)
+        update();
+    return link_;
+}
+
 void VideoPanel::presentFrame(const std::shared_ptr<const VideoFrame>& frame) {
     {
         std::lock_guard lock(frameMutex_);
@@ -84,6 +105,7 @@ void VideoPanel::fillColor(const QColor& colour) {
     {
         std::lock_guard lock(frameMutex_);
         pictureShown_ = false;
+        filledSinceLink_ = true;
     }
     fill_ = colour;
     update();

@@ -53,6 +53,9 @@ public:
     ~VideoPanel() override;
 
     std::shared_ptr<VideoPanelLink> link() const { return link_; }
+    // GUI thread: a new link, for the graph built next. The graphs before can show nothing
+    // more; a picture one of them gave since the panel was last filled goes too.
+    std::shared_ptr<VideoPanelLink> newLink();
 
     // Any thread: a new current frame; the panel repaints once on the GUI thread.
     void presentFrame(const std::shared_ptr<const VideoFrame>& frame);
@@ -99,6 +102,7 @@ private:
     mutable std::mutex frameMutex_;
     std::shared_ptr<const VideoFrame> frame_;  // guarded by frameMutex_
     bool pictureShown_ = false;  // guarded by frameMutex_
+    bool filledSinceLink_ = false;  // guarded by frameMutex_
     QColor fill_{160, 160, 164};
     QString caption_;
     QString notice_;           // guarded by frameMutex_

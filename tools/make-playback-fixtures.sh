@@ -100,6 +100,11 @@ pids+=($!)
 # The same carrier with a key frame every 10 s (20 s: two key frames).
 carrier carrier_125_gop10.ts "$(s2_rate 125 43040 2)" 20 320x240 12.5 80 "$x264" "$aac24" 48000 10 &
 pids+=($!)
+# Two 4000 kS/s carriers (DVB-S2 QPSK 2/3) with the same PIDs and pictures of two sizes.
+for size in 640x360 480x270; do
+  carrier "carrier_4000_$size.ts" "$(s2_rate 4000 43040 2)" 8 "$size" 25 1500 "$x264" "$aac24" 48000 &
+  pids+=($!)
+done
 # The benchmark's carriers (--bench), 40 s each: 33 kS/s DVB-S2 QPSK 2/3 H.264 + MPA at
 # 5 frames/s, 66 and 125 kS/s as above (125 at 25 frames/s), 250 kS/s DVB-S2 QPSK 3/4
 # H.265 + AAC, 333 kS/s DVB-S2 QPSK 2/3 H.264 + MPA, 1500 and 27500 kS/s DVB-S 3/4

@@ -77,6 +77,8 @@ protected:
     }
     // What the measurement shows on a DVB-S2 lock.
     void showFigures() {
+        // The mode first: its change retunes, and a retune clears what the carrier before showed.
+        c<RadioGroup>("DVBmodeRg")->setItemIndex(1);  // the settings start in DVB-S
         c<QLineEdit>("mskFrequency")->setText(QStringLiteral("01255000"));
         window_->streamState.SymbolRateKs = 2000;
         c<QLabel>("StNoise")->setText(QStringLiteral("12.5dB"));
@@ -85,7 +87,6 @@ protected:
         c<app::ProgressBar>("GgVber")->setValue(3);
         c<QLabel>("StAGC1Unit")->setText(QStringLiteral("812 U"));
         c<QLabel>("DemodStateTxt")->setText(QStringLiteral("DVB-S2"));
-        c<RadioGroup>("DVBmodeRg")->setItemIndex(1);  // the settings start in DVB-S
         for (const char* name : {"NbErr1Txt", "NbErr2Txt", "NbErr3Txt"})
             c<QLabel>(name)->setText(QStringLiteral("0"));
         c<QLabel>("FecTxt")->setText(QStringLiteral("QPSK  2/3 S P"));

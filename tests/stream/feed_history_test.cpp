@@ -210,12 +210,12 @@ Packet keyPresentedAt(uint64_t pts) {
     return key;
 }
 
-// A clock reference `pcr` (90 kHz) on `pid`.
-Packet clockPacket(uint16_t pid, uint64_t pcr) {
+// A clock reference `pcr` (90 kHz) on `pid`, the discontinuity indicator set where `discontinuity`.
+Packet clockPacket(uint16_t pid, uint64_t pcr, bool discontinuity = false) {
     Packet clock = blank(pid, false);
     clock[3] = 0x30;
     clock[4] = 7;
-    clock[5] = 0x10;
+    clock[5] = uint8_t(0x10 | (discontinuity ? 0x80 : 0));
     for (int k = 0; k < 4; ++k)
         clock[size_t(6 + k)] = uint8_t(pcr >> (25 - 8 * k));
     clock[10] = uint8_t(((pcr & 1) << 7) | 0x7E);
@@ -316,6 +316,52 @@ TEST(FeedHistory, HoldsTheNewestPacketsWithinItsBound) {
     out.clear();
     EXPECT_FALSE(history.appendReplay(VideoPid, VideoCodecKind::H264, out));
     EXPECT_TRUE(out.empty());
+}
+
+// A stream changes under the same PIDs (a new carrier, a new multiplex): a graph that starts
+// after the change never gets the packets from before it, even where it holds no key frame of
+// its own yet. The same tables again and a clock going on in its steps keep what is held.
+TEST(FeedHistory, AReplayNeverReachesBackAcrossAChangeOfTablesOrAClockDiscontinuity) {
+    const Packet pmtV0 = tsb::packets(0x1000, tsb::pmt(1, VideoPid, {{0x1B, VideoPid, {}}}))[0];
+    const Packet pmtV1 = tsb::packets(0x1000, tsb::pmt(1, VideoPid, {{0x1B, VideoPid, {}}}, 1))[0];
+    const Packet otherPat = tsb::packets(0, tsb::pat({{1, 0x1000}}, 2, 1))[0];
+    const std::vector<Packet> before = {pat(),
+                                        pmtV0,
+                                        clockPacket(VideoPid, 900'000),
+                                        pes(VideoPid, h264Idr),
+                                        pes(VideoPid, h264Slice),
+                                        clockPacket(VideoPid, 903'600)};
+    const struct {
+        const char* what;
+        Packet change;
+        bool reachesBack;
+    } cases[] = {
+        {"the same PAT", pat(), true},
+        {"the same PMT", pmtV0, true},
+        {"the clock going on", clockPacket(VideoPid, 907'200), true},
+        {"another PAT", otherPat, false},
+        {"another PMT", pmtV1, false},
+        {"the clock going back", clockPacket(VideoPid, 100), false},
+        {"the clock jumping on", clockPacket(VideoPid, 903'600 + 5 * 90'000), false},
+        {"a discontinuity flagged", clockPacket(VideoPid, 907'200, true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FeedHistory history;
+        add(history, before);
+        add(history, {c.change, pes(VideoPid, h264Slice), pes(VideoPid, h264Slice), pes(VideoPid, h264Slice),
+                      pes(VideoPid, h264Slice)});
+        Bytes out;
+        EXPECT_EQ(history.appendReplay(VideoPid, VideoCodecKind::H264, out), c.reachesBack);
+        EXPECT_EQ(history.packets(), c.reachesBack ? before.size() + 5 : 5u);
+    }
+
+    // Emptied, the history forgets the tables it saw: the first after is no change.
+    FeedHistory history;
+    add(history, before);
+    history.clear();
+    add(history, {otherPat, pes(VideoPid, h264Idr), pes(VideoPid, h264Slice), pmtV1});
+    EXPECT_EQ(history.packets(), 4u);
 }
 
 }  // namespace

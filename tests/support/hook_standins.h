@@ -77,6 +77,8 @@ struct QuietQualityDisplays : receiver::QualityDisplays {
 
 struct QuietTuningHost : receiver::TuningHost {
     void log(const QString&) override {}
+    void newReception() override {}
+    void receptionChanged() override {}
     void changeVideoCodec() override {}
     void autoProgramDetection() override {}
     void showTunerFrequency() override {}
