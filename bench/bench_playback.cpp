@@ -1,8 +1,12 @@
-// Playback cost: the CPU time to play a 60-second 1080i H.264 + AAC stream through the
-// playback graph (fed at the stream's pace, as from the box, into a shown video panel),
-// beside the CPU time gst-launch-1.0 takes to decode the same file with decodebin into fake
-// sinks, as a ratio from one run (target: at most 1.2); and the time from the first block
-// fed to the first frame painted.
+// Playback cost: the CPU time to play a 1080i H.264 + AAC stream through the playback graph
+// (fed at the stream's pace, as from the box, into a shown video panel), beside the GStreamer
+// decode floor on the same file (`filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink`), as
+// a ratio within each round (goal: at most 1.1).
+//
+// Frames painted: the whole program locked on an emulated 4000 kS/s carrier playing the 1080i
+// program, against the playback graph alone on the same file into a panel of the same size,
+// in the same round, quiet and with the machine kept busy (goal: as many frames as the graph
+// alone).
 //
 // The first picture after a program change: the graph plays the stream, the program changes
 // (the codec change's rebuild: feed off, free, build, map the PIDs, feed on) and the
@@ -15,8 +19,10 @@
 // the sum of its parts (the same window with the graph's feed off, and the graph alone on
 // the same file), the emulated box's own share measured and set apart. Goal: at most 1.15.
 //
-// The streams are made here with ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets
-// another length (default 60; the whole program's two spans are a third of it each).
+// Figures over several rounds print n, min, median and max. The streams are made here with
+// ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets the length of a measured span
+// (default 20), VARKENDALE_BENCH_ROUNDS the rounds (default 5, at least 5), VARKENDALE_BENCH_HOGS
+// the busy processes of a loaded round (default twice the cores).
 
 #include "stream/codec_change.h"
 #include "stream/playback_feed.h"
@@ -44,6 +50,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -51,6 +58,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,11 +76,65 @@ double cpuSeconds(int who) {
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
-int benchSeconds() {
+int envInt(const char* name, int fallback) {
     bool ok = false;
-    const int s = qEnvironmentVariableIntValue("VARKENDALE_BENCH_SECONDS", &ok);
-    return ok && s > 0 ? s : 60;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v > 0 ? v : fallback;
 }
+
+int benchSeconds() { return envInt("VARKENDALE_BENCH_SECONDS", 20); }
+int benchRounds() { return std::max(5, envInt("VARKENDALE_BENCH_ROUNDS", 5)); }
+
+// Samples of one figure: n, min, median, max.
+struct Figure {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        if (v.empty())
+            return 0;
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    void print(const char* label, const char* format, const char* goal = nullptr) const {
+        if (values.empty()) {
+            std::printf("  %-58s no run\n", label);
+            return;
+        }
+        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+        const QByteArray f = QByteArray("  %-58s n=%zu  min ") + format + "  median " + format + "  max " + format;
+        std::printf(f.constData(), label, values.size(), *lo, median(), *hi);
+        std::printf(goal ? "   (goal: %s)\n" : "\n", goal);
+    }
+};
+
+// Processes that keep every core busy while they live (nice 0, as another user's work).
+class Hogs {
+public:
+    explicit Hogs(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                volatile uint64_t x = 0;
+                for (;;)
+                    x = x + 1;
+            }
+            if (child > 0)
+                children_.push_back(child);
+        }
+    }
+    ~Hogs() {
+        for (pid_t child : children_)
+            kill(child, SIGKILL);
+        for (pid_t child : children_)
+            waitpid(child, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+int hogCount() { return envInt("VARKENDALE_BENCH_HOGS", 2 * int(std::thread::hardware_concurrency())); }
 
 // 1080i25 H.264 (interlaced coding, top field first) at `videoKbps` with 48 kHz stereo AAC;
 // with a mux rate, muxed at that constant rate as a transmitter does (null packets fill it).
@@ -95,15 +158,18 @@ bool makeStream(const QString& path, int seconds, int videoKbps = 8000, int muxR
 
 struct Result {
     double graphCpu = 0;
-    double steadyCpuRate = 0;  // CPU seconds per second, from 2 s after the first picture to the file's end
-    double gstLaunchCpu = 0;
+    double steadyCpuRate = 0;  // CPU seconds per second, from 2 s after the first picture to the end
+    double steadyFps = 0;      // frames painted per second over the same span
+    double floorCpu = 0;
     double firstFrameMs = -1;
     uint64_t frames = 0;
     uint64_t audioBuffers = 0;
     int width = 0, height = 0;
 };
 
-bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSize(720, 405)) {
+// Plays the file at its pace through the graph into a shown panel; with `spanSeconds`, stops
+// that long after the steady span began (2 s after the first picture) rather than at the end.
+bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSize(720, 405), int spanSeconds = 0) {
     stream::StreamState streamState;  // the graph feed switch the feeder follows
     stream::TsFileFeeder feeder;
     feeder.setFeedFlag(&streamState.GraphFeedOn);
@@ -137,16 +203,24 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
     QTimer poll;
     double steadyCpu = -1;
     qint64 steadyFrom = -1;
+    uint64_t steadyFrames = 0;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (steadyFrom < 0 && firstFrame >= 0 && clock.nsecsElapsed() - firstFrame >= 2'000'000'000) {
             steadyFrom = clock.nsecsElapsed();
             steadyCpu = cpuSeconds(RUSAGE_SELF);
+            steadyFrames = panel.framesPainted();
         }
-        if (feeder.finished()) {
+        const bool spanDone = spanSeconds > 0 && steadyFrom >= 0 && clock.nsecsElapsed() - steadyFrom >= spanSeconds * 1'000'000'000LL;
+        if (feeder.finished() || spanDone) {
             poll.stop();
-            if (steadyFrom >= 0)
-                result.steadyCpuRate = (cpuSeconds(RUSAGE_SELF) - steadyCpu) / ((clock.nsecsElapsed() - steadyFrom) / 1e9);
-            QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+            if (steadyFrom >= 0) {
+                const double wall = (clock.nsecsElapsed() - steadyFrom) / 1e9;
+                result.steadyCpuRate = (cpuSeconds(RUSAGE_SELF) - steadyCpu) / wall;
+                result.steadyFps = (panel.framesPainted() - steadyFrames) / wall;
+            }
+            if (spanDone)
+                feeder.stop();
+            QTimer::singleShot(spanDone ? 0 : 2500, &loop, &QEventLoop::quit);
         }
     });
     poll.start(100);
@@ -163,18 +237,22 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
     return stats.videoFrames > 0;
 }
 
-bool decodeWithGstLaunch(const QString& path, Result& result) {
-    const double before = cpuSeconds(RUSAGE_CHILDREN);
+// The GStreamer decode floor: the file's video parsed and decoded as fast as it goes into a
+// fake sink, by gst-launch-1.0 (its own CPU time, from wait4).
+bool decodeFloor(const QString& path, Result& result) {
     const pid_t child = fork();
     if (child == 0) {
         const QByteArray location = "location=" + path.toLocal8Bit();
-        execlp("gst-launch-1.0", "gst-launch-1.0", "-q", "filesrc", location.constData(), "!", "decodebin", "name=d",
-               "d.", "!", "queue", "!", "fakesink", "d.", "!", "queue", "!", "fakesink", static_cast<char*>(nullptr));
+        execlp("gst-launch-1.0", "gst-launch-1.0", "-q", "filesrc", location.constData(), "!", "tsdemux", "!",
+               "h264parse", "!", "avdec_h264", "!", "fakesink", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    result.gstLaunchCpu = cpuSeconds(RUSAGE_CHILDREN) - before;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return false;
+    result.floorCpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                      usage.ru_stime.tv_usec / 1e6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -365,7 +443,7 @@ void BM_FirstPictureAfterProgramChange(benchmark::State& state) {
     std::printf("  goal: ours no later than the peer's\n");
 }
 
-void BM_PlaybackVersusGstLaunch(benchmark::State& state) {
+void BM_PlaybackVersusDecodeFloor(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("bench_1080i_h264_aac.ts");
     const int seconds = benchSeconds();
@@ -373,31 +451,32 @@ void BM_PlaybackVersusGstLaunch(benchmark::State& state) {
         state.SkipWithError("ffmpeg could not make the stream");
         return;
     }
+    Figure ours, floor, ratio, firstFrame;
     Result result;
     for (auto _ : state) {
-        if (!playThroughGraph(path, result)) {
-            state.SkipWithError("the graph showed no picture");
-            return;
+        for (int round = 0; round < benchRounds(); ++round) {
+            if (!playThroughGraph(path, result)) {
+                state.SkipWithError("the graph showed no picture");
+                return;
+            }
+            if (!decodeFloor(path, result)) {
+                state.SkipWithError("gst-launch-1.0 failed");
+                return;
+            }
+            ours.add(result.graphCpu);
+            floor.add(result.floorCpu);
+            ratio.add(result.graphCpu / result.floorCpu);
+            firstFrame.add(result.firstFrameMs);
         }
-        if (!decodeWithGstLaunch(path, result)) {
-            state.SkipWithError("gst-launch-1.0 failed");
-            return;
-        }
-        state.SetIterationTime(result.graphCpu);
+        state.SetIterationTime(ours.median());
     }
-    const double ratio = result.gstLaunchCpu > 0 ? result.graphCpu / result.gstLaunchCpu : 0;
-    state.counters["graph_cpu_s"] = result.graphCpu;
-    state.counters["gst_launch_cpu_s"] = result.gstLaunchCpu;
-    state.counters["cpu_ratio"] = ratio;
-    state.counters["first_frame_ms"] = result.firstFrameMs;
-    state.counters["frames"] = static_cast<double>(result.frames);
-    std::printf("stream: %d s of %dx%d interlaced H.264 + AAC, %llu frames shown, %llu audio buffers\n", seconds,
-                result.width, result.height, static_cast<unsigned long long>(result.frames),
-                static_cast<unsigned long long>(result.audioBuffers));
-    std::printf("CPU time, playback graph (fed at the stream's pace, painted): %.2f s\n", result.graphCpu);
-    std::printf("CPU time, gst-launch-1.0 decodebin to fake sinks:           %.2f s\n", result.gstLaunchCpu);
-    std::printf("ratio: %.2f (target: at most 1.2)\n", ratio);
-    std::printf("first block fed to first frame painted: %.0f ms\n", result.firstFrameMs);
+    state.counters["cpu_ratio_median"] = ratio.median();
+    std::printf("playback CPU: %d s of %dx%d interlaced H.264 + AAC (%llu frames shown in the last round)\n", seconds,
+                result.width, result.height, static_cast<unsigned long long>(result.frames));
+    ours.print("playback graph, fed at the stream's pace, painted (CPU s)", "%6.2f");
+    floor.print("floor: filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink", "%6.2f");
+    ratio.print("ratio graph / floor, within each round", "%6.2f", "at most 1.1");
+    firstFrame.print("first block fed to first frame painted (ms)", "%6.0f");
 }
 
 // The whole program on a locked carrier: board 5 emulated, a 4000 kS/s DVB-S 3/4 carrier whose
@@ -436,7 +515,7 @@ Span measureSpan(TimedBridge& timed, const stream::VideoPanel& panel, int second
     return span;
 }
 
-bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run) {
+bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run, bool reception = true) {
     const std::optional<emu::BoxDescription> description = benchwindow::boxWith(programCarrier, streamPath.toStdString());
     if (!description)
         return false;
@@ -458,10 +537,12 @@ bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run) {
                 pump(3000);
                 run.panelSize = panel.size();
                 run.whole = measureSpan(*timed, panel, spanSeconds);
-                // The reception alone: the reader no longer feeds the graph.
-                window.streamState.GraphFeedOn.store(0);
-                pump(2000);
-                run.reception = measureSpan(*timed, panel, spanSeconds);
+                if (reception) {
+                    // The reception alone: the reader no longer feeds the graph.
+                    window.streamState.GraphFeedOn.store(0);
+                    pump(2000);
+                    run.reception = measureSpan(*timed, panel, spanSeconds);
+                }
                 ok = run.whole.fps > 0;
             }
         }
@@ -472,7 +553,7 @@ bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run) {
 }
 
 void BM_ProgramVersusItsParts(benchmark::State& state) {
-    const int span = std::max(5, benchSeconds() / 3);
+    const int span = std::max(5, benchSeconds() / 2);
     QTemporaryDir dir;
     const QString path = dir.filePath("bench_1080i_4000ks.ts");
     // Long enough for the lock, both spans and the graph alone, without the loop's restart
@@ -512,8 +593,54 @@ void BM_ProgramVersusItsParts(benchmark::State& state) {
     std::printf("ratio whole / sum of parts: %.2f (target: at most 1.15)\n", ratio);
 }
 
+// Frames painted: the whole program on the locked carrier against the graph alone on the same
+// file into a panel of the window's panel size, one after the other within a round, quiet and
+// with the machine kept busy.
+void BM_FramesPaintedWholeVersusGraph(benchmark::State& state) {
+    const int span = std::max(5, benchSeconds() / 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench_1080i_4000ks.ts");
+    if (!makeStream(path, 2 * span + 20, 4000, programCarrierBitRate())) {
+        state.SkipWithError("ffmpeg could not make the stream");
+        return;
+    }
+    struct Condition {
+        const char* name;
+        int hogs;
+        Figure whole, alone, ratio;
+    };
+    Condition conditions[] = {{"quiet", 0, {}, {}, {}}, {"loaded", hogCount(), {}, {}, {}}};
+    for (auto _ : state) {
+        for (int round = 0; round < benchRounds(); ++round) {
+            for (Condition& c : conditions) {
+                const Hogs hogs(c.hogs);
+                ProgramRun run;
+                Result alone;
+                if (!runProgram(path, span, run, false) ||
+                    !playThroughGraph(path, alone, run.panelSize, span) || alone.steadyFps <= 0) {
+                    state.SkipWithError("no picture on the carrier or from the graph alone");
+                    return;
+                }
+                c.whole.add(run.whole.fps);
+                c.alone.add(alone.steadyFps);
+                c.ratio.add(run.whole.fps / alone.steadyFps);
+            }
+        }
+        state.SetIterationTime(conditions[1].ratio.median());
+    }
+    std::printf("frames painted per second, 1080i25 on a locked %d kS/s carrier, spans of %d s (%s platform):\n",
+                programCarrier.rateKs, span, qPrintable(QGuiApplication::platformName()));
+    for (const Condition& c : conditions) {
+        std::printf(" %s (%d busy processes):\n", c.name, c.hogs);
+        c.whole.print("whole program", "%5.1f");
+        c.alone.print("playback graph alone", "%5.1f");
+        c.ratio.print("ratio whole / graph alone, within each round", "%5.2f", "at least 1.0");
+    }
+}
+
 BENCHMARK(BM_FirstPictureAfterProgramChange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlaybackVersusGstLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlaybackVersusDecodeFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FramesPaintedWholeVersusGraph)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramVersusItsParts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

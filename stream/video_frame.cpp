@@ -4,6 +4,7 @@
 #include <libyuv/scale.h>
 #include <libyuv/scale_argb.h>
 
+#include <array>
 #include <vector>
 
 namespace stream {
@@ -20,6 +21,26 @@ const libyuv::YuvConstants* constantsFor(VideoFrame::Matrix matrix, bool fullRan
 struct ScaledPlanes {
     std::vector<uint8_t> y, u, v;
 };
+
+// An image of `size` for a new picture, held by nobody else (written without a copy): one of
+// the few this thread made before that nobody holds any more (no new mapping and page faults
+// per frame), else a new one.
+QImage& recycledImage(const QSize& size) {
+    thread_local std::array<QImage, 4> pool;
+    thread_local QImage overflow;
+    QImage* spare = nullptr;
+    for (QImage& image : pool) {
+        if (!image.isNull() && !image.isDetached())
+            continue;
+        if (image.size() == size)
+            return image;
+        if (!spare || spare->isNull())
+            spare = &image;
+    }
+    QImage& slot = spare ? *spare : overflow;
+    slot = QImage(size, QImage::Format_RGB32);
+    return slot;
+}
 
 }  // namespace
 
@@ -106,7 +127,7 @@ QImage VideoFrame::scaled(const QSize& target) const {
     if (target == size_ && !full_.isNull())
         return full_;
     if (scaled_.size() != target) {
-        QImage out(target, QImage::Format_RGB32);
+        QImage& out = recycledImage(target);
         convert(out);
         scaled_ = out;
     }
