@@ -189,6 +189,7 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
         return false;
     }
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    stream::WaitGraphRunning(5'000'000);  // started on the graph worker
     streamState.GraphFeedOn.store(1);
     QElapsedTimer clock;
     qint64 firstFrame = -1;
@@ -321,6 +322,7 @@ bool firstPictureAfterProgramChange(const QString& path, FirstPicture& result) {
         return false;
     window.led = true;
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    stream::WaitGraphRunning(5'000'000);  // started on the graph worker
     streamState.GraphFeedOn.store(1);
     QElapsedTimer clock;
     clock.start();

@@ -1,5 +1,6 @@
 #include "stream/directshow_graph.h"
 
+#include "stream/gst_elements.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_volume.h"
 #include "stream/sample_frame.h"
@@ -128,8 +129,14 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
         // No feed call between the stop and the start: the first one after runs on the new PIDs.
         std::lock_guard feedLock(feedMutex_);
         running_.store(false);
+        GstState state = GST_STATE_NULL;
+        gst_element_get_state(pipeline_, &state, nullptr, 0);
         if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
             return false;
+        // A live graph whose video or audio PID carries nothing must still run: no sink waits
+        // for a first buffer (sinks inside bins such as autoaudiosink exist from READY on).
+        if (state == GST_STATE_NULL)
+            forEachSink(pipeline_, [](GstElement* sink) { g_object_set(sink, "async", FALSE, nullptr); });
         selector_.setPids(isStreamPid(videoPid) ? videoPid : -1, isStreamPid(audioPid) ? audioPid : -1);
         selector_.restart();
         firstPictureTime_.store(GST_CLOCK_TIME_NONE);

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     stream::Mpeg2DemultiplexerSetNewPids(vpid, apid);
+    stream::WaitGraphRunning(5'000'000);  // started on the graph worker
     streamState.GraphFeedOn.store(1);
 
     QElapsedTimer sinceStart;
