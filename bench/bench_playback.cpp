@@ -19,7 +19,8 @@
 // the sum of its parts (the same window with the graph's feed off, and the graph alone on
 // the same file), the emulated box's own share measured and set apart. Goal: at most 1.15.
 //
-// Figures over several rounds print n, min, median and max. The streams are made here with
+// The benchmarks run on an X server of their own (Xvfb, started here) unless QT_QPA_PLATFORM
+// names a platform. Figures over several rounds print n, min, median and max. The streams are made here with
 // ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets the length of a measured span
 // (default 20), VARKENDALE_BENCH_ROUNDS the rounds (default 5, at least 5), VARKENDALE_BENCH_HOGS
 // the busy processes of a loaded round (default twice the cores).
@@ -51,6 +52,7 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -58,6 +60,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -647,9 +650,61 @@ BENCHMARK(BM_ProgramVersusItsParts)->Iterations(1)->UseManualTime()->Unit(benchm
 
 }  // namespace
 
+// An X server of the benchmark's own (Xvfb), so that the panel paints as on a desktop.
+class OwnXServer {
+public:
+    OwnXServer() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[16] = {};
+        ssize_t got = 0;
+        while (pid_ > 0 && got < ssize_t(sizeof number) - 1) {
+            const ssize_t n = read(fds[0], number + got, sizeof number - 1 - size_t(got));
+            if (n <= 0 || number[got + n - 1] == '\n') {
+                got += n > 0 ? n : 0;
+                break;
+            }
+            got += n;
+        }
+        close(fds[0]);
+        if (got > 0)
+            display_ = ":" + std::to_string(std::atoi(number));
+    }
+    ~OwnXServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On an X server of its own unless a platform is named (offscreen where Xvfb is missing).
+    std::optional<OwnXServer> xServer;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        xServer.emplace();
+        if (!xServer->display().empty()) {
+            qputenv("DISPLAY", xServer->display().c_str());
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     if (qEnvironmentVariableIsEmpty("VARKENDALE_AUDIO_SINK"))
         qputenv("VARKENDALE_AUDIO_SINK", "fakesink");
     QApplication app(argc, argv);
