@@ -15,6 +15,8 @@
 // to ximagesink under Xvfb (from its opening of the file, and from its start, to its first
 // picture put on the screen, read from its debug log). Goal: no later than the peer.
 //
+// A typed frequency to a continuously moving picture on board 5 at 1500 kS/s (see its function).
+//
 // The whole program on a locked emulated carrier (4000 kS/s) playing the 1080i program, against
 // the sum of its parts (the same window with the graph's feed off, and the graph alone on
 // the same file), the emulated box's own share measured and set apart. Goal: at most 1.15.
@@ -36,11 +38,13 @@
 
 #include "controls/wave_volume.h"
 #include "support/installed_box.h"
+#include "support/typing.h"
 #include "timed_bridge.h"
 #include "window_on_carrier.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -58,7 +62,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -598,6 +604,141 @@ void BM_ProgramVersusItsParts(benchmark::State& state) {
     std::printf("ratio whole / sum of parts: %.2f (target: at most 1.15)\n", ratio);
 }
 
+// A typed frequency to a continuously moving picture: board 5 with two DVB-S2 carriers of 1500 kS/s
+// (QPSK 1/2) at 1255 and 1300 MHz, each playing H.264 + AAC with a GOP of 1 s, its tables every
+// 0.9 s, muxed at the carrier's useful rate; their pictures differ in width, which tells whose a
+// picture shown is. Each round types the other carrier's frequency into the window and times,
+// from the Enter, its first picture shown and the first of its pictures from which the picture
+// keeps moving (no gap over three frame periods for the next 1.5 s, no picture of the old
+// carrier after it). Goal: 1.5 s median.
+bool makeCarrierStream(const QString& path, int seconds, int width, int muxRate) {
+    const int video = muxRate * 7 / 10;
+    const QString v = QString::number(video);
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            QString("testsrc2=size=%1x576:rate=25").arg(width), "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds), "-c:v", "libx264",
+                            "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",
+                            "keyint=25:min-keyint=25:scenecut=0:nal-hrd=cbr", "-b:v", v, "-maxrate", v, "-bufsize", v,
+                            "-c:a", "aac", "-b:a", "64k", "-ac", "2", "-streamid", "0:256", "-streamid", "1:257",
+                            "-pat_period", "0.9", "-sdt_period", "0.9", "-pcr_period", "90", "-f", "mpegts", "-muxrate",
+                            QString::number(muxRate), path});
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0;
+}
+
+struct ShownFrame {
+    qint64 ns;
+    int width;
+};
+
+void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
+    // DVB-S2 QPSK 1/2, normal frames without pilots: 1500 kS/s x (32208 - 80) / (64800 / 2 + 90).
+    const int muxRate = int(1500000LL * (32208 - 80) / (64800 / 2 + 90));
+    const int widths[2] = {720, 704};
+    const int kHz[2] = {1255000, 1300000};
+    QTemporaryDir dir;
+    QString files[2];
+    for (int i = 0; i < 2; ++i) {
+        files[i] = dir.filePath(QString("carrier_%1.ts").arg(i + 1));
+        if (!makeCarrierStream(files[i], 40, widths[i], muxRate)) {
+            state.SkipWithError("ffmpeg could not make the streams");
+            return;
+        }
+    }
+    std::string box = benchwindow::fileText(std::filesystem::path(VK_SOURCE_DIR) / "emulator" / "boxes" / "board5.box");
+    for (int i = 0; i < 2; ++i)
+        box += "carrier = " + std::to_string(kHz[i]) + ", 1500, DVB-S2, 1/2 QPSK, 12, -45, " + files[i].toStdString() +
+               "\nframe = normal\npilots = off\n";
+    emu::BoxDescription description;
+    std::string why;
+    if (!emu::parseBoxDescription(box, description, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    Figure firstPicture, moving;
+    for (auto _ : state) {
+        QTemporaryDir settings;
+        testsupport::InstalledBox installed(description);
+        TfrmMain window;
+        if (!benchwindow::startWindow(window, settings.path(), {1500, "DVB-S2", "1/2 QPSK", false}, false)) {
+            state.SkipWithError("the window did not start");
+            return;
+        }
+        stream::VideoPanel& panel = *window.pnlVideo;
+        std::mutex shownMutex;
+        std::vector<ShownFrame> shown;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(
+            &panel, &stream::VideoPanel::frameShown, &panel,
+            [&] {
+                const ShownFrame f{clock.nsecsElapsed(), panel.frameSize().width()};
+                std::lock_guard lock(shownMutex);
+                shown.push_back(f);
+            },
+            Qt::DirectConnection);
+        QElapsedTimer wait;
+        wait.start();
+        while (panel.framesPainted() < 50 && wait.elapsed() < 40000)
+            pump(20);
+        if (panel.framesPainted() < 50) {
+            state.SkipWithError("no moving picture on the first carrier");
+            return;
+        }
+        int on = 0;
+        for (int round = 0; round < benchRounds(); ++round) {
+            const int to = 1 - on;
+            {
+                std::lock_guard lock(shownMutex);
+                shown.clear();
+            }
+            const qint64 enter = clock.nsecsElapsed();
+            testsupport::typeAndEnter(window.control<QLineEdit>("mskFrequency"), QString::asprintf("%08d", kHz[to]));
+            // Until the new carrier's picture has moved for 1.5 s after its start, or 15 s.
+            double first = -1, continuous = -1;
+            wait.restart();
+            while (continuous < 0 && wait.elapsed() < 15000) {
+                pump(50);
+                std::vector<ShownFrame> frames;
+                {
+                    std::lock_guard lock(shownMutex);
+                    frames = shown;
+                }
+                for (size_t k = 0; k < frames.size() && continuous < 0; ++k) {
+                    if (frames[k].width != widths[to])
+                        continue;
+                    if (first < 0)
+                        first = (frames[k].ns - enter) / 1e9;
+                    // From here on: only new pictures, no gap over 120 ms, for 1.5 s.
+                    bool ok = true, long_enough = false;
+                    for (size_t j = k + 1; j < frames.size() && ok; ++j) {
+                        ok = frames[j].width == widths[to] && frames[j].ns - frames[j - 1].ns <= 120'000'000;
+                        long_enough = frames[j].ns - frames[k].ns >= 1'500'000'000;
+                        if (long_enough)
+                            break;
+                    }
+                    if (ok && long_enough)
+                        continuous = (frames[k].ns - enter) / 1e9;
+                }
+            }
+            if (first >= 0)
+                firstPicture.add(first);
+            if (continuous >= 0)
+                moving.add(continuous);
+            on = to;
+            pump(2000);
+        }
+        stream::StopGetTSThread();
+        state.SetIterationTime(moving.median());
+    }
+    std::printf("a typed frequency to the new carrier's picture (board 5, 1500 kS/s DVB-S2, H.264 GOP 1 s, tables every "
+                "0.9 s, %s platform), seconds from the Enter:\n",
+                qPrintable(QGuiApplication::platformName()));
+    firstPicture.print("first picture of the new carrier shown", "%5.2f");
+    moving.print("continuously moving picture", "%5.2f", "at most 1.5 s median");
+}
+
 // Frames painted: the whole program on the locked carrier against the graph alone on the same
 // file into a panel of the window's panel size, one after the other within a round, quiet and
 // with the machine kept busy.
@@ -643,6 +784,7 @@ void BM_FramesPaintedWholeVersusGraph(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_TypedFrequencyToMovingPicture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPictureAfterProgramChange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaybackVersusDecodeFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_FramesPaintedWholeVersusGraph)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
