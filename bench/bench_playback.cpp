@@ -165,6 +165,16 @@ bool makeStream(const QString& path, int seconds, int videoKbps = 8000, int muxR
     return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0;
 }
 
+// The stream made in `dir` under `name`; empty, with the benchmark skipped, when ffmpeg failed.
+QString streamOrSkip(benchmark::State& state, const QTemporaryDir& dir, const char* name, int seconds, int videoKbps = 8000,
+                     int muxRate = 0) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (makeStream(path, seconds, videoKbps, muxRate))
+        return path;
+    state.SkipWithError("ffmpeg could not make the stream");
+    return {};
+}
+
 struct Result {
     double graphCpu = 0;
     double steadyCpuRate = 0;  // CPU seconds per second, from 2 s after the first picture to the end
@@ -425,11 +435,9 @@ bool peerFirstPicture(const QString& path, FirstPicture& result) {
 
 void BM_FirstPictureAfterProgramChange(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench_1080i_h264_aac.ts");
-    if (!makeStream(path, 12)) {
-        state.SkipWithError("ffmpeg could not make the stream");
+    const QString path = streamOrSkip(state, dir, "bench_1080i_h264_aac.ts", 12);
+    if (path.isEmpty())
         return;
-    }
     FirstPicture result;
     for (auto _ : state) {
         if (!firstPictureAfterProgramChange(path, result)) {
@@ -456,12 +464,10 @@ void BM_FirstPictureAfterProgramChange(benchmark::State& state) {
 
 void BM_PlaybackVersusDecodeFloor(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench_1080i_h264_aac.ts");
     const int seconds = benchSeconds();
-    if (!makeStream(path, seconds)) {
-        state.SkipWithError("ffmpeg could not make the stream");
+    const QString path = streamOrSkip(state, dir, "bench_1080i_h264_aac.ts", seconds);
+    if (path.isEmpty())
         return;
-    }
     Figure ours, floor, ratio, firstFrame;
     Result result;
     for (auto _ : state) {
@@ -566,13 +572,11 @@ bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run, boo
 void BM_ProgramVersusItsParts(benchmark::State& state) {
     const int span = std::max(5, benchSeconds() / 2);
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench_1080i_4000ks.ts");
     // Long enough for the lock, both spans and the graph alone, without the loop's restart
     // inside a span.
-    if (!makeStream(path, 2 * span + 20, 4000, programCarrierBitRate())) {
-        state.SkipWithError("ffmpeg could not make the stream");
+    const QString path = streamOrSkip(state, dir, "bench_1080i_4000ks.ts", 2 * span + 20, 4000, programCarrierBitRate());
+    if (path.isEmpty())
         return;
-    }
     ProgramRun run;
     Result alone;
     for (auto _ : state) {
@@ -745,11 +749,9 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
 void BM_FramesPaintedWholeVersusGraph(benchmark::State& state) {
     const int span = std::max(5, benchSeconds() / 2);
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench_1080i_4000ks.ts");
-    if (!makeStream(path, 2 * span + 20, 4000, programCarrierBitRate())) {
-        state.SkipWithError("ffmpeg could not make the stream");
+    const QString path = streamOrSkip(state, dir, "bench_1080i_4000ks.ts", 2 * span + 20, 4000, programCarrierBitRate());
+    if (path.isEmpty())
         return;
-    }
     struct Condition {
         const char* name;
         int hogs;

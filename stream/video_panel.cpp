@@ -48,18 +48,22 @@ VideoPanel::~VideoPanel() {
 }
 
 void VideoPanel::presentFrame(const std::shared_ptr<const VideoFrame>& frame) {
-    bool shown = false;
+    bool shown = false, shownBefore = false;
     {
         std::lock_guard lock(frameMutex_);
         frame_ = frame;
+        shownBefore = pictureShown_;
         shown = pictureShown_ = frame && !frame->size().isEmpty();
     }
     framesReceived_.fetch_add(1);
     const uint64_t serial = frameSerial_.fetch_add(1) + 1;
-    if (shown && paintOnWindow(frame, serial))
+    if (shown && paintOnWindow(frame, serial)) {
         emit frameShown();
-    // The GUI thread repaints (or, when the picture is on the window already, only lets it
-    // show through a drawing over the panel).
+        // On the window already: the GUI thread has nothing to do but, for the first picture
+        // after a fill, let it show through a drawing over the panel.
+        if (shownBefore)
+            return;
+    }
     if (!repaintQueued_.exchange(true))
         QMetaObject::invokeMethod(this, &VideoPanel::onFrameQueued, Qt::QueuedConnection);
 }
