@@ -159,8 +159,8 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
     }();
     {
         std::lock_guard lock(runMutex_);
-        if (runsPending_ > 0)
-            --runsPending_;
+        if (runsPending_.load() > 0)
+            runsPending_.fetch_sub(1);
     }
     runDone_.notify_all();
     return ok;
@@ -172,7 +172,7 @@ bool TDirectShowGraph::takesData(uint64_t waitUs) {
     // change only when data has come.
     {
         std::unique_lock lock(runMutex_);
-        if (!runDone_.wait_for(lock, std::chrono::microseconds(waitUs), [&] { return runsPending_ == 0; }))
+        if (!runDone_.wait_for(lock, std::chrono::microseconds(waitUs), [&] { return runsPending_.load() == 0; }))
             return false;
     }
     GstState state = GST_STATE_VOID_PENDING;

@@ -121,7 +121,7 @@ private:
     std::atomic<bool> retired_{false};
     std::mutex runMutex_;
     std::condition_variable runDone_;
-    int runsPending_ = 0;  // changes of PIDs handed over and not yet done (guarded by runMutex_)
+    std::atomic<int> runsPending_{0};  // changes of PIDs handed over and not yet done (changed under runMutex_)
 
     GraphDotDump dot_;  // the ROT entry
     std::atomic<bool> dotDirty_{false};

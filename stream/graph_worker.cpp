@@ -1,51 +1,39 @@
 #include "stream/graph_worker.h"
 
+#include <glib.h>
+
 #include <chrono>
+#include <thread>
 
 namespace stream {
 
 GraphWorker::~GraphWorker() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    if (pool_)
+        g_thread_pool_free(pool_, FALSE, TRUE);
+}
+
+void GraphWorker::run(void* job, void* self) {
+    auto* task = static_cast<std::function<void()>*>(job);
+    (*task)();
+    delete task;
+    static_cast<GraphWorker*>(self)->finished_.fetch_add(1);
 }
 
 void GraphWorker::post(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-        ++posted_;
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { loop(); });
-    }
-    wake_.notify_one();
+    std::call_once(made_, [this] { pool_ = g_thread_pool_new(&GraphWorker::run, this, 1, FALSE, nullptr); });
+    posted_.fetch_add(1);
+    g_thread_pool_push(pool_, new std::function<void()>(std::move(job)), nullptr);
 }
 
 bool GraphWorker::finish(int boundMs) {
-    std::unique_lock lock(mutex_);
-    const uint64_t target = posted_;
-    return done_.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return finished_ >= target; });
-}
-
-void GraphWorker::loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty())
-            return;  // stopping, nothing left
-        std::function<void()> job = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
-        job();
-        job = nullptr;
-        lock.lock();
-        ++finished_;
-        done_.notify_all();
+    const uint64_t target = posted_.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (finished_.load() < target) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
 }
 
 GraphWorker& graphWorker() {

@@ -1,15 +1,15 @@
 #pragma once
 // The thread on which the playback graphs start, stop and go: the GUI thread hands a change
 // over and goes on, so that keys and clicks never wait for a graph's state change. Jobs run
-// one at a time in the order posted; a job never waits for the GUI thread (what it has to say
-// there it posts, queued).
+// one at a time in the order posted (a GLib thread pool of one thread); a job never waits for
+// the GUI thread (what it has to say there it posts, queued).
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+typedef struct _GThreadPool GThreadPool;
 
 namespace stream {
 
@@ -24,18 +24,13 @@ public:
     // Waits until every job posted before the call has run, at most `boundMs` (real time).
     // True when they have.
     bool finish(int boundMs);
-    // A job of this worker is running on the calling thread.
-    bool onWorker() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
-    void loop();
+    static void run(void* job, void* self);
 
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::deque<std::function<void()>> jobs_;
-    uint64_t posted_ = 0, finished_ = 0;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::once_flag made_;
+    GThreadPool* pool_ = nullptr;
+    std::atomic<uint64_t> posted_{0}, finished_{0};
 };
 
 // The one worker of the playback graphs.
