@@ -724,9 +724,8 @@ void SettingsGlue::mskPidChange() {
         playback_.AudioPid = stream::Psi().DefaultAudioPid();
     w.pnlVideo->fillColor(qcolor(fromTColor(stream::VideoPanel::NoPictureTColor)));
     if (w.control<ctl::TzLed>("LedGraphe")->Enabled()) {
+        // Handed to the graph worker: the window does not wait for the graph to run again.
         stream::Mpeg2DemultiplexerSetNewPids(playback_.VideoPid, playback_.AudioPid);
-        // The graph runs again on the new PIDs: no longer than 160 ms.
-        stream::WaitGraphRunning(160'000);
         playback_.AppliedAudioPid = playback_.AudioPid;
         playback_.AppliedVideoPid = playback_.VideoPid;
     }

@@ -1,8 +1,12 @@
-// Playback cost: the CPU time to play a 60-second 1080i H.264 + AAC stream through the
-// playback graph (fed at the stream's pace, as from the box, into a shown video panel),
-// beside the CPU time gst-launch-1.0 takes to decode the same file with decodebin into fake
-// sinks, as a ratio from one run (target: at most 1.2); and the time from the first block
-// fed to the first frame painted.
+// Playback cost: the CPU time to play a 1080i H.264 + AAC stream through the playback graph
+// (fed at the stream's pace, as from the box, into a shown video panel), beside the GStreamer
+// decode floor on the same file (`filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink`), as
+// a ratio within each round (goal: at most 1.1).
+//
+// Frames painted: the whole program locked on an emulated 4000 kS/s carrier playing the 1080i
+// program, against the playback graph alone on the same file into a panel of the same size,
+// in the same round, quiet and with the machine kept busy (goal: as many frames as the graph
+// alone).
 //
 // The first picture after a program change: the graph plays the stream, the program changes
 // (the codec change's rebuild: feed off, free, build, map the PIDs, feed on) and the
@@ -11,12 +15,17 @@
 // to ximagesink under Xvfb (from its opening of the file, and from its start, to its first
 // picture put on the screen, read from its debug log). Goal: no later than the peer.
 //
+// A typed frequency to a continuously moving picture on board 5 at 1500 kS/s (see its function).
+//
 // The whole program on a locked emulated carrier (4000 kS/s) playing the 1080i program, against
 // the sum of its parts (the same window with the graph's feed off, and the graph alone on
 // the same file), the emulated box's own share measured and set apart. Goal: at most 1.15.
 //
-// The streams are made here with ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets
-// another length (default 60; the whole program's two spans are a third of it each).
+// The benchmarks run on an X server of their own (Xvfb, started here) unless QT_QPA_PLATFORM
+// names a platform. Figures over several rounds print n, min, median and max. The streams are made here with
+// ffmpeg in a temporary folder. VARKENDALE_BENCH_SECONDS sets the length of a measured span
+// (default 20), VARKENDALE_BENCH_ROUNDS the rounds (default 5, at least 5), VARKENDALE_BENCH_HOGS
+// the busy processes of a loaded round (default twice the cores).
 
 #include "stream/codec_change.h"
 #include "stream/playback_feed.h"
@@ -29,11 +38,13 @@
 
 #include "controls/wave_volume.h"
 #include "support/installed_box.h"
+#include "support/typing.h"
 #include "timed_bridge.h"
 #include "window_on_carrier.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -44,13 +55,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,11 +85,65 @@ double cpuSeconds(int who) {
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
-int benchSeconds() {
+int envInt(const char* name, int fallback) {
     bool ok = false;
-    const int s = qEnvironmentVariableIntValue("VARKENDALE_BENCH_SECONDS", &ok);
-    return ok && s > 0 ? s : 60;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v > 0 ? v : fallback;
 }
+
+int benchSeconds() { return envInt("VARKENDALE_BENCH_SECONDS", 20); }
+int benchRounds() { return std::max(5, envInt("VARKENDALE_BENCH_ROUNDS", 5)); }
+
+// Samples of one figure: n, min, median, max.
+struct Figure {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        if (v.empty())
+            return 0;
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    void print(const char* label, const char* format, const char* goal = nullptr) const {
+        if (values.empty()) {
+            std::printf("  %-58s no run\n", label);
+            return;
+        }
+        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+        const QByteArray f = QByteArray("  %-58s n=%zu  min ") + format + "  median " + format + "  max " + format;
+        std::printf(f.constData(), label, values.size(), *lo, median(), *hi);
+        std::printf(goal ? "   (goal: %s)\n" : "\n", goal);
+    }
+};
+
+// Processes that keep every core busy while they live (nice 0, as another user's work).
+class Hogs {
+public:
+    explicit Hogs(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                volatile uint64_t x = 0;
+                for (;;)
+                    x = x + 1;
+            }
+            if (child > 0)
+                children_.push_back(child);
+        }
+    }
+    ~Hogs() {
+        for (pid_t child : children_)
+            kill(child, SIGKILL);
+        for (pid_t child : children_)
+            waitpid(child, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+int hogCount() { return envInt("VARKENDALE_BENCH_HOGS", 2 * int(std::thread::hardware_concurrency())); }
 
 // 1080i25 H.264 (interlaced coding, top field first) at `videoKbps` with 48 kHz stereo AAC;
 // with a mux rate, muxed at that constant rate as a transmitter does (null packets fill it).
@@ -93,17 +165,30 @@ bool makeStream(const QString& path, int seconds, int videoKbps = 8000, int muxR
     return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0;
 }
 
+// The stream made in `dir` under `name`; empty, with the benchmark skipped, when ffmpeg failed.
+QString streamOrSkip(benchmark::State& state, const QTemporaryDir& dir, const char* name, int seconds, int videoKbps = 8000,
+                     int muxRate = 0) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (makeStream(path, seconds, videoKbps, muxRate))
+        return path;
+    state.SkipWithError("ffmpeg could not make the stream");
+    return {};
+}
+
 struct Result {
     double graphCpu = 0;
-    double steadyCpuRate = 0;  // CPU seconds per second, from 2 s after the first picture to the file's end
-    double gstLaunchCpu = 0;
+    double steadyCpuRate = 0;  // CPU seconds per second, from 2 s after the first picture to the end
+    double steadyFps = 0;      // frames painted per second over the same span
+    double floorCpu = 0;
     double firstFrameMs = -1;
     uint64_t frames = 0;
     uint64_t audioBuffers = 0;
     int width = 0, height = 0;
 };
 
-bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSize(720, 405)) {
+// Plays the file at its pace through the graph into a shown panel; with `spanSeconds`, stops
+// that long after the steady span began (2 s after the first picture) rather than at the end.
+bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSize(720, 405), int spanSeconds = 0) {
     stream::StreamState streamState;  // the graph feed switch the feeder follows
     stream::TsFileFeeder feeder;
     feeder.setFeedFlag(&streamState.GraphFeedOn);
@@ -123,6 +208,7 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
         return false;
     }
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    stream::WaitGraphRunning(5'000'000);  // started on the graph worker
     streamState.GraphFeedOn.store(1);
     QElapsedTimer clock;
     qint64 firstFrame = -1;
@@ -137,16 +223,24 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
     QTimer poll;
     double steadyCpu = -1;
     qint64 steadyFrom = -1;
+    uint64_t steadyFrames = 0;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (steadyFrom < 0 && firstFrame >= 0 && clock.nsecsElapsed() - firstFrame >= 2'000'000'000) {
             steadyFrom = clock.nsecsElapsed();
             steadyCpu = cpuSeconds(RUSAGE_SELF);
+            steadyFrames = panel.framesPainted();
         }
-        if (feeder.finished()) {
+        const bool spanDone = spanSeconds > 0 && steadyFrom >= 0 && clock.nsecsElapsed() - steadyFrom >= spanSeconds * 1'000'000'000LL;
+        if (feeder.finished() || spanDone) {
             poll.stop();
-            if (steadyFrom >= 0)
-                result.steadyCpuRate = (cpuSeconds(RUSAGE_SELF) - steadyCpu) / ((clock.nsecsElapsed() - steadyFrom) / 1e9);
-            QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+            if (steadyFrom >= 0) {
+                const double wall = (clock.nsecsElapsed() - steadyFrom) / 1e9;
+                result.steadyCpuRate = (cpuSeconds(RUSAGE_SELF) - steadyCpu) / wall;
+                result.steadyFps = (panel.framesPainted() - steadyFrames) / wall;
+            }
+            if (spanDone)
+                feeder.stop();
+            QTimer::singleShot(spanDone ? 0 : 2500, &loop, &QEventLoop::quit);
         }
     });
     poll.start(100);
@@ -163,18 +257,22 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
     return stats.videoFrames > 0;
 }
 
-bool decodeWithGstLaunch(const QString& path, Result& result) {
-    const double before = cpuSeconds(RUSAGE_CHILDREN);
+// The GStreamer decode floor: the file's video parsed and decoded as fast as it goes into a
+// fake sink, by gst-launch-1.0 (its own CPU time, from wait4).
+bool decodeFloor(const QString& path, Result& result) {
     const pid_t child = fork();
     if (child == 0) {
         const QByteArray location = "location=" + path.toLocal8Bit();
-        execlp("gst-launch-1.0", "gst-launch-1.0", "-q", "filesrc", location.constData(), "!", "decodebin", "name=d",
-               "d.", "!", "queue", "!", "fakesink", "d.", "!", "queue", "!", "fakesink", static_cast<char*>(nullptr));
+        execlp("gst-launch-1.0", "gst-launch-1.0", "-q", "filesrc", location.constData(), "!", "tsdemux", "!",
+               "h264parse", "!", "avdec_h264", "!", "fakesink", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    result.gstLaunchCpu = cpuSeconds(RUSAGE_CHILDREN) - before;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return false;
+    result.floorCpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                      usage.ru_stime.tv_usec / 1e6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -243,6 +341,7 @@ bool firstPictureAfterProgramChange(const QString& path, FirstPicture& result) {
         return false;
     window.led = true;
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    stream::WaitGraphRunning(5'000'000);  // started on the graph worker
     streamState.GraphFeedOn.store(1);
     QElapsedTimer clock;
     clock.start();
@@ -336,11 +435,9 @@ bool peerFirstPicture(const QString& path, FirstPicture& result) {
 
 void BM_FirstPictureAfterProgramChange(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench_1080i_h264_aac.ts");
-    if (!makeStream(path, 12)) {
-        state.SkipWithError("ffmpeg could not make the stream");
+    const QString path = streamOrSkip(state, dir, "bench_1080i_h264_aac.ts", 12);
+    if (path.isEmpty())
         return;
-    }
     FirstPicture result;
     for (auto _ : state) {
         if (!firstPictureAfterProgramChange(path, result)) {
@@ -365,39 +462,38 @@ void BM_FirstPictureAfterProgramChange(benchmark::State& state) {
     std::printf("  goal: ours no later than the peer's\n");
 }
 
-void BM_PlaybackVersusGstLaunch(benchmark::State& state) {
+void BM_PlaybackVersusDecodeFloor(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench_1080i_h264_aac.ts");
     const int seconds = benchSeconds();
-    if (!makeStream(path, seconds)) {
-        state.SkipWithError("ffmpeg could not make the stream");
+    const QString path = streamOrSkip(state, dir, "bench_1080i_h264_aac.ts", seconds);
+    if (path.isEmpty())
         return;
-    }
+    Figure ours, floor, ratio, firstFrame;
     Result result;
     for (auto _ : state) {
-        if (!playThroughGraph(path, result)) {
-            state.SkipWithError("the graph showed no picture");
-            return;
+        for (int round = 0; round < benchRounds(); ++round) {
+            if (!playThroughGraph(path, result)) {
+                state.SkipWithError("the graph showed no picture");
+                return;
+            }
+            if (!decodeFloor(path, result)) {
+                state.SkipWithError("gst-launch-1.0 failed");
+                return;
+            }
+            ours.add(result.graphCpu);
+            floor.add(result.floorCpu);
+            ratio.add(result.graphCpu / result.floorCpu);
+            firstFrame.add(result.firstFrameMs);
         }
-        if (!decodeWithGstLaunch(path, result)) {
-            state.SkipWithError("gst-launch-1.0 failed");
-            return;
-        }
-        state.SetIterationTime(result.graphCpu);
+        state.SetIterationTime(ours.median());
     }
-    const double ratio = result.gstLaunchCpu > 0 ? result.graphCpu / result.gstLaunchCpu : 0;
-    state.counters["graph_cpu_s"] = result.graphCpu;
-    state.counters["gst_launch_cpu_s"] = result.gstLaunchCpu;
-    state.counters["cpu_ratio"] = ratio;
-    state.counters["first_frame_ms"] = result.firstFrameMs;
-    state.counters["frames"] = static_cast<double>(result.frames);
-    std::printf("stream: %d s of %dx%d interlaced H.264 + AAC, %llu frames shown, %llu audio buffers\n", seconds,
-                result.width, result.height, static_cast<unsigned long long>(result.frames),
-                static_cast<unsigned long long>(result.audioBuffers));
-    std::printf("CPU time, playback graph (fed at the stream's pace, painted): %.2f s\n", result.graphCpu);
-    std::printf("CPU time, gst-launch-1.0 decodebin to fake sinks:           %.2f s\n", result.gstLaunchCpu);
-    std::printf("ratio: %.2f (target: at most 1.2)\n", ratio);
-    std::printf("first block fed to first frame painted: %.0f ms\n", result.firstFrameMs);
+    state.counters["cpu_ratio_median"] = ratio.median();
+    std::printf("playback CPU: %d s of %dx%d interlaced H.264 + AAC (%llu frames shown in the last round)\n", seconds,
+                result.width, result.height, static_cast<unsigned long long>(result.frames));
+    ours.print("playback graph, fed at the stream's pace, painted (CPU s)", "%6.2f");
+    floor.print("floor: filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink", "%6.2f");
+    ratio.print("ratio graph / floor, within each round", "%6.2f", "at most 1.1");
+    firstFrame.print("first block fed to first frame painted (ms)", "%6.0f");
 }
 
 // The whole program on a locked carrier: board 5 emulated, a 4000 kS/s DVB-S 3/4 carrier whose
@@ -436,7 +532,7 @@ Span measureSpan(TimedBridge& timed, const stream::VideoPanel& panel, int second
     return span;
 }
 
-bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run) {
+bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run, bool reception = true) {
     const std::optional<emu::BoxDescription> description = benchwindow::boxWith(programCarrier, streamPath.toStdString());
     if (!description)
         return false;
@@ -458,10 +554,12 @@ bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run) {
                 pump(3000);
                 run.panelSize = panel.size();
                 run.whole = measureSpan(*timed, panel, spanSeconds);
-                // The reception alone: the reader no longer feeds the graph.
-                window.streamState.GraphFeedOn.store(0);
-                pump(2000);
-                run.reception = measureSpan(*timed, panel, spanSeconds);
+                if (reception) {
+                    // The reception alone: the reader no longer feeds the graph.
+                    window.streamState.GraphFeedOn.store(0);
+                    pump(2000);
+                    run.reception = measureSpan(*timed, panel, spanSeconds);
+                }
                 ok = run.whole.fps > 0;
             }
         }
@@ -472,15 +570,13 @@ bool runProgram(const QString& streamPath, int spanSeconds, ProgramRun& run) {
 }
 
 void BM_ProgramVersusItsParts(benchmark::State& state) {
-    const int span = std::max(5, benchSeconds() / 3);
+    const int span = std::max(5, benchSeconds() / 2);
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench_1080i_4000ks.ts");
     // Long enough for the lock, both spans and the graph alone, without the loop's restart
     // inside a span.
-    if (!makeStream(path, 2 * span + 20, 4000, programCarrierBitRate())) {
-        state.SkipWithError("ffmpeg could not make the stream");
+    const QString path = streamOrSkip(state, dir, "bench_1080i_4000ks.ts", 2 * span + 20, 4000, programCarrierBitRate());
+    if (path.isEmpty())
         return;
-    }
     ProgramRun run;
     Result alone;
     for (auto _ : state) {
@@ -512,15 +608,247 @@ void BM_ProgramVersusItsParts(benchmark::State& state) {
     std::printf("ratio whole / sum of parts: %.2f (target: at most 1.15)\n", ratio);
 }
 
+// A typed frequency to a continuously moving picture: board 5 with two DVB-S2 carriers of 1500 kS/s
+// (QPSK 1/2) at 1255 and 1300 MHz, each playing H.264 + AAC with a GOP of 1 s, its tables every
+// 0.9 s, muxed at the carrier's useful rate; their pictures differ in width, which tells whose a
+// picture shown is. Each round types the other carrier's frequency into the window and times,
+// from the Enter, its first picture shown and the first of its pictures from which the picture
+// keeps moving (no gap over three frame periods for the next 1.5 s, no picture of the old
+// carrier after it). Goal: 1.5 s median.
+bool makeCarrierStream(const QString& path, int seconds, int width, int muxRate) {
+    const int video = muxRate * 7 / 10;
+    const QString v = QString::number(video);
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            QString("testsrc2=size=%1x576:rate=25").arg(width), "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds), "-c:v", "libx264",
+                            "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",
+                            "keyint=25:min-keyint=25:scenecut=0:nal-hrd=cbr", "-b:v", v, "-maxrate", v, "-bufsize", v,
+                            "-c:a", "aac", "-b:a", "64k", "-ac", "2", "-streamid", "0:256", "-streamid", "1:257",
+                            "-pat_period", "0.9", "-sdt_period", "0.9", "-pcr_period", "90", "-f", "mpegts", "-muxrate",
+                            QString::number(muxRate), path});
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0;
+}
+
+struct ShownFrame {
+    qint64 ns;
+    int width;
+};
+
+void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
+    // DVB-S2 QPSK 1/2, normal frames without pilots: 1500 kS/s x (32208 - 80) / (64800 / 2 + 90).
+    const int muxRate = int(1500000LL * (32208 - 80) / (64800 / 2 + 90));
+    const int widths[2] = {720, 704};
+    const int kHz[2] = {1255000, 1300000};
+    QTemporaryDir dir;
+    QString files[2];
+    for (int i = 0; i < 2; ++i) {
+        files[i] = dir.filePath(QString("carrier_%1.ts").arg(i + 1));
+        if (!makeCarrierStream(files[i], 40, widths[i], muxRate)) {
+            state.SkipWithError("ffmpeg could not make the streams");
+            return;
+        }
+    }
+    std::string box = benchwindow::fileText(std::filesystem::path(VK_SOURCE_DIR) / "emulator" / "boxes" / "board5.box");
+    for (int i = 0; i < 2; ++i)
+        box += "carrier = " + std::to_string(kHz[i]) + ", 1500, DVB-S2, 1/2 QPSK, 12, -45, " + files[i].toStdString() +
+               "\nframe = normal\npilots = off\n";
+    emu::BoxDescription description;
+    std::string why;
+    if (!emu::parseBoxDescription(box, description, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    Figure firstPicture, moving;
+    for (auto _ : state) {
+        QTemporaryDir settings;
+        testsupport::InstalledBox installed(description);
+        TfrmMain window;
+        if (!benchwindow::startWindow(window, settings.path(), {1500, "DVB-S2", "1/2 QPSK", false}, false)) {
+            state.SkipWithError("the window did not start");
+            return;
+        }
+        stream::VideoPanel& panel = *window.pnlVideo;
+        std::mutex shownMutex;
+        std::vector<ShownFrame> shown;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(
+            &panel, &stream::VideoPanel::frameShown, &panel,
+            [&] {
+                const ShownFrame f{clock.nsecsElapsed(), panel.frameSize().width()};
+                std::lock_guard lock(shownMutex);
+                shown.push_back(f);
+            },
+            Qt::DirectConnection);
+        QElapsedTimer wait;
+        wait.start();
+        while (panel.framesPainted() < 50 && wait.elapsed() < 40000)
+            pump(20);
+        if (panel.framesPainted() < 50) {
+            state.SkipWithError("no moving picture on the first carrier");
+            return;
+        }
+        int on = 0;
+        for (int round = 0; round < benchRounds(); ++round) {
+            const int to = 1 - on;
+            {
+                std::lock_guard lock(shownMutex);
+                shown.clear();
+            }
+            const qint64 enter = clock.nsecsElapsed();
+            testsupport::typeAndEnter(window.control<QLineEdit>("mskFrequency"), QString::asprintf("%08d", kHz[to]));
+            // Until the new carrier's picture has moved for 1.5 s after its start, or 15 s.
+            double first = -1, continuous = -1;
+            wait.restart();
+            while (continuous < 0 && wait.elapsed() < 15000) {
+                pump(50);
+                std::vector<ShownFrame> frames;
+                {
+                    std::lock_guard lock(shownMutex);
+                    frames = shown;
+                }
+                for (size_t k = 0; k < frames.size() && continuous < 0; ++k) {
+                    if (frames[k].width != widths[to])
+                        continue;
+                    if (first < 0)
+                        first = (frames[k].ns - enter) / 1e9;
+                    // From here on: only new pictures, no gap over 120 ms, for 1.5 s.
+                    bool ok = true, long_enough = false;
+                    for (size_t j = k + 1; j < frames.size() && ok; ++j) {
+                        ok = frames[j].width == widths[to] && frames[j].ns - frames[j - 1].ns <= 120'000'000;
+                        long_enough = frames[j].ns - frames[k].ns >= 1'500'000'000;
+                        if (long_enough)
+                            break;
+                    }
+                    if (ok && long_enough)
+                        continuous = (frames[k].ns - enter) / 1e9;
+                }
+            }
+            if (first >= 0)
+                firstPicture.add(first);
+            if (continuous >= 0)
+                moving.add(continuous);
+            on = to;
+            pump(2000);
+        }
+        stream::StopGetTSThread();
+        state.SetIterationTime(moving.median());
+    }
+    std::printf("a typed frequency to the new carrier's picture (board 5, 1500 kS/s DVB-S2, H.264 GOP 1 s, tables every "
+                "0.9 s, %s platform), seconds from the Enter:\n",
+                qPrintable(QGuiApplication::platformName()));
+    firstPicture.print("first picture of the new carrier shown", "%5.2f");
+    moving.print("continuously moving picture", "%5.2f", "at most 1.5 s median");
+}
+
+// Frames painted: the whole program on the locked carrier against the graph alone on the same
+// file into a panel of the window's panel size, one after the other within a round, quiet and
+// with the machine kept busy.
+void BM_FramesPaintedWholeVersusGraph(benchmark::State& state) {
+    const int span = std::max(5, benchSeconds() / 2);
+    QTemporaryDir dir;
+    const QString path = streamOrSkip(state, dir, "bench_1080i_4000ks.ts", 2 * span + 20, 4000, programCarrierBitRate());
+    if (path.isEmpty())
+        return;
+    struct Condition {
+        const char* name;
+        int hogs;
+        Figure whole, alone, ratio;
+    };
+    Condition conditions[] = {{"quiet", 0, {}, {}, {}}, {"loaded", hogCount(), {}, {}, {}}};
+    for (auto _ : state) {
+        for (int round = 0; round < benchRounds(); ++round) {
+            for (Condition& c : conditions) {
+                const Hogs hogs(c.hogs);
+                ProgramRun run;
+                Result alone;
+                if (!runProgram(path, span, run, false) ||
+                    !playThroughGraph(path, alone, run.panelSize, span) || alone.steadyFps <= 0) {
+                    state.SkipWithError("no picture on the carrier or from the graph alone");
+                    return;
+                }
+                c.whole.add(run.whole.fps);
+                c.alone.add(alone.steadyFps);
+                c.ratio.add(run.whole.fps / alone.steadyFps);
+            }
+        }
+        state.SetIterationTime(conditions[1].ratio.median());
+    }
+    std::printf("frames painted per second, 1080i25 on a locked %d kS/s carrier, spans of %d s (%s platform):\n",
+                programCarrier.rateKs, span, qPrintable(QGuiApplication::platformName()));
+    for (const Condition& c : conditions) {
+        std::printf(" %s (%d busy processes):\n", c.name, c.hogs);
+        c.whole.print("whole program", "%5.1f");
+        c.alone.print("playback graph alone", "%5.1f");
+        c.ratio.print("ratio whole / graph alone, within each round", "%5.2f", "at least 1.0");
+    }
+}
+
+BENCHMARK(BM_TypedFrequencyToMovingPicture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPictureAfterProgramChange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlaybackVersusGstLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlaybackVersusDecodeFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FramesPaintedWholeVersusGraph)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramVersusItsParts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// An X server of the benchmark's own (Xvfb), so that the panel paints as on a desktop.
+class OwnXServer {
+public:
+    OwnXServer() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[16] = {};
+        ssize_t got = 0;
+        while (pid_ > 0 && got < ssize_t(sizeof number) - 1) {
+            const ssize_t n = read(fds[0], number + got, sizeof number - 1 - size_t(got));
+            if (n <= 0 || number[got + n - 1] == '\n') {
+                got += n > 0 ? n : 0;
+                break;
+            }
+            got += n;
+        }
+        close(fds[0]);
+        if (got > 0)
+            display_ = ":" + std::to_string(std::atoi(number));
+    }
+    ~OwnXServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On an X server of its own unless a platform is named (offscreen where Xvfb is missing).
+    std::optional<OwnXServer> xServer;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        xServer.emplace();
+        if (!xServer->display().empty()) {
+            qputenv("DISPLAY", xServer->display().c_str());
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     if (qEnvironmentVariableIsEmpty("VARKENDALE_AUDIO_SINK"))
         qputenv("VARKENDALE_AUDIO_SINK", "fakesink");
     QApplication app(argc, argv);

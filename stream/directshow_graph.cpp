@@ -1,5 +1,6 @@
 #include "stream/directshow_graph.h"
 
+#include "stream/gst_elements.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_volume.h"
 #include "stream/sample_frame.h"
@@ -9,6 +10,7 @@
 
 #include <gst/app/gstappsrc.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace stream {
@@ -110,46 +112,79 @@ bool TDirectShowGraph::push(const uint8_t* data, size_t size, uint64_t fedNs) {
     return result == GST_FLOW_OK || result == GST_FLOW_FLUSHING;
 }
 
-bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
-    // No feed call between the stop and the start: the first one after runs on the new PIDs.
-    std::lock_guard feedLock(feedMutex_);
+void TDirectShowGraph::mapPids(int videoPid, int audioPid) {
     running_.store(false);
-    if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
-        return false;
     activeVideoPid_ = isStreamPid(videoPid) ? videoPid : -1;
     activeAudioPid_ = isStreamPid(audioPid) ? audioPid : -1;
-    selector_.setPids(activeVideoPid_, activeAudioPid_);
-    selector_.restart();
     const auto s = selector_.stats();
     lastVideoPackets_ = s.videoPackets;
     lastAudioPackets_ = s.audioPackets;
     runStartMs_ = lastVideoDataMs_ = lastAudioDataMs_ = nowMs();
-    firstPictureTime_.store(GST_CLOCK_TIME_NONE);
-    firstPictureDue_.store(true);
-    // The graph's time starts well before now, so that held packets keep the times they were
-    // fed (a graph that starts on them runs as if it had been fed since its key frame).
-    if (!clock_) {
-        clock_ = gst_system_clock_obtain();
-        gst_pipeline_use_clock(GST_PIPELINE(pipeline_), clock_);
+    std::lock_guard lock(runMutex_);
+    ++runsPending_;
+}
+
+bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
+    const bool ok = [&] {
+        // No feed call between the stop and the start: the first one after runs on the new PIDs.
+        std::lock_guard feedLock(feedMutex_);
+        running_.store(false);
+        GstState state = GST_STATE_NULL;
+        gst_element_get_state(pipeline_, &state, nullptr, 0);
+        if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+            return false;
+        // A live graph whose video or audio PID carries nothing must still run: no sink waits
+        // for a first buffer (sinks inside bins such as autoaudiosink exist from READY on).
+        if (state == GST_STATE_NULL)
+            forEachSink(pipeline_, [](GstElement* sink) { g_object_set(sink, "async", FALSE, nullptr); });
+        selector_.setPids(isStreamPid(videoPid) ? videoPid : -1, isStreamPid(audioPid) ? audioPid : -1);
+        selector_.restart();
+        firstPictureTime_.store(GST_CLOCK_TIME_NONE);
+        firstPictureDue_.store(true);
+        // The graph's time starts well before now, so that held packets keep the times they
+        // were fed (a graph that starts on them runs as if it had been fed since its key frame).
+        if (!clock_) {
+            clock_ = gst_system_clock_obtain();
+            gst_pipeline_use_clock(GST_PIPELINE(pipeline_), clock_);
+        }
+        const GstClockTime now = gst_clock_get_time(clock_);
+        gst_element_set_start_time(pipeline_, GST_CLOCK_TIME_NONE);
+        gst_element_set_base_time(pipeline_, now > ReplayReachNs ? now - ReplayReachNs : 0);
+        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            return false;
+        running_.store(true);
+        replayDue_.store(true);
+        dotDirty_.store(true);
+        return true;
+    }();
+    {
+        std::lock_guard lock(runMutex_);
+        if (runsPending_.load() > 0)
+            runsPending_.fetch_sub(1);
     }
-    const GstClockTime now = gst_clock_get_time(clock_);
-    gst_element_set_start_time(pipeline_, GST_CLOCK_TIME_NONE);
-    gst_element_set_base_time(pipeline_, now > ReplayReachNs ? now - ReplayReachNs : 0);
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-        return false;
-    running_.store(true);
-    replayDue_.store(true);
-    dotDirty_.store(true);
-    return true;
+    runDone_.notify_all();
+    return ok;
 }
 
 bool TDirectShowGraph::takesData(uint64_t waitUs) {
-    // The source runs once it has left ready (a live source does not preroll); the decoders
-    // behind the demultiplexer finish their own change only when data has come.
+    // A change handed to the worker first; then the source runs once it has left ready (a
+    // live source does not preroll); the decoders behind the demultiplexer finish their own
+    // change only when data has come.
+    {
+        std::unique_lock lock(runMutex_);
+        if (!runDone_.wait_for(lock, std::chrono::microseconds(waitUs), [&] { return runsPending_.load() == 0; }))
+            return false;
+    }
     GstState state = GST_STATE_VOID_PENDING;
     GstState pending = GST_STATE_VOID_PENDING;
     const GstStateChangeReturn r = gst_element_get_state(source_, &state, &pending, waitUs * GST_USECOND);
     return running_.load() && r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC && state >= GST_STATE_PAUSED;
+}
+
+void TDirectShowGraph::retire() {
+    retired_.store(true);
+    watcher_.reset();
+    dot_.remove();
 }
 
 bool TDirectShowGraph::applyAudioLevel(uint32_t level) {
@@ -251,6 +286,8 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad*, GstPadProbeInfo*, gpo
 }
 
 void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
+    if (retired_.load())
+        return;
     // The picture is made at the size the panel paints at here, on the streaming thread:
     // the panel then paints it as it is.
     if (panelLink)

@@ -12,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,10 +44,17 @@ public:
     bool sendData(const uint8_t* buffer, uint32_t byteCount, const FeedHistory* held = nullptr);
     // Mapped, and no feed call since.
     bool startPending() const { return replayDue_.load(); }
+    // GUI thread, as a change of PIDs is handed to the graph worker: the graph no longer
+    // counts as running, and the silence watch follows the new PIDs from now on.
+    void mapPids(int videoPid, int audioPid);
+    // Graph worker: stops, maps the PIDs and runs the graph.
     bool setNewPids(int videoPid, int audioPid);
     // The graph has been run and its source takes data (its change from ready done); waits
-    // up to `waitUs` (real time) for a change under way to end.
+    // up to `waitUs` (real time) for a change handed over or under way to end.
     bool takesData(uint64_t waitUs);
+    // GUI thread, before the graph goes to the worker to be freed: its watch and its DOT dump
+    // end here, and no picture of it reaches the panel from now on.
+    void retire();
     bool applyAudioLevel(uint32_t level);
     QImage currentImage();
     QSize nativeSize();
@@ -110,6 +118,10 @@ private:
     int activeVideoPid_ = -1;  // FActiveVideoPid
     int activeAudioPid_ = -1;  // FActiveAudioPid
     std::atomic<bool> running_{false};
+    std::atomic<bool> retired_{false};
+    std::mutex runMutex_;
+    std::condition_variable runDone_;
+    std::atomic<int> runsPending_{0};  // changes of PIDs handed over and not yet done (changed under runMutex_)
 
     GraphDotDump dot_;  // the ROT entry
     std::atomic<bool> dotDirty_{false};

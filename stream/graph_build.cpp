@@ -563,12 +563,8 @@ bool TDirectShowGraph::build(bool useGraphFile, bool saveGraphFile, const QStrin
             panel->update();
     }
 
-    // The graph is left stopped (ready); the first PID mapping runs it.
-    if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
-        throw std::runtime_error("the graph does not start");
-    // A live graph whose video or audio PID carries nothing must still run: no sink waits
-    // for a first buffer (sinks inside bins such as autoaudiosink exist from READY on).
-    forEachSink(pipeline_, [](GstElement* sink) { g_object_set(sink, "async", FALSE, nullptr); });
+    // The graph is left stopped; the first PID mapping makes it ready (the audio output
+    // opened) and runs it, on the graph worker.
     applyAudioLevel(playbackAudioLevel());
 
     // 13. Save the graph.

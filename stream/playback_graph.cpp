@@ -4,6 +4,7 @@
 #include "platform/notifier.h"
 #include "platform/waits.h"
 #include "stream/directshow_graph.h"
+#include "stream/graph_worker.h"
 #include "stream/gst_elements.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_volume.h"
@@ -34,17 +35,21 @@ std::shared_mutex graphMutex;       // guards `playbackGraph` (the pointer)
 TDirectShowGraph* playbackGraph = nullptr;
 std::atomic<uint64_t> graphBuilds{0};
 
-// Takes the graph out of the global (nobody can enter it from then on) and frees it on the
-// GUI thread, without waiting there.
+// A graph taken out of the global (nobody can enter it from then on) ends its watch on the
+// GUI thread, then the graph worker stops and frees it, after whatever was handed to it
+// before: no thread waits for that.
 void freeGraph(TDirectShowGraph* graph) {
     if (!graph)
         return;
+    const auto retireAndFree = [graph] {
+        graph->retire();
+        graphWorker().post([graph] { delete graph; });
+    };
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        delete graph;
-        return;
-    }
-    QMetaObject::invokeMethod(app, [graph] { delete graph; }, Qt::QueuedConnection);
+    if (!app || QThread::currentThread() == app->thread())
+        retireAndFree();
+    else
+        QMetaObject::invokeMethod(app, retireAndFree, Qt::QueuedConnection);
 }
 
 TDirectShowGraph* detach(TDirectShowGraph* expected = nullptr) {
@@ -109,12 +114,18 @@ void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid) {
         platform::showMessage(QStringLiteral("SetNewPids \"No Graph\""));
         return;
     }
-    // The graph is freed only on this (the GUI) thread, so it stays valid here.
-    if (!graph->setNewPids(videoPid, audioPid)) {
+    // The stop and the start run on the graph worker; the graph is handed to it to be freed
+    // only from this (the GUI) thread, after this job.
+    graph->mapPids(videoPid, audioPid);
+    graphWorker().post([graph, videoPid, audioPid] {
+        if (graph->setNewPids(videoPid, audioPid))
+            return;
         freeGraph(detach(graph));
-        platform::showMessage(QStringLiteral("Mpeg2DemultiplexerSetNewPids error"), platform::MessageIcon::Error);
-    }
+        postMessage(QStringLiteral("Mpeg2DemultiplexerSetNewPids error"), platform::MessageIcon::Error);
+    });
 }
+
+bool FinishGraphChanges(int boundMs) { return graphWorker().finish(boundMs); }
 
 bool WaitGraphRunning(uint64_t boundUs) {
     platform::Clock& clock = platform::clock();

@@ -22,9 +22,10 @@
 //
 // Graph files and their places: stream/graph_files.h, stream/graph_template.h.
 //
-// Threads: UniversalSourceSendData / UniversalSourceSetBuffer run on the reader thread,
-// everything else on the GUI thread. The graph is freed on the GUI thread only, never while
-// a feed call is inside it.
+// Threads: UniversalSourceSendData / UniversalSourceSetBuffer run on the reader thread, the
+// graph's state changes (the start on new PIDs, the stop and free) on the graph worker
+// (stream/graph_worker.h), everything else on the GUI thread. A graph is handed to the worker
+// to be freed from the GUI thread only, never while a feed call is inside it.
 
 #include <QImage>
 #include <QString>
@@ -48,9 +49,13 @@ bool CreateDirectShowGraph(VideoPanel* owner, bool useGraphFile, bool saveGraphF
 void FreeDirectShowGraph();
 // PlaybackGraph <> nil.
 bool PlaybackGraphExists();
-// Stops, maps the new PIDs (-1 or any non-stream PID: none) and runs the graph. Its next feed
-// call with held packets starts from a key frame among them (stream/playback_feed.h).
+// Stops, maps the new PIDs (-1 or any non-stream PID: none) and runs the graph: handed to the
+// graph worker, the call returns at once. Its next feed call with held packets after the
+// start starts from a key frame among them (stream/playback_feed.h).
 void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid);
+// Waits until the graphs' starts, stops and frees handed over so far are done, at most
+// `boundMs`; true when they are.
+bool FinishGraphChanges(int boundMs);
 // Waits until the graph runs on its PIDs (mapped, its source taking data), at most `boundUs`
 // on the platform clock. False without a graph or when the bound passed first.
 bool WaitGraphRunning(uint64_t boundUs);

@@ -1,6 +1,9 @@
 #include "stream/video_frame.h"
 
-#include <algorithm>
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
+
 #include <array>
 #include <vector>
 
@@ -8,51 +11,35 @@ namespace stream {
 
 namespace {
 
-// Fixed-point (x 256) YCbCr to RGB tables for one matrix and range.
-struct YuvTables {
-    std::array<int, 256> y{}, rv{}, gu{}, gv{}, bu{};
+const libyuv::YuvConstants* constantsFor(VideoFrame::Matrix matrix, bool fullRange) {
+    if (matrix == VideoFrame::Matrix::Bt709)
+        return fullRange ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
+    return fullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+}
+
+// The reduced 4:2:0 planes of a scaled picture, reused by each streaming thread.
+struct ScaledPlanes {
+    std::vector<uint8_t> y, u, v;
 };
 
-YuvTables makeTables(VideoFrame::Matrix matrix, bool fullRange) {
-    // Kr, Kb of the matrix.
-    const double kr = matrix == VideoFrame::Matrix::Bt709 ? 0.2126 : 0.299;
-    const double kb = matrix == VideoFrame::Matrix::Bt709 ? 0.0722 : 0.114;
-    const double kg = 1.0 - kr - kb;
-    const double yScale = fullRange ? 1.0 : 255.0 / 219.0;
-    const double cScale = fullRange ? 1.0 : 255.0 / 224.0;
-    const int yOffset = fullRange ? 0 : 16;
-    YuvTables t;
-    for (int i = 0; i < 256; ++i) {
-        const double c = (i - 128) * cScale;
-        t.y[i] = static_cast<int>((i - yOffset) * yScale * 256.0 + 0.5);
-        t.rv[i] = static_cast<int>(c * 2.0 * (1.0 - kr) * 256.0);
-        t.bu[i] = static_cast<int>(c * 2.0 * (1.0 - kb) * 256.0);
-        t.gu[i] = static_cast<int>(-c * 2.0 * (1.0 - kb) * kb / kg * 256.0);
-        t.gv[i] = static_cast<int>(-c * 2.0 * (1.0 - kr) * kr / kg * 256.0);
+// An image of `size` for a new picture, held by nobody else (written without a copy): one of
+// the few this thread made before that nobody holds any more (no new mapping and page faults
+// per frame), else a new one.
+QImage& recycledImage(const QSize& size) {
+    thread_local std::array<QImage, 4> pool;
+    thread_local QImage overflow;
+    QImage* spare = nullptr;
+    for (QImage& image : pool) {
+        if (!image.isNull() && !image.isDetached())
+            continue;
+        if (image.size() == size)
+            return image;
+        if (!spare || spare->isNull())
+            spare = &image;
     }
-    return t;
-}
-
-const YuvTables& tablesFor(VideoFrame::Matrix matrix, bool fullRange) {
-    static const YuvTables t601 = makeTables(VideoFrame::Matrix::Bt601, false);
-    static const YuvTables t709 = makeTables(VideoFrame::Matrix::Bt709, false);
-    static const YuvTables t601f = makeTables(VideoFrame::Matrix::Bt601, true);
-    static const YuvTables t709f = makeTables(VideoFrame::Matrix::Bt709, true);
-    if (matrix == VideoFrame::Matrix::Bt709)
-        return fullRange ? t709f : t709;
-    return fullRange ? t601f : t601;
-}
-
-// 0..255 for any sum of the tables (x 256, shifted): -ClipOffset .. 1023 - ClipOffset.
-constexpr int ClipOffset = 384;
-const uint8_t* clipTable() {
-    static const auto table = [] {
-        std::array<uint8_t, 1024> c{};
-        for (int i = 0; i < 1024; ++i)
-            c[static_cast<size_t>(i)] = static_cast<uint8_t>(std::clamp(i - ClipOffset, 0, 255));
-        return c;
-    }();
-    return table.data();
+    QImage& slot = spare ? *spare : overflow;
+    slot = QImage(size, QImage::Format_RGB32);
+    return slot;
 }
 
 }  // namespace
@@ -92,39 +79,30 @@ std::shared_ptr<const VideoFrame> VideoFrame::fromMappedRgb32(const uchar* data,
 void VideoFrame::convert(QImage& out) const {
     const int ow = out.width(), oh = out.height();
     const int sw = size_.width(), sh = size_.height();
+    auto* dst = out.bits();
+    const int dstStride = int(out.bytesPerLine());
     if (!planes_.y) {
         // An RGB picture: nearest-sample scaling of the full image.
-        for (int oy = 0; oy < oh; ++oy) {
-            const auto* src = reinterpret_cast<const uint32_t*>(full_.constScanLine(static_cast<int>(int64_t(oy) * sh / oh)));
-            auto* dst = reinterpret_cast<uint32_t*>(out.scanLine(oy));
-            for (int ox = 0; ox < ow; ++ox)
-                dst[ox] = src[int64_t(ox) * sw / ow];
-        }
+        libyuv::ARGBScale(full_.constBits(), int(full_.bytesPerLine()), sw, sh, dst, dstStride, ow, oh,
+                          libyuv::kFilterNone);
         return;
     }
-    const YuvTables& t = tablesFor(matrix_, fullRange_);
-    // Source columns of luma and chroma for each output column.
-    std::vector<int> xs(static_cast<size_t>(ow) * 2);
-    for (int ox = 0; ox < ow; ++ox) {
-        const int sx = static_cast<int>(int64_t(ox) * sw / ow);
-        xs[2 * static_cast<size_t>(ox)] = sx;
-        xs[2 * static_cast<size_t>(ox) + 1] = sx / 2;
+    const libyuv::YuvConstants* constants = constantsFor(matrix_, fullRange_);
+    if (ow == sw && oh == sh) {
+        libyuv::I420ToARGBMatrix(planes_.y, planes_.yStride, planes_.u, planes_.uStride, planes_.v, planes_.vStride,
+                                 dst, dstStride, constants, ow, oh);
+        return;
     }
-    const uint8_t* clip = clipTable() + ClipOffset;
-    for (int oy = 0; oy < oh; ++oy) {
-        const int sy = static_cast<int>(int64_t(oy) * sh / oh);
-        const uint8_t* yRow = planes_.y + static_cast<ptrdiff_t>(sy) * planes_.yStride;
-        const uint8_t* uRow = planes_.u + static_cast<ptrdiff_t>(sy / 2) * planes_.uStride;
-        const uint8_t* vRow = planes_.v + static_cast<ptrdiff_t>(sy / 2) * planes_.vStride;
-        auto* dst = reinterpret_cast<uint32_t*>(out.scanLine(oy));
-        const int* x = xs.data();
-        for (int ox = 0; ox < ow; ++ox, x += 2) {
-            const int y = t.y[yRow[x[0]]];
-            const uint8_t u = uRow[x[1]], v = vRow[x[1]];
-            dst[ox] = 0xFF000000u | (uint32_t(clip[(y + t.rv[v]) >> 8]) << 16) |
-                      (uint32_t(clip[(y + t.gu[u] + t.gv[v]) >> 8]) << 8) | clip[(y + t.bu[u]) >> 8];
-        }
-    }
+    // Nearest-sample scaling of the 4:2:0 planes, then the conversion of the pixels shown.
+    thread_local ScaledPlanes scaled;
+    const int cw = (ow + 1) / 2, ch = (oh + 1) / 2;
+    scaled.y.resize(size_t(ow) * size_t(oh));
+    scaled.u.resize(size_t(cw) * size_t(ch));
+    scaled.v.resize(size_t(cw) * size_t(ch));
+    libyuv::I420Scale(planes_.y, planes_.yStride, planes_.u, planes_.uStride, planes_.v, planes_.vStride, sw, sh,
+                      scaled.y.data(), ow, scaled.u.data(), cw, scaled.v.data(), cw, ow, oh, libyuv::kFilterNone);
+    libyuv::I420ToARGBMatrix(scaled.y.data(), ow, scaled.u.data(), cw, scaled.v.data(), cw, dst, dstStride, constants,
+                             ow, oh);
 }
 
 QImage VideoFrame::image() const {
@@ -149,7 +127,7 @@ QImage VideoFrame::scaled(const QSize& target) const {
     if (target == size_ && !full_.isNull())
         return full_;
     if (scaled_.size() != target) {
-        QImage out(target, QImage::Format_RGB32);
+        QImage& out = recycledImage(target);
         convert(out);
         scaled_ = out;
     }

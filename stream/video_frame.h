@@ -2,9 +2,9 @@
 // One decoded picture as the playback graph hands it to the video panel and to snapshots.
 //
 // The decoder's planar YUV 4:2:0 picture is kept as it is (no full-size colour conversion
-// per frame); the graph makes it at the panel's size on its streaming thread (one
-// nearest-sample conversion of the pixels shown), which the panel then paints as it is; a
-// snapshot asks for the whole picture. Both conversions are cached. An RGB picture over a
+// per frame); the graph makes it at the panel's size on its streaming thread (libyuv's
+// nearest-sample scaling of the planes, then its conversion of the pixels shown), which the
+// panel then paints as it is; a snapshot asks for the whole picture. Both conversions are cached. An RGB picture over a
 // mapped buffer (BGRx) is wrapped where it lies, not copied.
 
 #include <QImage>

@@ -2,6 +2,7 @@
 
 #include "controls/comp_canvas.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,21 +69,79 @@ std::shared_ptr<VideoPanelLink> VideoPanel::newLink() {
 }
 
 void VideoPanel::presentFrame(const std::shared_ptr<const VideoFrame>& frame) {
+    bool shown = false, shownBefore = false;
     {
         std::lock_guard lock(frameMutex_);
         frame_ = frame;
-        pictureShown_ = frame && !frame->size().isEmpty();
+        shownBefore = pictureShown_;
+        shown = pictureShown_ = frame && !frame->size().isEmpty();
     }
     framesReceived_.fetch_add(1);
-    frameSerial_.fetch_add(1);
+    const uint64_t serial = frameSerial_.fetch_add(1) + 1;
+    if (shown && paintOnWindow(frame, serial)) {
+        emit frameShown();
+        // On the window already: the GUI thread has nothing to do but, for the first picture
+        // after a fill, let it show through a drawing over the panel.
+        if (shownBefore)
+            return;
+    }
     if (!repaintQueued_.exchange(true))
         QMetaObject::invokeMethod(this, &VideoPanel::onFrameQueued, Qt::QueuedConnection);
+}
+
+bool VideoPanel::paintOnWindow(const std::shared_ptr<const VideoFrame>& frame, uint64_t serial) {
+    if (!onWindow_.load() || !windowPainter_)
+        return false;
+    const QSize size(int(width_.load()), int(height_.load()));
+    if (!windowPainter_->paint(frame->scaled(size)))
+        return false;
+    return countShown(serial);
+}
+
+bool VideoPanel::countShown(uint64_t serial) {
+    uint64_t last = lastPaintedSerial_.load();
+    while (serial > last) {
+        if (lastPaintedSerial_.compare_exchange_weak(last, serial)) {
+            framesPainted_.fetch_add(1);
+            return true;
+        }
+    }
+    return false;
 }
 
 void VideoPanel::onFrameQueued() {
     repaintQueued_.store(false);
     showThroughSurface();
-    update();
+    if (!onWindow_.load() || frameSerial_.load() != lastPaintedSerial_.load())
+        update();
+}
+
+void VideoPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // On X the panel gets a window of its own (not its parents), onto which the streaming
+    // thread puts the pictures.
+    if (!windowPainter_ && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
+        auto painter = std::make_unique<PanelWindowPainter>(uintptr_t(winId()));
+        if (painter->ready()) {
+            std::lock_guard lock(link_->mutex_);
+            windowPainter_ = std::move(painter);
+        }
+    }
+    onWindow_.store(windowPainter_ != nullptr);
+}
+
+void VideoPanel::hideEvent(QHideEvent* event) {
+    onWindow_.store(false);
+    QWidget::hideEvent(event);
+}
+
+void VideoPanel::resizeEvent(QResizeEvent* event) {
+    // The graph and the window's road make the pictures at this size from now on.
+    width_.store(uint32_t(width()));
+    height_.store(uint32_t(height()));
+    QWidget::resizeEvent(event);
 }
 
 void VideoPanel::showThroughSurface() {
@@ -95,7 +154,7 @@ void VideoPanel::showThroughSurface() {
 }
 
 void VideoPanel::paintWaitingFrame() {
-    if (frameSerial_.load() == lastPaintedSerial_ || !hasPicture() || !isVisible())
+    if (frameSerial_.load() == lastPaintedSerial_.load() || !hasPicture() || !isVisible())
         return;
     showThroughSurface();
     repaint();
@@ -171,11 +230,8 @@ void VideoPanel::paintEvent(QPaintEvent*) {
     if (frame) {
         // Aspect-ratio mode none: the whole picture over the whole client rectangle.
         painter.drawImage(0, 0, frame->scaled(size()));
-        if (serial != lastPaintedSerial_) {
-            lastPaintedSerial_ = serial;
-            framesPainted_.fetch_add(1);
+        if (!readingBack_ && countShown(serial))
             emit frameShown();
-        }
         return;
     }
     painter.fillRect(rect(), fill_);
@@ -200,15 +256,13 @@ int VideoPanel::pixel(int x, int y) {
     // Render exactly what the panel paints at that place.
     QImage one(1, 1, QImage::Format_RGB32);
     one.fill(Qt::black);
-    const bool saved = signalsBlocked();
-    const uint64_t painted = lastPaintedSerial_;
-    const uint64_t paintedCount = framesPainted_.load();
-    blockSignals(true);
-    render(&one, QPoint(), QRegion(x, y, 1, 1), QWidget::DrawChildren);
-    blockSignals(saved);
     // Rendering for the read-back does not count as showing a frame.
-    lastPaintedSerial_ = painted;
-    framesPainted_.store(paintedCount);
+    const bool saved = signalsBlocked();
+    blockSignals(true);
+    readingBack_ = true;
+    render(&one, QPoint(), QRegion(x, y, 1, 1), QWidget::DrawChildren);
+    readingBack_ = false;
+    blockSignals(saved);
     const QRgb c = one.pixel(0, 0);
     return static_cast<int>((qBlue(c) << 16) | (qGreen(c) << 8) | qRed(c));
 }

@@ -5,15 +5,19 @@
 // window layout gives the panel the picture's shape), or, while it has no
 // picture, its fill colour (medium grey 0xA4A0A0 at first) with its caption centred.
 //
-// Frames arrive from GStreamer's streaming thread (presentFrame); they are handed to the
-// GUI thread without blocking it: the newest frame is kept under a small lock and one
-// repaint is queued at a time.
+// Frames arrive from GStreamer's streaming thread (presentFrame). Where the panel has an X
+// window of its own (the xcb platform), that thread puts each picture on it at once
+// (stream/panel_window_painter.h), whatever holds the GUI thread; the GUI thread paints the
+// same frame when Qt repaints the panel. Elsewhere frames are handed to the GUI thread
+// without blocking it: the newest frame is kept under a small lock and one repaint is queued
+// at a time.
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
+#include "stream/panel_window_painter.h"
 #include "stream/video_frame.h"
 
 #include <atomic>
@@ -92,11 +96,18 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     friend class VideoPanelLink;
     void onFrameQueued();
     void showThroughSurface();
+    // Counts the frame of `serial` as shown, once, whichever road showed it first.
+    bool countShown(uint64_t serial);
+    // Streaming thread: puts the frame on the panel's own window; false when it cannot.
+    bool paintOnWindow(const std::shared_ptr<const VideoFrame>& frame, uint64_t serial);
 
     std::shared_ptr<VideoPanelLink> link_;
     mutable std::mutex frameMutex_;
@@ -109,8 +120,13 @@ private:
     std::atomic<bool> repaintQueued_{false};
     std::atomic<uint64_t> framesReceived_{0};
     std::atomic<uint64_t> framesPainted_{0};
-    uint64_t lastPaintedSerial_ = 0;
+    std::atomic<uint64_t> lastPaintedSerial_{0};
     std::atomic<uint64_t> frameSerial_{0};
+    // The road onto the panel's own window (made on the GUI thread when first shown on X; used
+    // by the thread that presents a frame, under the link's lock).
+    std::unique_ptr<PanelWindowPainter> windowPainter_;
+    std::atomic<bool> onWindow_{false};  // shown, and the road is there
+    bool readingBack_ = false;           // pixel() renders the panel (GUI thread)
     std::atomic<uint32_t> width_{0}, height_{0};  // painted last, for the graph's threads
 };
 

@@ -5,7 +5,10 @@
 //   varkendale-play_ts FILE --video-pid PID --audio-pid PID --video-codec Mpeg2|H264|H265|Mpeg1
 //                      --audio-codec MPA|AAC|AC3 [--seconds S] [--snapshot OUT.png]
 //                      [--use-template] [--template-dir DIR] [--save-graph] [--dot]
-//                      [--speed X] [--blocks N]
+//                      [--speed X] [--blocks N] [--hold-gui MS]
+//
+// --hold-gui holds the GUI thread that long once a few frames have been painted (as a long
+// pass would) and says how many frames were painted meanwhile.
 //
 // PIDs are decimal or 0x-prefixed hexadecimal. Exit status: 0 a picture was shown (or no
 // video PID was asked for), 2 nothing was shown, 1 a usage or graph-building error.
@@ -18,6 +21,7 @@
 #include "platform/notifier.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -63,7 +67,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption dot(QStringLiteral("dot"), QStringLiteral("write the DOT dump of the pipeline (GST_DEBUG_DUMP_DOT_DIR or the temporary directory)"));
     const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("feed pace (1 = the stream's own)"), QStringLiteral("x"), QStringLiteral("1"));
     const QCommandLineOption blocks(QStringLiteral("blocks"), QStringLiteral("1316-byte blocks per feed call (2..30)"), QStringLiteral("n"), QStringLiteral("10"));
-    cli.addOptions({videoPid, audioPid, videoCodec, audioCodec, seconds, snapshot, useTemplate, templateDir, saveGraph, dot, speed, blocks});
+    const QCommandLineOption holdGui(QStringLiteral("hold-gui"), QStringLiteral("hold the GUI thread once a few frames are painted"),
+                                     QStringLiteral("ms"));
+    cli.addOptions({videoPid, audioPid, videoCodec, audioCodec, seconds, snapshot, useTemplate, templateDir, saveGraph, dot, speed,
+                    blocks, holdGui});
     cli.process(app);
     if (cli.positionalArguments().size() != 1)
         cli.showHelp(1);
@@ -105,14 +112,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     stream::Mpeg2DemultiplexerSetNewPids(vpid, apid);
+    stream::WaitGraphRunning(5'000'000);  // started on the graph worker
     streamState.GraphFeedOn.store(1);
 
     QElapsedTimer sinceStart;
     sinceStart.start();
     qint64 firstFrameMs = -1;
+    const int holdMs = cli.value(holdGui).toInt();
+    long long paintedWhileHeld = -1;
+    bool held = false;
     QObject::connect(&panel, &stream::VideoPanel::frameShown, &app, [&] {
         if (firstFrameMs < 0)
             firstFrameMs = sinceStart.elapsed();
+        if (holdMs > 0 && !held && panel.framesPainted() >= 3) {
+            held = true;
+            QTimer::singleShot(0, &app, [&] {
+                const uint64_t before = panel.framesPainted();
+                QThread::msleep(static_cast<unsigned long>(holdMs));
+                paintedWhileHeld = static_cast<long long>(panel.framesPainted() - before);
+            });
+        }
     });
     feeder.start();
     const int waitMs = static_cast<int>(cli.value(seconds).toDouble() * 1000);
@@ -134,6 +153,8 @@ int main(int argc, char** argv) {
     std::printf("fed %llu bytes in %llu calls; frames painted %llu; first frame painted after %lld ms\n",
                 static_cast<unsigned long long>(feeder.bytesFed()), static_cast<unsigned long long>(feeder.callsMade()),
                 static_cast<unsigned long long>(panel.framesPainted()), static_cast<long long>(firstFrameMs));
+    if (paintedWhileHeld >= 0)
+        std::printf("frames painted while the GUI thread was held %d ms: %lld\n", holdMs, paintedWhileHeld);
     if (!stats.notice.isEmpty())
         std::printf("notice: %s\n", qPrintable(stats.notice));
     if (!stats.dotFile.isEmpty())

@@ -101,6 +101,8 @@ TEST_F(CodecChangeTest, VideoChangeBuildsThePairAndMapsTheChosenPids) {
     EXPECT_TRUE(window->led);
     EXPECT_EQ(streamState.GraphFeedOn.load(), 1);
     EXPECT_EQ(window->formatItem, 3);
+    // The graph runs on them once the worker has started it.
+    ASSERT_TRUE(stream::FinishGraphChanges(10000));
     const auto stats = stream::playbackStats();
     EXPECT_EQ(stats.fileName, "decod H264AAC.grf");
     EXPECT_EQ(stats.videoPid, 256);
@@ -115,6 +117,7 @@ TEST_F(CodecChangeTest, AudioChangeKeepsTheProgramOnScreen) {
     window->setAudioCodecItem(2);
     EXPECT_EQ(window->codecText, "Mpeg2 + AC3");
     EXPECT_EQ(window->videoClicks, 0);  // the video group already shows "Mpeg2"
+    ASSERT_TRUE(stream::FinishGraphChanges(10000));
     const auto stats = stream::playbackStats();
     EXPECT_EQ(stats.fileName, "decod Mpeg2AC3.grf");
     EXPECT_EQ(stats.videoPid, 0x300);

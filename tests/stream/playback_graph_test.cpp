@@ -6,6 +6,7 @@
 #include "stream/codec_elements.h"
 #include "stream/dib_header.h"
 #include "stream/feed_history.h"
+#include "stream/graph_worker.h"
 #include "stream/gst_packages.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_support.h"
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 using playtest::PlaybackTest;
@@ -232,6 +236,40 @@ TEST_F(PlaybackTest, NewPidsStopAndRunTheGraph) {
     EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
 }
 
+// A change of PIDs and the free of a graph are handed to the graph worker: the calls return
+// while the worker is busy, the graph runs on the new PIDs once it is done, and a graph
+// freed no longer brings its pictures to the panel.
+TEST_F(PlaybackTest, GraphChangesAreHandedToTheGraphWorker) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    const auto holdWorker = [] {
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        stream::graphWorker().post([released] { released.wait_for(std::chrono::seconds(30)); });
+        return release;
+    };
+    auto release = holdWorker();
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    EXPECT_FALSE(stream::playbackStats().running);
+    EXPECT_FALSE(stream::WaitGraphRunning(50'000));
+    release->set_value();
+    ASSERT_TRUE(stream::WaitGraphRunning(10'000'000));
+    EXPECT_EQ(stream::playbackStats().videoPid, 256);
+
+    startFeeding("H264_AAC.ts", 256, 257, true);
+    ASSERT_TRUE(waitForPicture());
+    release = holdWorker();
+    streamState.GraphFeedOn.store(0);
+    stream::FreeDirectShowGraph();
+    EXPECT_FALSE(stream::PlaybackGraphExists());
+    const uint64_t received = panel->framesReceived();
+    pumpFor(400);
+    EXPECT_EQ(panel->framesReceived(), received) << "a freed graph's pictures reached the panel";
+    release->set_value();
+    EXPECT_TRUE(stream::FinishGraphChanges(10000));
+    EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+}
+
 // The wait for the graph to run on its PIDs ends when it does, before any data, and at its
 // bound when it does not (no graph, or built and not yet run), on the platform clock.
 TEST_F(PlaybackTest, TheWaitForARunningGraphEndsWhenItRuns) {
@@ -259,6 +297,7 @@ TEST_F(PlaybackTest, TheFirstPictureOfARunShowsWhenDecoded) {
     REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
     ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    ASSERT_TRUE(stream::WaitGraphRunning(10'000'000));
     streamState.GraphFeedOn.store(1);
     feeder = std::make_unique<stream::TsFileFeeder>();
     feeder->setFeedFlag(&streamState.GraphFeedOn);
@@ -295,6 +334,7 @@ TEST_F(PlaybackTest, AGraphThatStartsPlaysTheKeyFrameHeldBeforeIt) {
 
     ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    ASSERT_TRUE(stream::WaitGraphRunning(10'000'000));
     streamState.GraphFeedOn.store(1);
     const uint8_t* block = data + heldBlocks * stream::TsBlockSize;
     held.add(block, stream::TsBlockSize);
