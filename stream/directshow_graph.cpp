@@ -100,9 +100,18 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
             }
             return true;
         }
-        // Until a key frame has come whole, the feed stays in the history (a replay takes it).
-        if (isStreamPid(selector_.videoPid()) && !waited)
+        // Until a key frame has come whole, the feed stays in the history (a replay takes it);
+        // the silence watch counts what came on the PIDs meanwhile.
+        if (isStreamPid(selector_.videoPid()) && !waited) {
+            for (uint32_t at = 0; at + TsPacketSize <= byteCount; at += TsPacketSize) {
+                const int pid = ((buffer[at + 1] & 0x1F) << 8) | buffer[at + 2];
+                if (pid == selector_.videoPid())
+                    heldVideoPackets_.fetch_add(1, std::memory_order_relaxed);
+                else if (pid == selector_.audioPid())
+                    heldAudioPackets_.fetch_add(1, std::memory_order_relaxed);
+            }
             return true;
+        }
     }
     replayDue_.store(false);
     return push(buffer, byteCount, FeedTimeNs());
@@ -139,8 +148,8 @@ void TDirectShowGraph::mapPids(int videoPid, int audioPid) {
     activeVideoPid_ = isStreamPid(videoPid) ? videoPid : -1;
     activeAudioPid_ = isStreamPid(audioPid) ? audioPid : -1;
     const auto s = selector_.stats();
-    lastVideoPackets_ = s.videoPackets;
-    lastAudioPackets_ = s.audioPackets;
+    lastVideoPackets_ = s.videoPackets + heldVideoPackets_.load(std::memory_order_relaxed);
+    lastAudioPackets_ = s.audioPackets + heldAudioPackets_.load(std::memory_order_relaxed);
     runStartMs_ = lastVideoDataMs_ = lastAudioDataMs_ = nowMs();
     std::lock_guard lock(runMutex_);
     ++runsPending_;
@@ -280,12 +289,14 @@ void TDirectShowGraph::watch() {
     if (running_.load()) {
         const qint64 now = nowMs();
         const auto s = selector_.stats();
-        if (s.videoPackets != lastVideoPackets_) {
-            lastVideoPackets_ = s.videoPackets;
+        const uint64_t video = s.videoPackets + heldVideoPackets_.load(std::memory_order_relaxed);
+        const uint64_t audio = s.audioPackets + heldAudioPackets_.load(std::memory_order_relaxed);
+        if (video != lastVideoPackets_) {
+            lastVideoPackets_ = video;
             lastVideoDataMs_ = now;
         }
-        if (s.audioPackets != lastAudioPackets_) {
-            lastAudioPackets_ = s.audioPackets;
+        if (audio != lastAudioPackets_) {
+            lastAudioPackets_ = audio;
             lastAudioDataMs_ = now;
         }
         if (activeVideoPid_ >= 0 && now - lastVideoDataMs_ >= 2000)
