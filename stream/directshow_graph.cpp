@@ -88,6 +88,8 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
             // The held packets, each run with the time it was fed, then nothing more: these end
             // with the call's own. Shown ahead of the stream's delay by what the held data allows.
             replayDue_.store(false);
+            replayedAtNs_.store(now);
+            replayLeadNs_.store(timing.leadNs);
             if (timing.leadNs > 0) {
                 // The key frame's picture due now, the pictures after it at their spacing.
                 leadNs_ = timing.leadNs + ReplayLatencyNs;
@@ -188,6 +190,9 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
             return false;
         running_.store(true);
         runSinceNs_ = FeedTimeNs();
+        ranAtNs_.store(runSinceNs_);
+        replayedAtNs_.store(0);
+        replayLeadNs_.store(0);
         replayDue_.store(true);
         dotDirty_.store(true);
         return true;
@@ -256,6 +261,9 @@ PlaybackStats TDirectShowGraph::stats() {
     s.selector = selector_.stats();
     s.videoFrames = videoFrames_.load();
     s.audioBuffers = audioBuffers_.load();
+    s.ranAtNs = ranAtNs_.load();
+    s.replayedAtNs = replayedAtNs_.load();
+    s.replayLeadNs = replayLeadNs_.load();
     const QSize size = nativeSize();
     s.videoWidth = size.width();
     s.videoHeight = size.height();

@@ -116,6 +116,7 @@ private:
     uint64_t runSinceNs_ = 0;             // when the graph last ran (FeedTimeNs)
     // Packets of the PIDs held back while a started graph waits for a key frame.
     std::atomic<uint64_t> heldVideoPackets_{0}, heldAudioPackets_{0};
+    std::atomic<uint64_t> ranAtNs_{0}, replayedAtNs_{0}, replayLeadNs_{0};  // for stats()
     // Pushes packets fed at `fedNs` (FeedTimeNs) through the PID selector, timed by that.
     bool push(const uint8_t* data, size_t size, uint64_t fedNs);
 
