@@ -660,7 +660,7 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    Figure firstPicture, moving;
+    Figure firstPicture, moving, graphRan, keyFrameFed, lead;
     for (auto _ : state) {
         QTemporaryDir settings;
         testsupport::InstalledBox installed(description);
@@ -698,6 +698,7 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
                 shown.clear();
             }
             const qint64 enter = clock.nsecsElapsed();
+            const uint64_t enterFeedNs = stream::FeedTimeNs();
             testsupport::typeAndEnter(window.control<QLineEdit>("mskFrequency"), QString::asprintf("%08d", kHz[to]));
             // Until the new carrier's picture has moved for 1.5 s after its start, or 15 s.
             double first = -1, continuous = -1;
@@ -730,6 +731,14 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
                 firstPicture.add(first);
             if (continuous >= 0)
                 moving.add(continuous);
+            // Where the time went: the graph's run at the change, its start from a held key frame.
+            const stream::PlaybackStats stats = stream::playbackStats();
+            if (stats.ranAtNs > enterFeedNs)
+                graphRan.add((stats.ranAtNs - enterFeedNs) / 1e9);
+            if (stats.replayedAtNs > enterFeedNs) {
+                keyFrameFed.add((stats.replayedAtNs - enterFeedNs) / 1e9);
+                lead.add(stats.replayLeadNs / 1e9);
+            }
             on = to;
             pump(2000);
         }
@@ -739,6 +748,9 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
     std::printf("a typed frequency to the new carrier's picture (board 5, 1500 kS/s DVB-S2, H.264 GOP 1 s, tables every "
                 "0.9 s, %s platform), seconds from the Enter:\n",
                 qPrintable(QGuiApplication::platformName()));
+    graphRan.print("graph run", "%5.2f");
+    keyFrameFed.print("graph fed from a key frame held whole", "%5.2f");
+    lead.print("  the picture ahead of the stream's delay by", "%5.2f");
     firstPicture.print("first picture of the new carrier shown", "%5.2f");
     moving.print("continuously moving picture", "%5.2f", "at most 1.5 s median");
 }

@@ -19,6 +19,12 @@ namespace {
 
 // How far the graph's time starts before its start: held packets up to this old keep their times.
 constexpr GstClockTime ReplayReachNs = 60 * GST_SECOND;
+// How long a graph on a video PID waits, from its start, for a key frame held whole before it
+// takes the feed as it comes.
+constexpr uint64_t ReplayKeyWaitNs = 2'500'000'000;
+// The latency a graph shown ahead of the stream's delay runs with: the held data's margin
+// (ReplayLeadMarginNs) already covers the feed's, so this covers the decoding alone.
+constexpr GstClockTime ReplayLatencyNs = 100 * GST_MSECOND;
 
 qint64 nowMs() {
     static QElapsedTimer timer = [] {
@@ -71,18 +77,45 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
     if (!buffer && byteCount > 0)
         return false;
     std::lock_guard lock(feedMutex_);
-    std::vector<uint8_t> replay;
-    std::vector<FeedHistory::Stamp> stamps;
-    if (replayDue_.exchange(false) && held && held->appendReplay(selector_.videoPid(), videoCodec_, replay, &stamps, FeedTimeNs())) {
-        // The held packets, each run with the time it was fed, then nothing more: these end
-        // with the call's own.
-        for (size_t k = 0; k < stamps.size(); ++k) {
-            const size_t end = k + 1 < stamps.size() ? stamps[k + 1].offset : replay.size();
-            if (!push(replay.data() + stamps[k].offset, end - stamps[k].offset, stamps[k].stampNs))
-                return false;
+    if (replayDue_.load() && held) {
+        std::vector<uint8_t> replay;
+        std::vector<FeedHistory::Stamp> stamps;
+        FeedHistory::Timing timing;
+        const uint64_t now = FeedTimeNs();
+        const bool waited = now - std::min(now, runSinceNs_) >= ReplayKeyWaitNs;
+        if (held->appendReplay(selector_.videoPid(), videoCodec_, replay, &stamps, now, &timing) &&
+            (timing.keyWhole || waited)) {
+            // The held packets, each run with the time it was fed, then nothing more: these end
+            // with the call's own. Shown ahead of the stream's delay by what the held data allows.
+            replayDue_.store(false);
+            replayedAtNs_.store(now);
+            replayLeadNs_.store(timing.leadNs);
+            if (timing.leadNs > 0) {
+                // The key frame's picture due now, the pictures after it at their spacing.
+                leadNs_ = timing.leadNs + ReplayLatencyNs;
+                gst_pipeline_set_latency(GST_PIPELINE(pipeline_), ReplayLatencyNs);
+            }
+            for (size_t k = 0; k < stamps.size(); ++k) {
+                const size_t end = k + 1 < stamps.size() ? stamps[k + 1].offset : replay.size();
+                if (!push(replay.data() + stamps[k].offset, end - stamps[k].offset, stamps[k].stampNs))
+                    return false;
+            }
+            return true;
         }
-        return true;
+        // Until a key frame has come whole, the feed stays in the history (a replay takes it);
+        // the silence watch counts what came on the PIDs meanwhile.
+        if (isStreamPid(selector_.videoPid()) && !waited) {
+            for (uint32_t at = 0; at + TsPacketSize <= byteCount; at += TsPacketSize) {
+                const int pid = ((buffer[at + 1] & 0x1F) << 8) | buffer[at + 2];
+                if (pid == selector_.videoPid())
+                    heldVideoPackets_.fetch_add(1, std::memory_order_relaxed);
+                else if (pid == selector_.audioPid())
+                    heldAudioPackets_.fetch_add(1, std::memory_order_relaxed);
+            }
+            return true;
+        }
     }
+    replayDue_.store(false);
     return push(buffer, byteCount, FeedTimeNs());
 }
 
@@ -99,7 +132,7 @@ bool TDirectShowGraph::push(const uint8_t* data, size_t size, uint64_t fedNs) {
     if (clock_) {
         const GstClockTime now = gst_clock_get_time(clock_);
         const uint64_t feedNow = FeedTimeNs();
-        const uint64_t age = feedNow > fedNs ? feedNow - fedNs : 0;
+        const uint64_t age = (feedNow > fedNs ? feedNow - fedNs : 0) + leadNs_;
         const GstClockTime at = now > age ? now - age : 0;
         const GstClockTime base = gst_element_get_base_time(pipeline_);
         GST_BUFFER_PTS(out) = GST_BUFFER_DTS(out) = at > base ? at - base : 0;
@@ -117,8 +150,8 @@ void TDirectShowGraph::mapPids(int videoPid, int audioPid) {
     activeVideoPid_ = isStreamPid(videoPid) ? videoPid : -1;
     activeAudioPid_ = isStreamPid(audioPid) ? audioPid : -1;
     const auto s = selector_.stats();
-    lastVideoPackets_ = s.videoPackets;
-    lastAudioPackets_ = s.audioPackets;
+    lastVideoPackets_ = s.videoPackets + heldVideoPackets_.load(std::memory_order_relaxed);
+    lastAudioPackets_ = s.audioPackets + heldAudioPackets_.load(std::memory_order_relaxed);
     runStartMs_ = lastVideoDataMs_ = lastAudioDataMs_ = nowMs();
     std::lock_guard lock(runMutex_);
     ++runsPending_;
@@ -150,9 +183,16 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
         const GstClockTime now = gst_clock_get_time(clock_);
         gst_element_set_start_time(pipeline_, GST_CLOCK_TIME_NONE);
         gst_element_set_base_time(pipeline_, now > ReplayReachNs ? now - ReplayReachNs : 0);
+        // At the stream's own delay and the graph's own latency until a replay shows it ahead.
+        leadNs_ = 0;
+        gst_pipeline_set_latency(GST_PIPELINE(pipeline_), GST_CLOCK_TIME_NONE);
         if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return false;
         running_.store(true);
+        runSinceNs_ = FeedTimeNs();
+        ranAtNs_.store(runSinceNs_);
+        replayedAtNs_.store(0);
+        replayLeadNs_.store(0);
         replayDue_.store(true);
         dotDirty_.store(true);
         return true;
@@ -221,6 +261,9 @@ PlaybackStats TDirectShowGraph::stats() {
     s.selector = selector_.stats();
     s.videoFrames = videoFrames_.load();
     s.audioBuffers = audioBuffers_.load();
+    s.ranAtNs = ranAtNs_.load();
+    s.replayedAtNs = replayedAtNs_.load();
+    s.replayLeadNs = replayLeadNs_.load();
     const QSize size = nativeSize();
     s.videoWidth = size.width();
     s.videoHeight = size.height();
@@ -254,12 +297,14 @@ void TDirectShowGraph::watch() {
     if (running_.load()) {
         const qint64 now = nowMs();
         const auto s = selector_.stats();
-        if (s.videoPackets != lastVideoPackets_) {
-            lastVideoPackets_ = s.videoPackets;
+        const uint64_t video = s.videoPackets + heldVideoPackets_.load(std::memory_order_relaxed);
+        const uint64_t audio = s.audioPackets + heldAudioPackets_.load(std::memory_order_relaxed);
+        if (video != lastVideoPackets_) {
+            lastVideoPackets_ = video;
             lastVideoDataMs_ = now;
         }
-        if (s.audioPackets != lastAudioPackets_) {
-            lastAudioPackets_ = s.audioPackets;
+        if (audio != lastAudioPackets_) {
+            lastAudioPackets_ = audio;
             lastAudioDataMs_ = now;
         }
         if (activeVideoPid_ >= 0 && now - lastVideoDataMs_ >= 2000)

@@ -112,6 +112,11 @@ private:
     uint32_t bufferSize_ = 0;
     std::atomic<bool> replayDue_{false};  // the next feed call may start from held packets
     GstClock* clock_ = nullptr;           // the graph's clock, once it has run
+    uint64_t leadNs_ = 0;                 // how far ahead of its feed time the graph shows the stream
+    uint64_t runSinceNs_ = 0;             // when the graph last ran (FeedTimeNs)
+    // Packets of the PIDs held back while a started graph waits for a key frame.
+    std::atomic<uint64_t> heldVideoPackets_{0}, heldAudioPackets_{0};
+    std::atomic<uint64_t> ranAtNs_{0}, replayedAtNs_{0}, replayLeadNs_{0};  // for stats()
     // Pushes packets fed at `fedNs` (FeedTimeNs) through the PID selector, timed by that.
     bool push(const uint8_t* data, size_t size, uint64_t fedNs);
 

@@ -81,6 +81,14 @@ std::optional<uint64_t> clockReference(const uint8_t* p) {
            uint64_t(p[10] >> 7);
 }
 
+std::optional<uint64_t> decodingTime(const uint8_t* p) {
+    const uint8_t* pes = unitStart(p) ? pesHeader(p) : nullptr;
+    if (!pes || (pes[7] & 0xC0) != 0xC0 || pes + 19 > p + TsPacketSize)
+        return presentationTime(p);
+    return (uint64_t((pes[14] >> 1) & 0x07) << 30) | (uint64_t(pes[15]) << 22) | (uint64_t(pes[16] >> 1) << 15) |
+           (uint64_t(pes[17]) << 7) | uint64_t(pes[18] >> 1);
+}
+
 bool startsKeyFrame(const uint8_t* p, VideoCodecKind codec) {
     if (p[0] != TsSyncByte || !unitStart(p))
         return false;
@@ -167,8 +175,63 @@ bool FeedHistory::breaksContinuity(const uint8_t* p) {
     return breaks;
 }
 
+FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs) const {
+    Timing timing;
+    const int videoPid = pidOf(packet(key));
+    for (size_t i = key + 1; i < count_ && !timing.keyWhole; ++i)
+        timing.keyWhole = pidOf(packet(i)) == videoPid && unitStart(packet(i));
+    if (!clockAt)
+        return timing;
+    const int clockPid = pidOf(packet(*clockAt));
+    const uint64_t firstClock = *clockReference(packet(*clockAt));
+    const auto sinceFirstNs = [&](uint64_t ticks) {
+        return ((ticks - firstClock) & ((uint64_t(1) << 33) - 1)) * 100'000 / 9;
+    };
+    // The stream's time in feed time: the clock references held, each taken at the earliest
+    // time any of them allows (a reference fed late in a run of packets counts for no more).
+    uint64_t originNs = UINT64_MAX;
+    for (size_t i = *clockAt; i < count_; ++i)
+        if (const uint8_t* p = packet(i); pidOf(p) == clockPid)
+            if (const std::optional<uint64_t> pcr = clockReference(p)) {
+                const uint64_t stamp = stamps_[(first_ + i) % capacity_];
+                const uint64_t since = sinceFirstNs(*pcr);
+                originNs = std::min(originNs, stamp > since ? stamp - since : 0);
+            }
+    // When a payload stamped `ticks` is due (feed time).
+    const auto dueNs = [&](std::optional<uint64_t> ticks) -> std::optional<uint64_t> {
+        if (!ticks || ((*ticks - firstClock) & ((uint64_t(1) << 33) - 1)) > MaxDecodingDelayTicks + 60 * 90'000)
+            return std::nullopt;
+        return originNs + sinceFirstNs(*ticks);
+    };
+    const std::optional<uint64_t> keyDue = dueNs(presentationTime(packet(key)));
+    if (!keyDue || *keyDue <= nowNs)
+        return timing;
+    uint64_t leastSlack = UINT64_MAX;
+    // PID -> when its PES packet under way is due to be decoded; one ends where the next begins.
+    std::unordered_map<int, uint64_t> open;
+    for (size_t i = key; i < count_; ++i) {
+        const uint8_t* p = packet(i);
+        if (!unitStart(p) || !pesHeader(p))
+            continue;
+        const uint64_t stamp = stamps_[(first_ + i) % capacity_];
+        const int pid = pidOf(p);
+        if (const auto ended = open.find(pid); ended != open.end()) {
+            leastSlack = std::min(leastSlack, ended->second > stamp ? ended->second - stamp : 0);
+            open.erase(ended);
+        }
+        if (const std::optional<uint64_t> due = dueNs(decodingTime(p)))
+            open[pid] = *due;
+    }
+    for (const auto& [pid, due] : open)
+        leastSlack = std::min(leastSlack, due > nowNs ? due - nowNs : 0);
+    if (leastSlack == UINT64_MAX)
+        return timing;  // nothing held to measure the margin by
+    timing.leadNs = std::min(*keyDue - nowNs, leastSlack > ReplayLeadMarginNs ? leastSlack - ReplayLeadMarginNs : 0);
+    return timing;
+}
+
 bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
-                               std::vector<Stamp>* stamps, uint64_t nowNs) const {
+                               std::vector<Stamp>* stamps, uint64_t nowNs, Timing* timing) const {
     if (!isStreamPid(videoPid))
         return false;
     size_t key = count_;
@@ -214,6 +277,8 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
         key = newest;
     if (key == count_)
         return false;
+    if (timing)
+        *timing = nowNs ? replayTiming(key, lastClockReference(key), nowNs) : Timing{};
     size_t start = key;
     for (size_t i = key + 1; i-- > 0;) {
         const uint8_t* p = packet(i);

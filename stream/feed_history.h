@@ -30,8 +30,13 @@ bool startsKeyFrame(const uint8_t* packet, VideoCodecKind codec);
 // (its 33-bit base): both at 90 kHz.
 std::optional<uint64_t> presentationTime(const uint8_t* packet);
 std::optional<uint64_t> clockReference(const uint8_t* packet);
+// The decoding time of the PES packet a packet starts (its presentation time when it has none).
+std::optional<uint64_t> decodingTime(const uint8_t* packet);
 // A picture presented more than this after its clock reference is taken for no delay (90 kHz).
 constexpr uint64_t MaxDecodingDelayTicks = 10 * 90'000;
+// What a replay shown ahead of the stream's own delay keeps in hand for the pictures still to
+// come (the later key frames among them), beyond the least any held picture had (ns).
+constexpr uint64_t ReplayLeadMarginNs = 250'000'000;
 // Clock references of one PID further apart than this (or going back) are a discontinuity (90 kHz).
 constexpr uint64_t MaxClockStepTicks = 90'000;
 
@@ -64,8 +69,18 @@ public:
     // the key frame. At `nowNs` (the feed's time; 0: the newest key frame that qualifies) the
     // key frame is the newest fed at least its decoding delay (presentation time less clock
     // reference) ago, whose pictures then play on at once, else the oldest that qualifies.
+    //
+    // `timing`, when given with `nowNs`, gets how much earlier than the stream's own delay the
+    // graph may show the replay (`leadNs`): enough for the key frame to be due at once, but no
+    // more than the least margin any held picture or sound had between its last packet and the
+    // time it was due to be decoded, less ReplayLeadMarginNs; and whether the key frame's
+    // picture has been held whole (a picture of its PID began after it).
+    struct Timing {
+        uint64_t leadNs = 0;
+        bool keyWhole = false;
+    };
     bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
-                      std::vector<Stamp>* stamps = nullptr, uint64_t nowNs = 0) const;
+                      std::vector<Stamp>* stamps = nullptr, uint64_t nowNs = 0, Timing* timing = nullptr) const;
 
 private:
     const uint8_t* packet(size_t index) const;  // 0: the oldest held
@@ -73,6 +88,8 @@ private:
     // reference held at `clockAt` (0 when not known).
     uint64_t decodingDelayNs(size_t index, std::optional<size_t> clockAt) const;
 
+    // The replay's timing from the key frame at `key` (appendReplay).
+    Timing replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs) const;
     // Whether `p` begins a stream that does not go on from the packets held.
     bool breaksContinuity(const uint8_t* p);
 

@@ -81,6 +81,9 @@ struct PlaybackStats {
     QString notice;              // e.g. "No data on video PID 300 (0x012C)"
     QString lastError;           // the last error GStreamer reported while playing
     QString dotFile;             // the DOT dump for outside inspection, when registered
+    // When the graph last ran and when it took its held packets (FeedTimeNs; 0: not yet), and
+    // how far ahead of the stream's delay it shows them.
+    uint64_t ranAtNs = 0, replayedAtNs = 0, replayLeadNs = 0;
 };
 PlaybackStats playbackStats();
 // Graphs built successfully since the program started.

@@ -199,16 +199,18 @@ TEST(FeedHistory, AGraphStartsAtTheLastTablesBeforeAKeyFrameOfItsVideo) {
     EXPECT_FALSE(history.appendReplay(VideoPid, VideoCodecKind::H264, out));
 }
 
-// A key picture presented at `pts` (90 kHz).
-Packet keyPresentedAt(uint64_t pts) {
-    Packet key = pes(VideoPid, h264Idr);
-    key[13] = uint8_t(0x21 | ((pts >> 29) & 0x0E));
-    key[14] = uint8_t(pts >> 22);
-    key[15] = uint8_t(((pts >> 14) & 0xFE) | 1);
-    key[16] = uint8_t(pts >> 7);
-    key[17] = uint8_t(((pts << 1) & 0xFE) | 1);
-    return key;
+// A picture (made by pes()) presented at `pts` (90 kHz).
+Packet presentedAt(Packet picture, uint64_t pts) {
+    picture[13] = uint8_t(0x21 | ((pts >> 29) & 0x0E));
+    picture[14] = uint8_t(pts >> 22);
+    picture[15] = uint8_t(((pts >> 14) & 0xFE) | 1);
+    picture[16] = uint8_t(pts >> 7);
+    picture[17] = uint8_t(((pts << 1) & 0xFE) | 1);
+    return picture;
 }
+
+// A key picture presented at `pts` (90 kHz).
+Packet keyPresentedAt(uint64_t pts) { return presentedAt(pes(VideoPid, h264Idr), pts); }
 
 // A clock reference `pcr` (90 kHz) on `pid`, the discontinuity indicator set where `discontinuity`.
 Packet clockPacket(uint16_t pid, uint64_t pcr, bool discontinuity = false) {
@@ -261,6 +263,51 @@ TEST(FeedHistory, ATimedStartTakesAKeyFrameOldEnoughToPlayOnAtOnce) {
     }
 }
 
+// A replay shown ahead of the stream's delay: the key frame due at once, but never by more than
+// the least margin a held picture had (from its last packet to when it was due), less
+// ReplayLeadMarginNs. Clock reference and key frame fed at 1 s, the key due 0.9 s later; the
+// next picture (due 0.04 s after it) begins at 1.2 s and ends at `nextEndsNs`.
+TEST(FeedHistory, AReplayIsShownAheadByWhatTheHeldPicturesAllow) {
+    constexpr uint64_t ms = 1'000'000, margin = stream::ReplayLeadMarginNs;
+    const auto held = [](uint64_t nextEndsNs) {
+        FeedHistory history;
+        const Bytes a = join({pat(), clockPacket(VideoPid, 90'000), keyPresentedAt(171'000)});
+        const Bytes b = join({presentedAt(pes(VideoPid, h264Slice), 174'600)});
+        const Bytes c = join({pes(VideoPid, h264Slice), pes(VideoPid, h264Slice), pes(VideoPid, h264Slice)});
+        history.add(a.data(), a.size(), 1000 * ms);
+        history.add(b.data(), b.size(), 1200 * ms);
+        history.add(c.data(), c.size(), nextEndsNs);
+        return history;
+    };
+    const struct {
+        const char* what;
+        uint64_t nextEndsNs, nowNs, leadNs;
+    } cases[] = {
+        {"the least margin (0.64 s) bounds it", 1300 * ms, 1300 * ms, 640 * ms - margin},
+        {"the key frame due at once", 1300 * ms, 1750 * ms, 150 * ms},
+        {"the key frame overdue: none", 1300 * ms, 2000 * ms, 0},
+        {"a picture with less than the margin: none", 1700 * ms, 1700 * ms, 0},
+        {"untimed: none", 1300 * ms, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FeedHistory history = held(c.nextEndsNs);
+        Bytes out;
+        FeedHistory::Timing timing;
+        ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, c.nowNs, &timing));
+        EXPECT_EQ(timing.leadNs, c.leadNs);
+        EXPECT_EQ(timing.keyWhole, c.nowNs != 0);
+    }
+    // A key frame whose picture is still coming is not whole.
+    FeedHistory coming;
+    const Bytes a = join({pat(), clockPacket(VideoPid, 90'000), keyPresentedAt(171'000), more(VideoPid, 1)});
+    coming.add(a.data(), a.size(), 1000 * ms);
+    Bytes out;
+    FeedHistory::Timing timing;
+    ASSERT_TRUE(coming.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, 1000 * ms, &timing));
+    EXPECT_FALSE(timing.keyWhole);
+}
+
 // A full history of key frames after one clock reference, none fed long enough ago: the
 // choice walks down to the oldest, and each held packet is looked at a bounded number of times.
 TEST(FeedHistory, ATimedStartOnKeyFramesAfterOneClockReferenceIsLinear) {
@@ -301,7 +348,8 @@ TEST(FeedHistory, HoldsTheNewestPacketsWithinItsBound) {
         stream.push_back(k == 14 ? pes(VideoPid, h264Idr) : more(AudioPid, k));
     // Added in runs that wrap the ring; a part packet at the end of a run is left out.
     for (size_t from = 0; from < stream.size(); from += 3) {
-        Bytes run = join(std::vector<Packet>(stream.begin() + from, stream.begin() + std::min(from + 3, stream.size())));
+        Bytes run =
+            join(std::vector<Packet>(stream.begin() + from, stream.begin() + std::min(from + 3, stream.size())));
         run.insert(run.end(), {0x47, 0x01});
         history.add(run.data(), run.size());
     }
