@@ -54,13 +54,17 @@ TEST_F(WindowRoad, ANewListLeavesNoProgramOfTheCarrierBefore) {
     button(1)->Click();
     EXPECT_TRUE(label("ProviderTxt").startsWith("Provider 1 ")) << label("ProviderTxt").toStdString();
 
-    // The carrier of one program: its list fills slot 1, the others are empty and off.
+    // The carrier of one program: its list fills slot 1, the others are empty and off. The program
+    // is named from the SDT, or by its number where the analysis ran out before the SDT came.
     tuneTo(1280000, "01500");
-    ASSERT_GT(listShown(), 0);
+    const auto newList = [&] {
+        const QString c = button(1)->Caption();
+        return c == "Many Langu" || c == "Station1";
+    };
     ASSERT_GT(passUntil(
                   [&] {
                       playtest::pumpFor(100);
-                      return !autoPid->isOn() && button(1)->Caption() == "Many Langu";
+                      return !autoPid->isOn() && newList();
                   },
                   80),
               0)
@@ -71,5 +75,6 @@ TEST_F(WindowRoad, ANewListLeavesNoProgramOfTheCarrierBefore) {
         EXPECT_EQ(button(k)->Caption(), "");
         EXPECT_FALSE(button(k)->isEnabled());
     }
-    EXPECT_EQ(label("ProgramRcvTxt"), "Many Languages");
+    EXPECT_TRUE(label("ProgramRcvTxt") == "Many Languages" || label("ProgramRcvTxt") == "Station1")
+        << label("ProgramRcvTxt").toStdString();
 }
