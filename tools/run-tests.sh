@@ -48,12 +48,13 @@ plain() {
 }
 
 # What the sanitizers report stops the test that shows it. Test discovery runs the
-# programs at build time, so the options hold for the builds too.
+# programs at build time, so the options hold for the builds too. A child that a test forks
+# (ffprobe, gst-launch) only runs another program, so ThreadSanitizer lets it be.
 sanitizers=$root/tools/sanitizers
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sanitizers/ubsan.supp"
-export TSAN_OPTIONS="suppressions=$sanitizers/tsan.supp:print_suppressions=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+export TSAN_OPTIONS="suppressions=$sanitizers/tsan.supp:print_suppressions=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0"
 
 # configure <dir> <sanitizers>: a build of the tests only, optimised lightly. Warnings are
 # errors in the plain build; the instrumented code draws false ones (stringop-overflow).
