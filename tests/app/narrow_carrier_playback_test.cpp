@@ -16,9 +16,8 @@
 #include "stream/video_panel.h"
 #include "support/installed_box.h"
 #include "support/recording_notifier.h"
+#include "support/typing.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -88,10 +87,7 @@ protected:
     }
 
     void type(const char* edit, const QString& text) {
-        auto* e = window->control<QLineEdit>(edit);
-        e->setText(text);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(e, &enter);
+        testsupport::typeAndEnter(window->control<QLineEdit>(edit), text);
     }
 
     QTemporaryDir settingsDir;
