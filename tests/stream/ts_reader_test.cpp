@@ -339,7 +339,8 @@ TEST_F(ReaderTest, AStopWaitsOnlyUntilTheReaderHasEnded) {
     EXPECT_EQ(TsReader(), nullptr);
 }
 
-// The block's other six packets are still recorded.
+// The block's other packets are still recorded: five of the seven, as the packet before the
+// damaged one has no sync byte after it and may be cut.
 TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButItsPacketsAreRecorded) {
     // A stream whose fourth packet of every seventh has a wrong sync byte.
     std::vector<uint8_t> damaged(file.begin(), file.begin() + 100 * TsBlockSize);
@@ -355,7 +356,7 @@ TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButItsPacketsAreRecorded) {
     EXPECT_EQ(s.AnalysisCount.load(), 0);
     EXPECT_GE(s.TsMisalignedCount.load(), 25);
     const auto recorded = r.recording();
-    EXPECT_GE(recorded.size(), 25 * TsBlockSize);
+    EXPECT_GE(recorded.size(), 25 * 5 * 188);
     EXPECT_EQ(rig::nonPackets(recorded), 0u);
     s.AnalysisCaptureOn = 0;
 }
