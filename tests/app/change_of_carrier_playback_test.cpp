@@ -5,80 +5,48 @@
 // as it is; once the stream stops, the panel shows that there is no picture.
 
 #include "app/control_widgets.h"
-#include "app/main_window.h"
-#include "app/settings_glue.h"
 #include "controls/led.h"
-#include "emulator/box_files.h"
 #include "stream/playback_graph.h"
 #include "stream/playback_support.h"
-#include "stream/ts_reader.h"
-#include "stream/video_panel.h"
-#include "support/installed_box.h"
-#include "support/recording_notifier.h"
-#include "support/typing.h"
+#include "support/playback_window.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
-#include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 
 namespace {
 
 const QSize SizeA(640, 360), SizeB(480, 270);
 
 std::string carrierLine(uint32_t khz, const std::string& fixture) {
-    return "carrier = " + std::to_string(khz) + ", 4000, DVB-S2, 2/3 QPSK, 10, -50, " +
-           testdata::fixture(playtest::playbackFixture(fixture)) + "\nframe = normal\npilots = off\n";
+    return testsupport::playbackCarrierLine(khz, 4000, fixture);
 }
 
-class ChangeOfCarrierPlayback : public ::testing::Test {
+class ChangeOfCarrierPlayback : public testsupport::PlaybackWindow {
 protected:
     void SetUp() override {
-        qputenv("VARKENDALE_AUDIO_SINK", "fakesink");
+        PlaybackWindow::SetUp();
         for (const char* f : {"carrier_4000_640x360.ts", "carrier_4000_480x270.ts"})
             if (!std::ifstream(testdata::fixture(playtest::playbackFixture(f))))
                 GTEST_SKIP() << "fixture " << f << " missing (tools/make-fixtures.sh)";
-    }
-    void TearDown() override {
-        stream::StopGetTSThread();
-        window.reset();
-        installed.reset();
-        qunsetenv("VARKENDALE_AUDIO_SINK");
     }
 
     // The program's start on board 5 with a carrier at 1255 MHz, frequency preset 1 (carrier A,
     // 640x360, unless `lines` give it), `lines` besides; the window shown, its timers running,
     // the picture of 640x360 on the panel.
     void start(const std::string& lines, bool carrierA = true) {
-        installed.emplace(testsupport::describedBox(
-            boxFileText("board5.box") + (carrierA ? carrierLine(1255000, "carrier_4000_640x360.ts") : "") + lines));
-        window.emplace();
-        ASSERT_TRUE(window->FormCreate({}));
-        std::ofstream((settingsDir.path() + "/VarkendaleConfig.ini").toStdString())
-            << "[SRPresetButtons]\nSR1Value=4000\n[modulation]\nDVBmode=DVBS2\n";
-        window->startupState.ExeDir = settingsDir.path();
-        window->settingsGlue->FullInitialisation();
-        window->show();
+        startWindow((carrierA ? carrierLine(1255000, "carrier_4000_640x360.ts") : "") + lines, 4000);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(playtest::pumpUntil(
             [&] { return window->streamState.ProgramListShown.load() != 0 && panel().frameSize() == SizeA; }, 30000))
             << "no picture of carrier A";
     }
 
-    stream::VideoPanel& panel() { return *window->pnlVideo; }
     bool lockLit() { return window->control<app::ImageLed>("LedLockDefinitif")->tag() != 0; }
-    void type(const char* edit, const QString& text) {
-        testsupport::typeAndEnter(window->control<QLineEdit>(edit), text);
-    }
-
-    QTemporaryDir settingsDir;
-    testsupport::ScopedNotifier notifier;
-    std::optional<testsupport::InstalledBox> installed;
-    std::optional<TfrmMain> window;
 };
 
 }  // namespace

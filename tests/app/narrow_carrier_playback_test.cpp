@@ -6,60 +6,23 @@
 // bench_playback: a busy machine slows them without any fault.
 
 #include "app/control_widgets.h"
-#include "app/main_window.h"
-#include "app/settings_glue.h"
 #include "controls/gradient_button.h"
-#include "emulator/box_files.h"
 #include "stream/playback_graph.h"
 #include "stream/playback_support.h"
-#include "stream/ts_reader.h"
-#include "stream/video_panel.h"
-#include "support/installed_box.h"
-#include "support/recording_notifier.h"
-#include "support/typing.h"
-
-#include <QLineEdit>
-#include <QTemporaryDir>
+#include "support/playback_window.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 
 namespace {
 
-// A DVB-S2 carrier of normal frames without pilots, QPSK 2/3, playing a fixture.
 std::string carrierLine(uint32_t khz, int rateKs, const std::string& fixture) {
-    return "carrier = " + std::to_string(khz) + ", " + std::to_string(rateKs) + ", DVB-S2, 2/3 QPSK, 10, -50, " +
-           testdata::fixture(playtest::playbackFixture(fixture)) + "\nframe = normal\npilots = off\n";
+    return testsupport::playbackCarrierLine(khz, rateKs, fixture);
 }
 
-class NarrowCarrierPlayback : public ::testing::Test {
+class NarrowCarrierPlayback : public testsupport::PlaybackWindow {
 protected:
-    void SetUp() override { qputenv("VARKENDALE_AUDIO_SINK", "fakesink"); }
-    void TearDown() override {
-        stream::StopGetTSThread();
-        window.reset();
-        installed.reset();
-        qunsetenv("VARKENDALE_AUDIO_SINK");
-    }
-
-    // The program's start on board 5 with these carriers, preset 1 at 1255 MHz with the
-    // symbol rate `rateKs` in DVB-S2; the window shown, its timers running.
-    void start(const std::string& carriers, int rateKs) {
-        installed.emplace(testsupport::describedBox(boxFileText("board5.box") + carriers));
-        window.emplace();
-        ASSERT_TRUE(window->FormCreate({}));
-        std::ofstream((settingsDir.path() + "/VarkendaleConfig.ini").toStdString())
-            << "[SRPresetButtons]\nSR1Value=" << QString::asprintf("%04d", rateKs).toStdString()
-            << "\n[modulation]\nDVBmode=DVBS2\n";
-        window->startupState.ExeDir = settingsDir.path();
-        window->settingsGlue->FullInitialisation();
-        window->show();  // the first show starts the passes and the reader
-    }
-
-    stream::VideoPanel& panel() { return *window->pnlVideo; }
-
     // Runs the window until the panel has painted `frames` more frames; whether it did
     // within `timeoutMs`.
     bool paints(uint64_t frames, int timeoutMs) {
@@ -85,15 +48,6 @@ protected:
         EXPECT_EQ(stream::playbackGraphBuilds(), builds) << "the graph was rebuilt while it played";
         return stream::playbackGraphBuilds() == builds;
     }
-
-    void type(const char* edit, const QString& text) {
-        testsupport::typeAndEnter(window->control<QLineEdit>(edit), text);
-    }
-
-    QTemporaryDir settingsDir;
-    testsupport::ScopedNotifier notifier;
-    std::optional<testsupport::InstalledBox> installed;
-    std::optional<TfrmMain> window;
 };
 
 }  // namespace
@@ -106,7 +60,7 @@ TEST_F(NarrowCarrierPlayback, FramesAndSoundKeepMovingOnOneGraph) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rateKs);
         REQUIRE_FIXTURE(playtest::playbackFixture(c.fixture));
-        start(carrierLine(1255000, c.rateKs, c.fixture), c.rateKs);
+        startWindow(carrierLine(1255000, c.rateKs, c.fixture), c.rateKs);
         // The lock (200,000 symbols of search), the program found, the first key frame.
         ASSERT_TRUE(paints(1, 20000)) << stream::playbackStats().notice.toStdString();
         EXPECT_TRUE(keepsMoving(15));
@@ -119,9 +73,9 @@ TEST_F(NarrowCarrierPlayback, ALostLockARetuneAndAProgramChoiceGiveAMovingPictur
     REQUIRE_FIXTURE(playtest::playbackFixture("carrier_66.ts"));
     REQUIRE_FIXTURE(playtest::playbackFixture("carrier_125.ts"));
     // The 66 kS/s carrier goes for two seconds; a 125 kS/s one waits at 1300 MHz.
-    start(carrierLine(1255000, 66, "carrier_66.ts") + "schedule = 14, 1, off\nschedule = 16, 1, on\n" +
-              carrierLine(1300000, 125, "carrier_125.ts"),
-          66);
+    startWindow(carrierLine(1255000, 66, "carrier_66.ts") + "schedule = 14, 1, off\nschedule = 16, 1, on\n" +
+                    carrierLine(1300000, 125, "carrier_125.ts"),
+                66);
     ASSERT_TRUE(paints(12, 14000)) << "no moving picture before the loss";
     const stream::PlaybackStats before = stream::playbackStats();
 
@@ -151,7 +105,7 @@ TEST_F(NarrowCarrierPlayback, ALostLockARetuneAndAProgramChoiceGiveAMovingPictur
 // holds its pictures back, then keeps moving.
 TEST_F(NarrowCarrierPlayback, AProgramChoiceStartsFromTheKeyFrameAlreadyReceived) {
     REQUIRE_FIXTURE(playtest::playbackFixture("carrier_125_gop10.ts"));
-    start(carrierLine(1255000, 125, "carrier_125_gop10.ts"), 125);
+    startWindow(carrierLine(1255000, 125, "carrier_125_gop10.ts"), 125);
     ASSERT_TRUE(playtest::pumpUntil(
         [&] { return window->streamState.ProgramListShown.load() != 0 && stream::playbackStats().videoFrames >= 1; },
         40000))
