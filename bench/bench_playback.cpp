@@ -66,6 +66,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -614,7 +615,9 @@ void BM_ProgramVersusItsParts(benchmark::State& state) {
 // picture shown is. Each round types the other carrier's frequency into the window and times,
 // from the Enter, its first picture shown and the first of its pictures from which the picture
 // keeps moving (no gap over three frame periods for the next 1.5 s, no picture of the old
-// carrier after it). Goal: 1.5 s median.
+// carrier after it). A carrier's stream runs only while it is tuned, so each round stays on its
+// carrier for 2 s and a part of a GOP drawn at random (a fixed seed): the Enter falls anywhere
+// in the new carrier's GOP, as an operator's would. Twice the usual rounds. Goal: 1.5 s median.
 bool makeCarrierStream(const QString& path, int seconds, int width, int muxRate) {
     const int video = muxRate * 7 / 10;
     const QString v = QString::number(video);
@@ -691,7 +694,9 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
             return;
         }
         int on = 0;
-        for (int round = 0; round < benchRounds(); ++round) {
+        std::mt19937 draw(1);
+        std::uniform_int_distribution<int> partOfGop(0, 999);
+        for (int round = 0; round < 2 * benchRounds(); ++round) {
             const int to = 1 - on;
             {
                 std::lock_guard lock(shownMutex);
@@ -740,7 +745,7 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
                 lead.add(stats.replayLeadNs / 1e9);
             }
             on = to;
-            pump(2000);
+            pump(2000 + partOfGop(draw));
         }
         stream::StopGetTSThread();
         state.SetIterationTime(moving.median());

@@ -95,6 +95,10 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
                 leadNs_ = timing.leadNs + ReplayLatencyNs;
                 gst_pipeline_set_latency(GST_PIPELINE(pipeline_), ReplayLatencyNs);
             }
+            // A key frame due later than its decoding takes is shown at its time: shown at
+            // once, its picture would stand still until the pictures after it are due.
+            if (timing.keyDueNs > timing.leadNs + ReplayLatencyNs)
+                firstPictureDue_.store(false);
             for (size_t k = 0; k < stamps.size(); ++k) {
                 const size_t end = k + 1 < stamps.size() ? stamps[k + 1].offset : replay.size();
                 if (!push(replay.data() + stamps[k].offset, end - stamps[k].offset, stamps[k].stampNs))

@@ -133,7 +133,8 @@ private:
 
     // The first picture of a run is shown as soon as it is decoded, not at its presentation
     // time (a live stream holds it back by its decoder buffer delay, most of a second): the
-    // renderer then leaves that one out when its time comes.
+    // renderer then leaves that one out when its time comes. A replay whose key frame is due
+    // well after its decoding has it shown at its time instead (FeedHistory::Timing::keyDueNs).
     std::atomic<bool> firstPictureDue_{true};
     std::atomic<GstClockTime> firstPictureTime_{GST_CLOCK_TIME_NONE};
 

@@ -206,6 +206,7 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
     const std::optional<uint64_t> keyDue = dueNs(presentationTime(packet(key)));
     if (!keyDue || *keyDue <= nowNs)
         return timing;
+    timing.keyDueNs = *keyDue - nowNs;
     uint64_t leastSlack = UINT64_MAX;
     // PID -> when its PES packet under way is due to be decoded; one ends where the next begins.
     std::unordered_map<int, uint64_t> open;

@@ -73,10 +73,12 @@ public:
     // `timing`, when given with `nowNs`, gets how much earlier than the stream's own delay the
     // graph may show the replay (`leadNs`): enough for the key frame to be due at once, but no
     // more than the least margin any held picture or sound had between its last packet and the
-    // time it was due to be decoded, less ReplayLeadMarginNs; and whether the key frame's
-    // picture has been held whole (a picture of its PID began after it).
+    // time it was due to be decoded, less ReplayLeadMarginNs; how long after `nowNs` the key
+    // frame is due at the stream's own delay (`keyDueNs`; 0 when at once or not known); and
+    // whether the key frame's picture has been held whole (a picture of its PID began after it).
     struct Timing {
         uint64_t leadNs = 0;
+        uint64_t keyDueNs = 0;
         bool keyWhole = false;
     };
     bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,

@@ -1,6 +1,7 @@
 #include "stream/graph_watch.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace stream {
@@ -31,7 +32,13 @@ BusNews readBus(GstBus* bus, GstElement* pipeline) {
             // The audio output's fall-back to a silent sink is no playback error.
             if (isError)
                 news.error = text;
-            std::fprintf(stderr, "playback %s: %s\n", isError ? "error" : "warning", text.toLocal8Bit().constData());
+            // A replay run ahead sets a latency below the one the elements report, on purpose:
+            // the pipeline's warning about it says nothing wrong.
+            const bool latencyBelowDetected = !isError && GST_MESSAGE_SRC(msg) == GST_OBJECT(pipeline) && err &&
+                                              g_error_matches(err, GST_CORE_ERROR, GST_CORE_ERROR_CLOCK) && debug &&
+                                              std::strstr(debug, "latency") != nullptr;
+            if (!latencyBelowDetected)
+                std::fprintf(stderr, "playback %s: %s\n", isError ? "error" : "warning", text.toLocal8Bit().constData());
             if (err)
                 g_error_free(err);
             g_free(debug);

@@ -319,23 +319,31 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
     }
 
     // 4. Playback graph, TotalBuffers blocks per call: straight from the batch when a whole
-    // call's worth lies there, else gathered in the feed buffer. Blocks go into the feed
-    // history as they are sent or dropped, so that it ends with the blocks of each call.
+    // call's worth lies there, else gathered in the feed buffer. A graph that waits to start
+    // takes the blocks as they come: it starts as soon as its key frame has come whole. Blocks
+    // go into the feed history as they are sent or dropped, so that it ends with the blocks
+    // of each call.
     const uint64_t now = platform::clock().nowMicroseconds();
     if (lastHandOnUs_ != 0)
         blockIntervalUs_ = (now - lastHandOnUs_) / count;
     lastHandOnUs_ = now;
     if (std::exchange(gateWaited_, false))
         feedHistory_.clear();
+    const bool startPending = state_.GraphFeedOn.load() && feedSink.load()->startPending();
+    if (startPending && feedIndex_ > 0) {
+        sendFeed(feedBuffer_.data(), feedIndex_);
+        feedIndex_ = 0;
+    }
     for (uint32_t i = 0; i < count;) {
         if (!state_.GraphFeedOn.load()) {
             dropHeldFeed();
             feedHistory_.add(blocks[i].data(), size_t(count - i) * TsBlockSize, FeedTimeNs());
             break;
         }
-        if (feedIndex_ == 0 && count - i >= feedBlocks_) {
-            sendFeed(blocks[i].data(), feedBlocks_);
-            i += feedBlocks_;
+        if (feedIndex_ == 0 && (count - i >= feedBlocks_ || startPending)) {
+            const uint32_t n = std::min(count - i, feedBlocks_);
+            sendFeed(blocks[i].data(), n);
+            i += n;
             continue;
         }
         if (feedIndex_ == 0)

@@ -51,8 +51,9 @@ public:
     // `held` holds the blocks the feed has had since the stream (re)started, ending with these.
     virtual void send(const uint8_t* buffer, uint32_t byteCount, const std::atomic<uint8_t>& feedOn,
                       const FeedHistory& held) = 0;
-    // A graph started since the last call waits for the held blocks: the reader, when it has
-    // no block to send, sends a call without any so that it gets them at once.
+    // A graph started since the last call waits for the held blocks: the reader sends it each
+    // block as it comes, and when it has no block to send, a call without any so that it gets
+    // them at once.
     virtual bool startPending() = 0;
 };
 // Replaces the sink (null restores the playback graph's); returns the previous one.

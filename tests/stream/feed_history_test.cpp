@@ -265,8 +265,9 @@ TEST(FeedHistory, ATimedStartTakesAKeyFrameOldEnoughToPlayOnAtOnce) {
 
 // A replay shown ahead of the stream's delay: the key frame due at once, but never by more than
 // the least margin a held picture had (from its last packet to when it was due), less
-// ReplayLeadMarginNs. Clock reference and key frame fed at 1 s, the key due 0.9 s later; the
-// next picture (due 0.04 s after it) begins at 1.2 s and ends at `nextEndsNs`.
+// ReplayLeadMarginNs; and how long the key frame has until it is due at the stream's own delay.
+// Clock reference and key frame fed at 1 s, the key due 0.9 s later; the next picture (due
+// 0.04 s after it) begins at 1.2 s and ends at `nextEndsNs`.
 TEST(FeedHistory, AReplayIsShownAheadByWhatTheHeldPicturesAllow) {
     constexpr uint64_t ms = 1'000'000, margin = stream::ReplayLeadMarginNs;
     const auto held = [](uint64_t nextEndsNs) {
@@ -281,13 +282,13 @@ TEST(FeedHistory, AReplayIsShownAheadByWhatTheHeldPicturesAllow) {
     };
     const struct {
         const char* what;
-        uint64_t nextEndsNs, nowNs, leadNs;
+        uint64_t nextEndsNs, nowNs, leadNs, keyDueNs;
     } cases[] = {
-        {"the least margin (0.64 s) bounds it", 1300 * ms, 1300 * ms, 640 * ms - margin},
-        {"the key frame due at once", 1300 * ms, 1750 * ms, 150 * ms},
-        {"the key frame overdue: none", 1300 * ms, 2000 * ms, 0},
-        {"a picture with less than the margin: none", 1700 * ms, 1700 * ms, 0},
-        {"untimed: none", 1300 * ms, 0, 0},
+        {"the least margin (0.64 s) bounds it", 1300 * ms, 1300 * ms, 640 * ms - margin, 600 * ms},
+        {"the key frame due at once", 1300 * ms, 1750 * ms, 150 * ms, 150 * ms},
+        {"the key frame overdue: none", 1300 * ms, 2000 * ms, 0, 0},
+        {"a picture with less than the margin: none", 1700 * ms, 1700 * ms, 0, 200 * ms},
+        {"untimed: none", 1300 * ms, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,6 +297,7 @@ TEST(FeedHistory, AReplayIsShownAheadByWhatTheHeldPicturesAllow) {
         FeedHistory::Timing timing;
         ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, c.nowNs, &timing));
         EXPECT_EQ(timing.leadNs, c.leadNs);
+        EXPECT_EQ(timing.keyDueNs, c.keyDueNs);
         EXPECT_EQ(timing.keyWhole, c.nowNs != 0);
     }
     // A key frame whose picture is still coming is not whole.

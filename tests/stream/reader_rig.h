@@ -59,10 +59,16 @@ public:
         std::lock_guard lock(mutex);
         sends.push_back(byteCount);
         // As a graph just mapped on `startVideoPid` does: the first call starts from the held
-        // packets when they hold a key frame.
+        // packets when they hold a key frame; with `waitsForKey`, the calls before one is held
+        // leave their blocks to the history.
         const int pid = std::exchange(startVideoPid, stream::NoPid);
         if (pid != stream::NoPid && held.appendReplay(pid, stream::VideoCodecKind::H264, bytes)) {
             ++replays;
+            return;
+        }
+        if (pid != stream::NoPid && waitsForKey) {
+            startVideoPid = pid;
+            sendsWhileWaiting.push_back(byteCount);
             return;
         }
         bytes.insert(bytes.end(), buffer, buffer + byteCount);
@@ -72,9 +78,10 @@ public:
         return startVideoPid != stream::NoPid;
     }
     std::mutex mutex;
-    std::vector<uint32_t> buffers, sends;
+    std::vector<uint32_t> buffers, sends, sendsWhileWaiting;
     std::vector<uint8_t> bytes;
     int startVideoPid = stream::NoPid;
+    bool waitsForKey = false;
     int replays = 0;
 };
 

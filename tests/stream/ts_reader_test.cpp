@@ -473,6 +473,34 @@ TEST_F(ReaderTest, AGraphThatStartsGetsTheHeldPacketsThenTheLiveOnes) {
     }
 }
 
+// A graph that waits for its key frame gets each block as it comes, not TotalBuffers blocks at
+// a time: it starts with the call that brings the key frame, and the live blocks follow it.
+TEST_F(ReaderTest, AGraphWaitingForItsKeyFrameGetsEachBlockAsItComes) {
+    // A block every 3.3 ms: ten of them come well within the feed's hold. The key frame comes
+    // in block 1500, after the graph has started.
+    rig::ReaderRig r(keyFrameStream(2500, 1500, 0), 400'000, &clock);
+    StreamState& s = r.state;
+    s.TotalBuffers = 10;
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.readMore(30 * TsBlockSize));
+    {
+        std::lock_guard lock(r.feed.mutex);
+        r.feed.startVideoPid = 0x100;
+        r.feed.waitsForKey = true;
+    }
+    s.GraphFeedOn = 1;
+    ASSERT_TRUE(r.readMore(1500 * TsBlockSize));
+    ASSERT_TRUE(StopGetTSThread());
+
+    std::lock_guard lock(r.feed.mutex);
+    EXPECT_EQ(r.feed.replays, 1);
+    const std::vector<uint32_t>& waiting = r.feed.sendsWhileWaiting;
+    const uint32_t largest = waiting.empty() ? 0 : *std::max_element(waiting.begin(), waiting.end());
+    EXPECT_LT(largest, uint32_t(s.TotalBuffers.load()) * TsBlockSize) << "a call waited for TotalBuffers blocks";
+    const rig::Coverage fed = rig::cover(r.tapped(), r.feed.bytes, TsPacketSize);
+    EXPECT_EQ(fed.foreign, 0u) << "a packet came twice or out of order";
+}
+
 TEST(GraphFeedHold, HeldBlocksGoWhenTheNextWouldComeTooLate) {
     const struct {
         uint32_t held;
