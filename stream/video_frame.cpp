@@ -76,22 +76,25 @@ std::shared_ptr<const VideoFrame> VideoFrame::fromMappedRgb32(const uchar* data,
     return frame;
 }
 
-void VideoFrame::convert(QImage& out) const {
+bool VideoFrame::convert(QImage& out) const {
     const int ow = out.width(), oh = out.height();
     const int sw = size_.width(), sh = size_.height();
+    const uchar* before = out.constBits();
     auto* dst = out.bits();
+    if (dst != before)
+        return false;  // shared: bits() made a copy of its own
     const int dstStride = int(out.bytesPerLine());
     if (!planes_.y) {
         // An RGB picture: nearest-sample scaling of the full image.
         libyuv::ARGBScale(full_.constBits(), int(full_.bytesPerLine()), sw, sh, dst, dstStride, ow, oh,
                           libyuv::kFilterNone);
-        return;
+        return true;
     }
     const libyuv::YuvConstants* constants = constantsFor(matrix_, fullRange_);
     if (ow == sw && oh == sh) {
         libyuv::I420ToARGBMatrix(planes_.y, planes_.yStride, planes_.u, planes_.uStride, planes_.v, planes_.vStride,
                                  dst, dstStride, constants, ow, oh);
-        return;
+        return true;
     }
     // Nearest-sample scaling of the 4:2:0 planes, then the conversion of the pixels shown.
     thread_local ScaledPlanes scaled;
@@ -103,6 +106,7 @@ void VideoFrame::convert(QImage& out) const {
                       scaled.y.data(), ow, scaled.u.data(), cw, scaled.v.data(), cw, ow, oh, libyuv::kFilterNone);
     libyuv::I420ToARGBMatrix(scaled.y.data(), ow, scaled.u.data(), cw, scaled.v.data(), cw, dst, dstStride, constants,
                              ow, oh);
+    return true;
 }
 
 QImage VideoFrame::image() const {
@@ -120,16 +124,20 @@ QSize VideoFrame::preparedSize() const {
     return scaled_.size();
 }
 
-QImage VideoFrame::scaled(const QSize& target) const {
+QImage VideoFrame::scaled(const QSize& target, QImage canvas) const {
     if (target.isEmpty())
         return {};
     std::lock_guard lock(cacheMutex_);
     if (target == size_ && !full_.isNull())
         return full_;
     if (scaled_.size() != target) {
-        QImage& out = recycledImage(target);
-        convert(out);
-        scaled_ = out;
+        if (canvas.size() == target && canvas.format() == QImage::Format_RGB32 && convert(canvas)) {
+            scaled_ = std::move(canvas);
+        } else {
+            QImage& out = recycledImage(target);
+            convert(out);
+            scaled_ = out;
+        }
     }
     return scaled_;
 }

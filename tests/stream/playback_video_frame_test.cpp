@@ -78,6 +78,25 @@ TEST(PlaybackVideoFrame, ScalesByNearestSample) {
     EXPECT_TRUE(frame->scaled(QSize()).isNull());
 }
 
+// A picture made for the window goes into the window's own image when nobody else holds it,
+// else into one of the thread's own, the window's image left as it was.
+TEST(PlaybackVideoFrame, MadeInTheCanvasGivenUnlessItIsShared) {
+    const Yuv420 picture(8, 8, 235, 128, 128);
+    QImage canvas(4, 4, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    const uchar* pixels = canvas.constBits();
+    const QImage made = picture.frame(stream::VideoFrame::Matrix::Bt601)->scaled(QSize(4, 4), std::move(canvas));
+    EXPECT_EQ(made.constBits(), pixels);
+    EXPECT_TRUE(near(made.pixel(3, 3), 255, 255, 255));
+
+    QImage held(4, 4, QImage::Format_RGB32);
+    held.fill(Qt::black);
+    const QImage other = picture.frame(stream::VideoFrame::Matrix::Bt601)->scaled(QSize(4, 4), held);
+    EXPECT_NE(other.constBits(), held.constBits());
+    EXPECT_TRUE(near(other.pixel(3, 3), 255, 255, 255));
+    EXPECT_EQ(held.pixel(3, 3), qRgb(0, 0, 0));
+}
+
 TEST(PlaybackVideoFrame, AnRgbPictureScalesToo) {
     QImage image(2, 1, QImage::Format_RGB32);
     image.setPixel(0, 0, qRgb(255, 0, 0));
