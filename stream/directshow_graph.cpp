@@ -337,10 +337,12 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad*, GstPadProbeInfo*, gpo
 void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
     if (retired_.load())
         return;
-    // The picture is made at the size the panel paints at here, on the streaming thread:
-    // the panel then paints it as it is.
-    if (panelLink)
-        picture->scaled(panelLink->paintSize());
+    // The picture is made at the size the panel paints at here, on the streaming thread, in
+    // one of its window's own images where it has one: the panel then paints it as it is.
+    if (panelLink) {
+        const QSize size = panelLink->paintSize();
+        picture->scaled(size, panelLink->canvas(size));
+    }
     {
         std::lock_guard lock(imageMutex_);
         image_ = picture;

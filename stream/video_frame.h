@@ -3,8 +3,8 @@
 //
 // The decoder's planar YUV 4:2:0 picture is kept as it is (no full-size colour conversion
 // per frame); the graph makes it at the panel's size on its streaming thread (libyuv's
-// nearest-sample scaling of the planes, then its conversion of the pixels shown), which the
-// panel then paints as it is; a snapshot asks for the whole picture. Both conversions are cached. An RGB picture over a
+// nearest-sample scaling of the planes, then its conversion of the pixels shown), in the
+// panel's window's own image where it has one, which the panel then paints as it is; a snapshot asks for the whole picture. Both conversions are cached. An RGB picture over a
 // mapped buffer (BGRx) is wrapped where it lies, not copied.
 
 #include <QImage>
@@ -43,11 +43,14 @@ public:
     // The whole picture (RGB32).
     QImage image() const;
     // The picture at `target` size, each pixel sampled from the nearest source pixel (RGB32).
-    QImage scaled(const QSize& target) const;
+    // When it has to be made, it is made in `canvas` if that is an RGB32 image of that size
+    // held by nobody else (one of the window's own images), else in one of the thread's own.
+    QImage scaled(const QSize& target, QImage canvas = QImage()) const;
 
 private:
     VideoFrame() = default;
-    void convert(QImage& out) const;
+    // Makes the picture in `out`; false when its pixels could not be written where they are.
+    bool convert(QImage& out) const;
 
     QSize size_;
     Planes planes_;

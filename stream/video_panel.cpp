@@ -30,6 +30,13 @@ QSize VideoPanelLink::paintSize() {
     return panel_ ? QSize(int(panel_->width_.load()), int(panel_->height_.load())) : QSize();
 }
 
+QImage VideoPanelLink::canvas(const QSize& size) {
+    std::lock_guard lock(mutex_);
+    if (!panel_ || !panel_->onWindow_.load() || !panel_->windowPainter_)
+        return {};
+    return panel_->windowPainter_->canvas(size);
+}
+
 bool VideoPanelLink::alive() {
     std::lock_guard lock(mutex_);
     return panel_ != nullptr;

@@ -37,6 +37,9 @@ public:
     void present(const std::shared_ptr<const VideoFrame>& frame);
     // Called on any thread: the size the panel last painted at (empty once it is gone).
     QSize paintSize();
+    // Called on any thread: an image of `size` to make the next picture in, one of the
+    // panel's own window's (null when the pictures do not go there).
+    QImage canvas(const QSize& size);
     // Called on any thread: the note shown under the caption while there is no picture.
     void setNotice(const QString& notice);
     bool alive();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -76,6 +77,44 @@ TEST(PlaybackVideoFrame, ScalesByNearestSample) {
     // At its own size the picture is the whole image.
     EXPECT_EQ(frame->scaled(QSize(4, 4)), frame->image());
     EXPECT_TRUE(frame->scaled(QSize()).isNull());
+}
+
+// Chroma whose shown height is rounded up (20 lines shown at 7: 10 chroma lines at 4): every
+// shown line takes its colour from a chroma line at or below the one before, from the top
+// line down to the bottom one.
+TEST(PlaybackVideoFrame, ChromaRoundedUpKeepsItsLinesInOrder) {
+    Yuv420 picture(16, 20, 120, 128, 128);
+    for (int row = 0; row < 10; ++row)
+        std::fill_n(picture.v.begin() + row * 8, 8, static_cast<uint8_t>(128 + 12 * row));
+    const auto frame = picture.frame(stream::VideoFrame::Matrix::Bt601);
+    const QImage whole = frame->image();
+    const QImage shown = frame->scaled(QSize(6, 7));
+    ASSERT_EQ(shown.size(), QSize(6, 7));
+    EXPECT_EQ(shown.pixel(0, 0), whole.pixel(0, 0));
+    EXPECT_EQ(shown.pixel(5, 6), whole.pixel(15, 19));
+    for (int y = 1; y < 7; ++y) {
+        EXPECT_GE(qRed(shown.pixel(2, y)), qRed(shown.pixel(2, y - 1))) << "line " << y;
+        EXPECT_EQ(shown.pixel(0, y), shown.pixel(5, y)) << "line " << y;
+    }
+}
+
+// A picture made for the window goes into the window's own image when nobody else holds it,
+// else into one of the thread's own, the window's image left as it was.
+TEST(PlaybackVideoFrame, MadeInTheCanvasGivenUnlessItIsShared) {
+    const Yuv420 picture(8, 8, 235, 128, 128);
+    QImage canvas(4, 4, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    const uchar* pixels = canvas.constBits();
+    const QImage made = picture.frame(stream::VideoFrame::Matrix::Bt601)->scaled(QSize(4, 4), std::move(canvas));
+    EXPECT_EQ(made.constBits(), pixels);
+    EXPECT_TRUE(near(made.pixel(3, 3), 255, 255, 255));
+
+    QImage held(4, 4, QImage::Format_RGB32);
+    held.fill(Qt::black);
+    const QImage other = picture.frame(stream::VideoFrame::Matrix::Bt601)->scaled(QSize(4, 4), held);
+    EXPECT_NE(other.constBits(), held.constBits());
+    EXPECT_TRUE(near(other.pixel(3, 3), 255, 255, 255));
+    EXPECT_EQ(held.pixel(3, 3), qRgb(0, 0, 0));
 }
 
 TEST(PlaybackVideoFrame, AnRgbPictureScalesToo) {
