@@ -4,7 +4,8 @@
 // The decoder's planar YUV 4:2:0 picture is kept as it is (no full-size colour conversion
 // per frame); the graph makes it at the panel's size on its streaming thread (libyuv's
 // nearest-sample scaling of the planes, then its conversion of the pixels shown), in the
-// panel's window's own image where it has one, which the panel then paints as it is; a snapshot asks for the whole picture. Both conversions are cached. An RGB picture over a
+// panel's window's own image where it has one, which the panel then paints as it is; a
+// snapshot asks for the whole picture. Both conversions are cached. An RGB picture over a
 // mapped buffer (BGRx) is wrapped where it lies, not copied.
 
 #include <QImage>
