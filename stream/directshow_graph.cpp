@@ -25,9 +25,9 @@ constexpr uint64_t ReplayKeyWaitNs = 2'500'000'000;
 // The latency a graph shown ahead of the stream's delay runs with: the held data's margin
 // (ReplayLeadMarginNs) already covers the feed's, so this covers the decoding alone.
 constexpr GstClockTime ReplayLatencyNs = 100 * GST_MSECOND;
-// A picture this much after its time counts as late; a late one widens the latency by its
-// lateness and this much more.
-constexpr GstClockTime PictureLateToleranceNs = 20 * GST_MSECOND;
+// A picture or sound buffer this much after its time counts as late; a late one widens the
+// latency by its lateness and this much more.
+constexpr GstClockTime LateToleranceNs = 20 * GST_MSECOND;
 constexpr GstClockTime LatencyWideningStepNs = 50 * GST_MSECOND;
 // Pictures shown ahead of the sound slow down to it by this part of their spacing.
 constexpr GstClockTime PictureCatchUp = 8;
@@ -364,9 +364,11 @@ void TDirectShowGraph::watch() {
 GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer selfPtr) {
     auto* self = static_cast<TDirectShowGraph*>(selfPtr);
     self->audioBuffers_.fetch_add(1, std::memory_order_relaxed);
-    const GstBuffer* buffer = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
-                                  ? GST_PAD_PROBE_INFO_BUFFER(info)
-                                  : gst_buffer_list_get(GST_PAD_PROBE_INFO_BUFFER_LIST(info), 0);
+    const GstBuffer* buffer = nullptr;
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
+        buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info); list && gst_buffer_list_length(list) > 0)
+        buffer = gst_buffer_list_get(list, 0);
     if (buffer)
         self->noteLateness(pad, buffer, self->soundOffsetNs_.load());
     return GST_PAD_PROBE_OK;
@@ -406,7 +408,7 @@ void TDirectShowGraph::noteLateness(GstPad* pad, const GstBuffer* buffer, uint64
     // When the renderer is to play it, as it syncs: base time, running time, latency and its offset.
     const GstClockTime due = gst_element_get_base_time(pipeline_) + running + latency + offsetNs;
     const GstClockTime now = gst_clock_get_time(clock_);
-    if (now <= due + PictureLateToleranceNs)
+    if (now <= due + LateToleranceNs)
         return;
     lateBuffers_.fetch_add(1);
     uint64_t latest = lateNs_.load();

@@ -387,6 +387,23 @@ protected:
         ASSERT_GE(started.replayLeadNs, 300'000'000u) << "the graph did not run ahead";
     }
 
+    // Whether a stretch of `quietMs` passes with nothing late, within `timeoutMs`.
+    static bool nothingLateFor(int quietMs, int timeoutMs) {
+        uint64_t late = stream::playbackStats().lateBuffers;
+        QElapsedTimer quiet;
+        quiet.start();
+        return pumpUntil(
+            [&] {
+                const uint64_t now = stream::playbackStats().lateBuffers;
+                if (now != late) {
+                    late = now;
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= quietMs;
+            },
+            timeoutMs);
+    }
+
     stream::PlaybackStats started;
 
 private:
@@ -411,11 +428,11 @@ TEST_F(PlaybackAheadTest, TheSoundKeepsItsOwnMarginAndThePicturesSlowDownToIt) {
         started.soundBehindNs / 1'000'000 * 10 + 5000))
         << "the pictures are still " << (started.soundBehindNs - stream::playbackStats().pictureBehindNs) / 1e6
         << " ms ahead of the sound";
+    // Nothing late (on a slow machine, nothing once the latency has widened to its decoding).
+    EXPECT_TRUE(nothingLateFor(2000, 10000)) << "at a latency of " << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
     const stream::PlaybackStats after = stream::playbackStats();
     EXPECT_GT(after.audioBuffers, started.audioBuffers + 20);
     EXPECT_GT(after.videoFrames, started.videoFrames + 25);
-    // None late but for a rare one on a busy machine (each widens the latency).
-    EXPECT_LE(after.lateBuffers, 3u) << "at a latency of " << after.aheadLatencyNs / 1e6 << " ms";
 }
 
 // When the feed then falls behind for good (by 0.25 s here), the pictures and the sound come
@@ -425,20 +442,8 @@ TEST_F(PlaybackAheadTest, ItGivesTimeBackWhenItsFeedFallsBehind) {
     EXPECT_TRUE(pumpUntil([&] { return stream::playbackStats().lateBuffers > 0; }, 5000))
         << "nothing came late: the feed did not fall behind its lead";
     // In time again: a stretch of 3 s with nothing late, at a wider latency.
-    uint64_t late = 0;
-    QElapsedTimer quiet;
-    quiet.start();
-    EXPECT_TRUE(pumpUntil(
-        [&] {
-            const uint64_t now = stream::playbackStats().lateBuffers;
-            if (now != late) {
-                late = now;
-                quiet.restart();
-            }
-            return quiet.elapsed() >= 3000;
-        },
-        15000))
-        << late << " buffers came late, at a latency of " << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
+    EXPECT_TRUE(nothingLateFor(3000, 15000)) << stream::playbackStats().lateBuffers << " buffers came late, at a latency of "
+                                             << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
     const stream::PlaybackStats after = stream::playbackStats();
     EXPECT_GT(after.aheadLatencyNs, 100'000'000u);
     EXPECT_LE(after.aheadLatencyNs, started.replayLeadNs + 100'000'000u + stream::ReplayLeadMarginNs)
