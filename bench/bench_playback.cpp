@@ -663,7 +663,7 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    Figure firstPicture, moving, graphRan, keyFrameFed, lead;
+    Figure firstPicture, moving, graphRan, keyFrameFed, lead, soundBehind, late;
     for (auto _ : state) {
         QTemporaryDir settings;
         testsupport::InstalledBox installed(description);
@@ -702,6 +702,7 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
                 std::lock_guard lock(shownMutex);
                 shown.clear();
             }
+            const uint64_t lateBefore = stream::playbackStats().lateBuffers;
             const qint64 enter = clock.nsecsElapsed();
             const uint64_t enterFeedNs = stream::FeedTimeNs();
             testsupport::typeAndEnter(window.control<QLineEdit>("mskFrequency"), QString::asprintf("%08d", kHz[to]));
@@ -746,6 +747,10 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
             }
             on = to;
             pump(2000 + partOfGop(draw));
+            // Pictures and sound that came after their time in the round (the graph is the same).
+            const stream::PlaybackStats end = stream::playbackStats();
+            late.add(double(end.lateBuffers >= lateBefore ? end.lateBuffers - lateBefore : end.lateBuffers));
+            soundBehind.add(end.soundBehindNs / 1e9);
         }
         stream::StopGetTSThread();
         state.SetIterationTime(moving.median());
@@ -756,8 +761,10 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
     graphRan.print("graph run", "%5.2f");
     keyFrameFed.print("graph fed from a key frame held whole", "%5.2f");
     lead.print("  the picture ahead of the stream's delay by", "%5.2f");
+    soundBehind.print("  the sound behind it (the pictures slow down to it) by", "%5.2f");
     firstPicture.print("first picture of the new carrier shown", "%5.2f");
     moving.print("continuously moving picture", "%5.2f", "at most 1.5 s median");
+    late.print("pictures and sound buffers late, per round", "%5.0f");
 }
 
 // Frames painted: the whole program on the locked carrier against the graph alone on the same

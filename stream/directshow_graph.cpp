@@ -25,6 +25,17 @@ constexpr uint64_t ReplayKeyWaitNs = 2'500'000'000;
 // The latency a graph shown ahead of the stream's delay runs with: the held data's margin
 // (ReplayLeadMarginNs) already covers the feed's, so this covers the decoding alone.
 constexpr GstClockTime ReplayLatencyNs = 100 * GST_MSECOND;
+// A picture or sound buffer this much after its time counts as late; a late one widens the
+// latency by its lateness and this much more.
+constexpr GstClockTime LateToleranceNs = 20 * GST_MSECOND;
+constexpr GstClockTime LatencyWideningStepNs = 50 * GST_MSECOND;
+// Pictures shown ahead of the sound slow down to it by this part of their spacing.
+constexpr GstClockTime PictureCatchUp = 8;
+
+void setTsOffset(GstElement* sink, uint64_t offsetNs) {
+    if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "ts-offset"))
+        g_object_set(sink, "ts-offset", gint64(offsetNs), nullptr);
+}
 
 qint64 nowMs() {
     static QElapsedTimer timer = [] {
@@ -83,7 +94,7 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
         FeedHistory::Timing timing;
         const uint64_t now = FeedTimeNs();
         const bool waited = now - std::min(now, runSinceNs_) >= ReplayKeyWaitNs;
-        if (held->appendReplay(selector_.videoPid(), videoCodec_, replay, &stamps, now, &timing) &&
+        if (held->appendReplay(selector_.videoPid(), videoCodec_, replay, &stamps, now, &timing, selector_.audioPid()) &&
             (timing.keyWhole || waited)) {
             // The held packets, each run with the time it was fed, then nothing more: these end
             // with the call's own. Shown ahead of the stream's delay by what the held data allows.
@@ -94,6 +105,14 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
                 // The key frame's picture due now, the pictures after it at their spacing.
                 leadNs_ = timing.leadNs + ReplayLatencyNs;
                 gst_pipeline_set_latency(GST_PIPELINE(pipeline_), ReplayLatencyNs);
+                aheadCeilingNs_.store(leadNs_ + ReplayLeadMarginNs);
+                aheadLatencyNs_.store(ReplayLatencyNs);
+                // The sound at the lead its own margin allows, from the start, so that none of
+                // it comes late; the pictures slow down to it (PictureCatchUp).
+                const uint64_t soundBehind = uint64_t(int64_t(timing.leadNs) - timing.soundLeadNs);
+                setTsOffset(audioRenderer_, soundBehind);
+                soundOffsetNs_.store(soundBehind);
+                pictureOffsetGoalNs_.store(soundBehind);
             }
             // A key frame due later than its decoding takes is shown at its time: shown at
             // once, its picture would stand still until the pictures after it are due.
@@ -189,6 +208,14 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
         gst_element_set_base_time(pipeline_, now > ReplayReachNs ? now - ReplayReachNs : 0);
         // At the stream's own delay and the graph's own latency until a replay shows it ahead.
         leadNs_ = 0;
+        aheadLatencyNs_.store(0);
+        lateNs_.store(0);
+        setTsOffset(audioRenderer_, 0);
+        setTsOffset(videoRenderer_, 0);
+        soundOffsetNs_.store(0);
+        pictureOffsetGoalNs_.store(0);
+        pictureOffsetNs_.store(0);
+        lastPicturePts_.store(GST_CLOCK_TIME_NONE);
         gst_pipeline_set_latency(GST_PIPELINE(pipeline_), GST_CLOCK_TIME_NONE);
         if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return false;
@@ -268,6 +295,10 @@ PlaybackStats TDirectShowGraph::stats() {
     s.ranAtNs = ranAtNs_.load();
     s.replayedAtNs = replayedAtNs_.load();
     s.replayLeadNs = replayLeadNs_.load();
+    s.lateBuffers = lateBuffers_.load();
+    s.pictureBehindNs = pictureOffsetNs_.load();
+    s.soundBehindNs = soundOffsetNs_.load();
+    s.aheadLatencyNs = aheadLatencyNs_.load();
     const QSize size = nativeSize();
     s.videoWidth = size.width();
     s.videoHeight = size.height();
@@ -295,6 +326,7 @@ void TDirectShowGraph::watch() {
         dotDirty_.store(true);
     if (dotDirty_.exchange(false))
         dot_.write(pipeline_);
+    widenLatency();
 
     // Silence watch: a mapped PID that has carried nothing for two seconds says so.
     QStringList notes;
@@ -329,8 +361,16 @@ void TDirectShowGraph::watch() {
     }
 }
 
-GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad*, GstPadProbeInfo*, gpointer self) {
-    static_cast<TDirectShowGraph*>(self)->audioBuffers_.fetch_add(1, std::memory_order_relaxed);
+GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer selfPtr) {
+    auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    self->audioBuffers_.fetch_add(1, std::memory_order_relaxed);
+    const GstBuffer* buffer = nullptr;
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
+        buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info); list && gst_buffer_list_length(list) > 0)
+        buffer = gst_buffer_list_get(list, 0);
+    if (buffer)
+        self->noteLateness(pad, buffer, self->soundOffsetNs_.load());
     return GST_PAD_PROBE_OK;
 }
 
@@ -352,17 +392,74 @@ void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
         panelLink->present(picture);
 }
 
+void TDirectShowGraph::noteLateness(GstPad* pad, const GstBuffer* buffer, uint64_t offsetNs) {
+    const GstClockTime latency = aheadLatencyNs_.load();
+    if (latency == 0 || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return;
+    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!event)
+        return;
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const GstClockTime running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    gst_event_unref(event);
+    if (!GST_CLOCK_TIME_IS_VALID(running))
+        return;
+    // When the renderer is to play it, as it syncs: base time, running time, latency and its offset.
+    const GstClockTime due = gst_element_get_base_time(pipeline_) + running + latency + offsetNs;
+    const GstClockTime now = gst_clock_get_time(clock_);
+    if (now <= due + LateToleranceNs)
+        return;
+    lateBuffers_.fetch_add(1);
+    uint64_t latest = lateNs_.load();
+    while (now - due > latest && !lateNs_.compare_exchange_weak(latest, now - due)) {
+    }
+}
+
+void TDirectShowGraph::catchUpWithSound(GstPad* pad, const GstBuffer* picture) {
+    const GstClockTime pts = GST_BUFFER_PTS(picture);
+    const GstClockTime last = lastPicturePts_.exchange(pts);
+    const uint64_t offset = pictureOffsetNs_.load();
+    const uint64_t goal = pictureOffsetGoalNs_.load();
+    if (offset >= goal || !GST_CLOCK_TIME_IS_VALID(pts) || !GST_CLOCK_TIME_IS_VALID(last) || pts <= last)
+        return;
+    const uint64_t step = std::min<uint64_t>((pts - last) / PictureCatchUp, 20 * GST_MSECOND);
+    const uint64_t slower = std::min(goal, offset + step);
+    setTsOffset(GST_PAD_PARENT(pad), slower);
+    pictureOffsetNs_.store(slower);
+}
+
+void TDirectShowGraph::widenLatency() {
+    if (lateNs_.load() == 0)
+        return;
+    // The latency changes only under the feed's lock (a new run resets it): skipped while a
+    // change holds it, the lateness waits for the next watch.
+    std::unique_lock lock(feedMutex_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    const uint64_t late = lateNs_.exchange(0);
+    const uint64_t latency = aheadLatencyNs_.load();
+    if (latency == 0)
+        return;
+    const uint64_t widened = std::min(latency + late + LatencyWideningStepNs, aheadCeilingNs_.load());
+    if (widened <= latency)
+        return;
+    gst_pipeline_set_latency(GST_PIPELINE(pipeline_), widened);
+    aheadLatencyNs_.store(widened);
+}
+
 GstPadProbeReturn TDirectShowGraph::onPictureDecoded(GstPad* pad, GstPadProbeInfo* info, gpointer selfPtr) {
     auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer)
+        return GST_PAD_PROBE_OK;
+    self->catchUpWithSound(pad, buffer);
+    self->noteLateness(pad, buffer, self->pictureOffsetNs_.load());
     if (!self->firstPictureDue_.load(std::memory_order_relaxed))
         return GST_PAD_PROBE_OK;
-    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!buffer || !caps) {
-        if (caps)
-            gst_caps_unref(caps);
+    if (!caps)
         return GST_PAD_PROBE_OK;
-    }
     GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
     gst_caps_unref(caps);
     if (const std::shared_ptr<const VideoFrame> picture = frameFromSample(sample)) {

@@ -117,6 +117,17 @@ private:
     // Packets of the PIDs held back while a started graph waits for a key frame.
     std::atomic<uint64_t> heldVideoPackets_{0}, heldAudioPackets_{0};
     std::atomic<uint64_t> ranAtNs_{0}, replayedAtNs_{0}, replayLeadNs_{0};  // for stats()
+    // A graph run ahead of the stream's delay: the latency it runs at (0: not ahead) and the
+    // most it may take; the latest a picture or the sound came since the last watch. A late
+    // one widens the latency, so that the ones after it are in time again.
+    std::atomic<uint64_t> aheadLatencyNs_{0}, aheadCeilingNs_{0}, lateNs_{0}, lateBuffers_{0};
+    void noteLateness(GstPad* pad, const GstBuffer* buffer, uint64_t offsetNs);
+    // The sound runs behind the pictures by what its own margin lacks (its renderer's offset);
+    // the pictures' renderer slows down to it from the start (streaming thread).
+    std::atomic<uint64_t> soundOffsetNs_{0}, pictureOffsetGoalNs_{0}, pictureOffsetNs_{0};
+    std::atomic<GstClockTime> lastPicturePts_{GST_CLOCK_TIME_NONE};
+    void catchUpWithSound(GstPad* pad, const GstBuffer* picture);
+    void widenLatency();  // GUI thread, from the watch
     // Pushes packets fed at `fedNs` (FeedTimeNs) through the PID selector, timed by that.
     bool push(const uint8_t* data, size_t size, uint64_t fedNs);
 

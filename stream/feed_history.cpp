@@ -175,22 +175,32 @@ bool FeedHistory::breaksContinuity(const uint8_t* p) {
     return breaks;
 }
 
-FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs) const {
+FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs,
+                                              int audioPid) const {
     Timing timing;
     const int videoPid = pidOf(packet(key));
     for (size_t i = key + 1; i < count_ && !timing.keyWhole; ++i)
         timing.keyWhole = pidOf(packet(i)) == videoPid && unitStart(packet(i));
     if (!clockAt)
         return timing;
+    // From the oldest clock reference of its PID: the stream's time and the margins are taken
+    // over all that is held, the whole PES packets of sound before the key frame among them
+    // (one may span a third of a second, so that none may have ended since the key frame).
     const int clockPid = pidOf(packet(*clockAt));
-    const uint64_t firstClock = *clockReference(packet(*clockAt));
+    size_t from = *clockAt;
+    for (size_t i = 0; i < *clockAt; ++i)
+        if (const uint8_t* p = packet(i); pidOf(p) == clockPid && clockReference(p)) {
+            from = i;
+            break;
+        }
+    const uint64_t firstClock = *clockReference(packet(from));
     const auto sinceFirstNs = [&](uint64_t ticks) {
         return ((ticks - firstClock) & ((uint64_t(1) << 33) - 1)) * 100'000 / 9;
     };
     // The stream's time in feed time: the clock references held, each taken at the earliest
     // time any of them allows (a reference fed late in a run of packets counts for no more).
     uint64_t originNs = UINT64_MAX;
-    for (size_t i = *clockAt; i < count_; ++i)
+    for (size_t i = from; i < count_; ++i)
         if (const uint8_t* p = packet(i); pidOf(p) == clockPid)
             if (const std::optional<uint64_t> pcr = clockReference(p)) {
                 const uint64_t stamp = stamps_[(first_ + i) % capacity_];
@@ -207,32 +217,43 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
     if (!keyDue || *keyDue <= nowNs)
         return timing;
     timing.keyDueNs = *keyDue - nowNs;
-    uint64_t leastSlack = UINT64_MAX;
-    // PID -> when its PES packet under way is due to be decoded; one ends where the next begins.
+    // The least margin the pictures and the sound had between a PES packet's end (where the
+    // next of its PID begins; at `nowNs` for the ones under way) and when it was due to be
+    // decoded. The sound's may be below nothing: it is muxed close to its time.
+    int64_t leastPicture = INT64_MAX, leastSound = INT64_MAX;
+    const auto note = [&](int pid, uint64_t dueAtNs, uint64_t endNs) {
+        const int64_t slack = int64_t(dueAtNs) - int64_t(endNs);
+        int64_t& least = pid == videoPid ? leastPicture : leastSound;
+        least = std::min(least, slack);
+    };
+    // PID -> when its PES packet under way is due to be decoded.
     std::unordered_map<int, uint64_t> open;
-    for (size_t i = key; i < count_; ++i) {
+    for (size_t i = from; i < count_; ++i) {
         const uint8_t* p = packet(i);
-        if (!unitStart(p) || !pesHeader(p))
-            continue;
-        const uint64_t stamp = stamps_[(first_ + i) % capacity_];
         const int pid = pidOf(p);
+        if ((pid != videoPid && pid != audioPid) || !unitStart(p) || !pesHeader(p))
+            continue;
         if (const auto ended = open.find(pid); ended != open.end()) {
-            leastSlack = std::min(leastSlack, ended->second > stamp ? ended->second - stamp : 0);
+            note(pid, ended->second, stamps_[(first_ + i) % capacity_]);
             open.erase(ended);
         }
         if (const std::optional<uint64_t> due = dueNs(decodingTime(p)))
             open[pid] = *due;
     }
     for (const auto& [pid, due] : open)
-        leastSlack = std::min(leastSlack, due > nowNs ? due - nowNs : 0);
-    if (leastSlack == UINT64_MAX)
+        note(pid, due, nowNs);
+    if (leastPicture == INT64_MAX)
         return timing;  // nothing held to measure the margin by
-    timing.leadNs = std::min(*keyDue - nowNs, leastSlack > ReplayLeadMarginNs ? leastSlack - ReplayLeadMarginNs : 0);
+    constexpr int64_t margin = int64_t(ReplayLeadMarginNs);
+    timing.leadNs = uint64_t(std::clamp<int64_t>(leastPicture - margin, 0, int64_t(*keyDue - nowNs)));
+    timing.soundLeadNs = !isStreamPid(audioPid)        ? int64_t(timing.leadNs)
+                         : leastSound == INT64_MAX     ? 0
+                                                       : std::min(leastSound - margin, int64_t(timing.leadNs));
     return timing;
 }
 
 bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
-                               std::vector<Stamp>* stamps, uint64_t nowNs, Timing* timing) const {
+                               std::vector<Stamp>* stamps, uint64_t nowNs, Timing* timing, int audioPid) const {
     if (!isStreamPid(videoPid))
         return false;
     size_t key = count_;
@@ -279,7 +300,7 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
     if (key == count_)
         return false;
     if (timing)
-        *timing = nowNs ? replayTiming(key, lastClockReference(key), nowNs) : Timing{};
+        *timing = nowNs ? replayTiming(key, lastClockReference(key), nowNs, audioPid) : Timing{};
     size_t start = key;
     for (size_t i = key + 1; i-- > 0;) {
         const uint8_t* p = packet(i);

@@ -35,8 +35,9 @@ std::optional<uint64_t> decodingTime(const uint8_t* packet);
 // A picture presented more than this after its clock reference is taken for no delay (90 kHz).
 constexpr uint64_t MaxDecodingDelayTicks = 10 * 90'000;
 // What a replay shown ahead of the stream's own delay keeps in hand for the pictures still to
-// come (the later key frames among them), beyond the least any held picture had (ns).
-constexpr uint64_t ReplayLeadMarginNs = 250'000'000;
+// come (the later key frames among them), beyond the least any held picture had (ns). A
+// picture that comes later than that all the same gives time back (the graph's latency).
+constexpr uint64_t ReplayLeadMarginNs = 100'000'000;
 // Clock references of one PID further apart than this (or going back) are a discontinuity (90 kHz).
 constexpr uint64_t MaxClockStepTicks = 90'000;
 
@@ -71,18 +72,23 @@ public:
     // reference) ago, whose pictures then play on at once, else the oldest that qualifies.
     //
     // `timing`, when given with `nowNs`, gets how much earlier than the stream's own delay the
-    // graph may show the replay (`leadNs`): enough for the key frame to be due at once, but no
-    // more than the least margin any held picture or sound had between its last packet and the
-    // time it was due to be decoded, less ReplayLeadMarginNs; how long after `nowNs` the key
-    // frame is due at the stream's own delay (`keyDueNs`; 0 when at once or not known); and
-    // whether the key frame's picture has been held whole (a picture of its PID began after it).
+    // graph may show the replay's pictures (`leadNs`): enough for the key frame to be due at
+    // once, but no more than the least margin any held picture had between its last packet and
+    // the time it was due to be decoded, less ReplayLeadMarginNs; the same for the sound of
+    // `audioPid` (`soundLeadNs`: below nothing when the sound is muxed closer to its time than
+    // the margin; 0 when none of it is held; `leadNs` without an audio PID), no more than the
+    // pictures'; how long after `nowNs` the key frame is due at the stream's own delay
+    // (`keyDueNs`; 0 when at once or not known); and whether the key frame's picture has been
+    // held whole (a picture of its PID began after it).
     struct Timing {
         uint64_t leadNs = 0;
+        int64_t soundLeadNs = 0;
         uint64_t keyDueNs = 0;
         bool keyWhole = false;
     };
     bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
-                      std::vector<Stamp>* stamps = nullptr, uint64_t nowNs = 0, Timing* timing = nullptr) const;
+                      std::vector<Stamp>* stamps = nullptr, uint64_t nowNs = 0, Timing* timing = nullptr,
+                      int audioPid = NoPid) const;
 
 private:
     const uint8_t* packet(size_t index) const;  // 0: the oldest held
@@ -91,7 +97,7 @@ private:
     uint64_t decodingDelayNs(size_t index, std::optional<size_t> clockAt) const;
 
     // The replay's timing from the key frame at `key` (appendReplay).
-    Timing replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs) const;
+    Timing replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs, int audioPid) const;
     // Whether `p` begins a stream that does not go on from the packets held.
     bool breaksContinuity(const uint8_t* p);
 

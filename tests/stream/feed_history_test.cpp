@@ -269,34 +269,51 @@ TEST(FeedHistory, ATimedStartTakesAKeyFrameOldEnoughToPlayOnAtOnce) {
 // Clock reference and key frame fed at 1 s, the key due 0.9 s later; the next picture (due
 // 0.04 s after it) begins at 1.2 s and ends at `nextEndsNs`.
 TEST(FeedHistory, AReplayIsShownAheadByWhatTheHeldPicturesAllow) {
-    constexpr uint64_t ms = 1'000'000, margin = stream::ReplayLeadMarginNs;
-    const auto held = [](uint64_t nextEndsNs) {
+    constexpr uint64_t ms = 1'000'000;
+    constexpr int64_t margin = stream::ReplayLeadMarginNs;
+    // The clock at 1.0 s: the key frame due at 1.9 s, the next picture at 1.94 s; a PES of
+    // sound due at 1.4 s begins with the key frame and ends where the next (untimed) begins.
+    const auto held = [](uint64_t nextEndsNs, uint64_t soundEndsNs) {
         FeedHistory history;
-        const Bytes a = join({pat(), clockPacket(VideoPid, 90'000), keyPresentedAt(171'000)});
+        const Bytes a = join({pat(), clockPacket(VideoPid, 90'000), keyPresentedAt(171'000),
+                              presentedAt(pes(AudioPid, {0xFF, 0xF1}), 126'000)});
         const Bytes b = join({presentedAt(pes(VideoPid, h264Slice), 174'600)});
         const Bytes c = join({pes(VideoPid, h264Slice), pes(VideoPid, h264Slice), pes(VideoPid, h264Slice)});
+        const Bytes d = join({pes(AudioPid, {0xFF, 0xF1})});
         history.add(a.data(), a.size(), 1000 * ms);
         history.add(b.data(), b.size(), 1200 * ms);
         history.add(c.data(), c.size(), nextEndsNs);
+        history.add(d.data(), d.size(), soundEndsNs);
         return history;
     };
     const struct {
         const char* what;
-        uint64_t nextEndsNs, nowNs, leadNs, keyDueNs;
+        uint64_t nextEndsNs, soundEndsNs, nowNs;
+        int audioPid;
+        uint64_t leadNs;
+        int64_t soundLeadNs;
+        uint64_t keyDueNs;
     } cases[] = {
-        {"the least margin (0.64 s) bounds it", 1300 * ms, 1300 * ms, 640 * ms - margin, 600 * ms},
-        {"the key frame due at once", 1300 * ms, 1750 * ms, 150 * ms, 150 * ms},
-        {"the key frame overdue: none", 1300 * ms, 2000 * ms, 0, 0},
-        {"a picture with less than the margin: none", 1700 * ms, 1700 * ms, 0, 200 * ms},
-        {"untimed: none", 1300 * ms, 0, 0, 0},
+        {"the least margin (0.64 s) bounds it", 1300 * ms, 1300 * ms, 1300 * ms, stream::NoPid, 640 * ms - margin,
+         640 * ms - margin, 600 * ms},
+        {"the key frame due at once", 1300 * ms, 1300 * ms, 1750 * ms, stream::NoPid, 150 * ms, 150 * ms, 150 * ms},
+        {"the key frame overdue: none", 1300 * ms, 1300 * ms, 2000 * ms, stream::NoPid, 0, 0, 0},
+        {"a picture with less than the margin (80 ms): none", 1860 * ms, 1860 * ms, 1860 * ms, stream::NoPid, 0, 0,
+         40 * ms},
+        {"untimed: none", 1300 * ms, 1300 * ms, 0, stream::NoPid, 0, 0, 0},
+        {"the sound by its own margin (0.1 s)", 1300 * ms, 1300 * ms, 1300 * ms, AudioPid, 640 * ms - margin,
+         100 * ms - margin, 600 * ms},
+        {"the sound muxed after its time: below nothing", 1300 * ms, 1450 * ms, 1450 * ms, AudioPid, 450 * ms,
+         -50 * int64_t(ms) - margin, 450 * ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const FeedHistory history = held(c.nextEndsNs);
+        const FeedHistory history = held(c.nextEndsNs, c.soundEndsNs);
         Bytes out;
         FeedHistory::Timing timing;
-        ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, c.nowNs, &timing));
+        ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, c.nowNs, &timing, c.audioPid));
         EXPECT_EQ(timing.leadNs, c.leadNs);
+        EXPECT_EQ(timing.soundLeadNs, c.soundLeadNs);
         EXPECT_EQ(timing.keyDueNs, c.keyDueNs);
         EXPECT_EQ(timing.keyWhole, c.nowNs != 0);
     }

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <deque>
 #include <future>
 #include <memory>
 #include <thread>
@@ -348,6 +349,106 @@ TEST_F(PlaybackTest, AGraphThatStartsPlaysTheKeyFrameHeldBeforeIt) {
     stream::UniversalSourceSendDataWhileOn(streamState.GraphFeedOn, block, stream::TsBlockSize, &held);
     EXPECT_EQ(stream::playbackStats().selector.inputPackets, first + stream::TsPacketsPerBlock);
     EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+}
+
+// A graph started from packets held as the reader holds them, on carrier_125.ts (H.264 and
+// AAC, whose sound is muxed close to its time).
+class PlaybackAheadTest : public PlaybackTest {
+protected:
+    using Clock = std::chrono::steady_clock;
+    // Builds and runs the graph, then plays the carrier into it as the reader hands the feed on
+    // (into the history, then to the graph) at the stream's pace; once the graph has taken its
+    // held packets, each call goes on `behind` late.
+    void startHeldFeed(std::chrono::milliseconds behind) {
+        const std::string fixture = playtest::playbackFixture("carrier_125.ts");
+        REQUIRE_FIXTURE(fixture);
+        ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+        stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+        ASSERT_TRUE(stream::WaitGraphRunning(10'000'000));
+        streamState.GraphFeedOn.store(1);
+        feeder = std::make_unique<stream::TsFileFeeder>();
+        feeder->setBlocksPerCall(2);
+        feeder->setSink([this, behind](const uint8_t* data, uint32_t size) {
+            if (behind.count() == 0 || (stream::playbackStats().replayedAtNs == 0 && delayed_.empty())) {
+                hand(data, size);
+                return;
+            }
+            delayed_.emplace_back(Clock::now() + behind, std::vector<uint8_t>(data, data + size));
+            while (!delayed_.empty() && delayed_.front().first <= Clock::now()) {
+                hand(delayed_.front().second.data(), uint32_t(delayed_.front().second.size()));
+                delayed_.pop_front();
+            }
+        });
+        QString why;
+        ASSERT_TRUE(feeder->open(QString::fromStdString(testdata::fixture(fixture)), &why)) << why.toStdString();
+        feeder->start();
+        ASSERT_TRUE(pumpUntil([&] { return stream::playbackStats().replayedAtNs != 0; }, 8000));
+        started = stream::playbackStats();
+        ASSERT_GE(started.replayLeadNs, 300'000'000u) << "the graph did not run ahead";
+    }
+
+    // Whether a stretch of `quietMs` passes with nothing late, within `timeoutMs`.
+    static bool nothingLateFor(int quietMs, int timeoutMs) {
+        uint64_t late = stream::playbackStats().lateBuffers;
+        QElapsedTimer quiet;
+        quiet.start();
+        return pumpUntil(
+            [&] {
+                const uint64_t now = stream::playbackStats().lateBuffers;
+                if (now != late) {
+                    late = now;
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= quietMs;
+            },
+            timeoutMs);
+    }
+
+    stream::PlaybackStats started;
+
+private:
+    void hand(const uint8_t* data, uint32_t size) {
+        held_.add(data, size, stream::FeedTimeNs());
+        stream::UniversalSourceSendDataWhileOn(streamState.GraphFeedOn, data, size, &held_);
+    }
+    stream::FeedHistory held_;
+    std::deque<std::pair<Clock::time_point, std::vector<uint8_t>>> delayed_;
+};
+
+// The pictures run ahead by what theirs allow, the sound behind them by what its own lacks: none
+// of it comes late, and the pictures slow down to it.
+TEST_F(PlaybackAheadTest, TheSoundKeepsItsOwnMarginAndThePicturesSlowDownToIt) {
+    ASSERT_NO_FATAL_FAILURE(startHeldFeed(std::chrono::milliseconds(0)));
+    EXPECT_GT(started.soundBehindNs, 0u);
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const stream::PlaybackStats s = stream::playbackStats();
+            return s.pictureBehindNs == s.soundBehindNs;
+        },
+        started.soundBehindNs / 1'000'000 * 10 + 5000))
+        << "the pictures are still " << (started.soundBehindNs - stream::playbackStats().pictureBehindNs) / 1e6
+        << " ms ahead of the sound";
+    // Nothing late (on a slow machine, nothing once the latency has widened to its decoding).
+    EXPECT_TRUE(nothingLateFor(2000, 10000)) << "at a latency of " << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
+    const stream::PlaybackStats after = stream::playbackStats();
+    EXPECT_GT(after.audioBuffers, started.audioBuffers + 20);
+    EXPECT_GT(after.videoFrames, started.videoFrames + 25);
+}
+
+// When the feed then falls behind for good (by 0.25 s here), the pictures and the sound come
+// late at first; the latency widens by what they lacked, and they are in time again.
+TEST_F(PlaybackAheadTest, ItGivesTimeBackWhenItsFeedFallsBehind) {
+    ASSERT_NO_FATAL_FAILURE(startHeldFeed(std::chrono::milliseconds(250)));
+    EXPECT_TRUE(pumpUntil([&] { return stream::playbackStats().lateBuffers > 0; }, 5000))
+        << "nothing came late: the feed did not fall behind its lead";
+    // In time again: a stretch of 3 s with nothing late, at a wider latency.
+    EXPECT_TRUE(nothingLateFor(3000, 15000)) << stream::playbackStats().lateBuffers << " buffers came late, at a latency of "
+                                             << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
+    const stream::PlaybackStats after = stream::playbackStats();
+    EXPECT_GT(after.aheadLatencyNs, 100'000'000u);
+    EXPECT_LE(after.aheadLatencyNs, started.replayLeadNs + 100'000'000u + stream::ReplayLeadMarginNs)
+        << "widened beyond the stream's own delay and the margin";
+    EXPECT_GT(after.videoFrames, started.videoFrames + 25);
 }
 
 // MPEG-1 video has no pin of its own: built by hand it fails at once; a template for it plays.
