@@ -183,9 +183,10 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
         timing.keyWhole = pidOf(packet(i)) == videoPid && unitStart(packet(i));
     if (!clockAt)
         return timing;
-    // From the oldest clock reference of its PID: the stream's time and the margins are taken
-    // over all that is held, the whole PES packets of sound before the key frame among them
-    // (one may span a third of a second, so that none may have ended since the key frame).
+    // The stream's time from the clock reference before the key frame, the pictures' margins
+    // from there on; the sound's over all that is held since the oldest clock reference of that
+    // PID: a PES packet of sound may span a third of a second, so that none may have ended
+    // since the key frame.
     const int clockPid = pidOf(packet(*clockAt));
     size_t from = *clockAt;
     for (size_t i = 0; i < *clockAt; ++i)
@@ -200,7 +201,7 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
     // The stream's time in feed time: the clock references held, each taken at the earliest
     // time any of them allows (a reference fed late in a run of packets counts for no more).
     uint64_t originNs = UINT64_MAX;
-    for (size_t i = from; i < count_; ++i)
+    for (size_t i = *clockAt; i < count_; ++i)
         if (const uint8_t* p = packet(i); pidOf(p) == clockPid)
             if (const std::optional<uint64_t> pcr = clockReference(p)) {
                 const uint64_t stamp = stamps_[(first_ + i) % capacity_];
@@ -231,7 +232,8 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
     for (size_t i = from; i < count_; ++i) {
         const uint8_t* p = packet(i);
         const int pid = pidOf(p);
-        if ((pid != videoPid && pid != audioPid) || !unitStart(p) || !pesHeader(p))
+        if ((pid != videoPid && pid != audioPid) || (pid == videoPid && i < *clockAt) || !unitStart(p) ||
+            !pesHeader(p))
             continue;
         if (const auto ended = open.find(pid); ended != open.end()) {
             note(pid, ended->second, stamps_[(first_ + i) % capacity_]);

@@ -327,6 +327,32 @@ TEST(FeedHistory, AReplayIsShownAheadByWhatTheHeldPicturesAllow) {
     EXPECT_FALSE(timing.keyWhole);
 }
 
+// The pictures' margin is taken from the clock reference before the key frame on, the sound's
+// over all that is held (its PES packets are long): a picture before that clock reference
+// that came late does not hold the pictures back; the sound before it sets the sound's lead.
+TEST(FeedHistory, ThePicturesMarginCountsFromTheKeyFramesClockTheSoundsFromAllThatIsHeld) {
+    constexpr uint64_t ms = 1'000'000;
+    constexpr int64_t margin = stream::ReplayLeadMarginNs;
+    FeedHistory history;
+    // At 1.0 s: a picture due at 1.1 s, a PES of sound due at 1.2 s; both end at 1.15 s.
+    const Bytes a = join({pat(), clockPacket(VideoPid, 90'000), presentedAt(pes(VideoPid, h264Slice), 99'000),
+                          presentedAt(pes(AudioPid, {0xFF, 0xF1}), 108'000)});
+    const Bytes b = join({pes(VideoPid, h264Slice), pes(AudioPid, {0xFF, 0xF1})});
+    // At 1.2 s the key frame's clock reference and the key frame, due at 1.9 s, whole at 1.3 s.
+    const Bytes c = join({clockPacket(VideoPid, 108'000), keyPresentedAt(171'000)});
+    const Bytes d = join({presentedAt(pes(VideoPid, h264Slice), 174'600)});
+    history.add(a.data(), a.size(), 1000 * ms);
+    history.add(b.data(), b.size(), 1150 * ms);
+    history.add(c.data(), c.size(), 1200 * ms);
+    history.add(d.data(), d.size(), 1300 * ms);
+    Bytes out;
+    FeedHistory::Timing timing;
+    ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, 1300 * ms, &timing, AudioPid));
+    EXPECT_EQ(timing.keyDueNs, 600 * ms);
+    EXPECT_EQ(timing.leadNs, 600 * ms - margin);
+    EXPECT_EQ(timing.soundLeadNs, 50 * int64_t(ms) - margin);
+}
+
 // A full history of key frames after one clock reference, none fed long enough ago: the
 // choice walks down to the oldest, and each held packet is looked at a bounded number of times.
 TEST(FeedHistory, ATimedStartOnKeyFramesAfterOneClockReferenceIsLinear) {
