@@ -415,11 +415,11 @@ private:
     std::deque<std::pair<Clock::time_point, std::vector<uint8_t>>> delayed_;
 };
 
-// The pictures run ahead by what theirs allow, the sound behind them by what its own lacks: none
-// of it comes late, and the pictures slow down to it.
+// The pictures run ahead by what theirs allow, the sound behind them by what its own lacks (how
+// much depends on when the graph starts in the stream; the lead computed is checked in the feed
+// history's tests): none of it comes late, and the pictures slow down to it.
 TEST_F(PlaybackAheadTest, TheSoundKeepsItsOwnMarginAndThePicturesSlowDownToIt) {
     ASSERT_NO_FATAL_FAILURE(startHeldFeed(std::chrono::milliseconds(0)));
-    EXPECT_GT(started.soundBehindNs, 0u);
     EXPECT_TRUE(pumpUntil(
         [&] {
             const stream::PlaybackStats s = stream::playbackStats();
