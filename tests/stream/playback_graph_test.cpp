@@ -384,7 +384,6 @@ protected:
         feeder->start();
         ASSERT_TRUE(pumpUntil([&] { return stream::playbackStats().replayedAtNs != 0; }, 8000));
         started = stream::playbackStats();
-        ASSERT_GE(started.replayLeadNs, 300'000'000u) << "the graph did not run ahead";
     }
 
     // Whether a stretch of `quietMs` passes with nothing late, within `timeoutMs`.
@@ -439,6 +438,7 @@ TEST_F(PlaybackAheadTest, TheSoundKeepsItsOwnMarginAndThePicturesSlowDownToIt) {
 // late at first; the latency widens by what they lacked, and they are in time again.
 TEST_F(PlaybackAheadTest, ItGivesTimeBackWhenItsFeedFallsBehind) {
     ASSERT_NO_FATAL_FAILURE(startHeldFeed(std::chrono::milliseconds(250)));
+    ASSERT_GE(started.replayLeadNs, 300'000'000u) << "the graph did not run ahead far enough to fall behind";
     EXPECT_TRUE(pumpUntil([&] { return stream::playbackStats().lateBuffers > 0; }, 5000))
         << "nothing came late: the feed did not fall behind its lead";
     // In time again: a stretch of 3 s with nothing late, at a wider latency.
