@@ -37,6 +37,7 @@ struct ReceiverState {
 
     // Search.
     uint32_t SearchCount = 0;
+    int64_t SearchStartOffset = 0;  // kHz: the derotator start the last full launch programmed
     int16_t CarrierInitValue = 0;
     uint16_t CarrierWindowUp = 0;
     uint16_t CarrierWindowLow = 0;

@@ -181,7 +181,8 @@ void Tuning::StartSearchClick() {
     rx.DeviationTarget = static_cast<int32_t>(-d - p);
     ui.DeviationCibleTxt = QString::number(rx.DeviationTarget) + QStringLiteral("kHz");
     ui.FreqOffsetTxt = QString::number(rx.LowSrOffsetHz / 1000) + QStringLiteral("kHz");
-    OffsetFrequencyChange(d - p);
+    rx.SearchStartOffset = d - p;
+    OffsetFrequencyChange(rx.SearchStartOffset);
     if (rx.WarmStartAllowed)
         ui.AlgoDeRecherche = WarmStart;
 
@@ -247,8 +248,9 @@ void Tuning::OnesearchClick() {
             host.log(QStringLiteral("raté1"));
         else if (!write(r::DMDISTATE, v | 0x1F))
             host.log(QStringLiteral("raté2"));
-        OffsetFrequencyChange(hw::isStv0910Board(chips.BoardType) ? -int64_t(rx.DeviationTarget)
-                                                                  : int64_t(rx.DeviationTarget));
+        // The window the full launch searched, on every board and whichever road launched it
+        // (the frequency entry, a FEC choice, the Doppler boxes).
+        OffsetFrequencyChange(rx.SearchStartOffset);
         return launch() && finishLaunch();
     }();
     if (!done)

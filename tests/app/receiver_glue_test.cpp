@@ -393,6 +393,38 @@ TEST_F(WindowRoad, TheTraceOfARelaunchFollowsItsRegisterOrder) {
     std::remove(path.c_str());
 }
 
+// A FEC choice or a Doppler box clicked while locked launches the search itself; when the lock
+// it breaks is seen, the relaunch searches the window that launch searched, so the carrier
+// locks again on every board (its low rate sets a start offset and a window off zero).
+TEST_F(WindowRoad, ASearchLaunchedWhileLockedLocksAgainOnEveryBoard) {
+    const std::string ts = streamFile("window_road.ts", 700);
+    const char* const boxes[] = {"board1.box", "board3.box", "board5.box"};
+    const struct {
+        const char* name;
+        std::function<void()> click;
+    } launches[] = {
+        {"FEC 7/8", [this] { setItem("FecSQPSKrg", 6); }},
+        {"FEC All", [this] { setItem("FecSQPSKrg", 0); }},
+        {"Doppler box", [this] { window->control<ctl::TzcCheckBox>("DopplerCheckbox")->SetChecked(true); }},
+    };
+    for (const char* box : boxes) {
+        for (const auto& launch : launches) {
+            SCOPED_TRACE(std::string(box) + " " + launch.name);
+            open(box, "carrier = 1180000, 1000, DVB-S, 7/8, 12, -50, " + ts + "\n");
+            setItem("DVBmodeRg", 0);
+            setItem("FecSQPSKrg", launch.name == std::string("FEC All") ? 6 : 0);
+            tuneTo(1180000, "01000");
+            const int firstLock = passUntil([&] { return locked(); }, 60);
+            ASSERT_GT(firstLock, 0);
+            ASSERT_NE(window->receiverState.CarrierInitValue, 0);
+            const uint32_t searches = window->receiverState.SearchCount;
+            launch.click();
+            ASSERT_EQ(window->receiverState.SearchCount, searches + 1);
+            EXPECT_GT(passUntil([&] { return locked(); }, firstLock + 10), 0);
+        }
+    }
+}
+
 TEST(RetuneButtons, FrequencyFoundAndLnbCorrection) {
     // Copy: the LNB offset is added whatever the sign; ppm taken off the requested frequency.
     struct Found {
