@@ -282,6 +282,10 @@ void TfrmMain::memo1Line(const QString& line) { log(line); }
 
 void TfrmMain::setAnalysisTimerEnabled(bool enabled) {
     auto* timer = control<QTimer>("TmrAnalyseDVB");
+    // The reader asks for the timer at the first block it captures; a capture started again
+    // since (a change of carrier) asks anew at its own first block.
+    if (enabled && streamState.AnalysisCount.load() == 0)
+        return;
     if (enabled)
         timer->start();
     else

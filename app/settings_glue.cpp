@@ -163,9 +163,12 @@ void SettingsGlue::wireReceiver() {
     reports->figures.LastFreqPreset = [this] { return int(settings_.LastFreqPreset); };
 }
 
+bool SettingsGlue::detectionWanted() const {
+    return settings_.ini.AutoPID != QLatin1String("no") && w.control<RadioGroup>("Select2ModRg")->itemIndex() != 2;
+}
+
 void SettingsGlue::autoProgramDetection() {
-    if (settings_.ini.AutoPID == QLatin1String("no") || w.control<ImageButton>("AutoPIDbtn")->isOn() ||
-        w.control<RadioGroup>("Select2ModRg")->itemIndex() == 2)
+    if (!detectionWanted() || w.control<ImageButton>("AutoPIDbtn")->isOn())
         return;
     setAutoPid(true);
     ButtonGetPidSwitched();
@@ -609,6 +612,7 @@ void SettingsGlue::ConfigureSoloSetup(int n) {
     run(handlers.mskSymbolRateChange);
     // 10. Program slot 1 holds the recalled program.
     programs_.ProgramSlots[0] = {m.NomStation, m.PIDvideo, m.PIDaudio, m.CodecVideo, m.CodecAudio, m.Provider};
+    programs_.listed[0] = false;
     setProgramButton(0, m.NomStation, m.CodecVideo);
     w.control<QLabel>("ProgramRcvTxt")->setText(m.NomStation);
     w.control<QLabel>("ProviderTxt")->setText(m.Provider);
@@ -632,6 +636,7 @@ void SettingsGlue::emptyProgramButton(int slot) {
             b->SetEndColor(QColor::fromRgb(*rgb));
     b->setEnabled(false);
     programs_.ProgramSlots[size_t(slot)] = {};
+    programs_.listed[size_t(slot)] = false;
 }
 
 void SettingsGlue::PidFromIni() {
@@ -642,6 +647,7 @@ void SettingsGlue::PidFromIni() {
         w.control<ctl::TzGradBtn>(ProgramButtonNames[i])->setEnabled(true);
         setProgramButton(i, stream::presetCaption(p.Program), p.CodecVideo);
         programs_.ProgramSlots[i] = {p.Program, p.PIDVideo, p.PIDaudio, p.CodecVideo, p.CodecAudio, QStringLiteral("init")};
+        programs_.listed[size_t(i)] = false;
     }
 }
 
@@ -677,13 +683,13 @@ void SettingsGlue::SetProgramClick(int k) {
     w.control<RadioGroup>("RgFormat")->setItemIndex(3);
 }
 
-bool SettingsGlue::graphPlays(uint16_t videoPid, uint16_t audioPid) const {
-    if (!w.control<ctl::TzLed>("LedGraphe")->Enabled() ||
-        w.control<RadioGroup>("ChoixCodecVideo")->itemIndex() != programs_.slot1VideoItem ||
-        w.control<RadioGroup>("ChoixCodecAudio")->itemIndex() != programs_.slot1AudioItem)
+bool SettingsGlue::graphPlays(const stream::ProgramChoice& c) const {
+    if (!c.videoPid || !c.audioPid || !w.control<ctl::TzLed>("LedGraphe")->Enabled() ||
+        w.control<RadioGroup>("ChoixCodecVideo")->itemIndex() != c.videoItem ||
+        w.control<RadioGroup>("ChoixCodecAudio")->itemIndex() != c.audioItem)
         return false;
     const stream::PlaybackStats graph = stream::playbackStats();
-    return graph.running && graph.videoPid == videoPid && graph.audioPid == audioPid;
+    return graph.running && graph.videoPid == *c.videoPid && graph.audioPid == *c.audioPid;
 }
 
 void SettingsGlue::showProgramChoice(const stream::ProgramChoice& c) {
@@ -691,15 +697,33 @@ void SettingsGlue::showProgramChoice(const stream::ProgramChoice& c) {
     w.control<QLabel>("ProviderTxt")->setText(c.providerText);
     playback_.VideoCodec = c.videoCodec;
     playback_.AudioCodec = c.audioCodec;
-    w.control<QLabel>("CodecTxt")->setText(c.codecText);
+    // As the graph's rebuild for this pair would have left it.
+    w.control<QLabel>("CodecTxt")->setText(QStringLiteral("V") + c.videoCodec + QStringLiteral(" + ") + c.audioCodec);
 }
 
 void SettingsGlue::newReception() {
     // The reader drops what it holds of the carrier before; the panel shows no picture until
     // the graph gives one of the new carrier.
-    if (receptionChanges_++ == 0)
+    if (receptionChanges_++ == 0) {
         stream::MarkReceptionChange(w.streamState);
+        startAfresh();
+    }
     w.pnlVideo->fillColor(qcolor(fromTColor(stream::VideoPanel::NoPictureTColor)));
+}
+
+void SettingsGlue::startAfresh() {
+    for (int k = 0; k < stream::ProgramSlotCount; ++k)
+        if (programs_.listed[size_t(k)])
+            emptyProgramButton(k);
+    const QString unknownSize = QStringLiteral("????");
+    w.control<QLabel>("largeurTxt")->setText(unknownSize);
+    w.control<QLabel>("hauteurTxt")->setText(unknownSize);
+    // Whatever the switch shows, an analysis of the carrier before ends here. It starts again
+    // when it ran or the detection rule wants it; its timer then waits for the first block
+    // captured after the change, as at any start.
+    w.control<QTimer>("TmrAnalyseDVB")->stop();
+    setAutoPid(w.control<ImageButton>("AutoPIDbtn")->isOn() || detectionWanted());
+    ButtonGetPidSwitched();
 }
 
 void SettingsGlue::receptionChanged() {
@@ -742,6 +766,7 @@ void SettingsGlue::BasculeAutoPID() {
 
 void SettingsGlue::ButtonGetPidSwitched() {
     auto* getInfo = w.control<ctl::TzGradBtn>("GetInfoIni");
+    programs_.namesAwaited = false;
     if (!w.control<ImageButton>("AutoPIDbtn")->isOn()) {
         w.streamState.AnalysisCaptureOn.store(0);
         w.control<QTimer>("TmrAnalyseDVB")->stop();
@@ -776,6 +801,10 @@ void SettingsGlue::AnalyseDVBTimer() {
         stream::InitAnalyseTS(st);
         programs_.AnalysisResetRequest = 0;
     }
+    if (programs_.namesAwaited) {
+        awaitNames();
+        return;
+    }
     // 2. Parse the capture again while the FEC is locked.
     const bool listShown = st.ProgramListShown.load() != 0;
     const uint16_t count = st.AnalysisCount.load();
@@ -787,54 +816,22 @@ void SettingsGlue::AnalyseDVBTimer() {
         (psi.SdtDone() || (psi.PatProgramCount() == psi.Counters().PmtSectionCount && count >= st.AnalysisMax.load()) ||
          programs_.AnalysisTicks > 20)) {
         st.ProgramListShown.store(1);
-        const std::vector<stream::ListedProgram> programs = stream::listPrograms(psi);
-        const bool french = runtimeLanguage(settings_.LanguageSetting) == Language::French;
-        for (const QString& line : stream::programListLines(programs, french))
-            memo2(line);
-        std::array<bool, stream::ProgramSlotCount> filled{};
-        for (const stream::SlotAssignment& a : stream::assignProgramSlots(programs)) {
-            setProgramButton(a.slot, a.caption, a.program.VideoCodec);
-            programs_.ProgramSlots[a.slot] = a.program;
-            filled[size_t(a.slot)] = true;
-            if (a.slot == 0) {
-                const stream::ProgramChoice c = stream::programChoice(a.program, 1);
-                programs_.slot1VideoItem = c.videoItem;
-                programs_.slot1AudioItem = c.audioItem;
-            }
-        }
-        // The slots this list leaves hold no program of an earlier list.
-        for (int k = 0; k < stream::ProgramSlotCount; ++k)
-            if (!filled[size_t(k)])
-                emptyProgramButton(k);
+        showList(stream::listPrograms(psi));
     }
     // 4. Program 1 chosen, unless it is already.
     if (st.ProgramListShown.load() && psi.ProgramNumberCount() >= 1) {
-        const stream::TProgramSlot& slot1 = programs_.ProgramSlots[0];
-        const auto editVideo = stream::pidOfText(w.control<QLineEdit>("mskVideoPid")->text());
-        const auto editAudio = stream::pidOfText(w.control<QLineEdit>("mskAudioPid")->text());
-        const auto slotVideo = stream::pidOfText(slot1.VideoPid);
-        const auto slotAudio = stream::pidOfText(slot1.AudioPid);
-        if (editVideo && editAudio && slotVideo && slotAudio) {
-            const bool already =
-                *editVideo == *slotVideo && *editAudio == *slotAudio &&
-                w.control<RadioGroup>("ChoixCodecVideo")->itemIndex() == programs_.slot1VideoItem &&
-                w.control<RadioGroup>("ChoixCodecAudio")->itemIndex() == programs_.slot1AudioItem &&
-                w.control<QLabel>("ProgramRcvTxt")->text() == slot1.Name &&
-                w.control<QLabel>("ProviderTxt")->text() == slot1.Provider;
-            if (!already) {
-                // The graph started at the change may play program 1 already: its names only.
-                if (graphPlays(*slotVideo, *slotAudio))
-                    showProgramChoice(stream::programChoice(slot1, 1));
-                else
-                    SetProgramClick(1);
-                // Program 1's button too, so the operator can come back to it; an empty slot stays off.
-                for (int k = 0; k < stream::ProgramSlotCount; ++k)
-                    if (!programs_.ProgramSlots[size_t(k)].Name.isEmpty())
-                        w.control<ctl::TzGradBtn>(ProgramButtonNames[k])->setEnabled(true);
-                w.control<ctl::TzGradBtn>("GetInfoIni")->setEnabled(true);
-            }
+        chooseListedProgram();
+        if (psi.SdtDone()) {
+            finishAnalysis();
+            return;
         }
-        finishAnalysis();
+        // Listed before the SDT came (the capture was full first): the capture goes on, fresh,
+        // for the SDT alone, and the names follow when it comes.
+        programs_.namesAwaited = true;
+        programs_.namesTicks = 0;
+        st.ProgramListShown.store(0);
+        stream::RestartCapture(st);
+        psi.RestartSdt();
         return;
     }
     // 5. Waiting, then given up.
@@ -845,6 +842,108 @@ void SettingsGlue::AnalyseDVBTimer() {
     }
     memo2(QStringLiteral("We don't have found all programs"));
     finishAnalysis();
+}
+
+void SettingsGlue::showList(const std::vector<stream::ListedProgram>& programs) {
+    const bool french = runtimeLanguage(settings_.LanguageSetting) == Language::French;
+    for (const QString& line : stream::programListLines(programs, french))
+        memo2(line);
+    std::array<bool, stream::ProgramSlotCount> filled{};
+    for (const stream::SlotAssignment& a : stream::assignProgramSlots(programs)) {
+        setProgramButton(a.slot, a.caption, a.program.VideoCodec);
+        programs_.ProgramSlots[size_t(a.slot)] = a.program;
+        filled[size_t(a.slot)] = true;
+    }
+    // The slots this list leaves hold no program of an earlier list.
+    for (int k = 0; k < stream::ProgramSlotCount; ++k)
+        if (!filled[size_t(k)])
+            emptyProgramButton(k);
+    programs_.listed = filled;
+}
+
+bool SettingsGlue::listedProgramShown() const {
+    const auto editVideo = stream::pidOfText(w.control<QLineEdit>("mskVideoPid")->text());
+    const auto editAudio = stream::pidOfText(w.control<QLineEdit>("mskAudioPid")->text());
+    const int videoItem = w.control<RadioGroup>("ChoixCodecVideo")->itemIndex();
+    const int audioItem = w.control<RadioGroup>("ChoixCodecAudio")->itemIndex();
+    const QString name = w.control<QLabel>("ProgramRcvTxt")->text();
+    const QString provider = w.control<QLabel>("ProviderTxt")->text();
+    for (int k = 0; k < stream::ProgramSlotCount; ++k) {
+        if (!programs_.listed[size_t(k)])
+            continue;
+        const stream::ProgramChoice c = stream::programChoice(programs_.ProgramSlots[size_t(k)], k + 1);
+        if (c.videoPid && c.videoPid == editVideo && c.audioPid == editAudio && c.videoItem == videoItem &&
+            c.audioItem == audioItem && c.programText == name && c.providerText == provider)
+            return true;
+    }
+    return false;
+}
+
+void SettingsGlue::chooseListedProgram() {
+    const stream::TProgramSlot& slot1 = programs_.ProgramSlots[0];
+    const bool numbers = stream::pidOfText(w.control<QLineEdit>("mskVideoPid")->text()) &&
+                         stream::pidOfText(w.control<QLineEdit>("mskAudioPid")->text()) &&
+                         stream::pidOfText(slot1.VideoPid) && stream::pidOfText(slot1.AudioPid);
+    if (numbers && !listedProgramShown()) {
+        // The graph started at the change may play program 1 already: its names only.
+        const stream::ProgramChoice c = stream::programChoice(slot1, 1);
+        if (graphPlays(c))
+            showProgramChoice(c);
+        else
+            SetProgramClick(1);
+    }
+    // The listed programs' buttons, program 1's too, so the operator can come back to it.
+    for (int k = 0; k < stream::ProgramSlotCount; ++k)
+        if (programs_.listed[size_t(k)])
+            w.control<ctl::TzGradBtn>(ProgramButtonNames[k])->setEnabled(true);
+    w.control<ctl::TzGradBtn>("GetInfoIni")->setEnabled(true);
+}
+
+void SettingsGlue::awaitNames() {
+    stream::StreamState& st = w.streamState;
+    if (st.AnalysisCount.load() > 1)
+        stream::AnalyseTS(st);
+    const bool named = stream::Psi().SdtDone();
+    if (named)
+        nameListedPrograms();
+    if (named || ++programs_.namesTicks >= NamesWaitTicks) {
+        st.ProgramListShown.store(1);
+        finishAnalysis();
+        return;
+    }
+    // A full capture starts again on fresh blocks.
+    if (st.AnalysisCount.load() > st.AnalysisMax.load()) {
+        stream::RestartCapture(st);
+        stream::Psi().RestartSdt();
+    }
+}
+
+void SettingsGlue::nameListedPrograms() {
+    const std::vector<stream::ListedProgram> programs = stream::listPrograms(stream::Psi());
+    w.Memo2->clear();
+    const bool french = runtimeLanguage(settings_.LanguageSetting) == Language::French;
+    for (const QString& line : stream::programListLines(programs, french))
+        memo2(line);
+    auto* nameShown = w.control<QLabel>("ProgramRcvTxt");
+    auto* providerShown = w.control<QLabel>("ProviderTxt");
+    for (const stream::SlotAssignment& a : stream::assignProgramSlots(programs)) {
+        // Each listed slot takes the names of its own program (found by its PIDs).
+        for (int k = 0; k < stream::ProgramSlotCount; ++k) {
+            stream::TProgramSlot& slot = programs_.ProgramSlots[size_t(k)];
+            if (!programs_.listed[size_t(k)] || slot.VideoPid != a.program.VideoPid ||
+                slot.AudioPid != a.program.AudioPid)
+                continue;
+            const stream::ProgramChoice before = stream::programChoice(slot, k + 1);
+            slot.Name = a.program.Name;
+            slot.Provider = a.program.Provider;
+            setProgramButton(k, a.caption, slot.VideoCodec);
+            if (nameShown->text() == before.programText && providerShown->text() == before.providerText) {
+                const stream::ProgramChoice after = stream::programChoice(slot, k + 1);
+                nameShown->setText(after.programText);
+                providerShown->setText(after.providerText);
+            }
+        }
+    }
 }
 
 }  // namespace app

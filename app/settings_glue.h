@@ -77,10 +77,16 @@ struct ProgramListState {
     uint32_t AnalysisTicks = 0;
     uint8_t AnalysisResetRequest = 0;
     bool VideoFound = false;
-    // The codec items of slot 1 when the list filled it.
-    int slot1VideoItem = 0;
-    int slot1AudioItem = 0;
+    // The slots a list of the carrier received filled; a change of carrier empties them.
+    std::array<bool, stream::ProgramSlotCount> listed{};
+    // A list shown before the SDT came: the analysis goes on for the names, at most
+    // NamesWaitTicks ticks.
+    bool namesAwaited = false;
+    uint32_t namesTicks = 0;
 };
+
+// Ticks of 250 ms that a list shown without names waits for the SDT (sent at least every 2 s).
+constexpr uint32_t NamesWaitTicks = 22;
 
 class SettingsGlue : private ProgramPeers {
 public:
@@ -138,10 +144,26 @@ private:
     void changeVideoCodec() override { run(handlers.ChangeVideoCodec); }
     void newReception() override;
     void receptionChanged() override;
-    // The graph runs on these PIDs with program 1's codecs.
-    bool graphPlays(uint16_t videoPid, uint16_t audioPid) const;
+    // The settings and the search mode let the detection run after a change of carrier.
+    bool detectionWanted() const;
+    // At a change of carrier: the programs listed for the carrier before and its picture size
+    // go, and the analysis starts again on what is read after the change.
+    void startAfresh();
+    // The graph runs on the PIDs and codecs of a choice.
+    bool graphPlays(const stream::ProgramChoice& c) const;
     // The names and codec text of a program choice, the graph left as it plays.
     void showProgramChoice(const stream::ProgramChoice& c);
+    // A listed program is the one chosen now: its PIDs in the edits, its codecs chosen and its
+    // names shown.
+    bool listedProgramShown() const;
+    // The list printed and put on the buttons.
+    void showList(const std::vector<stream::ListedProgram>& programs);
+    // The list's automatic choice: program 1, unless a listed program is chosen already.
+    void chooseListedProgram();
+    // One tick of the wait for the SDT after a list shown without names.
+    void awaitNames();
+    // The names the SDT gave, on the list, its buttons and the choice shown.
+    void nameListedPrograms();
     void wire();
     void wireReceiver();
     void run(const WindowHandlers::Call& call) const;

@@ -282,15 +282,21 @@ void WindowDisplay::keepWindowPosition() {
 void WindowDisplay::detectPictureFormat() {
     DecodingPanel* decoding = window_.PanelDecodage;
     auto* formatTxt = decoding->control<QLabel>("FormatTxt");
-    if (formatTxt->text() != QStringLiteral("?"))
+    auto* widthTxt = decoding->control<QLabel>("largeurTxt");
+    // The format is detected while it reads "?"; the picture's size is shown then, and again
+    // once a change of carrier has cleared it.
+    const bool detecting = formatTxt->text() == QStringLiteral("?");
+    if (!detecting && widthTxt->text() != QStringLiteral("????"))
         return;
     const int colour = window_.pnlVideo->pixel(10, 10);
     if (colour == int(stream::VideoPanel::NoPictureTColor) || colour == -1 || !decoding->LedGraphe()->Enabled())
         return;
     const QSize picture = window_.pnlVideo->frameSize();
     const int height = std::min(picture.height(), 1080);
-    decoding->control<QLabel>("largeurTxt")->setText(QString::number(picture.width()));
+    widthTxt->setText(QString::number(picture.width()));
     decoding->control<QLabel>("hauteurTxt")->setText(QString::number(height));
+    if (!detecting)
+        return;
     const std::optional<PictureFormat> format = detectedFormat(picture.width(), height);
     if (!format)
         return;

@@ -553,6 +553,12 @@ void PsiParser::ResetDvbTables() {
     SdtServices_.clear();
 }
 
+void PsiParser::RestartSdt() {
+    SdtAssembly_.inProgress = false;
+    SdtAssembly_.judged = false;
+    SdtAssembly_.assembled = 0;
+}
+
 void PsiParser::ResetAnalysisState() {
     counters_.PsiBadPacketCount = 0;
     counters_.PsiSyncErrorCount = 0;

@@ -170,6 +170,8 @@ public:
     void ResetDvbTables();
     // The counters and flags that a new analysis starts from (with ResetDvbTables).
     void ResetAnalysisState();
+    // The SDT is looked for afresh in other packets: an assembly begun or judged is dropped.
+    void RestartSdt();
 
     // Lines for Memo2 (the SDT notes); may be empty.
     std::function<void(std::string_view)> memo2;

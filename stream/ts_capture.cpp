@@ -61,4 +61,9 @@ void InitAnalyseBuffer(StreamState& st) {
     st.AnalysisCount.store(0, std::memory_order_release);
 }
 
+void RestartCapture(StreamState& st) {
+    std::lock_guard lock(captureLock);
+    st.AnalysisCount.store(0, std::memory_order_release);
+}
+
 }  // namespace stream

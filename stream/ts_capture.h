@@ -39,5 +39,7 @@ CaptureTally CaptureBlocks(StreamState& st, const TsBlock* blocks, uint32_t coun
 
 // Zeroes every block and sets AnalysisCount to 0.
 void InitAnalyseBuffer(StreamState& st);
+// The capture starts again at its first block (the blocks held are written over).
+void RestartCapture(StreamState& st);
 
 }  // namespace stream

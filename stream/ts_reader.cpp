@@ -278,6 +278,12 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
     static_assert(sizeof(TsBlock) == TsBlockSize, "blocks lie back to back");
     const uint8_t* bytes = blocks[0].data();
 
+    // Blocks read when the carrier changed may be the carrier's before: they go nowhere, not
+    // even to the program analysis, which starts again at the change.
+    const std::lock_guard reception(receptionMutex);
+    if (startAfreshOnNewReception())
+        return;
+
     // 1. Capture for the program analysis.
     const CaptureTally captured = CaptureBlocks(state_, blocks, count);
     for (uint32_t i = 0; i < captured.misaligned; ++i)
@@ -289,11 +295,6 @@ void TGetTSThread::handOn(const TsBlock* blocks, uint32_t count) {
     // Once the thread is terminated the block in hand goes no further; the ones read before it
     // were taken before the stop and go on.
     if (Terminated() && --count == 0)
-        return;
-
-    // Blocks read when the carrier changed may be the carrier's before: they go no further.
-    const std::lock_guard reception(receptionMutex);
-    if (startAfreshOnNewReception())
         return;
     // Whole packets from here on: what is no packet is left out.
     const TsPacketPacker::Blocks whole = packer_.take(blocks, count, cutAfter_.data());

@@ -9,6 +9,12 @@
 #   two_colours.ts    two programs that tell apart when played: a red picture with a 440 Hz tone
 #                     (PIDs 256/257) and a blue one with 1 kHz (512/513), at the byte rate of a
 #                     DVB-S2 QPSK 1/2 carrier of 1500 kS/s
+#   rare_sdt.ts       two programs ("Heron Alpha", "Kestrel Beta") whose SDT comes every 2 s, the
+#                     longest interval DVB allows (PAT and PMT every 0.45 s, a GOP of 1 s), at the
+#                     same byte rate; the file begins 0.1 s before an SDT is due, so that a receiver
+#                     that starts at its beginning first sees the SDT after 1.9 s
+#   rare_sdt_8psk.ts  the same programs and tables at the byte rate of a DVB-S2 8PSK 9/10 carrier
+#                     of 1500 kS/s (4,018,120 bit/s), from the first SDT on
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh <outdir>}
 mkdir -p "$out"
@@ -75,6 +81,22 @@ done
   -program "title=Red TV:program_num=1:st=0:st=1" -program "title=Blue TV:program_num=2:st=2:st=3" \
   -metadata:p:0 "service_provider=Red House" -metadata:p:1 "service_provider=Blue House" \
   -f mpegts -muxrate 1483287 "$out/two_colours.ts"
+
+# The SDT as rarely as DVB allows, so that a capture for the program list may end before it:
+# rare_sdt <mux rate> <file> <bytes cut from the front and put at the end>.
+rare_sdt() {
+  "${ff[@]}" -f lavfi -i "testsrc2=size=176x144:rate=25:duration=8" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=8" \
+    -f lavfi -i "testsrc=size=176x144:rate=25:duration=8" -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=8" \
+    -map 0:v -map 1:a -map 2:v -map 3:a -c:v mpeg2video -b:v 300k -g 25 -c:a mp2 -b:a 64k -ac 1 \
+    -streamid 0:256 -streamid 1:257 -streamid 2:512 -streamid 3:513 \
+    -program "title=Heron Alpha:program_num=1:st=0:st=1" -program "title=Kestrel Beta:program_num=2:st=2:st=3" \
+    -metadata:p:0 "service_provider=Marsh" -metadata:p:1 "service_provider=Marsh" \
+    -pat_period 0.45 -sdt_period 2 -f mpegts -muxrate "$1" "$out/$2.tmp"
+  { tail -c +$(($3 + 1)) "$out/$2.tmp"; head -c "$3" "$out/$2.tmp"; } >"$out/$2"
+  rm "$out/$2.tmp"
+}
+rare_sdt 1483287 rare_sdt.ts $((99 * 188))  # 0.1 s, in whole packets
+rare_sdt 4018120 rare_sdt_8psk.ts 0
 
 # The playback tests' streams (one per codec pair) in <outdir>/playback.
 "$(dirname "$0")/make-playback-fixtures.sh" "$out"

@@ -93,6 +93,9 @@ TEST_F(ChangeOfCarrierPlayback, TheListsChoiceOfTheProgramPlayingLeavesThePictur
     EXPECT_FALSE(grey) << "the panel went grey after the new carrier's first picture";
     EXPECT_TRUE(panel().hasPicture());
     EXPECT_EQ(stream::playbackGraphBuilds(), builds);
+    // The codec text as the graph's build for the pair left it.
+    const QString codec = window->control<QLabel>("CodecTxt")->text();
+    EXPECT_TRUE(codec.startsWith("V") && codec.contains(" + ")) << codec.toStdString();
 }
 
 // The stream stops for six seconds, the carrier going off air or the stream stalling under a

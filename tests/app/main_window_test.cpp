@@ -194,6 +194,7 @@ TEST(MainWindow, StreamLedsAndInfoPanel) {
     EXPECT_TRUE(controlIn(dump, "LedRecord")["value"].toObject()["lit"].toBool());
     EXPECT_FALSE(controlIn(dump, "LedUDP")["value"].toObject()["lit"].toBool());
     EXPECT_EQ(controlIn(dump, "zLedTSdataStatus")["value"].toObject()["led_colour"].toInt(), int(ctl::lctRed));
+    window.streamState.AnalysisCount.store(1);  // a block captured
     window.setAnalysisTimerEnabled(true);
     window.memo1Line("a line");
     dump = dumpOf(window);

@@ -300,6 +300,25 @@ TEST_F(ReaderTest, CaptureTakesAnalysisMaxPlusOneBlocksAndEnablesTheTimerOnce) {
     s.AnalysisCaptureOn = 0;
 }
 
+// The blocks read while a change of carrier is made are the carrier's before: the analysis,
+// which starts again at the change, never captures them; once it is made, it captures again.
+TEST_F(ReaderTest, BlocksReadWhileTheCarrierChangesAreNotCaptured) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    StreamState& s = r.state;
+    InitAnalyseBuffer(s);
+    s.AnalysisMax = AnalysisMaxLimit;
+    s.AnalysisCaptureOn = 1;
+    MarkReceptionChange(s);  // under way
+    ASSERT_TRUE(r.start());
+    ASSERT_TRUE(r.readMore(40 * TsBlockSize));
+    EXPECT_EQ(s.AnalysisCount.load(), 0);
+
+    MarkReceptionChange(s);  // made
+    ASSERT_TRUE(r.readMore(40 * TsBlockSize));
+    EXPECT_TRUE(rig::waitUntil([&] { return s.AnalysisCount.load() > 0; }));
+    s.AnalysisCaptureOn = 0;
+}
+
 // The first captured block enables the analysis timer, a USB error disables it again: the
 // GUI thread, busy meanwhile, must end with the timer off, whenever it serves the calls.
 TEST_F(ReaderTest, UsbErrorAfterTheFirstCapturedBlockLeavesTheAnalysisTimerOff) {
