@@ -435,8 +435,8 @@ void printScanAgainstFfprobe() {
         std::printf("PSI scan against ffprobe: fixtures missing (tools/make-fixtures.sh)\n\n");
         return;
     }
-    const std::vector<uint8_t> sent(file.begin(), file.begin() + std::ptrdiff_t(file.size() / stream::TsPacketSize *
-                                                                                 stream::TsPacketSize));
+    const std::vector<uint8_t> sent(
+        file.begin(), file.begin() + std::ptrdiff_t(file.size() / stream::TsPacketSize * stream::TsPacketSize));
     const std::vector<uint8_t> noSdt = withoutSdt(sent);
     const std::vector<uint8_t> damaged = withFirstSdtDamaged(sent);
     const struct {
@@ -450,8 +450,9 @@ void printScanAgainstFfprobe() {
     };
     const QString scanner = QCoreApplication::applicationDirPath() + "/../tools/varkendale-ts-scan";
     constexpr int Runs = 5;
-    std::printf("PSI scan against ffprobe -show_programs, wall ms of each, median [min..max] (n), and the ratio of "
-                "each round (goal: at most 1 at every size in each stream):\n");
+    std::printf(
+        "PSI scan against ffprobe -show_programs, wall ms of each, median [min..max] (n), and the ratio of "
+        "each round (goal: at most 1 at every size in each stream):\n");
     std::printf("%-18s %7s  %-28s %-28s %s\n", "stream", "size", "varkendale-ts-scan", "ffprobe", "ratio");
     QTemporaryDir dir;
     for (const auto& s : streams) {

@@ -70,7 +70,9 @@ public:
         last_ = pcr;
         lastBytes_ = bytesRead;
     }
-    double bytesPerSecond() const { return ticks_ > 0 && bytes_ > 0 ? double(bytes_) * 90'000 / double(ticks_) : RateWithoutClock; }
+    double bytesPerSecond() const {
+        return ticks_ > 0 && bytes_ > 0 ? double(bytes_) * 90'000 / double(ticks_) : RateWithoutClock;
+    }
 
 private:
     std::optional<uint16_t> pid_;

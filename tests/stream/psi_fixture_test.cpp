@@ -212,7 +212,7 @@ TEST(PsiScan, StopsReadingOnceItsTablesAreComplete) {
 TEST(PsiScan, WaitsForTheSdtSixSecondsOfTheStream) {
     using tsb::Packet;
     constexpr uint16_t PcrPid = 0x0101;
-    constexpr size_t Blocks = 2000;        // 20 s
+    constexpr size_t Blocks = 2000;  // 20 s
     constexpr size_t BlocksPerSecond = 100;
     const std::vector<tsb::Service> services = {{7, tsb::serviceDescriptor(1, "P", "Seven")}};
     const std::vector<Packet> sdt = tsb::packets(0x0011, tsb::sdt(services));

@@ -256,7 +256,8 @@ TEST_F(PsiParserTest, DamagedPmtOrSdtSectionGivesWayToTheNextGoodOne) {
         streams.push_back({0x04, static_cast<uint16_t>(0x300 + i), tsb::descriptor(0x0A, {'d', 'e', 'u', 0})});
     std::vector<tsb::Service> services;
     for (uint16_t i = 1; i <= 8; ++i)
-        services.push_back({i, tsb::serviceDescriptor(0x01, "A provider", i == 1 ? "Good" : "Service " + std::to_string(i))});
+        services.push_back(
+            {i, tsb::serviceDescriptor(0x01, "A provider", i == 1 ? "Good" : "Service " + std::to_string(i))});
     struct Case {
         const char* table;
         uint16_t pid;
