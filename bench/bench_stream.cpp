@@ -12,11 +12,13 @@
 //    reference, none fed long enough ago (the walk goes down to the oldest);
 //  - whole process against whole process: `varkendale-ts-scan` and `ffprobe -show_programs`
 //    on the same files (10 MB, 100 MB and 1 GB, made in a temporary folder and removed after),
-//    wall time of several runs each, and their ratio; the scanner stops reading once its tables
-//    are complete.
+//    with the stream's SDT, without it and with its first SDT section damaged: wall time of
+//    several runs each, and their ratio; the scanner stops reading once its tables are
+//    complete, or 6 s of the stream after the PAT and its PMTs without an SDT.
 // Goals: the reader's own part at most 2 % of a core with capture only, at most 5 % with
-// everything on; unthrottled at least 50 times 8 MB/s; the hostile replay at most 20 ms. Wall-clock figures depend on what else
-// the machine runs; the CPU figures much less.
+// everything on; unthrottled at least 50 times 8 MB/s; the hostile replay at most 20 ms; the
+// scan no slower than ffprobe at every size in each of the three streams. Wall-clock figures
+// depend on what else the machine runs; the CPU figures much less.
 // Fixtures come from tools/make-fixtures.sh (VARKENDALE_TEST_DATA, else build/tests/data).
 #include "emulator/ts_file_source.h"
 #include "platform/clock.h"
@@ -29,6 +31,7 @@
 #include "stream/ts_recording.h"
 #include "stream/ts_udp.h"
 #include "support/installed_box.h"
+#include "spread.h"
 #include "timed_bridge.h"
 
 #include <QCoreApplication>
@@ -392,42 +395,94 @@ double runSeconds(const QString& program, const QStringList& arguments) {
     return ran ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
 }
 
+// The packets of a PID.
+bool ofPid(const uint8_t* packet, uint16_t pid) { return ((packet[1] & 0x1F) << 8 | packet[2]) == pid; }
+
+// The stream with its SDT packets made null packets: its rate stays.
+std::vector<uint8_t> withoutSdt(std::vector<uint8_t> ts) {
+    for (size_t at = 0; at + stream::TsPacketSize <= ts.size(); at += stream::TsPacketSize)
+        if (ofPid(&ts[at], stream::SdtPid)) {
+            std::fill(ts.begin() + std::ptrdiff_t(at), ts.begin() + std::ptrdiff_t(at + stream::TsPacketSize), 0xFF);
+            ts[at] = stream::TsSyncByte;
+            ts[at + 1] = 0x1F;
+            ts[at + 3] = 0x10;
+        }
+    return ts;
+}
+
+// The stream with a byte of its first SDT section changed: its CRC no longer holds.
+std::vector<uint8_t> withFirstSdtDamaged(std::vector<uint8_t> ts) {
+    for (size_t at = 0; at + stream::TsPacketSize <= ts.size(); at += stream::TsPacketSize) {
+        uint8_t* p = &ts[at];
+        if (!ofPid(p, stream::SdtPid) || !(p[1] & 0x40))
+            continue;
+        const size_t payload = (p[3] & 0x20) ? 5u + p[4] : 4u;
+        const size_t byte4 = payload + 1 + p[payload] + 4;  // pointer field, then the section's byte 4
+        if (byte4 < stream::TsPacketSize) {
+            p[byte4] ^= 0x5A;
+            break;
+        }
+    }
+    return ts;
+}
+
 // Whole process against whole process on the same files: the scanner and ffprobe, each run
-// several times in turn.
+// several times in turn, on the stream as sent, without its SDT and with its first SDT section
+// damaged.
 void printScanAgainstFfprobe() {
     const auto file = fixture("many_programs.ts");
     if (file.size() < stream::TsBlockSize) {
         std::printf("PSI scan against ffprobe: fixtures missing (tools/make-fixtures.sh)\n\n");
         return;
     }
+    const std::vector<uint8_t> sent(
+        file.begin(), file.begin() + std::ptrdiff_t(file.size() / stream::TsPacketSize * stream::TsPacketSize));
+    const std::vector<uint8_t> noSdt = withoutSdt(sent);
+    const std::vector<uint8_t> damaged = withFirstSdtDamaged(sent);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& first;  // the file's first copy of the stream
+        const std::vector<uint8_t>& rest;   // the copies after it
+    } streams[] = {
+        {"with its SDT", sent, sent},
+        {"without an SDT", noSdt, noSdt},
+        {"first SDT damaged", damaged, sent},
+    };
     const QString scanner = QCoreApplication::applicationDirPath() + "/../tools/varkendale-ts-scan";
     constexpr int Runs = 5;
-    std::printf("%-8s %-22s %-22s %8s   (wall ms: median [min..max] of %d runs)\n", "file", "varkendale-ts-scan",
-                "ffprobe -show_programs", "ratio", Runs);
+    std::printf(
+        "PSI scan against ffprobe -show_programs, wall ms of each, median [min..max] (n), and the ratio of "
+        "each round (goal: at most 1 at every size in each stream):\n");
+    std::printf("%-18s %7s  %-28s %-28s %s\n", "stream", "size", "varkendale-ts-scan", "ffprobe", "ratio");
     QTemporaryDir dir;
-    for (const size_t megabytes : {size_t(10), size_t(100), size_t(1024)}) {
-        const QString path = dir.filePath(QString("scan_%1MB.ts").arg(megabytes));
-        {
-            const size_t usable = file.size() / stream::TsPacketSize * stream::TsPacketSize;
-            std::ofstream out(path.toStdString(), std::ios::binary);
-            for (size_t written = 0; written < megabytes << 20; written += usable)
-                out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(usable));
+    for (const auto& s : streams) {
+        for (const size_t megabytes : {size_t(10), size_t(100), size_t(1024)}) {
+            const QString path = dir.filePath(QString("scan_%1MB.ts").arg(megabytes));
+            {
+                std::ofstream out(path.toStdString(), std::ios::binary);
+                out.write(reinterpret_cast<const char*>(s.first.data()), std::streamsize(s.first.size()));
+                for (size_t written = s.first.size(); written < megabytes << 20; written += s.rest.size())
+                    out.write(reinterpret_cast<const char*>(s.rest.data()), std::streamsize(s.rest.size()));
+            }
+            bench::Spread scan, probe, ratio;
+            bool failed = false;
+            for (int i = 0; i < Runs; ++i) {
+                const double a = runSeconds(scanner, {path}) * 1000;
+                const double b = runSeconds("ffprobe", {"-v", "error", "-show_programs", "-of", "json", path}) * 1000;
+                failed = failed || a < 0 || b < 0;
+                scan.add(a);
+                probe.add(b);
+                ratio.add(a / b);
+            }
+            if (failed)
+                std::printf("%-18s %4zu MB  failed\n", s.name, megabytes);
+            else
+                std::printf("%-18s %4zu MB  %-28s %-28s %s\n", s.name, megabytes, scan.text("%.1f").c_str(),
+                            probe.text("%.1f").c_str(), ratio.text("%.2f").c_str());
+            QFile::remove(path);
         }
-        std::vector<double> scan, probe;
-        for (int i = 0; i < Runs; ++i) {
-            scan.push_back(runSeconds(scanner, {path}) * 1000);
-            probe.push_back(runSeconds("ffprobe", {"-v", "error", "-show_programs", "-of", "json", path}) * 1000);
-        }
-        std::sort(scan.begin(), scan.end());
-        std::sort(probe.begin(), probe.end());
-        const auto figure = [](const std::vector<double>& v) {
-            return v.front() < 0 ? std::string("failed") : QString::asprintf("%.1f [%.1f..%.1f]", v[v.size() / 2], v.front(), v.back()).toStdString();
-        };
-        std::printf("%5zu MB %-22s %-22s %8.2f\n", megabytes, figure(scan).c_str(), figure(probe).c_str(),
-                    scan.front() > 0 && probe.front() > 0 ? scan[Runs / 2] / probe[Runs / 2] : 0.0);
-        QFile::remove(path);
     }
-    std::printf("ratio: the scanner's median over ffprobe's (below 1: the scanner is faster)\n\n");
+    std::printf("\n");
 }
 
 // The feed history's replay on a full history of key frames after one clock reference, with

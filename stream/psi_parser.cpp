@@ -284,10 +284,12 @@ void PsiParser::ParsePmtSection(uint16_t pid) {
         if (!complete(a))
             return;
         a.judged = true;
-        if (crcGood(a))
+        if (crcGood(a)) {
             DecodePmt(pid, work);
-        else
+        } else {
             IncrementErrorCount(counters_.PmtCrcErrorCount);
+            a.inProgress = false;  // a damaged section: the next start packet begins again
+        }
     };
     if (appendTail(a, packet_))
         judge();
@@ -422,10 +424,12 @@ void PsiParser::ParseSdtSection() {
         if (!complete(a))
             return;
         a.judged = true;
-        if (!crcGood(a))
+        if (!crcGood(a)) {
             IncrementErrorCount(counters_.SdtCrcErrorCount);
-        else if (sectionLengthOf(a) >= SdtMinLength)
+            a.inProgress = false;  // a damaged section: the next start packet begins again
+        } else if (sectionLengthOf(a) >= SdtMinLength) {
             DecodeSdt();
+        }
     };
     if (appendTail(a, packet_))
         judge();

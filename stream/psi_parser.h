@@ -50,8 +50,9 @@ struct SectionAssembly {
     std::array<uint8_t, MaxSectionBytes + 1> bytes{};
     uint16_t assembled = 0;
     bool inProgress = false;
-    // The section was complete and its CRC judged; a PMT or SDT assembly then takes
-    // nothing more until the tables are reset.
+    // The section was complete and its CRC judged. A PMT or SDT assembly whose section held
+    // then takes nothing more until the tables are reset; after a damaged one (bad CRC) the
+    // next start packet begins again.
     bool judged = false;
 };
 

@@ -1,15 +1,16 @@
 #include "stream/psi_report.h"
 
-#include <algorithm>
-
+#include "stream/feed_history.h"
 #include "stream/psi_section.h"
 #include "stream/stream_state.h"
 #include "stream/ts_align.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace stream {
@@ -41,6 +42,46 @@ private:
 // Packets held while the PAT is not yet decoded (12 MB at most).
 constexpr size_t MaxHeldPackets = 1 << 16;
 
+// A stream without clock references is taken to run at the highest rate of channel B.
+constexpr double RateWithoutClock = 8e6;  // bytes per second
+
+// The stream's rate: the bytes read between the clock references of one PID (the first that
+// carries one) over the time between them. A step that goes back or jumps (a discontinuity,
+// or a file that starts again) counts neither its bytes nor its time.
+class StreamRate {
+public:
+    // A packet read when `bytesRead` bytes of the file were.
+    void packet(const uint8_t* p, uint64_t bytesRead) {
+        const std::optional<uint64_t> pcr = clockReference(p);
+        if (!pcr)
+            return;
+        const auto pid = static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]);
+        if (!pid_)
+            pid_ = pid;
+        else if (pid != *pid_)
+            return;
+        if (last_) {
+            const uint64_t step = (*pcr - *last_) & ((uint64_t{1} << 33) - 1);
+            if (step > 0 && step <= MaxClockStepTicks) {
+                ticks_ += step;
+                bytes_ += bytesRead - lastBytes_;
+            }
+        }
+        last_ = pcr;
+        lastBytes_ = bytesRead;
+    }
+    double bytesPerSecond() const {
+        return ticks_ > 0 && bytes_ > 0 ? double(bytes_) * 90'000 / double(ticks_) : RateWithoutClock;
+    }
+
+private:
+    std::optional<uint16_t> pid_;
+    std::optional<uint64_t> last_;
+    uint64_t lastBytes_ = 0;
+    uint64_t ticks_ = 0;  // 90 kHz
+    uint64_t bytes_ = 0;
+};
+
 }  // namespace
 
 std::vector<ProgramReport> ReportPrograms(const PsiParser& psi) {
@@ -66,8 +107,8 @@ std::vector<ProgramReport> ReportPrograms(const PsiParser& psi) {
     return programs;
 }
 
-bool TablesComplete(const PsiParser& psi) {
-    if (!psi.PatDone() || !psi.SdtDone())
+bool ProgramsComplete(const PsiParser& psi) {
+    if (!psi.PatDone())
         return false;
     const std::span<const uint16_t> decoded = psi.ProgramNumbers();
     const PatTable& pat = psi.CurrentPat();
@@ -78,6 +119,8 @@ bool TablesComplete(const PsiParser& psi) {
     }
     return true;
 }
+
+bool TablesComplete(const PsiParser& psi) { return psi.SdtDone() && ProgramsComplete(psi); }
 
 bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::string& error) {
     StreamState st;  // the alignment keeps its counters and reading mode here
@@ -94,9 +137,18 @@ bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::s
     // may carry one, seen before the PAT was decoded, are held and given again when it is.
     std::vector<uint8_t> held;
     bool patDone = false;
+    StreamRate rate;
+    std::optional<uint64_t> programsCompleteAt;  // bytes read when the PAT and its PMTs were
     FileChannel channel(in);
     TsBlock block{};
     while (!channel.ended && !TablesComplete(*psi)) {
+        if (!programsCompleteAt && ProgramsComplete(*psi))
+            programsCompleteAt = channel.bytes;
+        if (programsCompleteAt &&
+            double(channel.bytes - *programsCompleteAt) >= ScanSdtWaitSeconds * rate.bytesPerSecond()) {
+            report.sdtWaitEnded = true;
+            break;
+        }
         if (!ReadAlignedBlock(st, channel, block))
             continue;
         ++report.alignedBlocks;
@@ -105,6 +157,7 @@ bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::s
         ++report.parsedBlocks;
         for (uint32_t p = 0; p < TsPacketsPerBlock; ++p) {
             const uint8_t* packet = block.data() + p * TsPacketSize;
+            rate.packet(packet, channel.bytes);
             psi->DispatchTsPacket(packet);
             if (patDone)
                 continue;

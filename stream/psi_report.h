@@ -44,6 +44,7 @@ struct ScanReport {
     uint16_t syncErrors = 0;
     uint16_t badPackets = 0;
     bool sdtDone = false;
+    bool sdtWaitEnded = false;     // no SDT came within the wait after the PAT and its PMTs
     uint16_t sdtSectionBytes = 0;  // of the SDT section decoded
     std::vector<std::string> notes;  // the parser's SDT notes
 };
@@ -51,13 +52,20 @@ struct ScanReport {
 // The programs as the parser's tables hold them now.
 std::vector<ProgramReport> ReportPrograms(const PsiParser& psi);
 
+// How long a scan waits for the SDT once the PAT and its PMTs are decoded, in stream time:
+// three times the longest interval at which a broadcast repeats it (2 s).
+constexpr double ScanSdtWaitSeconds = 3 * 2.0;
+
+// The PAT and a PMT for each of its programs are decoded.
+bool ProgramsComplete(const PsiParser& psi);
 // The tables a scan reports are complete: the PAT, a PMT for each of its programs and the SDT.
 bool TablesComplete(const PsiParser& psi);
 
 // Reads the file through the block alignment (in reads of one block) and parses every block
-// that has a sync byte at each packet start, until the tables are complete: the rest of the
-// file is not read (`bytes` says how much was). False with `error` set when the file cannot
-// be read.
+// that has a sync byte at each packet start, until the tables are complete, or until the
+// SDT's wait has passed (reckoned from the bytes read at the rate that the stream's clock
+// references give) without one: the rest of the file is not read (`bytes` says how much was). False with `error` set when the file
+// cannot be read.
 bool ScanTransportStreamFile(const std::string& path, ScanReport& report, std::string& error);
 
 // The stream type's kind and codec as the program list names them ("video Mpeg2", "audio AC3",

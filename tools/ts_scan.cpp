@@ -1,7 +1,9 @@
 // varkendale-ts-scan: runs the receiver's block alignment and PSI parser over a
 // transport-stream file and prints the programs, PIDs, stream types, service and provider
 // names the parser finds, to hold against another tool's (ffprobe -show_programs, say). It
-// stops reading a file once the PAT, a PMT for each of its programs and the SDT are decoded.
+// stops reading a file once the PAT, a PMT for each of its programs and the SDT are decoded,
+// or once the PAT and its PMTs are and 6 s of the stream have passed after them without an SDT
+// (reckoned from the bytes read at the rate of the stream's clock references).
 //
 //   varkendale-ts-scan [--json] FILE...
 #include "stream/psi_report.h"
@@ -33,8 +35,11 @@ void printText(const std::string& path, const stream::ScanReport& r) {
     std::printf("%s: %llu bytes, %llu aligned blocks (%llu parsed); misaligned %u, short %u, very short %u\n",
                 path.c_str(), static_cast<unsigned long long>(r.bytes), static_cast<unsigned long long>(r.alignedBlocks),
                 static_cast<unsigned long long>(r.parsedBlocks), r.misalignedCount, r.shortCount, r.veryShortCount);
-    std::printf("transport stream id %u, %u program(s) in the PAT, %zu PMT(s) decoded, SDT %s\n", r.transportStreamId,
+    std::printf("transport stream id %u, %u program(s) in the PAT, %zu PMT(s) decoded, SDT %s", r.transportStreamId,
                 r.patProgramCount, r.programs.size(), r.sdtDone ? "decoded" : "not decoded");
+    if (r.sdtWaitEnded)
+        std::printf(" (none within %.0f s of the stream after the PMTs)", stream::ScanSdtWaitSeconds);
+    std::printf("\n");
     for (const stream::ProgramReport& p : r.programs) {
         std::printf("program %u: PMT PID 0x%04X, PCR PID 0x%04X\n", p.programNumber, p.pmtPid, p.pcrPid);
         std::printf("  service name \"%s\", provider \"%s\", type \"%s\"\n", p.serviceName.c_str(), p.provider.c_str(),

@@ -15,6 +15,7 @@ namespace {
 using stream::FeedHistory;
 using stream::VideoCodecKind;
 using tsb::Bytes;
+using tsb::clockPacket;
 using tsb::Packet;
 
 constexpr uint16_t VideoPid = 0x100, AudioPid = 0x101, OtherVideoPid = 0x200;
@@ -211,18 +212,6 @@ Packet presentedAt(Packet picture, uint64_t pts) {
 
 // A key picture presented at `pts` (90 kHz).
 Packet keyPresentedAt(uint64_t pts) { return presentedAt(pes(VideoPid, h264Idr), pts); }
-
-// A clock reference `pcr` (90 kHz) on `pid`, the discontinuity indicator set where `discontinuity`.
-Packet clockPacket(uint16_t pid, uint64_t pcr, bool discontinuity = false) {
-    Packet clock = blank(pid, false);
-    clock[3] = 0x30;
-    clock[4] = 7;
-    clock[5] = uint8_t(0x10 | (discontinuity ? 0x80 : 0));
-    for (int k = 0; k < 4; ++k)
-        clock[size_t(6 + k)] = uint8_t(pcr >> (25 - 8 * k));
-    clock[10] = uint8_t(((pcr & 1) << 7) | 0x7E);
-    return clock;
-}
 
 // A key picture presented `delay` (90 kHz) after the clock reference just before it.
 std::vector<Packet> timedKeyFrame(uint64_t pcr, uint64_t delay) {

@@ -163,7 +163,7 @@ TEST(PsiScan, ReadsEachBlockOnceAndFindsAPmtThatCameBeforeThePat) {
 }
 
 // The scan reads until its tables are complete (the PAT, a PMT for each of its programs and
-// the SDT) and no further; a table still missing keeps it reading to the end of the file.
+// the SDT) and no further; a PMT still missing keeps it reading to the end of the file.
 TEST(PsiScan, StopsReadingOnceItsTablesAreComplete) {
     using tsb::Packet;
     const std::vector<Packet> pat = tsb::packets(0x0000, tsb::pat({{7, 0x0100}, {8, 0x0200}}));
@@ -179,7 +179,6 @@ TEST(PsiScan, StopsReadingOnceItsTablesAreComplete) {
     } cases[] = {
         {"every table in the first block", {pat, pmt7, pmt8, sdt, nulls}, 1},
         {"the second PMT late", {pat, pmt7, sdt, nulls, pmt8, nulls}, 51},
-        {"no SDT", {pat, pmt7, pmt8, nulls}, 0},
         {"a program without its PMT", {pat, pmt7, sdt, nulls}, 0},
     };
     QTemporaryDir dir;
@@ -204,6 +203,62 @@ TEST(PsiScan, StopsReadingOnceItsTablesAreComplete) {
             EXPECT_EQ(report.bytes, all.size() * stream::TsPacketSize);
         }
         EXPECT_EQ(report.programs.size(), std::string(c.what) == "a program without its PMT" ? 1u : 2u);
+    }
+}
+
+// Once the PAT and its PMTs are decoded, the scan waits for the SDT 6 s of the stream, reckoned
+// from the bytes at the rate of the stream's clock references: here one block of 1316 bytes per
+// 10 ms, a clock reference in each. A damaged SDT section gives way to the next good one.
+TEST(PsiScan, WaitsForTheSdtSixSecondsOfTheStream) {
+    using tsb::Packet;
+    constexpr uint16_t PcrPid = 0x0101;
+    constexpr size_t Blocks = 2000;  // 20 s
+    constexpr size_t BlocksPerSecond = 100;
+    const std::vector<tsb::Service> services = {{7, tsb::serviceDescriptor(1, "P", "Seven")}};
+    const std::vector<Packet> sdt = tsb::packets(0x0011, tsb::sdt(services));
+    const std::vector<Packet> damaged = tsb::packets(0x0011, tsb::sdt(services, 0, 0, 0x42, false));
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, std::vector<Packet>>> sdts;  // at these seconds after the PMT
+        uint64_t restartAt = 0;  // the clock starts again from 0 at this block (0: never)
+        double readSeconds;      // after the PMT
+        bool named;
+    } cases[] = {
+        {"no SDT", {}, 0, 6.0, false},
+        {"an SDT after 5 s", {{5.0, sdt}}, 0, 5.0, true},
+        {"an SDT only after 8 s", {{8.0, sdt}}, 0, 6.0, false},
+        {"a damaged SDT, then a good one 2 s later", {{1.0, damaged}, {3.0, sdt}}, 0, 3.0, true},
+        {"no SDT, the clock starting again after 3 s", {}, 300, 6.0, false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The tables in the first block, then a clock reference and nulls in each block; an SDT
+        // takes the place of nulls.
+        std::vector<Packet> all = tsb::packets(0x0000, tsb::pat({{7, 0x0100}}));
+        for (const Packet& p : tsb::packets(0x0100, tsb::pmt(7, PcrPid, {{0x1B, PcrPid, {}}})))
+            all.push_back(p);
+        while (all.size() < stream::TsPacketsPerBlock)
+            all.push_back(tsb::nullPacket());
+        for (size_t b = 1; b < Blocks; ++b) {
+            const uint64_t clockBlock = c.restartAt && b >= c.restartAt ? b - c.restartAt : b;
+            const size_t first = all.size();
+            all.push_back(tsb::clockPacket(PcrPid, 1'000'000 + clockBlock * 900));
+            for (const auto& [seconds, packets] : c.sdts)
+                if (b == 1 + size_t(seconds * BlocksPerSecond))
+                    all.insert(all.end(), packets.begin(), packets.end());
+            while (all.size() < first + stream::TsPacketsPerBlock)
+                all.push_back(tsb::nullPacket());
+            ASSERT_EQ(all.size(), first + stream::TsPacketsPerBlock);
+        }
+        ScanReport report;
+        ASSERT_TRUE(scanPackets(dir, all, report));
+        const double expected = 1 + c.readSeconds * BlocksPerSecond;
+        EXPECT_GE(report.alignedBlocks, expected);
+        EXPECT_LT(report.alignedBlocks, expected + 5);
+        ASSERT_EQ(report.programs.size(), 1u);
+        EXPECT_EQ(report.sdtDone, c.named);
+        EXPECT_EQ(report.programs[0].serviceName, c.named ? "Seven" : "");
     }
 }
 

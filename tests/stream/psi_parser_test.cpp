@@ -247,18 +247,53 @@ TEST_F(PsiParserTest, UnknownDescriptorEndsTheWalk) {
     EXPECT_EQ(psi->CurrentPmt(0x100)->streams.at(0).streamType, 0x06);
 }
 
-TEST_F(PsiParserTest, PmtWithBadCrcStaysStuckUntilReset) {
-    announce();
-    feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}, 0, false));
-    EXPECT_EQ(psi->Counters().PmtCrcErrorCount, 1);
-    feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}));
-    EXPECT_FALSE(psi->PmtDone(0x100));
-    EXPECT_EQ(psi->Counters().PmtCrcErrorCount, 1);
-    psi->ResetDvbTables();
-    psi->ResetAnalysisState();
-    announce();
-    feed(0x100, tsb::pmt(1, 0x101, {{0x02, 0x101, {}}}));
-    EXPECT_TRUE(psi->PmtDone(0x100));
+// A damaged PMT or SDT section (bad CRC) is counted and gives way to the next good one: in
+// packets of its own, or packed with it so that the good one begins in the packet where the
+// damaged one ends.
+TEST_F(PsiParserTest, DamagedPmtOrSdtSectionGivesWayToTheNextGoodOne) {
+    std::vector<tsb::Es> streams;
+    for (uint16_t i = 0; i < 40; ++i)
+        streams.push_back({0x04, static_cast<uint16_t>(0x300 + i), tsb::descriptor(0x0A, {'d', 'e', 'u', 0})});
+    std::vector<tsb::Service> services;
+    for (uint16_t i = 1; i <= 8; ++i)
+        services.push_back(
+            {i, tsb::serviceDescriptor(0x01, "A provider", i == 1 ? "Good" : "Service " + std::to_string(i))});
+    struct Case {
+        const char* table;
+        uint16_t pid;
+        tsb::Bytes damaged, good;
+        std::function<uint16_t()> crcErrors;
+        std::function<bool()> decoded;
+    };
+    const std::vector<Case> cases = {
+        {"PMT", 0x100, tsb::pmt(1, 0x300, streams, 0, false), tsb::pmt(1, 0x300, streams),
+         [&] { return psi->Counters().PmtCrcErrorCount; },
+         [&] { return psi->PmtDone(0x100) && psi->CurrentPmt(0x100)->streams.size() == 40; }},
+        {"SDT", 0x11, tsb::sdt(services, 0, 0, 0x42, false), tsb::sdt(services),
+         [&] { return psi->Counters().SdtCrcErrorCount; },
+         [&] { return psi->SdtDone() && psi->Service(1) && psi->Service(1)->name == "Good"; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool packed : {false, true}) {
+            SCOPED_TRACE(std::string(c.table) + (packed ? ", packed" : ", apart"));
+            psi = std::make_unique<PsiParser>();
+            announce();
+            if (packed) {
+                const auto packets = tsb::packed(c.pid, {c.damaged, c.good});
+                const size_t endPacket = (c.damaged.size() - 183) / 184 + 1;  // where the damaged one ends
+                ASSERT_LT(endPacket + 1, packets.size());
+                ASSERT_GT(packets[endPacket][4], 0) << "the good one begins after it in that packet";
+                feed(packets);
+            } else {
+                feed(c.pid, c.damaged);
+                EXPECT_EQ(c.crcErrors(), 1);
+                EXPECT_FALSE(c.decoded());
+                feed(c.pid, c.good);
+            }
+            EXPECT_EQ(c.crcErrors(), 1);
+            EXPECT_TRUE(c.decoded());
+        }
+    }
 }
 
 TEST_F(PsiParserTest, PmtStartWhileAssemblingIsIgnored) {
@@ -436,13 +471,6 @@ TEST_F(PsiParserTest, SdtLoopLengthPastTheSectionStopsTheServices) {
     feed(0x11, s);
     ASSERT_TRUE(psi->SdtDone());
     EXPECT_EQ(psi->Service(2), nullptr);
-}
-
-TEST_F(PsiParserTest, SdtWithBadCrcIsCountedOnce) {
-    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}, 0, 0, 0x42, false));
-    feed(0x11, tsb::sdt({{1, tsb::serviceDescriptor(0x01, "P", "N")}}));
-    EXPECT_EQ(psi->Counters().SdtCrcErrorCount, 1);
-    EXPECT_FALSE(psi->SdtDone());
 }
 
 TEST_F(PsiParserTest, PacketsWithoutPayloadAndBadAdaptationFields) {

@@ -151,4 +151,20 @@ inline Packet nullPacket() {
     return p;
 }
 
+// A clock reference `pcr` (90 kHz) on `pid`, the discontinuity indicator set where `discontinuity`.
+inline Packet clockPacket(uint16_t pid, uint64_t pcr, bool discontinuity = false) {
+    Packet p;
+    p.fill(0xFF);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>(pid >> 8);
+    p[2] = static_cast<uint8_t>(pid & 0xFF);
+    p[3] = 0x30;
+    p[4] = 7;
+    p[5] = static_cast<uint8_t>(0x10 | (discontinuity ? 0x80 : 0));
+    for (int k = 0; k < 4; ++k)
+        p[size_t(6 + k)] = static_cast<uint8_t>(pcr >> (25 - 8 * k));
+    p[10] = static_cast<uint8_t>(((pcr & 1) << 7) | 0x7E);
+    return p;
+}
+
 }  // namespace tsb
