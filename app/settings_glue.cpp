@@ -612,8 +612,9 @@ void SettingsGlue::ConfigureSoloSetup(int n) {
     run(handlers.mskSymbolRateChange);
     // 10. Program slot 1 holds the recalled program.
     programs_.ProgramSlots[0] = {m.NomStation, m.PIDvideo, m.PIDaudio, m.CodecVideo, m.CodecAudio, m.Provider};
-    programs_.listed[0] = false;
+    programs_.ofCarrier[0] = true;
     setProgramButton(0, m.NomStation, m.CodecVideo);
+    w.control<ctl::TzGradBtn>(ProgramButtonNames[0])->setEnabled(true);
     w.control<QLabel>("ProgramRcvTxt")->setText(m.NomStation);
     w.control<QLabel>("ProviderTxt")->setText(m.Provider);
     // 11. The AutoPID setting as it was; the detection stays off.
@@ -636,7 +637,7 @@ void SettingsGlue::emptyProgramButton(int slot) {
             b->SetEndColor(QColor::fromRgb(*rgb));
     b->setEnabled(false);
     programs_.ProgramSlots[size_t(slot)] = {};
-    programs_.listed[size_t(slot)] = false;
+    programs_.ofCarrier[size_t(slot)] = false;
 }
 
 void SettingsGlue::PidFromIni() {
@@ -647,7 +648,7 @@ void SettingsGlue::PidFromIni() {
         w.control<ctl::TzGradBtn>(ProgramButtonNames[i])->setEnabled(true);
         setProgramButton(i, stream::presetCaption(p.Program), p.CodecVideo);
         programs_.ProgramSlots[i] = {p.Program, p.PIDVideo, p.PIDaudio, p.CodecVideo, p.CodecAudio, QStringLiteral("init")};
-        programs_.listed[size_t(i)] = false;
+        programs_.ofCarrier[size_t(i)] = false;
     }
 }
 
@@ -713,7 +714,7 @@ void SettingsGlue::newReception() {
 
 void SettingsGlue::startAfresh() {
     for (int k = 0; k < stream::ProgramSlotCount; ++k)
-        if (programs_.listed[size_t(k)])
+        if (programs_.ofCarrier[size_t(k)])
             emptyProgramButton(k);
     const QString unknownSize = QStringLiteral("????");
     w.control<QLabel>("largeurTxt")->setText(unknownSize);
@@ -858,25 +859,26 @@ void SettingsGlue::showList(const std::vector<stream::ListedProgram>& programs) 
     for (int k = 0; k < stream::ProgramSlotCount; ++k)
         if (!filled[size_t(k)])
             emptyProgramButton(k);
-    programs_.listed = filled;
+    programs_.ofCarrier = filled;
 }
 
-bool SettingsGlue::listedProgramShown() const {
+int SettingsGlue::programPlaying() const {
+    // A retune empties the received program's name: its list chooses anew.
+    if (w.control<QLabel>("ProgramRcvTxt")->text().isEmpty())
+        return -1;
     const auto editVideo = stream::pidOfText(w.control<QLineEdit>("mskVideoPid")->text());
     const auto editAudio = stream::pidOfText(w.control<QLineEdit>("mskAudioPid")->text());
     const int videoItem = w.control<RadioGroup>("ChoixCodecVideo")->itemIndex();
     const int audioItem = w.control<RadioGroup>("ChoixCodecAudio")->itemIndex();
-    const QString name = w.control<QLabel>("ProgramRcvTxt")->text();
-    const QString provider = w.control<QLabel>("ProviderTxt")->text();
     for (int k = 0; k < stream::ProgramSlotCount; ++k) {
-        if (!programs_.listed[size_t(k)])
+        if (!programs_.ofCarrier[size_t(k)])
             continue;
         const stream::ProgramChoice c = stream::programChoice(programs_.ProgramSlots[size_t(k)], k + 1);
         if (c.videoPid && c.videoPid == editVideo && c.audioPid == editAudio && c.videoItem == videoItem &&
-            c.audioItem == audioItem && c.programText == name && c.providerText == provider)
-            return true;
+            c.audioItem == audioItem)
+            return k;
     }
-    return false;
+    return -1;
 }
 
 void SettingsGlue::chooseListedProgram() {
@@ -884,7 +886,13 @@ void SettingsGlue::chooseListedProgram() {
     const bool numbers = stream::pidOfText(w.control<QLineEdit>("mskVideoPid")->text()) &&
                          stream::pidOfText(w.control<QLineEdit>("mskAudioPid")->text()) &&
                          stream::pidOfText(slot1.VideoPid) && stream::pidOfText(slot1.AudioPid);
-    if (numbers && !listedProgramShown()) {
+    if (const int k = programPlaying(); k >= 0) {
+        // The program playing is on the list (the same carrier found again): it stays, named
+        // as the list names it.
+        const stream::ProgramChoice c = stream::programChoice(programs_.ProgramSlots[size_t(k)], k + 1);
+        w.control<QLabel>("ProgramRcvTxt")->setText(c.programText);
+        w.control<QLabel>("ProviderTxt")->setText(c.providerText);
+    } else if (numbers) {
         // The graph started at the change may play program 1 already: its names only.
         const stream::ProgramChoice c = stream::programChoice(slot1, 1);
         if (graphPlays(c))
@@ -894,27 +902,28 @@ void SettingsGlue::chooseListedProgram() {
     }
     // The listed programs' buttons, program 1's too, so the operator can come back to it.
     for (int k = 0; k < stream::ProgramSlotCount; ++k)
-        if (programs_.listed[size_t(k)])
+        if (programs_.ofCarrier[size_t(k)])
             w.control<ctl::TzGradBtn>(ProgramButtonNames[k])->setEnabled(true);
     w.control<ctl::TzGradBtn>("GetInfoIni")->setEnabled(true);
 }
 
 void SettingsGlue::awaitNames() {
+    // Each block is parsed once, as it comes; the blocks parsed make room for the next ones,
+    // so that the capture never stops (a stop would lose the SDT whenever its period matched
+    // the capture's).
     stream::StreamState& st = w.streamState;
-    if (st.AnalysisCount.load() > 1)
-        stream::AnalyseTS(st);
-    const bool named = stream::Psi().SdtDone();
+    stream::PsiParser& psi = stream::Psi();
+    const bool full = st.AnalysisCount.load() > st.AnalysisMax.load();
+    const uint16_t parsed = stream::AnalyseCapturedBlocks(st, 0);
+    stream::DropCapturedBlocks(st, parsed);
+    if (full)
+        psi.RestartSdt();  // blocks were lost: a section begun before them is broken
+    const bool named = psi.SdtDone();
     if (named)
         nameListedPrograms();
     if (named || ++programs_.namesTicks >= NamesWaitTicks) {
         st.ProgramListShown.store(1);
         finishAnalysis();
-        return;
-    }
-    // A full capture starts again on fresh blocks.
-    if (st.AnalysisCount.load() > st.AnalysisMax.load()) {
-        stream::RestartCapture(st);
-        stream::Psi().RestartSdt();
     }
 }
 
@@ -930,7 +939,7 @@ void SettingsGlue::nameListedPrograms() {
         // Each listed slot takes the names of its own program (found by its PIDs).
         for (int k = 0; k < stream::ProgramSlotCount; ++k) {
             stream::TProgramSlot& slot = programs_.ProgramSlots[size_t(k)];
-            if (!programs_.listed[size_t(k)] || slot.VideoPid != a.program.VideoPid ||
+            if (!programs_.ofCarrier[size_t(k)] || slot.VideoPid != a.program.VideoPid ||
                 slot.AudioPid != a.program.AudioPid)
                 continue;
             const stream::ProgramChoice before = stream::programChoice(slot, k + 1);

@@ -77,8 +77,9 @@ struct ProgramListState {
     uint32_t AnalysisTicks = 0;
     uint8_t AnalysisResetRequest = 0;
     bool VideoFound = false;
-    // The slots a list of the carrier received filled; a change of carrier empties them.
-    std::array<bool, stream::ProgramSlotCount> listed{};
+    // The slots that hold programs of the carrier received (a list's, a memory's): a change of
+    // carrier empties them.
+    std::array<bool, stream::ProgramSlotCount> ofCarrier{};
     // A list shown before the SDT came: the analysis goes on for the names, at most
     // NamesWaitTicks ticks.
     bool namesAwaited = false;
@@ -153,12 +154,12 @@ private:
     bool graphPlays(const stream::ProgramChoice& c) const;
     // The names and codec text of a program choice, the graph left as it plays.
     void showProgramChoice(const stream::ProgramChoice& c);
-    // A listed program is the one chosen now: its PIDs in the edits, its codecs chosen and its
-    // names shown.
-    bool listedProgramShown() const;
+    // The slot (0..5) of the carrier's program that plays now, its PIDs in the edits and its
+    // codecs chosen, while a program is named as received; -1 when none.
+    int programPlaying() const;
     // The list printed and put on the buttons.
     void showList(const std::vector<stream::ListedProgram>& programs);
-    // The list's automatic choice: program 1, unless a listed program is chosen already.
+    // The list's automatic choice: program 1, unless the program playing is on the list.
     void chooseListedProgram();
     // One tick of the wait for the SDT after a list shown without names.
     void awaitNames();

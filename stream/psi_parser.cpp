@@ -589,12 +589,15 @@ PsiParser& Psi() {
     return *parser;
 }
 
-void AnalyseTS(StreamState& st) {
+void AnalyseTS(StreamState& st) { AnalyseCapturedBlocks(st, 0); }
+
+uint16_t AnalyseCapturedBlocks(StreamState& st, uint16_t first) {
     PsiParser& psi = Psi();
     const uint16_t count = st.AnalysisCount.load(std::memory_order_acquire);
-    for (uint32_t block = 0; block < count && block < AnalysisBufferBlocks; ++block)
+    for (uint32_t block = first; block < count && block < AnalysisBufferBlocks; ++block)
         for (uint32_t p = 0; p < TsPacketsPerBlock; ++p)
             psi.DispatchTsPacket(AnalysisBuffer[block].data() + p * TsPacketSize);
+    return count;
 }
 
 void InitAnalyseTS(StreamState& st) {

@@ -253,6 +253,8 @@ PsiParser& Psi();
 
 // Parses every captured block 0 .. AnalysisCount - 1 (the count read once at the start).
 void AnalyseTS(StreamState& st);
+// Parses the captured blocks from `first` on; returns the count read (the blocks parsed end there).
+uint16_t AnalyseCapturedBlocks(StreamState& st, uint16_t first);
 // InitAnalyseBuffer, ResetDvbTables and the clears that start a new program search.
 void InitAnalyseTS(StreamState& st);
 

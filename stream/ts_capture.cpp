@@ -66,4 +66,12 @@ void RestartCapture(StreamState& st) {
     st.AnalysisCount.store(0, std::memory_order_release);
 }
 
+void DropCapturedBlocks(StreamState& st, uint16_t count) {
+    std::lock_guard lock(captureLock);
+    const uint16_t held = st.AnalysisCount.load(std::memory_order_relaxed);
+    count = std::min(count, held);
+    std::memmove(AnalysisBuffer[0].data(), AnalysisBuffer[count].data(), size_t(held - count) * TsBlockSize);
+    st.AnalysisCount.store(static_cast<uint16_t>(held - count), std::memory_order_release);
+}
+
 }  // namespace stream

@@ -41,5 +41,8 @@ CaptureTally CaptureBlocks(StreamState& st, const TsBlock* blocks, uint32_t coun
 void InitAnalyseBuffer(StreamState& st);
 // The capture starts again at its first block (the blocks held are written over).
 void RestartCapture(StreamState& st);
+// Drops the first `count` blocks held; the blocks captured after them move to the front, so
+// that a capture read up to `count` goes on without losing one.
+void DropCapturedBlocks(StreamState& st, uint16_t count);
 
 }  // namespace stream

@@ -11,6 +11,7 @@
 #include "support/window_road.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <string>
 
@@ -182,4 +183,53 @@ TEST_F(ProgramListChange, AListShownBeforeTheSdtTakesItsNamesWhenItComes) {
         EXPECT_FALSE(memo.contains("Station")) << memo.toStdString();
         close();
     }
+}
+
+// A memory recalled on another carrier: its program plays, named, with program 1's button on;
+// no button names a program of the carrier left (the relaunch that follows the recall may list
+// the recalled carrier's own).
+TEST_F(ProgramListChange, AMemoryRecalledLeavesNoProgramOfTheCarrierLeft) {
+    openOnTwoCarriers();
+    ASSERT_TRUE(listShown());
+    button(2)->Click();
+    ASSERT_EQ(label("ProgramRcvTxt"), "Bravo");
+    const QString bravoVideo = window->control<QLineEdit>("mskVideoPid")->text();
+    window->control<ctl::TzGradBtn>("M1writeBtn")->Click();
+
+    tuneTo(CarrierB, "01500");
+    ASSERT_TRUE(listShown());
+    ASSERT_EQ(button(2)->Caption(), "Kestrel Be");
+    window->control<ctl::TzGradBtn>("M1setupBtn")->Click();
+    for (int t = 0; t < 30; ++t) {
+        livePass();
+        SCOPED_TRACE(t);
+        for (int k = 1; k <= 6; ++k) {
+            const QString caption = button(k)->Caption();
+            EXPECT_TRUE(caption.isEmpty() || caption == "Alpha" || caption == "Bravo")
+                << k << " " << caption.toStdString();
+            EXPECT_EQ(button(k)->isEnabled(), !caption.isEmpty()) << k;
+        }
+        EXPECT_EQ(label("ProgramRcvTxt"), "Bravo");
+        EXPECT_EQ(window->control<QLineEdit>("mskVideoPid")->text(), bravoVideo);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_TRUE(button(1)->isEnabled());
+}
+
+// A relaunch finds the carrier again: its list comes again, and the program the operator chose
+// on it goes on playing.
+TEST_F(ProgramListChange, ARelaunchListsTheCarrierAgainAndKeepsTheProgramChosen) {
+    openOnTwoCarriers();
+    ASSERT_TRUE(listShown());
+    button(2)->Click();
+    const QString bravoVideo = window->control<QLineEdit>("mskVideoPid")->text();
+    window->control<ctl::TzGradBtn>("Onesearch")->Click();
+    EXPECT_EQ(button(2)->Caption(), "") << "the list of the carrier searched anew";
+    ASSERT_TRUE(listShown());
+    EXPECT_EQ(button(1)->Caption(), "Alpha");
+    EXPECT_EQ(button(2)->Caption(), "Bravo");
+    EXPECT_TRUE(button(1)->isEnabled() && button(2)->isEnabled());
+    EXPECT_EQ(label("ProgramRcvTxt"), "Bravo");
+    EXPECT_EQ(window->control<QLineEdit>("mskVideoPid")->text(), bravoVideo);
 }
