@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <algorithm>
 
 namespace emu {
 
@@ -77,10 +78,7 @@ bool OledModel::writeByte(uint8_t b) {
     case Phase::OneCommand:
     case Phase::Commands: command(b); break;
     case Phase::OneData:
-    case Phase::Data:
-        memory_[page_][column_] = b;
-        column_ = (column_ + 1) % Columns;
-        break;
+    case Phase::Data: data(b); break;
     }
     if (phase_ == Phase::OneCommand || phase_ == Phase::OneData)
         phase_ = Phase::Control;
@@ -89,25 +87,65 @@ bool OledModel::writeByte(uint8_t b) {
 
 void OledModel::command(uint8_t b) {
     commands_.push_back(b);
-    if (!pending_.empty()) {
-        pending_.push_back(b);
-        if (static_cast<int>(pending_.size()) > argumentCount(pending_[0]))
-            pending_.clear();  // the arguments only set up the panel
-        return;
+    pending_.push_back(b);
+    if (static_cast<int>(pending_.size()) > argumentCount(pending_[0])) {
+        parsed_.push_back(pending_);
+        execute(pending_);
+        pending_.clear();
     }
-    if (argumentCount(b) > 0) {
-        pending_.push_back(b);
+}
+
+void OledModel::execute(const std::vector<uint8_t>& c) {
+    const uint8_t b = c[0];
+    const bool paged = addressing_ == Addressing::Page;
+    if (b == 0x20) {
+        if ((c[1] & 0x03) != 3)
+            addressing_ = static_cast<Addressing>(c[1] & 0x03);
+    } else if (b == 0x21) {
+        firstColumn_ = std::min<int>(c[1], Columns - 1);
+        lastColumn_ = std::clamp<int>(c[2], firstColumn_, Columns - 1);
+        column_ = firstColumn_;
+    } else if (b == 0x22) {
+        firstPage_ = c[1] & 0x07;
+        lastPage_ = std::max(firstPage_, c[2] & 0x07);
+        page_ = firstPage_;
     } else if (b >= 0xB0 && b <= 0xB7) {
-        page_ = b - 0xB0;
+        if (paged)
+            page_ = b - 0xB0;
     } else if (b <= 0x0F) {
-        column_ = (column_ & 0xF0) | b;
+        if (paged)
+            column_ = (column_ & 0xF0) | b;
     } else if (b >= 0x10 && b <= 0x1F) {
-        column_ = ((b & 0x0F) << 4) | (column_ & 0x0F);
+        if (paged)
+            column_ = ((b & 0x0F) << 4) | (column_ & 0x0F);
     } else if (b == 0xAE || b == 0xAF) {
         on_ = b == 0xAF;
     }
     if (column_ >= Columns)
         column_ = Columns - 1;
+}
+
+namespace {
+
+// The pointer moves on in `inner` within its window, and at the window's end in `outer`.
+void moveOn(int& inner, int innerFirst, int innerLast, int& outer, int outerFirst, int outerLast) {
+    if (inner < innerLast) {
+        ++inner;
+        return;
+    }
+    inner = innerFirst;
+    outer = outer < outerLast ? outer + 1 : outerFirst;
+}
+
+}  // namespace
+
+void OledModel::data(uint8_t b) {
+    memory_[page_][column_] = b;
+    switch (addressing_) {
+    case Addressing::Page: column_ = (column_ + 1) % Columns; break;
+    case Addressing::Horizontal: moveOn(column_, firstColumn_, lastColumn_, page_, firstPage_, lastPage_); break;
+    case Addressing::Vertical: moveOn(page_, firstPage_, lastPage_, column_, firstColumn_, lastColumn_); break;
+    }
 }
 
 QImage OledModel::picture(int scale) const {

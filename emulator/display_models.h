@@ -71,6 +71,16 @@ public:
     int column() const { return column_; }
     // Command bytes as they came, for tests.
     const std::vector<uint8_t>& commands() const { return commands_; }
+    // The commands as the display took them, each with its argument bytes.
+    const std::vector<std::vector<uint8_t>>& parsedCommands() const { return parsed_; }
+
+    // 0x20's argument: after each data byte the column moves on, and at the end of the column
+    // window the page (horizontal), or the page first (vertical), both within the windows of
+    // 0x21 and 0x22, which set the pointer to their start; in these modes the page and column
+    // commands are ignored. Page addressing (the reset state): the column moves on and wraps
+    // within its page.
+    enum class Addressing { Horizontal = 0, Vertical = 1, Page = 2 };
+    Addressing addressing() const { return addressing_; }
 
     // 132 x 64 pixels, each `scale` x `scale`; lit pixels light blue, the rest black (dark grey
     // while the display is off).
@@ -82,6 +92,8 @@ public:
 
 private:
     void command(uint8_t b);
+    void execute(const std::vector<uint8_t>& command);
+    void data(uint8_t b);
     PictureFile pictureFile_;
     ByteRefusals refusals_;
     bool written_ = false;  // since the last STOP
@@ -90,9 +102,13 @@ private:
     enum class Phase { Control, Commands, Data, OneCommand, OneData } phase_ = Phase::Control;
     std::vector<uint8_t> pending_;  // a command waiting for its argument bytes
     std::vector<uint8_t> commands_;
+    std::vector<std::vector<uint8_t>> parsed_;
     int page_ = 0;
     int column_ = 0;
     bool on_ = false;
+    Addressing addressing_ = Addressing::Page;
+    int firstColumn_ = 0, lastColumn_ = Columns - 1;
+    int firstPage_ = 0, lastPage_ = Pages - 1;
 };
 
 // A Digole display taking its text commands byte by byte (each byte may be a transaction of

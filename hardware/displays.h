@@ -4,8 +4,11 @@
 // Every byte is one I2C transaction with the retries of the register transactions.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace hw {
@@ -30,10 +33,8 @@ public:
     bool holds(int column, int row, int font, const QString& text) const;
     // Before a write: every text in its area is about to change.
     void forget(const Area& area);
-    // After a whole write of `text` from (column, row) that covered `area`. A text that needed a
-    // repeat is not `settled`: it is among the lines (a redraw writes it) but its own next write
-    // goes out again.
-    void remember(int column, int row, int font, const QString& text, const Area& area, bool settled = true);
+    // After a whole write of `text` from (column, row) that covered `area`.
+    void remember(int column, int row, int font, const QString& text, const Area& area);
     void clear() { lines_.clear(); }
     bool empty() const { return lines_.empty(); }
 
@@ -41,7 +42,6 @@ public:
         int column, row, font;
         QString text;
         Area area;
-        bool settled;
     };
     // In the order written.
     const std::vector<Line>& lines() const { return lines_; }
@@ -54,27 +54,45 @@ private:
 constexpr int OledPages = 8;
 constexpr int OledColumns = 132;
 
+// The OLED's memory and its page and column pointer as the program drives them (page
+// addressing): each byte, or -1 where it is not known.
+struct OledMemory {
+    std::array<std::array<int16_t, OledColumns>, OledPages> bytes;
+    int page = -1;
+    int high = -1, low = -1;  // the column's two halves
+
+    OledMemory() { forget(); }
+    void forget();
+    // What a command (a position) or a data byte that the display took does.
+    void take(bool data, uint8_t value);
+    int column() const { return high < 0 || low < 0 ? -1 : high << 4 | low; }
+};
+
 struct OledDisplay {
     uint8_t OledAddress = DefaultOledAddress;
     DisplayTextCache lines;
+    // What the display shows, as far as the acknowledgements tell, and what it shows on a clean
+    // bus.
+    OledMemory shown, wanted;
     // A write failed: the display may have lost its power and its picture (see small_displays.h).
     bool lost = false;
-    // A write needed a repeat: bytes may have gone astray onto other lines, which are written
-    // again at the next update (see small_displays.h).
-    bool redraw = false;
 };
 
 bool OledSendCommand(FtdiLink& link, const OledDisplay& oled, uint8_t command);
 bool OledSendData(FtdiLink& link, const OledDisplay& oled, uint8_t data);
+// The set-up list a command at a time, each repeated before the next goes (a byte out of place
+// would turn arguments into commands), the clear and "on".
 bool OledInit(FtdiLink& link, OledDisplay& oled);
 bool OledFill(FtdiLink& link, OledDisplay& oled, uint8_t pattern);
 inline bool OledClear(FtdiLink& link, OledDisplay& oled) { return OledFill(link, oled, 0); }
 // The low column command always has bit 0 set: an even column lands one pixel further right.
-bool OledSetPosition(FtdiLink& link, const OledDisplay& oled, int column, int page);
+bool OledSetPosition(FtdiLink& link, OledDisplay& oled, int column, int page);
 // Text in font 1 (6 x 8) or 2 (8 x 16) from (column, page); any other font writes nothing.
 // The same text at the same place as the last whole write sends nothing. A character
 // without a glyph is drawn as '?', and a glyph that would fall below page 7 is not drawn.
-// True when every data byte was acknowledged; the first failed byte ends the text.
+// The bytes of a fill or a text go out in batches; what a refused byte left wrong (the columns
+// of its glyph, or wherever its glyph went without its position) is written again at once. True
+// when the display shows what a clean bus shows.
 bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, const QString& text, int font);
 
 // Digole: the text columns of the values written later (socket, frequency, symbol rate,
@@ -82,7 +100,10 @@ bool OledWriteText(FtdiLink& link, OledDisplay& oled, int column, int page, cons
 struct DigoleDisplay {
     int DigoleColumns[5] = {0, 0, 0, 0, 0};
     DisplayTextCache lines;  // as the OLED's
-    // A write failed, or needed a repeat (its text may also stand where the last one ended).
+    // The text cells as a clean bus shows them (row, column), and the text cursor (-1: not known).
+    std::map<std::pair<int, int>, char> cells;
+    int cursorColumn = -1, cursorRow = -1;
+    // A write failed: the display may have lost its power and its picture.
     bool lost = false;
 };
 
@@ -96,8 +117,13 @@ bool DigoleSetColor(FtdiLink& link, uint8_t red, uint8_t green, uint8_t blue);
 bool DigoleSetTextPosition(FtdiLink& link, int column, int row);
 // "TT", the text in the 8-bit code page ('?' for a character it lacks), a zero byte.
 bool DigoleWriteText(FtdiLink& link, const QString& text);
-// Position and text, nothing at all when the same text was last written there whole.
+// Position and text, nothing at all when the same text was last written there whole. After a
+// refused byte a zero byte ends what was left open, a text that went without its position to the
+// cursor is covered with what stood there, and the line goes again a byte at a time.
 bool DigoleWriteTextAt(FtdiLink& link, DigoleDisplay& digole, int column, int row, const QString& text);
+// A drawing command, a byte at a time, each repeated before the next goes (a byte out of place
+// would draw a shape of its own); false at the first that is not taken.
+bool DigoleDraw(FtdiLink& link, const QByteArray& bytes);
 bool DigoleInit(FtdiLink& link, DigoleDisplay& digole);
 bool DigoleInit22(FtdiLink& link, DigoleDisplay& digole);
 bool DigoleInit26(FtdiLink& link, DigoleDisplay& digole);

@@ -260,67 +260,41 @@ bool TransferDemodRegisters(FtdiLink& link, uint8_t device, std::span<DemodAcces
         });
 }
 
-bool WriteDisplayBytes(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes,
-                       std::optional<uint8_t> repeatLeadIn) {
+bool SendDisplayBytes(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes) {
     // The command bytes of a transaction with and without a control byte.
     I2cTransaction withControl(link), plain(link);
     withControl.write({device, 0, 0});
     plain.write({device, 0});
     const auto describe = [&](size_t i) {
-        const DisplayWrite& w = writes[i];
-        return w.control ? BatchItem{withControl.commandBytes(), 3, 0, DisplayAttempts, w.skipWhenGivenUp}
-                         : BatchItem{plain.commandBytes(), 2, 0, DisplayAttempts, w.skipWhenGivenUp};
+        return writes[i].control ? BatchItem{withControl.commandBytes(), 3, 0, DisplayAttempts, -1}
+                                 : BatchItem{plain.commandBytes(), 2, 0, DisplayAttempts, -1};
     };
     std::lock_guard lock(link.I2cLock);
     link.MpsseQueueLength = 0;
-    // Everything once, in batches.
-    std::vector<bool> acknowledged(writes.size(), false);
+    bool all = true;
     for (size_t next = 0; next < writes.size();)
         next = runChunk(
             link, next, writes.size(), describe,
             [&](I2cTransaction& t, size_t i) { buildDisplayWrite(t, device, writes[i]); },
-            [&](size_t i, bool ok, const uint8_t*) { acknowledged[i] = ok; });
-    // A unit with a refused transaction: the ones after that one reached the display before it.
-    // The unit goes again from its start, a transaction at a time, each repeated before anything
-    // follows it; the refused one has had an attempt.
-    bool all = true;
-    for (size_t begin = 0; begin < writes.size();) {
-        size_t end = begin + 1;
-        while (end < writes.size() && !writes[end].startsUnit)
-            ++end;
-        const auto refused = std::find(acknowledged.begin() + static_cast<std::ptrdiff_t>(begin),
-                                       acknowledged.begin() + static_cast<std::ptrdiff_t>(end), false);
-        if (refused == acknowledged.begin() + static_cast<std::ptrdiff_t>(end)) {
-            for (size_t i = begin; i < end; ++i)
-                writes[i].done = true;
-            begin = end;
-            continue;
-        }
-        const size_t first = static_cast<size_t>(refused - acknowledged.begin());
-        if (repeatLeadIn) {
-            I2cTransaction tx(link);
-            runAttempts(link, DisplayAttempts, tx, [&](I2cTransaction& t) {
-                buildDisplayWrite(t, device, {*repeatLeadIn, std::nullopt});
+            [&](size_t i, bool ok, const uint8_t*) {
+                writes[i].done = ok;
+                writes[i].tries += ok ? 0 : 1;
+                all = all && ok;
             });
-        }
-        for (size_t i = begin; i < end;) {
-            DisplayWrite& w = writes[i];
-            w.repeated = true;
-            I2cTransaction tx(link);
-            w.done = runAttempts(link, DisplayAttempts - (i == first ? 1 : 0), tx,
-                                 [&](I2cTransaction& t) { buildDisplayWrite(t, device, w); });
-            if (w.done) {
-                ++i;
-                continue;
-            }
-            all = false;
-            if (w.skipWhenGivenUp < 0)
-                return false;
-            i += 1 + static_cast<size_t>(w.skipWhenGivenUp);  // given up; on after it
-        }
-        begin = end;
-    }
     return all;
+}
+
+bool WriteDisplayBytesSingly(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes) {
+    std::lock_guard lock(link.I2cLock);
+    link.MpsseQueueLength = 0;
+    for (DisplayWrite& w : writes) {
+        const int attempts = std::max(0, DisplayAttempts - w.tries);
+        I2cTransaction tx(link);
+        w.done = runAttempts(link, attempts, tx, [&](I2cTransaction& t) { buildDisplayWrite(t, device, w); });
+        if (!w.done)
+            return false;
+    }
+    return true;
 }
 
 bool WriteTunerRegister(FtdiLink& link, uint8_t demod, uint8_t tuner, uint8_t reg, uint8_t value) {

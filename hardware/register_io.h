@@ -65,30 +65,17 @@ bool ReadTunerRegisterBlock(FtdiLink& link, uint8_t tuner, std::array<uint8_t, 1
 struct DisplayWrite {
     uint8_t value = 0;
     std::optional<uint8_t> control;
-    // When its attempts are spent: -1 ends the writes; n >= 0 leaves the n writes after it undone
-    // and goes on.
-    int skipWhenGivenUp = -1;
-    // Begins a unit that stands on its own on the display (a positioned text, a glyph with its
-    // position): a refusal repeats the unit from here. The first write always begins one.
-    bool startsUnit = false;
-    bool done = false;      // acknowledged
-    bool repeated = false;  // sent again after a refusal in its unit
+    bool done = false;  // acknowledged
+    int tries = 0;      // attempts refused
 };
-// Display transactions in the order given, sharing USB writes and replies as the demodulator
-// accesses do. When one is refused, the transactions after it have already reached the display:
-// its unit is sent again from its start, one transaction at a time, each with the attempts of a
-// single display write before anything follows it, after `repeatLeadIn` when given (a byte that
-// brings the display back between commands). When a write's attempts are spent the writes end
-// there, or go on as the write says. True when every write was done.
-bool WriteDisplayBytes(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes,
-                       std::optional<uint8_t> repeatLeadIn = std::nullopt);
-// Whether a refusal made any of the writes go again.
-inline bool AnyRepeated(std::span<const DisplayWrite> writes) {
-    for (const DisplayWrite& w : writes)
-        if (w.repeated)
-            return true;
-    return false;
-}
+// Display transactions in the order given, each sent once, sharing USB writes and replies as the
+// demodulator accesses do: a refused one does not stop those after it, which reach the display
+// before anything is known. True when every one was acknowledged.
+bool SendDisplayBytes(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes);
+// Display transactions one at a time, each repeated (with the attempts of a single display write,
+// less those it had) before anything follows it. False at the first whose attempts are spent: the
+// rest is not sent.
+bool WriteDisplayBytesSingly(FtdiLink& link, uint8_t device, std::span<DisplayWrite> writes);
 
 bool I2cWriteByte(FtdiLink& link, uint8_t device, uint8_t b);
 bool I2cWriteRegister8(FtdiLink& link, uint8_t device, uint8_t control, uint8_t value);

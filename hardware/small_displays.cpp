@@ -2,8 +2,6 @@
 
 #include "platform/clock.h"
 
-#include <utility>
-
 namespace hw {
 namespace {
 
@@ -13,8 +11,9 @@ constexpr DigoleLayout Layout26{{4, 0}, false, {0, 0}, {11, 2}, {10, 3}, {7, 4},
 
 enum DigoleColumn { SocketColumn, FrequencyColumn, SymbolRateColumn, RfLevelColumn, MerColumn };
 
-// The frame, the lines and the circles under the texts of the "26" screen.
-void drawDigole26Frame(FtdiLink& link) {
+// The frame, the lines and the circles under the texts of the "26" screen, a byte at a time. A
+// drawing that is not taken whole leaves a display to start afresh.
+void drawDigole26Frame(FtdiLink& link, DigoleDisplay& digole) {
     const QByteArray drawing[] = {
         digoleCommand("DR", {0xD7, 0x89, 0xFF, 0x3B, 0xED}), digoleCommand("LN", {0xFF, 0x0A, 0x89, 0xFF, 0x0A, 0xED}),
         digoleCommand("LN", {0xD7, 0xBB, 0xFF, 0x3B, 0xBB}), digoleCommand("CC", {0xFF, 0x0A, 0xBB, 0x25, 0x00, 0x00}),
@@ -22,13 +21,15 @@ void drawDigole26Frame(FtdiLink& link) {
         digoleCommand("CC", {0xEF, 0xD6, 0x03, 0x01, 0x00}), digoleCommand("CC", {0xFF, 0x24, 0xD6, 0x03, 0x01, 0x00}),
     };
     for (const QByteArray& line : drawing)
-        DigoleSendString(link, line);
+        if (!DigoleDraw(link, line)) {
+            digole.lost = true;
+            return;
+        }
 }
 
 // A display whose write failed is initialised again before its next text, and every line it
-// showed written again (the Digole also after a repeat; after a repeat the OLED's lines are only
-// written again); while it does not answer it keeps its lines, is tried again at most once a
-// second and takes no text. A text whose write failed is not among its lines: its own update
+// showed written again; while it does not answer it keeps its lines, is tried again at most once
+// a second and takes no text. A text whose write failed is not among its lines: its own update
 // writes it again.
 constexpr uint64_t LostDisplayRetryUs = 1'000'000;
 
@@ -57,7 +58,7 @@ void updateDigole(FtdiLink& link, SmallDisplays& d, int column, int row, const Q
         for (const DisplayTextCache::Line& l : shown.lines())
             DigoleWriteTextAt(link, d.digole, l.column, l.row, l.text);
         if (digoleLayout(d.variant).drawing)
-            drawDigole26Frame(link);
+            drawDigole26Frame(link, d.digole);
     };
     if (restored(d.digole, d.digoleRetryUs, init, rewrite))
         DigoleWriteTextAt(link, d.digole, column, row, text);
@@ -69,14 +70,8 @@ void updateOled(FtdiLink& link, SmallDisplays& d, int column, int page, const QS
         for (const DisplayTextCache::Line& l : shown.lines())
             OledWriteText(link, d.oled, l.column, l.row, l.text, l.font);
     };
-    if (!restored(d.oled, d.oledRetryUs, init, rewrite))
-        return;
-    if (std::exchange(d.oled.redraw, false)) {
-        const DisplayTextCache shown = d.oled.lines;
-        d.oled.lines.clear();
-        rewrite(shown);
-    }
-    OledWriteText(link, d.oled, column, page, text, font);
+    if (restored(d.oled, d.oledRetryUs, init, rewrite))
+        OledWriteText(link, d.oled, column, page, text, font);
 }
 
 QString oledSocketText(bool socketB) { return socketB ? "Tuner B" : "Tuner A"; }
@@ -135,7 +130,7 @@ void writeDigoleStartScreen(FtdiLink& link, DigoleDisplay& digole, DigoleVariant
     for (int i = 0; i < 5; ++i)
         digole.DigoleColumns[i] = layout.columns[i];
     if (layout.drawing)
-        drawDigole26Frame(link);
+        drawDigole26Frame(link, digole);
 }
 
 void writeOledStartScreen(FtdiLink& link, OledDisplay& oled, const StartScreenTexts& texts) {

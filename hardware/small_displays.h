@@ -3,8 +3,7 @@
 // the tuning and the measurement pass rewrite (socket, frequency, symbol rate, RF level,
 // MER). Each value is rewritten on the bus only when its text changed. A display whose write
 // failed (it may have lost its power) is initialised again at the next update and every line it
-// showed written again; after a write that needed a repeat (bytes may have gone astray) the
-// Digole is too, and the OLED's lines are written again.
+// showed written again.
 
 #include "hardware/displays.h"
 

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 using namespace emu;
 
@@ -52,6 +53,30 @@ TEST(OledModel, PageAndColumnCommandsPlaceTheDataBytes) {
     EXPECT_EQ(oled.memory(5, 0), 0x11);
     EXPECT_EQ(oled.memory(5, 1), 0x22);
     EXPECT_EQ(oled.picture(2).size(), QSize(264, 128));
+}
+
+// 0x20 chooses the addressing: horizontal runs on across pages within the windows of 0x21 and
+// 0x22 and ignores the page and column commands; 0x20 0x02 brings back page addressing, whose
+// column wraps within its page.
+TEST(OledModel, AddressingModes) {
+    OledModel oled;
+    transaction(oled, {0x00, 0x20, 0x00, 0x21, 0x10, 0x11, 0x22, 0x02, 0x03});
+    EXPECT_EQ(oled.addressing(), OledModel::Addressing::Horizontal);
+    transaction(oled, {0x00, 0xB7, 0x00, 0x10});
+    transaction(oled, {0x40, 1, 2, 3, 4, 5});
+    EXPECT_EQ(oled.memory(2, 0x11), 2);
+    EXPECT_EQ(oled.memory(3, 0x10), 3);
+    EXPECT_EQ(oled.memory(3, 0x11), 4);
+    EXPECT_EQ(oled.memory(2, 0x10), 5);  // the windows' start again
+    EXPECT_EQ(oled.parsedCommands(),
+              (std::vector<std::vector<uint8_t>>{
+                  {0x20, 0x00}, {0x21, 0x10, 0x11}, {0x22, 0x02, 0x03}, {0xB7}, {0x00}, {0x10}}));
+
+    transaction(oled, {0x00, 0x20, 0x02, 0xB5, 0x18, 0x03});
+    EXPECT_EQ(oled.addressing(), OledModel::Addressing::Page);
+    transaction(oled, {0x40, 6, 7});
+    EXPECT_EQ(oled.memory(5, 131), 6);
+    EXPECT_EQ(oled.memory(5, 0), 7);
 }
 
 TEST(DigoleModel, TextCommandsFillTheTextScreen) {

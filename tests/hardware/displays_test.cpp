@@ -287,8 +287,8 @@ TEST_F(DisplaysTest, ALineSharesUsbWritesAndOneReplyWithTheBusBytesOfSingleWrite
 TEST_F(DisplaysTest, ARefusedByteRepeatsItsLineFromItsPositionAByteAtATime) {
     // "E" of the text refused: the bytes after it went out in the batch, so the line goes again
     // from its position, after a zero byte that ends the text left open, one transaction (a
-    // round trip) at a time, "E" with the attempts it has left. A repeated line is not
-    // remembered: its next update writes it again.
+    // round trip) at a time, "E" with the attempts it has left. A line mended so costs nothing
+    // at its next update; one whose byte was given up is written again.
     const struct {
         int refusals;
         bool written;
@@ -316,7 +316,7 @@ TEST_F(DisplaysTest, ARefusedByteRepeatsItsLineFromItsPositionAByteAtATime) {
         digoleDevice->refusals = 0;
         box->resetCounters();
         DigoleWriteTextAt(link(), digole, 0, 6, "MER");
-        EXPECT_EQ(box->counters().reads, c.refusals == 0 ? 0u : 1u);
+        EXPECT_EQ(box->counters().reads, c.written ? 0u : 1u);
     }
 }
 

@@ -274,89 +274,219 @@ TEST_F(SmallDisplaysTest, ADisplayThatLostItsPowerIsWrittenAgainWhole) {
     }
 }
 
-// A byte refused anywhere in a value's line: the bytes after it had reached the display in the
-// same batch, yet the line shows what a clean write shows, and after the next update (which draws
-// a display that needed a repeat again whole) so does the whole display.
-TEST_F(SmallDisplaysTest, ARefusedByteLeavesTheRightPictureOnTheDisplays) {
-    struct Shown {
-        std::vector<uint8_t> oled;
-        std::vector<QString> digole;
-        bool operator==(const Shown&) const = default;
-    };
-    const auto shown = [](const emu::OledModel& oled, const emu::DigoleModel& digole) {
-        Shown s{oledMemory(oled), {}};
-        for (int row = 0; row < 8; ++row)
-            s.digole.push_back(digole.rowText(row));
-        return s;
-    };
-    // The start screens, a MER update with byte `refused` of the OLED's or the Digole's line
-    // refused, then an RF level update: what the displays show after each.
-    const auto run = [&](int oledRefused, int digoleRefused) {
-        install(emu::defaultBox());
-        auto oled = std::make_shared<emu::OledModel>();
-        auto digole = std::make_shared<emu::DigoleModel>();
-        auto refusingOled = std::make_shared<RefusingDisplay>(oled);
-        auto refusingDigole = std::make_shared<RefusingDisplay>(digole);
-        box->bus().attach(0x78, refusingOled);
-        box->bus().attach(0x4E, refusingDigole);
-        displays = SmallDisplays{};
-        displays.OledOn = displays.DigoleOn = true;
-        EXPECT_TRUE(OledInit(link(), displays.oled));
-        writeOledStartScreen(link(), displays.oled, texts);
-        EXPECT_TRUE(DigoleInit(link(), displays.digole));
-        writeDigoleStartScreen(link(), displays.digole, DigoleVariant::Default, texts);
-        if (oledRefused >= 0)
-            refusingOled->refuseAt = {refusingOled->written + oledRefused};
-        if (digoleRefused >= 0)
-            refusingDigole->refuseAt = {refusingDigole->written + digoleRefused};
-        showMer(link(), displays, "9.0dB");
-        const Shown afterMer = shown(*oled, *digole);
-        showRfLevel(link(), displays, -45);
-        return std::make_pair(afterMer, shown(*oled, *digole));
-    };
-    const auto [cleanMer, cleanNext] = run(-1, -1);
-    ASSERT_EQ(cleanMer.digole[6], "MER: 9.0dB   ");
+namespace {
 
-    // The OLED's line: 19 glyphs of a control byte and a value for each of the three position
-    // commands and six data bytes, in the 6 x 8 font from memory column 1 on page 7.
-    const auto lineOf = [](const Shown& s) {
-        const auto from = s.oled.begin() + 7 * OledColumns + 1;
-        return std::vector<uint8_t>(from, from + 19 * 6);
-    };
-    for (int refused = 0; refused < 19 * 9 * 2; ++refused) {
-        SCOPED_TRACE("OLED byte " + std::to_string(refused));
-        const auto [mer, next] = run(refused, -1);
-        ASSERT_EQ(lineOf(mer), lineOf(cleanMer));
-        ASSERT_EQ(next, cleanNext);
+// The pass's lines (the RF level, then the MER, in the order the measurement pass writes them) on
+// one display from its start screen, with bytes refused; what the display shows after them.
+class PassWithRefusals : public SmallDisplaysTest {
+protected:
+    enum class Display { Oled, Digole };
+
+    // The start screen of one display, from which every pass begins.
+    void startScreen(Display display, DigoleVariant variant = DigoleVariant::Default) {
+        on = display;
+        start = SmallDisplays{};
+        start.variant = variant;
+        if (display == Display::Oled) {
+            oledStart = std::make_shared<emu::OledModel>();
+            box->bus().attach(0x78, oledStart);
+            start.OledOn = OledInit(link(), start.oled);
+            writeOledStartScreen(link(), start.oled, texts);
+            ASSERT_TRUE(start.OledOn);
+        } else {
+            digoleStart = std::make_shared<emu::DigoleModel>();
+            box->bus().attach(0x4E, digoleStart);
+            start.DigoleOn = DigoleInitVariant(link(), start.digole, variant);
+            writeDigoleStartScreen(link(), start.digole, variant, texts);
+            ASSERT_TRUE(start.DigoleOn);
+        }
     }
-    // The Digole's: position, "TT", the text and a zero byte. (A refused position command
-    // leaves the text also where the last one ended, until the next update.)
-    for (int refused = 0; refused < 4 + 2 + 8 + 1; ++refused) {
-        SCOPED_TRACE("Digole byte " + std::to_string(refused));
-        const auto [mer, next] = run(-1, refused);
-        EXPECT_EQ(mer.digole[6].mid(5), cleanMer.digole[6].mid(5));
-        EXPECT_EQ(next, cleanNext);
+
+    struct Pass {
+        std::vector<uint8_t> oled;  // the memory
+        QImage digole;              // the picture
+        int rfLevelBytes = 0, bytes = 0;
+        bool mended = false;  // nothing left for a later update to put right
+    };
+    // Refusals counted from the first byte the display is given in the pass.
+    Pass pass(const std::vector<int>& refused) {
+        std::shared_ptr<emu::I2cDevice> model;
+        if (on == Display::Oled)
+            model = std::make_shared<emu::OledModel>(*oledStart);
+        else
+            model = std::make_shared<emu::DigoleModel>(*digoleStart);
+        auto refusing = std::make_shared<RefusingDisplay>(model);
+        refusing->refuseAt = refused;
+        box->bus().attach(on == Display::Oled ? 0x78 : 0x4E, refusing);
+        displays = start;
+        Pass p;
+        if (retune) {
+            showSocket(link(), displays, true);
+            showFrequency(link(), displays, "01256000");
+            showSymbolRate(link(), displays, "27500");
+        } else {
+            showRfLevel(link(), displays, -45);
+            p.rfLevelBytes = refusing->written;
+            showMer(link(), displays, "12.3dB");
+        }
+        p.bytes = refusing->written;
+        if (on == Display::Oled)
+            p.oled = oledMemory(static_cast<const emu::OledModel&>(*model));
+        else
+            p.digole = static_cast<const emu::DigoleModel&>(*model).picture(1);
+        p.mended = !displays.oled.lost && !displays.digole.lost;
+        return p;
+    }
+    ::testing::AssertionResult showsAsClean(const Pass& p, const Pass& clean) {
+        if (!p.mended)
+            return ::testing::AssertionFailure() << "left to a later update";
+        if (p.oled != clean.oled || p.digole != clean.digole)
+            return ::testing::AssertionFailure() << "shows other than a clean bus";
+        return ::testing::AssertionSuccess();
+    }
+
+    Display on = Display::Oled;
+    // The lines of a retune in place of the pass's: socket, frequency and symbol rate.
+    bool retune = false;
+    SmallDisplays start;
+    std::shared_ptr<emu::OledModel> oledStart;
+    std::shared_ptr<emu::DigoleModel> digoleStart;
+};
+
+}  // namespace
+
+// Every byte of the pass's OLED lines refused, alone and with another: the bytes after it reached
+// the display in the same batch, a refused position sends its glyph to where the last write left
+// the column pointer (the RF level line's end, or the "T" of the socket line), yet at the end of
+// the pass the display shows what a clean bus shows, with nothing left for a later update.
+TEST_F(PassWithRefusals, OledShowsWhatACleanBusShowsWhateverByteIsRefused) {
+    startScreen(Display::Oled);
+    const Pass clean = pass({});
+    // Two lines of 20 glyphs, each three position commands and six data bytes, each byte with
+    // its control byte.
+    ASSERT_EQ(clean.bytes, 2 * 20 * 9 * 2);
+    for (int i = 0; i < clean.bytes; ++i) {
+        const Pass once = pass({i});
+        ASSERT_TRUE(showsAsClean(once, clean)) << "byte " << i;
+        // With another refusal in the same batch: the same glyph, the next glyph's same byte.
+        for (int d : {1, 2, 3, 4, 18}) {
+            if (i + d < clean.bytes) {
+                ASSERT_TRUE(showsAsClean(pass({i, i + d}), clean)) << "bytes " << i << ", " << i + d;
+            }
+        }
+        // With a refusal among the bytes that put right what the first left wrong (they follow its
+        // line's batch): the line's first glyph and last glyph.
+        const int lineEnd = i < clean.rfLevelBytes ? clean.rfLevelBytes : clean.bytes;
+        const int inLine = i < clean.rfLevelBytes ? i : i - clean.rfLevelBytes;
+        if (inLine < 18 || inLine >= 19 * 18) {
+            for (int j = lineEnd; j < lineEnd + once.bytes - clean.bytes; ++j)
+                ASSERT_TRUE(showsAsClean(pass({i, j}), clean)) << "bytes " << i << ", " << j;
+        }
+    }
+
+    // A retune's lines, the socket's in the 16-pixel font: a refused position of a glyph's lower
+    // half sends it onto the upper half's page, right of the text at the last glyph.
+    retune = true;
+    const Pass cleanRetune = pass({});
+    ASSERT_EQ(cleanRetune.bytes, (8 * 22 + (18 + 19) * 9) * 2);
+    for (int i = 0; i < cleanRetune.bytes; ++i)
+        ASSERT_TRUE(showsAsClean(pass({i}), cleanRetune)) << "retune byte " << i;
+}
+
+// The same on the Digole in each variant: a refused byte of the position command sends the text
+// to where the last one ended (beside the RF level), an argument of it to a row far below the
+// screen, a refused byte of "TT" turns the text into unknown commands.
+TEST_F(PassWithRefusals, DigoleShowsWhatACleanBusShowsWhateverBytesAreRefused) {
+    for (DigoleVariant variant : {DigoleVariant::Default, DigoleVariant::V22, DigoleVariant::V26}) {
+        SCOPED_TRACE(static_cast<int>(variant));
+        startScreen(Display::Digole, variant);
+        const Pass clean = pass({});
+        // Position, "TT", the text and a zero byte: "-45dBm " and "12.3dB   ".
+        ASSERT_EQ(clean.bytes, 4 + 2 + 7 + 1 + 4 + 2 + 9 + 1);
+        int most = clean.bytes;
+        for (int i = 0; i < clean.bytes; ++i) {
+            const Pass once = pass({i});
+            ASSERT_TRUE(showsAsClean(once, clean)) << "byte " << i;
+            most = std::max(most, once.bytes);
+        }
+        // Any two of the pass's bytes, the repeats' own included (the variants differ only in
+        // their columns).
+        if (variant != DigoleVariant::Default)
+            continue;
+        for (int i = 0; i < most; ++i)
+            for (int j = i + 1; j < most; ++j)
+                ASSERT_TRUE(showsAsClean(pass({i, j}), clean)) << "bytes " << i << ", " << j;
     }
 }
 
-// A byte refused in the OLED's set-up: whatever command or argument it was, the display last
-// took the whole list in order, then the clear and "on".
-TEST_F(SmallDisplaysTest, ARefusedSetUpByteSendsTheWholeListAgain) {
-    const std::vector<uint8_t> setup = {0xFD, 0x12, 0xAE, 0xD5, 0xA0, 0xA8, 0x3F, 0xD3, 0x00, 0x40, 0xA1, 0xC8,
-                                        0xDA, 0x12, 0x81, 0xDF, 0xD9, 0x82, 0xDB, 0x20, 0xA4, 0xA6, 0xEE};
-    for (int refused = 0; refused < 2 * static_cast<int>(setup.size()); ++refused) {
-        SCOPED_TRACE("set-up byte " + std::to_string(refused));
-        auto model = std::make_shared<emu::OledModel>();
-        auto refusing = std::make_shared<RefusingDisplay>(model);
-        refusing->refuseAt = {refused};
-        box->bus().attach(0x78, refusing);
-        OledDisplay oled;
-        ASSERT_TRUE(OledInit(link(), oled));
-        const std::vector<uint8_t>& commands = model->commands();
-        ASSERT_GE(commands.size(), setup.size() + 8 * 3 + 1);
-        const auto tail = commands.end() - static_cast<std::ptrdiff_t>(setup.size() + 8 * 3 + 1);
-        EXPECT_EQ(std::vector<uint8_t>(tail, tail + static_cast<std::ptrdiff_t>(setup.size())), setup);
-        EXPECT_TRUE(model->displayOn());
-        EXPECT_EQ(oledMemory(*model), std::vector<uint8_t>(OledPages * OledColumns, 0));
+// The "26" drawing with any one or two of its bytes refused: each byte is repeated before the
+// next goes, so the display draws the eight shapes of a clean bus and no other.
+TEST_F(SmallDisplaysTest, Digole26DrawingWithRefusedBytesDrawsNoShapeOfItsOwn) {
+    // The start screen's bytes before the drawing.
+    const auto model = std::make_shared<emu::DigoleModel>();
+    auto counting = std::make_shared<RefusingDisplay>(model);
+    box->bus().attach(0x4E, counting);
+    DigoleDisplay clean;
+    ASSERT_TRUE(DigoleInit26(link(), clean));
+    writeDigoleStartScreen(link(), clean, DigoleVariant::V26, texts);
+    const int total = counting->written;
+    const int drawingBytes = 2 * 8 + 5 + 6 + 5 + 6 + 5 + 6 + 5 + 6;
+    const int from = total - drawingBytes;
+    const QImage cleanPicture = model->picture(1);
+    ASSERT_EQ(model->shapes().size(), 8u);
+
+    const auto drawnWith = [&](const std::vector<int>& refused) {
+        auto m = std::make_shared<emu::DigoleModel>();
+        auto refusing = std::make_shared<RefusingDisplay>(m);
+        for (int r : refused)
+            refusing->refuseAt.push_back(from + r);
+        box->bus().attach(0x4E, refusing);
+        DigoleDisplay digole;
+        EXPECT_TRUE(DigoleInit26(link(), digole));
+        writeDigoleStartScreen(link(), digole, DigoleVariant::V26, texts);
+        EXPECT_FALSE(digole.lost);
+        return m;
+    };
+    // A refused byte is given again at once: the second refusal may hit it once more.
+    for (int i = 0; i < drawingBytes; ++i) {
+        for (int j = i; j < drawingBytes + 2; ++j) {
+            const auto m = drawnWith(i == j ? std::vector<int>{i} : std::vector<int>{i, j});
+            ASSERT_EQ(m->shapes().size(), 8u) << i << ", " << j;
+            ASSERT_TRUE(m->picture(1) == cleanPicture) << i << ", " << j;
+        }
+    }
+}
+
+// Any one or two bytes of the OLED's set-up refused: the display parses the list as a clean bus
+// gives it (no command taken as an argument, no argument as a command), keeps page addressing,
+// and is cleared and on.
+TEST_F(SmallDisplaysTest, RefusedSetUpBytesLeaveTheListParsedAsOnACleanBus) {
+    const std::vector<std::vector<uint8_t>> setup = {
+        {0xFD, 0x12}, {0xAE},       {0xD5, 0xA0}, {0xA8, 0x3F}, {0xD3, 0x00}, {0x40}, {0xA1}, {0xC8},
+        {0xDA, 0x12}, {0x81, 0xDF}, {0xD9, 0x82}, {0xDB, 0x20}, {0xA4},       {0xA6}, {0xEE}};
+    // 23 commands, each a control byte and the command; a refused one is given again at once.
+    // The second refusal: on the same command again, or on one of the next two (and on the clear
+    // after the last).
+    const int setupBytes = 2 * 23;
+    for (int i = 0; i < setupBytes; ++i) {
+        for (int j = i; j <= i + 6; ++j) {
+            SCOPED_TRACE(std::to_string(i) + ", " + std::to_string(j));
+            auto model = std::make_shared<emu::OledModel>();
+            auto refusing = std::make_shared<RefusingDisplay>(model);
+            refusing->refuseAt = i == j ? std::vector<int>{i} : std::vector<int>{i, j};
+            box->bus().attach(0x78, refusing);
+            OledDisplay oled;
+            ASSERT_TRUE(OledInit(link(), oled));
+            // The list, then the clear's page and column commands and "on", none with an argument.
+            const auto& parsed = model->parsedCommands();
+            ASSERT_GT(parsed.size(), setup.size());
+            ASSERT_EQ(std::vector(parsed.begin(), parsed.begin() + static_cast<std::ptrdiff_t>(setup.size())), setup);
+            for (size_t k = setup.size(); k < parsed.size(); ++k)
+                ASSERT_EQ(parsed[k].size(), 1u) << k;
+            EXPECT_EQ(parsed.back(), std::vector<uint8_t>{0xAF});
+            EXPECT_EQ(model->addressing(), emu::OledModel::Addressing::Page);
+            EXPECT_TRUE(model->displayOn());
+            EXPECT_EQ(oledMemory(*model), std::vector<uint8_t>(OledPages * OledColumns, 0));
+        }
     }
 }
