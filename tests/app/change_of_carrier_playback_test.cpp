@@ -132,3 +132,15 @@ TEST_F(ChangeOfCarrierPlayback, ThePanelShowsNoPictureOnceTheStreamStops) {
         SetUp();
     }
 }
+
+// Once the stream has stopped, the notes under the panel's caption name the PIDs that carry
+// nothing in the window's language (the settings' default, French), as the caption is.
+TEST_F(ChangeOfCarrierPlayback, TheNotesUnderTheCaptionAreInTheWindowsLanguage) {
+    start("schedule = 14, 1, off\n");
+    const QString notes = QStringLiteral(
+        "Pas de données sur le PID vidéo 256 (0x0100)\n"
+        "Pas de données sur le PID audio 257 (0x0101)");
+    EXPECT_TRUE(playtest::pumpUntil([&] { return panel().notice() == notes; }, 30000))
+        << panel().notice().toStdString();
+    EXPECT_EQ(panel().caption(), QStringLiteral("Pas de vidéo ou mauvais PID/codec"));
+}
