@@ -276,6 +276,58 @@ TEST(WindowGeometry, InstrumentRowOverTheFullScreenVideo) {
     check("mode 2 from mode 1");
 }
 
+// The extra panel's read-outs as the measurement pass fills them: each has its caption just
+// left of it, on its row, with nothing between them.
+TEST(WindowGeometry, EveryReadOutOfTheExtraPanelHasItsCaptionBesideIt) {
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock(clock);
+    testsupport::ScopedNotifier notifier;
+    const auto box = installBox("board5.box");
+    TfrmMain w;
+    ASSERT_TRUE(w.FormCreate({}));
+    w.show();
+    press(w.findChild<QLineEdit*>(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(w.ExtraPanel->isVisible());
+    const struct {
+        const char* value;
+        const char* text;
+        const char* caption;
+    } readOuts[] = {
+        {"EtatIQswapTxt", "OFF", "IQ swap"},
+        {"StIDCoffsetStatus", "-12 ", "DC offset I"},
+        {"StQDCOffsetStatus", "7 ", "DC offset Q"},
+        {"StIQComp", "1.02 ", "Imbal="},
+        {"StIQQuadra", "0.98 ", "Quadra="},
+        {"IValTxt", "60", "I power"},
+        {"QvalTxt", "58", "Q power"},
+    };
+    const std::vector<const QWidget*> shown = visibleControls(w);
+    for (const auto& r : readOuts) {
+        SCOPED_TRACE(r.value);
+        auto* value = w.control<QLabel>(r.value);
+        ASSERT_TRUE(value && value->isVisible());
+        value->setText(QString::fromLatin1(r.text));
+        // The nearest visible control to the value's left on its row.
+        const QRect v = value->geometry();
+        const QWidget* left = nullptr;
+        for (const QWidget* c : shown) {
+            const QRect g = c->geometry();
+            if (c->parentWidget() != value->parentWidget() || c == value || g.right() >= v.left() ||
+                g.bottom() < v.top() || g.top() > v.bottom())
+                continue;
+            if (!left || g.right() > left->geometry().right())
+                left = c;
+        }
+        ASSERT_TRUE(left) << "nothing left of " << r.value;
+        const auto* caption = qobject_cast<const QLabel*>(left);
+        ASSERT_TRUE(caption) << nameOf(left).toStdString() << " is left of " << r.value;
+        EXPECT_EQ(caption->text(), QString::fromLatin1(r.caption));
+        EXPECT_LE(v.left() - left->geometry().right(), 8);
+        EXPECT_LE(std::abs(left->geometry().center().y() - v.center().y()), 2);
+    }
+    EXPECT_TRUE(layoutFaults(w).empty()) << joined(layoutFaults(w));
+}
+
 // Mode 3 before the window has shown a border (or where the desktop draws none): the window
 // takes the screen and no more.
 TEST(WindowGeometry, MaximisedWindowNoLargerThanTheScreen) {
