@@ -2,7 +2,8 @@
 // emulated box (board 5) and left to run in real time, on two 4000 kS/s carriers with the same
 // PIDs and pictures of two sizes: once the change is made nothing of the carrier before is
 // shown; the list's automatic choice of the program the graph already plays leaves the picture
-// as it is; once the stream stops, the panel shows that there is no picture.
+// as it is; once the stream stops, the panel shows that there is no picture, with notes in the
+// window's language.
 
 #include "app/control_widgets.h"
 #include "controls/led.h"
