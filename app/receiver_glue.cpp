@@ -405,9 +405,11 @@ void ReceiverGlue::entered(QObject* edit) {
 void ReceiverGlue::CopyFreqBtnClick() {
     const receiver::ReceiverState& rx = window_.receiverState;
     // The LNB offset is added whatever the sign shows.
-    const int64_t found = receiver::frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested,
-                                                      rx.CalibrationPpm, rx.LnbOffset, QStringLiteral("-"));
-    run([this, found](receiver::Tuning& t) {
+    const std::optional<int64_t> found = receiver::frequencyReceived(
+        rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested, rx.CalibrationPpm, rx.LnbOffset, QStringLiteral("-"));
+    if (!found)  // a calibration that tunes nothing (the retune said so)
+        return;
+    run([this, found = *found](receiver::Tuning& t) {
         ui_.mskFrequency = QString::asprintf("%.8lld", static_cast<long long>(found));
         t.mskFrequencyChange();
     });
@@ -417,9 +419,11 @@ void ReceiverGlue::CorrectLNBFreqBtnClick() {
     if (window_.control<ImageLed>("LedLockDefinitif")->tag() == 0)
         return;
     const receiver::ReceiverState& rx = window_.receiverState;
-    const int64_t foundIf = receiver::frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested,
-                                                        rx.CalibrationPpm, 0, QStringLiteral("-"));
-    const LnbCorrection c = lnbCorrection(rx.FreqRequested, foundIf);
+    const std::optional<int64_t> foundIf = receiver::frequencyReceived(
+        rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested, rx.CalibrationPpm, 0, QStringLiteral("-"));
+    if (!foundIf)
+        return;
+    const LnbCorrection c = lnbCorrection(rx.FreqRequested, *foundIf);
     run([this, c](receiver::Tuning& t) {
         ui_.OffsetSignBtn = c.sign;
         ui_.MskLNBOffset = QString::asprintf("%.8u", c.offsetKhz);

@@ -253,6 +253,7 @@ void SettingsGlue::FullInitialisation() {
     const SettingsConversions& c = settings_.converted;
     if (w.receiverGlue)
         w.receiverGlue->setFrench(runtimeLanguage(ini.Langue) == Language::French);
+    stream::setPlaybackNoticesFrench(runtimeLanguage(ini.Langue) == Language::French);
 
     // 2. Buffers.
     if (!c.bufferLine.isEmpty())

@@ -19,11 +19,17 @@ add_library(vk_warnings INTERFACE)
 target_compile_options(vk_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter
   $<$<BOOL:${VARKENDALE_WERROR}>:-Werror>)
 
-# VARKENDALE_SANITIZE=address,undefined or thread: the whole build instrumented.
+# VARKENDALE_SANITIZE=address,undefined or thread: the whole build instrumented. With
+# "undefined" a float converted to an integer that cannot hold it is caught too (gcc's
+# "undefined" leaves that check out).
 set(VARKENDALE_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
 if(VARKENDALE_SANITIZE)
-  add_compile_options(-fsanitize=${VARKENDALE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=${VARKENDALE_SANITIZE})
+  set(vk_sanitizers ${VARKENDALE_SANITIZE})
+  if(vk_sanitizers MATCHES "(^|,)undefined(,|$)" AND NOT vk_sanitizers MATCHES "float-cast-overflow")
+    string(APPEND vk_sanitizers ",float-cast-overflow")
+  endif()
+  add_compile_options(-fsanitize=${vk_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${vk_sanitizers})
 endif()
 
 # vk_library(NAME <target> [EXCLUDE <files...>] [DEPS <targets...>])

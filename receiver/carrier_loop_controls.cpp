@@ -227,9 +227,12 @@ void SetIQswapMode(hw::ChipState& chips, CarrierLoopControls& c) {
         c.IQmode = (next >> 4) & 3;
 }
 
-int64_t frequencyReceived(int32_t carrierOffset, uint32_t tunerReadBack, uint32_t ifRequested, double ppm,
-                          uint32_t lnbOffset, const QString& offsetSign) {
-    const int64_t found = int64_t(carrierOffset) + tunerReadBack - roundHalfEven(double(ifRequested) * ppm / 1'000'000.0);
+std::optional<int64_t> frequencyReceived(int32_t carrierOffset, uint32_t tunerReadBack, uint32_t ifRequested,
+                                         double ppm, uint32_t lnbOffset, const QString& offsetSign) {
+    const std::optional<int64_t> shift = ppmShift(ifRequested, ppm);
+    if (!shift)
+        return std::nullopt;
+    const int64_t found = int64_t(carrierOffset) + tunerReadBack - *shift;
     return offsetSign == QLatin1String("-") ? found + lnbOffset : found - int64_t(lnbOffset);
 }
 
@@ -239,9 +242,11 @@ std::optional<CarrierDeviation> AfficheCarrierDeviation(hw::ChipState& chips, Re
     if (!hw::ReadCarrierOffset(chips, offset))
         return std::nullopt;
     rx.CarrierOffset = tuningFacts(chips.BoardType).spectrumSwapped ? -offset : offset;
-    const int64_t f =
-        frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested, rx.CalibrationPpm, rx.LnbOffset, offsetSign);
-    return CarrierDeviation{QString::number(f) + QStringLiteral(" kHz")};
+    const std::optional<int64_t> f = frequencyReceived(rx.CarrierOffset, rx.TunerFreqRead, rx.IfRequested,
+                                                       rx.CalibrationPpm, rx.LnbOffset, offsetSign);
+    if (!f)
+        return std::nullopt;
+    return CarrierDeviation{QString::number(*f) + QStringLiteral(" kHz")};
 }
 
 }  // namespace receiver

@@ -86,11 +86,12 @@ void AfficheIQmode(hw::ChipState& chips, CarrierLoopControls& c);
 void SetIQswapMode(hw::ChipState& chips, CarrierLoopControls& c);
 
 // The measurement pass's carrier offset: CarrierOffset read (sign-corrected by board) and the
-// frequency received; nothing when the read fails.
+// frequency received; nothing when the read fails or the frequency cannot be computed.
 std::optional<CarrierDeviation> AfficheCarrierDeviation(hw::ChipState& chips, ReceiverState& rx,
                                                         const QString& offsetSign);
-// The frequency received (kHz) of an offset and a tuner read-back, as StFreqReal computes it.
-int64_t frequencyReceived(int32_t carrierOffset, uint32_t tunerReadBack, uint32_t ifRequested, double ppm,
-                          uint32_t lnbOffset, const QString& offsetSign);
+// The frequency received (kHz) of an offset and a tuner read-back, as StFreqReal computes it;
+// none when the calibration cannot correct the frequency requested (ppmShift).
+std::optional<int64_t> frequencyReceived(int32_t carrierOffset, uint32_t tunerReadBack, uint32_t ifRequested,
+                                         double ppm, uint32_t lnbOffset, const QString& offsetSign);
 
 }  // namespace receiver

@@ -169,6 +169,12 @@ bool Tuning::finishLaunch() {
 }
 
 void Tuning::StartSearchClick() {
+    // A calibration that cannot correct the frequency launches nothing, as it tunes nothing.
+    const std::optional<int64_t> p = ppmShift(rx.IfRequested, rx.CalibrationPpm);
+    if (!p) {
+        host.log(ppmRefusedLine(rx.IfRequested, rx.CalibrationPpm));
+        return;
+    }
     countSearch();
     ui.CNneededTxt = QStringLiteral("????");
     ui.CNbadIconVisible = false;
@@ -177,11 +183,10 @@ void Tuning::StartSearchClick() {
     int64_t d = int64_t(rx.IfRequested) - int64_t(rx.FreqMise);
     if (tuningFacts(chips.BoardType).spectrumSwapped)
         d = -d;
-    const int64_t p = roundHalfEven(double(rx.IfRequested) * rx.CalibrationPpm / 1'000'000.0);
-    rx.DeviationTarget = static_cast<int32_t>(-d - p);
+    rx.DeviationTarget = static_cast<int32_t>(-d - *p);
     ui.DeviationCibleTxt = QString::number(rx.DeviationTarget) + QStringLiteral("kHz");
     ui.FreqOffsetTxt = QString::number(rx.LowSrOffsetHz / 1000) + QStringLiteral("kHz");
-    rx.SearchStartOffset = d - p;
+    rx.SearchStartOffset = d - *p;
     OffsetFrequencyChange(rx.SearchStartOffset);
     if (rx.WarmStartAllowed)
         ui.AlgoDeRecherche = WarmStart;

@@ -78,7 +78,25 @@ LowRateOffset lowRateOffset(uint32_t ifKhz, uint32_t rateKs, uint8_t board, uint
     return o;
 }
 
-int64_t ppmCorrected(int64_t khz, double ppm) { return khz + roundHalfEven(double(khz) * ppm / 1'000'000.0); }
+std::optional<int64_t> ppmShift(int64_t khz, double ppm) {
+    const double shift = double(khz) * ppm / 1'000'000.0;
+    // No frequency in kHz lies beyond a dword; nor does a correction that can be applied (the
+    // rounding of a larger one and the arithmetic of the search start with it would overflow).
+    if (!std::isfinite(shift) || std::fabs(shift) > double(std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
+    return roundHalfEven(shift);
+}
+
+std::optional<int64_t> ppmCorrected(int64_t khz, double ppm) {
+    const auto shift = ppmShift(khz, ppm);
+    if (!shift)
+        return std::nullopt;
+    return khz + *shift;
+}
+
+QString ppmRefusedLine(int64_t khz, double ppm) {
+    return QStringLiteral("Bad frequency: a calibration of %1 ppm cannot correct %2 kHz").arg(ppm).arg(khz);
+}
 
 uint16_t analysisMax(uint32_t rateKs) {
     const uint32_t blocks = rateKs <= 500 ? rateKs / 4 : rateKs <= 5000 ? rateKs / 6 : rateKs / 3;
@@ -205,7 +223,13 @@ void Tuning::mskFrequencyChange() {
     rx.LowSrOffsetHz = o.offsetHz;
     ui.OffsetFreqBar = o.bar;
     ui.FreqOffsetTxt = o.applied ? khzText(roundHalfEven(o.offsetHz / 1000.0)) : QStringLiteral("000kHz");
-    const int64_t programmed = ppmCorrected(o.ifKhz, rx.CalibrationPpm);
+    const std::optional<int64_t> corrected = ppmCorrected(o.ifKhz, rx.CalibrationPpm);
+    if (!corrected) {
+        ui.frequencyColour = RefusedColour;
+        host.log(ppmRefusedLine(o.ifKhz, rx.CalibrationPpm));
+        return;
+    }
+    const int64_t programmed = *corrected;
     rx.IfProgrammed = static_cast<uint32_t>(std::clamp<int64_t>(programmed, 0, std::numeric_limits<uint32_t>::max()));
     if (programmed < rx.TunerFreqMin || programmed > rx.TunerFreqMax) {
         ui.frequencyColour = RefusedColour;
@@ -228,7 +252,8 @@ void Tuning::mskFrequencyChange() {
         ui.frequencyColour = TuneFailedColour;
     }
 
-    rx.DeviationTarget = static_cast<int32_t>(roundHalfEven(double(rx.IfRequested) * rx.CalibrationPpm / 1'000'000.0) +
+    // (The correction fitted at the tuner frequency above.)
+    rx.DeviationTarget = static_cast<int32_t>(ppmShift(rx.IfRequested, rx.CalibrationPpm).value_or(0) +
                                               int64_t(rx.IfRequested) - int64_t(rx.FreqMise));
     ui.DeviationCibleTxt = khzText(rx.DeviationTarget);
     host.autoProgramDetection();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -295,8 +296,13 @@ struct LowRateOffset {
     bool applied;  // the rate and frequency call for the offset
 };
 LowRateOffset lowRateOffset(uint32_t ifKhz, uint32_t symbolRateKs, uint8_t board, uint32_t minKhz, uint32_t maxKhz);
-// IfProgrammed += round(IfProgrammed x ppm / 1e6), in 64 bits.
-int64_t ppmCorrected(int64_t khz, double ppm);
+// round(khz x ppm / 1e6), the ppm correction of a frequency; none when the product is not a
+// finite number within a dword's range of kHz (a calibration that no crystal needs).
+std::optional<int64_t> ppmShift(int64_t khz, double ppm);
+// IfProgrammed += round(IfProgrammed x ppm / 1e6), in 64 bits; none as ppmShift.
+std::optional<int64_t> ppmCorrected(int64_t khz, double ppm);
+// The log line of a calibration that cannot correct `khz`.
+QString ppmRefusedLine(int64_t khz, double ppm);
 // The capture limit of a rate (blocks).
 uint16_t analysisMax(uint32_t symbolRateKs);
 // The tuner-bandwidth step for a rate: the smallest whose (base + 2p) MHz exceeds 2.25 x rate.

@@ -1,6 +1,7 @@
 #include "reports/jpeg.h"
 
 #include <QFile>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,19 @@ jpeg_error_mgr* jumpingErrors(JumpingErrors& errors) {
     errors.manager.error_exit = jumpBack;
     errors.manager.output_message = quiet;
     return &errors.manager;
+}
+
+// What the decoder may take for its own buffers (those of a progressive picture hold all of
+// its coefficients, 3 bytes a pixel in 4:2:0): enough for a card of LargestPictureSide; a
+// picture that needs more is not read.
+constexpr long DecoderMemory = 256L * 1024 * 1024;
+
+// The largest of 1, 2, 4 and 8 that divides `side` into at least `least`.
+unsigned scaleDown(JDIMENSION side, int least) {
+    unsigned denominator = 1;
+    while (denominator < 8 && (side + 2 * denominator - 1) / (2 * denominator) >= JDIMENSION(std::max(least, 1)))
+        denominator *= 2;
+    return denominator;
 }
 
 // No object with a destructor lives between setjmp and a longjmp in these two.
@@ -56,7 +70,7 @@ bool compress(const QImage& rgb, int quality, unsigned char** out, unsigned long
     return true;
 }
 
-bool decompress(const QByteArray& jpeg, QImage& picture) {
+bool decompress(const QByteArray& jpeg, const QSize& atLeast, QImage& picture) {
     jpeg_decompress_struct info;
     JumpingErrors errors;
     info.err = jumpingErrors(errors);
@@ -67,11 +81,18 @@ bool decompress(const QByteArray& jpeg, QImage& picture) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
                  static_cast<unsigned long>(jpeg.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width > JDIMENSION(LargestPictureSide) ||
+        info.image_height > JDIMENSION(LargestPictureSide)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    info.mem->max_memory_to_use = DecoderMemory;
     info.out_color_space = JCS_RGB;
+    if (!atLeast.isEmpty()) {
+        info.scale_num = 1;
+        info.scale_denom =
+            std::min(scaleDown(info.image_width, atLeast.width()), scaleDown(info.image_height, atLeast.height()));
+    }
     jpeg_start_decompress(&info);
     picture = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB888);
     if (picture.isNull()) {
@@ -103,18 +124,18 @@ QByteArray EncodeJpeg(const QImage& picture, int quality) {
     return jpeg;
 }
 
-QImage DecodeJpeg(const QByteArray& jpeg) {
+QImage DecodeJpeg(const QByteArray& jpeg, const QSize& atLeast) {
     QImage picture;
-    if (jpeg.isEmpty() || !decompress(jpeg, picture))
+    if (jpeg.isEmpty() || !decompress(jpeg, atLeast, picture))
         return {};
     return picture;
 }
 
-QImage LoadJpegFile(const QString& path) {
+QImage LoadJpegFile(const QString& path, const QSize& atLeast) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return DecodeJpeg(file.readAll());
+    return DecodeJpeg(file.readAll(), atLeast);
 }
 
 }  // namespace reports

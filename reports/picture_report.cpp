@@ -17,7 +17,7 @@ namespace reports {
 namespace {
 
 // Larger sides come from no video a receiver decodes: such texts are taken as not parsing.
-constexpr int LargestSide = 8192;
+constexpr int LargestSide = LargestPictureSide;
 
 std::optional<int> side(const QString& text) {
     const auto v = ParseInteger(text.toStdString());
@@ -135,8 +135,8 @@ QImage TimerPicture(SnapshotSource source, const PictureGeometry& geometry, cons
     if (source == SourceQSL) {
         const QString path = platform::findFileNoCase(qslDirectory, QString::fromLatin1(QslPictureName));
         if (!path.isEmpty())
-            picture = LoadJpegFile(path);
-        if (picture.isNull())  // missing or unreadable
+            picture = LoadJpegFile(path, geometry.bitmap);
+        if (picture.isNull())  // missing, unreadable or too large
             picture = builtInQsl;
     } else if (source == SourceVideo) {
         picture = DecodeJpeg(EncodeJpeg(frame, PhotoQuality));

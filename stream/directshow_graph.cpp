@@ -46,7 +46,24 @@ qint64 nowMs() {
     return timer.elapsed();
 }
 
+std::atomic<bool> noticesFrench{false};
+
+// The note of a mapped PID that has carried nothing for a while.
+QString silentPidNote(bool video, int pid) {
+    const QString text = noticesFrench.load() ? (video ? QStringLiteral("Pas de données sur le PID vidéo %1 (0x%2)")
+                                                       : QStringLiteral("Pas de données sur le PID audio %1 (0x%2)"))
+                                              : (video ? QStringLiteral("No data on video PID %1 (0x%2)")
+                                                       : QStringLiteral("No data on audio PID %1 (0x%2)"));
+    return text.arg(pid).arg(pid, 4, 16, QLatin1Char('0'));
+}
+
+QString errorNote(const QString& error) {
+    return (noticesFrench.load() ? QStringLiteral("Erreur de lecture : ") : QStringLiteral("Playback error: ")) + error;
+}
+
 }  // namespace
+
+void setPlaybackNoticesFrench(bool french) { noticesFrench.store(french); }
 
 TDirectShowGraph::TDirectShowGraph(VideoPanel* ownerPanel) : owner(ownerPanel) {
     if (ownerPanel)
@@ -344,12 +361,12 @@ void TDirectShowGraph::watch() {
             lastAudioDataMs_ = now;
         }
         if (activeVideoPid_ >= 0 && now - lastVideoDataMs_ >= 2000)
-            notes << QStringLiteral("No data on video PID %1 (0x%2)").arg(activeVideoPid_).arg(activeVideoPid_, 4, 16, QLatin1Char('0'));
+            notes << silentPidNote(true, activeVideoPid_);
         if (activeAudioPid_ >= 0 && now - lastAudioDataMs_ >= 2000)
-            notes << QStringLiteral("No data on audio PID %1 (0x%2)").arg(activeAudioPid_).arg(activeAudioPid_, 4, 16, QLatin1Char('0'));
+            notes << silentPidNote(false, activeAudioPid_);
         std::lock_guard lock(errorMutex_);
         if (!lastError_.isEmpty())
-            notes << QStringLiteral("Playback error: ") + lastError_;
+            notes << errorNote(lastError_);
     }
     const QString notice = notes.join(QLatin1Char('\n'));
     if (notice != notice_) {

@@ -99,6 +99,10 @@ PanelWindowPainter::~PanelWindowPainter() {
 bool PanelWindowPainter::announce(const QSize& size) {
     if (size == caps_)
         return true;
+    // Pictures of a new size come after the panel was resized. The sink centres each picture in
+    // the window's size as it last read it: have it read the window's size again (it redraws the
+    // last picture, which the next one covers at once).
+    gst_video_overlay_expose(GST_VIDEO_OVERLAY(sink_));
     dropPool(pool_);
     GstCaps* caps = capsFor(size);
     if (!gst_pad_push_event(source_, gst_event_new_caps(gst_caps_ref(caps)))) {

@@ -40,7 +40,7 @@ public:
     struct Canvases;  // the canvases handed out and not yet let go
 
 private:
-    // Tells the sink of pictures of `size` from now on (mutex_ held).
+    // Tells the sink of pictures of `size` from now on, in the window's size now (mutex_ held).
     bool announce(const QSize& size);
 
     std::mutex mutex_;

@@ -78,7 +78,7 @@ struct PlaybackStats {
     uint64_t audioBuffers = 0;   // buffers that reached the audio sink
     int videoWidth = 0, videoHeight = 0;  // of the last frame
     QSize shownSize;             // the last frame as made for the panel (empty: not made)
-    QString notice;              // e.g. "No data on video PID 300 (0x012C)"
+    QString notice;              // e.g. "No data on video PID 300 (0x012c)"
     QString lastError;           // the last error GStreamer reported while playing
     QString dotFile;             // the DOT dump for outside inspection, when registered
     // When the graph last ran and when it took its held packets (FeedTimeNs; 0: not yet), and
@@ -95,6 +95,11 @@ uint64_t playbackGraphBuilds();
 
 // The saved-graph form: the gst-launch description of the graph now built (empty without).
 QString describePlaybackGraph();
+
+// The language of the notes the graph writes under the panel's caption (a mapped PID that has
+// carried nothing for two seconds, a playback error): French when set, else English. Kept
+// across graphs; the window sets it from its language at each settings load.
+void setPlaybackNoticesFrench(bool french);
 
 // Sets the audio level of the program's sound output (stream/playback_volume.h), kept across
 // graphs, and applies it to the graph. Returns false when a graph exists whose audio branch

@@ -2,7 +2,8 @@
 // emulated box (board 5) and left to run in real time, on two 4000 kS/s carriers with the same
 // PIDs and pictures of two sizes: once the change is made nothing of the carrier before is
 // shown; the list's automatic choice of the program the graph already plays leaves the picture
-// as it is; once the stream stops, the panel shows that there is no picture.
+// as it is; once the stream stops, the panel shows that there is no picture, with notes in the
+// window's language.
 
 #include "app/control_widgets.h"
 #include "controls/led.h"
@@ -134,4 +135,16 @@ TEST_F(ChangeOfCarrierPlayback, ThePanelShowsNoPictureOnceTheStreamStops) {
         TearDown();
         SetUp();
     }
+}
+
+// Once the stream has stopped, the notes under the panel's caption name the PIDs that carry
+// nothing in the window's language (the settings' default, French), as the caption is.
+TEST_F(ChangeOfCarrierPlayback, TheNotesUnderTheCaptionAreInTheWindowsLanguage) {
+    start("schedule = 14, 1, off\n");
+    const QString notes = QStringLiteral(
+        "Pas de données sur le PID vidéo 256 (0x0100)\n"
+        "Pas de données sur le PID audio 257 (0x0101)");
+    EXPECT_TRUE(playtest::pumpUntil([&] { return panel().notice() == notes; }, 30000))
+        << panel().notice().toStdString();
+    EXPECT_EQ(panel().caption(), QStringLiteral("Pas de vidéo ou mauvais PID/codec"));
 }

@@ -1,6 +1,6 @@
 // The program itself, started as an operator starts it: a box it cannot use ends it at once
 // with status 1 and a message that says why; on the built-in box it locks the scene's first
-// carrier, lists its programs and plays the first.
+// carrier, lists its programs and plays the first, as the README's picture shows it.
 
 #include "emulator/box_description.h"
 #include "emulator/box_factory.h"
@@ -13,12 +13,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -212,4 +214,24 @@ TEST(BuiltInBox, TheProgramLocksListsAndPlaysWithinFifteenSeconds) {
     EXPECT_NEAR(cn.chopped(2).toDouble(), scene.carriers[0].cnDb, 0.2) << cn.toStdString();
     program.waitForFinished(30'000);
     EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+
+    // The README's picture of this start shows the program buttons as the program has them:
+    // those of the programs found enabled, their captions black, not greyed.
+    const QImage picture(qEnvironmentVariable("VARKENDALE_SOURCE") + "/docs/first-start.png");
+    ASSERT_FALSE(picture.isNull());
+    for (const char* name : {"program1Btn", "program2Btn"}) {
+        SCOPED_TRACE(name);
+        const QJsonObject button = seen[name].toObject();
+        ASSERT_TRUE(button["enabled"].toBool());
+        const QJsonObject g = button["in_window"].toObject();
+        // Inside the button's frame, which is dark either way.
+        const QRect place =
+            QRect(g["x"].toInt(), g["y"].toInt(), g["width"].toInt(), g["height"].toInt()).adjusted(4, 4, -4, -4);
+        ASSERT_TRUE(picture.rect().contains(place));
+        int darkest = 255;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+        EXPECT_LT(darkest, 64);
+    }
 }

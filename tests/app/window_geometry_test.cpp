@@ -1,8 +1,9 @@
 // The window's geometry in every layout, on the emulated boards 1, 5 and 7: every caption fits
 // its control in the font it is drawn in, no visible control covers a visible sibling (only the
 // panels the layout stacks on purpose), none sticks out of its container, disabled texts stay
-// readable on their face, and the stacking of the display modes (the instrument row over the
-// full-screen video, the video in its frame).
+// readable on their face, the stacking of the display modes (the instrument row over the
+// full-screen video, the video in its frame), and the extra panel's read-outs beside their
+// captions.
 
 #include "app/caption_fit.h"
 #include "app/control_factory.h"
@@ -48,6 +49,15 @@ std::unique_ptr<testsupport::InstalledBox> installBox(const std::string& file) {
         throw std::runtime_error(error);
     return std::make_unique<testsupport::InstalledBox>(std::move(made));
 }
+
+// A window's surroundings in virtual time: the clock, the notifier and the emulated box.
+struct OnBox {
+    explicit OnBox(const std::string& file) : box(installBox(file)) {}
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock{clock};
+    testsupport::ScopedNotifier notifier;
+    std::unique_ptr<testsupport::InstalledBox> box;
+};
 
 // The controls of the window and the items of its radio groups: what an operator sees as one.
 bool isControl(const QWidget* w) {
@@ -234,10 +244,7 @@ TEST(WindowGeometry, CaptionsFitAndNothingCoversInEveryLayout) {
 // Full-screen video with the instrument row, reached by the settings' video mode or by the
 // video-panel click: the row shows across the bottom of the screen, above the picture.
 TEST(WindowGeometry, InstrumentRowOverTheFullScreenVideo) {
-    platform::VirtualClock clock;
-    platform::ScopedClock useClock(clock);
-    testsupport::ScopedNotifier notifier;
-    const auto box = installBox("board5.box");
+    const OnBox on("board5.box");
     QTemporaryDir dir;
     QFile sample(qEnvironmentVariable("VARKENDALE_SOURCE") + "/app/settings/VarkendaleConfig.ini");
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
@@ -274,6 +281,55 @@ TEST(WindowGeometry, InstrumentRowOverTheFullScreenVideo) {
         emit w.pnlVideo->clicked();
     ASSERT_EQ(w.DisplayMode, 2);
     check("mode 2 from mode 1");
+}
+
+// The extra panel's read-outs as the measurement pass fills them: each has its caption just
+// left of it, on its row, with nothing between them.
+TEST(WindowGeometry, EveryReadOutOfTheExtraPanelHasItsCaptionBesideIt) {
+    const OnBox on("board5.box");
+    TfrmMain w;
+    ASSERT_TRUE(w.FormCreate({}));
+    w.show();
+    press(w.findChild<QLineEdit*>(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(w.ExtraPanel->isVisible());
+    const struct {
+        const char* value;
+        const char* text;
+        const char* caption;
+    } readOuts[] = {
+        {"EtatIQswapTxt", "OFF", "IQ swap"},
+        {"StIDCoffsetStatus", "-12 ", "DC offset I"},
+        {"StQDCOffsetStatus", "7 ", "DC offset Q"},
+        {"StIQComp", "1.02 ", "Imbal="},
+        {"StIQQuadra", "0.98 ", "Quadra="},
+        {"IValTxt", "60", "I power"},
+        {"QvalTxt", "58", "Q power"},
+    };
+    const std::vector<const QWidget*> shown = visibleControls(w);
+    for (const auto& r : readOuts) {
+        SCOPED_TRACE(r.value);
+        auto* value = w.control<QLabel>(r.value);
+        ASSERT_TRUE(value && value->isVisible());
+        value->setText(QString::fromLatin1(r.text));
+        // The nearest visible control to the value's left on its row.
+        const QRect v = value->geometry();
+        const QWidget* left = nullptr;
+        for (const QWidget* c : shown) {
+            const QRect g = c->geometry();
+            if (c->parentWidget() != value->parentWidget() || c == value || g.right() >= v.left() ||
+                g.bottom() < v.top() || g.top() > v.bottom())
+                continue;
+            if (!left || g.right() > left->geometry().right())
+                left = c;
+        }
+        ASSERT_TRUE(left) << "nothing left of " << r.value;
+        const auto* caption = qobject_cast<const QLabel*>(left);
+        ASSERT_TRUE(caption) << nameOf(left).toStdString() << " is left of " << r.value;
+        EXPECT_EQ(caption->text(), QString::fromLatin1(r.caption));
+        EXPECT_LE(v.left() - left->geometry().right(), 8);
+        EXPECT_LE(std::abs(left->geometry().center().y() - v.center().y()), 2);
+    }
+    EXPECT_TRUE(layoutFaults(w).empty()) << joined(layoutFaults(w));
 }
 
 // Mode 3 before the window has shown a border (or where the desktop draws none): the window

@@ -167,6 +167,8 @@ TEST_F(ExpertControlsTest, SpectrumInversionAndCarrierDeviation) {
     EXPECT_EQ(frequencyReceived(0, 739000, 739000, 0, 9750000, "+"), -9011000);
     EXPECT_EQ(frequencyReceived(-3, 739000, 739000, 0, 9750000, "-"), 10488997);
     EXPECT_EQ(frequencyReceived(0, 1000000, 1000000, 2.5, 0, "-"), 1000000 - 2);  // 2.5 rounds to even
+    // A calibration that cannot correct the frequency gives none, and the read-out is left.
+    EXPECT_EQ(frequencyReceived(0, 1000000, 1000000, 1e308, 0, "-"), std::nullopt);
 
     // The carrier offset is negated on board 5; CFR registers hold +10 kHz's worth there.
     rx.TunerFreqRead = 1'180'000;
@@ -174,6 +176,8 @@ TEST_F(ExpertControlsTest, SpectrumInversionAndCarrierDeviation) {
     const auto d = AfficheCarrierDeviation(chips(), rx, "-");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->StFreqReal, QString::number(1'180'000 + rx.CarrierOffset) + " kHz");
+    rx.CalibrationPpm = 1e308;
+    EXPECT_FALSE(AfficheCarrierDeviation(chips(), rx, "-"));
 }
 
 TEST_F(ExpertControlsTest, DelineatorRefreshReadsTheTablesOfTheBoard) {

@@ -15,6 +15,8 @@
 #include "support/i2c_trace.h"
 
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 using namespace receiver;
 namespace r = hw::stv0903;
@@ -71,6 +73,13 @@ TEST(TuningArithmetic, LowRateOffset) {
 TEST(TuningArithmetic, PpmCaptureLimitBandwidthAndScanWidth) {
     EXPECT_EQ(ppmCorrected(1'000'000, 10), 1'000'010);
     EXPECT_EQ(ppmCorrected(1'000'000, -2.5), 999'998);  // -2.5 rounds to the even -2
+    // A correction that is no number of kHz a dword holds is none.
+    for (double ppm :
+         {1e308, -1e308, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e12}) {
+        EXPECT_EQ(ppmShift(1'255'000, ppm), std::nullopt) << ppm;
+        EXPECT_EQ(ppmCorrected(1'255'000, ppm), std::nullopt) << ppm;
+    }
+    EXPECT_EQ(ppmShift(1'000'000, 4e9), 4'000'000'000);
     struct Case {
         uint32_t rateKs;
         uint16_t analysis;
@@ -196,6 +205,47 @@ TEST_F(TuningOnBox, AFrequencyBelowTheBandIsRefusedAtEveryRate) {
         EXPECT_TRUE(fake.memo.contains("Bad frequency: 618000")) << rate << fake.memo.join('|').toStdString();
         EXPECT_EQ(ui.FrequenceIFDemandeeTxt, "618000kHz");
         EXPECT_EQ(ui.FreqWithLNBAsked, "10368000kHz");
+    }
+}
+
+// A calibration whose correction is no frequency (1e308 ppm makes it infinite) is refused as
+// any bad number is: the edits red, one line, nothing tuned or launched. One that gives a
+// frequency out of the band is refused by the range check.
+TEST_F(TuningOnBox, ACalibrationThatCannotCorrectTheFrequencyTunesNothing) {
+    start("board5.box");
+    ui.DVBmodeRg = DvbS;  // no MODCOD list written before the entry is read
+    enterRate("27500");
+    enterFrequency("1200000");
+    ASSERT_EQ(ui.frequencyColour, AppliedColour);
+    const struct {
+        double ppm;
+        const char* line;
+    } cases[] = {
+        {1e308, "Bad frequency: a calibration of 1e+308 ppm cannot correct 1300000 kHz"},
+        {-1e308, "Bad frequency: a calibration of -1e+308 ppm cannot correct 1300000 kHz"},
+        {1e12, "Bad frequency: a calibration of 1e+12 ppm cannot correct 1300000 kHz"},
+        {1e6, "Bad frequency: 2600000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ppm);
+        rx.CalibrationPpm = c.ppm;
+        const uint32_t searches = rx.SearchCount, tuned = rx.FreqMise;
+        fake.memo.clear();
+        clearWrites();
+        enterFrequency("1300000");
+        EXPECT_EQ(ui.frequencyColour, RefusedColour);
+        EXPECT_EQ(fake.memo, QStringList{QString::fromLatin1(c.line)});
+        EXPECT_TRUE(writes().empty());  // the tuner is behind the demodulator's repeater
+        EXPECT_EQ(rx.FreqMise, tuned);
+        EXPECT_EQ(rx.SearchCount, searches);
+        // A launch of its own (the FEC choice, the Doppler box) is refused the same way.
+        if (c.ppm != 1e6) {
+            fake.memo.clear();
+            tuning().StartSearchClick();
+            EXPECT_EQ(fake.memo.size(), 1);
+            EXPECT_TRUE(writes().empty());
+            EXPECT_EQ(rx.SearchCount, searches);
+        }
     }
 }
 

@@ -26,6 +26,19 @@ bool near(QRgb a, QRgb b, int tolerance = 24) {
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+// A small JPEG whose frame header claims `size`: its few bytes of picture end long before.
+QByteArray claiming(const QSize& size) {
+    QByteArray jpeg = EncodeJpeg(quarters(16, 16), 90);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");  // baseline frame header: length, precision, height, width
+    if (frame < 0)
+        return {};
+    jpeg[frame + 5] = char(size.height() >> 8);
+    jpeg[frame + 6] = char(size.height() & 0xFF);
+    jpeg[frame + 7] = char(size.width() >> 8);
+    jpeg[frame + 8] = char(size.width() & 0xFF);
+    return jpeg;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -50,6 +63,35 @@ TEST(Jpeg, RoundTripKeepsSizeAndColours) {
     EXPECT_TRUE(DecodeJpeg("not a jpeg").isNull());
     EXPECT_TRUE(DecodeJpeg(EncodeJpeg(frame, 100).left(20)).isNull());
     EXPECT_TRUE(DecodeJpeg({}).isNull());
+}
+
+// A header that claims a picture larger than any card or video is not read (its picture is
+// never allocated); up to that size it is, and scaled down by the decoder where a smaller one
+// is all that is wanted.
+TEST(Jpeg, APictureLargerThanAnyCardIsNotRead) {
+    const struct {
+        QSize claimed;
+        bool read;
+    } cases[] = {
+        {{65500, 65500}, false}, {{20000, 20000}, false}, {{8193, 16}, false},
+        {{16, 8193}, false},     {{8192, 16}, true},      {{16, 8192}, true},
+    };
+    for (const auto& c : cases) {
+        const QByteArray jpeg = claiming(c.claimed);
+        ASSERT_LT(jpeg.size(), 1000);
+        const QImage picture = DecodeJpeg(jpeg);
+        EXPECT_EQ(!picture.isNull(), c.read) << c.claimed.width() << "x" << c.claimed.height();
+        if (c.read) {
+            EXPECT_EQ(picture.size(), c.claimed);
+        }
+    }
+    const QByteArray card = EncodeJpeg(quarters(2000, 1000), 90);
+    const QImage scaled = DecodeJpeg(card, QSize(341, 192));
+    EXPECT_EQ(scaled.size(), QSize(500, 250));
+    EXPECT_TRUE(near(scaled.pixel(100, 50), qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(scaled.pixel(400, 200), qRgb(255, 255, 255)));
+    EXPECT_EQ(DecodeJpeg(card, QSize(1500, 100)).size(), QSize(2000, 1000));
+    EXPECT_EQ(DecodeJpeg(claiming({8192, 8192}), QSize(341, 192)).size(), QSize(1024, 1024));
 }
 
 TEST(Photo, FileNameAndSize) {
@@ -195,10 +237,12 @@ TEST(TimerPicture, VideoFrameOrQslCard) {
     picture = TimerPicture(SourceQSL, qsl, {}, dir.path(), builtIn);
     EXPECT_TRUE(near(picture.pixel(170, 96), qRgb(255, 255, 0)));
 
-    // A file that is no JPEG: the built-in card.
-    writeFile(dir.filePath(QStringLiteral("varkenqsl.JPG")), "garbage");
-    picture = TimerPicture(SourceQSL, qsl, {}, dir.path(), builtIn);
-    EXPECT_TRUE(near(picture.pixel(170, 96), qRgb(0, 0, 255)));
+    // A file that is no JPEG, or one whose header claims a huge picture: the built-in card.
+    for (const QByteArray& unusable : {QByteArray("garbage"), claiming({65500, 65500})}) {
+        writeFile(dir.filePath(QStringLiteral("varkenqsl.JPG")), unusable);
+        picture = TimerPicture(SourceQSL, qsl, {}, dir.path(), builtIn);
+        EXPECT_TRUE(near(picture.pixel(170, 96), qRgb(0, 0, 255)));
+    }
 
     const auto video = TimerPictureGeometry(SourceVideo, Format16_9, {}, {});
     picture = TimerPicture(SourceVideo, video, quarters(720, 576), dir.path(), builtIn);
