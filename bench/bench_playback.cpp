@@ -1,7 +1,12 @@
 // Playback cost: the CPU time to play a 1080i H.264 + AAC stream through the playback graph
-// (fed at the stream's pace, as from the box, into a shown video panel), beside the GStreamer
-// decode floor on the same file (`filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink`), as
-// a ratio within each round (goal: at most 1.1).
+// (fed as the reader feeds it, at the stream's pace with its feed history, into a shown video
+// panel of the size the window gives a 1080-line picture), beside the GStreamer decode floor on
+// the same file (`filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink`), as a ratio within
+// each round (goal: at most 1.1). The ratio is of steady playback, CPU seconds per second of
+// stream on both sides: ours from 2 s after the first picture to the end of the file, the
+// floor's from its run on the whole file less its run on the file's first seconds. Each
+// side's start (the graph's build and run to its first picture; the floor's process, plugins
+// and pipeline) is a one-off and printed apart.
 //
 // Frames painted: the whole program locked on an emulated 4000 kS/s carrier playing the 1080i
 // program, against the playback graph alone on the same file into a panel of the same size,
@@ -36,7 +41,9 @@
 #include "stream/ts_reader.h"
 #include "stream/video_panel.h"
 
+#include "app/window_layout.h"
 #include "controls/wave_volume.h"
+#include "stream/feed_history.h"
 #include "support/installed_box.h"
 #include "support/typing.h"
 #include "timed_bridge.h"
@@ -47,6 +54,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -177,22 +185,41 @@ QString streamOrSkip(benchmark::State& state, const QTemporaryDir& dir, const ch
 }
 
 struct Result {
-    double graphCpu = 0;
     double steadyCpuRate = 0;  // CPU seconds per second, from 2 s after the first picture to the end
     double steadyFps = 0;      // frames painted per second over the same span
-    double floorCpu = 0;
+    double startCpu = 0;       // from the build to the steady span, above the steady rate
     double firstFrameMs = -1;
     uint64_t frames = 0;
     uint64_t audioBuffers = 0;
     int width = 0, height = 0;
 };
 
+// The size the window gives the video panel for a 1080-line picture: its normal layout at zoom
+// x1, in the 16/9 format such a picture is detected as.
+QSize programPanelSize() {
+    app::LayoutInput in;
+    in.format = app::detectedFormat(1920, 1080).value_or(app::PictureFormat::Ratio16x9);
+    in.screen = QSize(1920, 1080);
+    return app::computeLayout(in).panels.video.rect.size();
+}
+
+// Feeds the graph as the reader does: its blocks into the feed history, then to the graph with
+// that history (from which a graph that waits to start takes its key frame).
+void feedAsTheReader(stream::TsFileFeeder& feeder, const std::atomic<uint8_t>& feedOn, stream::FeedHistory& history) {
+    feeder.setSink([&feedOn, &history](const uint8_t* data, uint32_t size) {
+        history.add(data, size, stream::FeedTimeNs());
+        stream::UniversalSourceSendDataWhileOn(feedOn, data, size, &history);
+    });
+    stream::UniversalSourceSetBuffer(10 * 1316);
+}
+
 // Plays the file at its pace through the graph into a shown panel; with `spanSeconds`, stops
 // that long after the steady span began (2 s after the first picture) rather than at the end.
-bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSize(720, 405), int spanSeconds = 0) {
+bool playThroughGraph(const QString& path, Result& result, QSize panelSize = programPanelSize(), int spanSeconds = 0) {
     stream::StreamState streamState;  // the graph feed switch the feeder follows
     stream::TsFileFeeder feeder;
     feeder.setFeedFlag(&streamState.GraphFeedOn);
+    stream::FeedHistory history;
     QString error;
     if (!feeder.open(path, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -211,6 +238,7 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
     stream::WaitGraphRunning(5'000'000);  // started on the graph worker
     streamState.GraphFeedOn.store(1);
+    feedAsTheReader(feeder, streamState.GraphFeedOn, history);
     QElapsedTimer clock;
     qint64 firstFrame = -1;
     QObject::connect(&panel, &stream::VideoPanel::frameShown, &panel, [&] {
@@ -238,6 +266,7 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
                 const double wall = (clock.nsecsElapsed() - steadyFrom) / 1e9;
                 result.steadyCpuRate = (cpuSeconds(RUSAGE_SELF) - steadyCpu) / wall;
                 result.steadyFps = (panel.framesPainted() - steadyFrames) / wall;
+                result.startCpu = steadyCpu - before - result.steadyCpuRate * (steadyFrom / 1e9);
             }
             if (spanDone)
                 feeder.stop();
@@ -249,7 +278,6 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
     const stream::PlaybackStats stats = stream::playbackStats();
     streamState.GraphFeedOn.store(0);
     stream::FreeDirectShowGraph();
-    result.graphCpu = cpuSeconds(RUSAGE_SELF) - before;
     result.firstFrameMs = firstFrame < 0 ? -1 : firstFrame / 1e6;
     result.frames = stats.videoFrames;
     result.audioBuffers = stats.audioBuffers;
@@ -258,23 +286,49 @@ bool playThroughGraph(const QString& path, Result& result, QSize panelSize = QSi
     return stats.videoFrames > 0;
 }
 
-// The GStreamer decode floor: the file's video parsed and decoded as fast as it goes into a
-// fake sink, by gst-launch-1.0 (its own CPU time, from wait4).
-bool decodeFloor(const QString& path, Result& result) {
+// The file's packets up to the first clock reference `seconds` after its first one, written to
+// `headPath`; the span of clock references it holds, in seconds (0 when it could not be written).
+double writeHead(const QString& path, const QString& headPath, double seconds) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = in.readAll();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    int64_t first = -1, last = -1;
+    qsizetype end = 0;
+    for (qsizetype at = 0; at + 188 <= bytes.size(); at += 188) {
+        const int64_t pcr = stream::packetPcr(data + at);
+        if (pcr >= 0 && first < 0)
+            first = pcr;
+        if (pcr >= 0 && pcr - first >= int64_t(seconds * 27e6))
+            break;
+        if (pcr >= 0)
+            last = pcr;
+        end = at + 188;
+    }
+    QFile out(headPath);
+    if (first < 0 || !out.open(QIODevice::WriteOnly) || out.write(bytes.constData(), end) != end)
+        return 0;
+    return (last - first) / 27e6;
+}
+
+// The GStreamer decode floor: the file's video parsed and decoded into a fake sink by
+// gst-launch-1.0, as fast as it goes or, `paced`, at the stream's pace (the sink synchronised
+// to the clock); its own CPU time, from wait4, or nothing when it failed.
+std::optional<double> decodeFloor(const QString& path, bool paced = false) {
     const pid_t child = fork();
     if (child == 0) {
         const QByteArray location = "location=" + path.toLocal8Bit();
         execlp("gst-launch-1.0", "gst-launch-1.0", "-q", "filesrc", location.constData(), "!", "tsdemux", "!",
-               "h264parse", "!", "avdec_h264", "!", "fakesink", static_cast<char*>(nullptr));
+               "h264parse", "!", "avdec_h264", "!", "fakesink", paced ? "sync=true" : "sync=false",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return false;
-    result.floorCpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                      usage.ru_stime.tv_usec / 1e6;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
 // The window as the codec change sees it: the graph LED, the codec pair, the panel.
@@ -331,7 +385,7 @@ void pump(int ms) {
 bool firstPictureAfterProgramChange(const QString& path, FirstPicture& result) {
     stream::StreamState streamState;
     stream::VideoPanel panel;
-    panel.resize(720, 405);
+    panel.resize(programPanelSize());
     panel.show();
     QApplication::processEvents();
     ChangeWindow window(&panel, streamState);
@@ -469,31 +523,61 @@ void BM_PlaybackVersusDecodeFloor(benchmark::State& state) {
     const QString path = streamOrSkip(state, dir, "bench_1080i_h264_aac.ts", seconds);
     if (path.isEmpty())
         return;
-    Figure ours, floor, ratio, firstFrame;
+    // The floor's start is taken out by its run on the file's first seconds.
+    const QString head = dir.filePath(QStringLiteral("head.ts"));
+    const double headSeconds = writeHead(path, head, 2.0);
+    stream::TsFileFeeder whole;
+    const double wholeSeconds = whole.open(path) ? whole.durationSeconds() : 0;
+    if (headSeconds <= 0 || wholeSeconds <= headSeconds + 1) {
+        state.SkipWithError("the stream has no clock references to cut its head at");
+        return;
+    }
+    const QSize panelSize = programPanelSize();
+    Figure ours, floor, ratio, pacedFloor, pacedRatio, oursStart, floorStart, fps, firstFrame;
     Result result;
     for (auto _ : state) {
         for (int round = 0; round < benchRounds(); ++round) {
-            if (!playThroughGraph(path, result)) {
+            if (!playThroughGraph(path, result, panelSize) || result.steadyCpuRate <= 0) {
                 state.SkipWithError("the graph showed no picture");
                 return;
             }
-            if (!decodeFloor(path, result)) {
+            // Each floor's CPU per second of stream with its start (its run on the head) taken out.
+            const std::optional<double> flat = decodeFloor(path), flatHead = decodeFloor(head);
+            const std::optional<double> paced = decodeFloor(path, true), pacedHead = decodeFloor(head, true);
+            if (!flat || !flatHead || !paced || !pacedHead) {
                 state.SkipWithError("gst-launch-1.0 failed");
                 return;
             }
-            ours.add(result.graphCpu);
-            floor.add(result.floorCpu);
-            ratio.add(result.graphCpu / result.floorCpu);
+            const double floorRate = (*flat - *flatHead) / (wholeSeconds - headSeconds);
+            const double pacedRate = (*paced - *pacedHead) / (wholeSeconds - headSeconds);
+            ours.add(result.steadyCpuRate);
+            floor.add(floorRate);
+            ratio.add(result.steadyCpuRate / floorRate);
+            pacedFloor.add(pacedRate);
+            pacedRatio.add(result.steadyCpuRate / pacedRate);
+            oursStart.add(result.startCpu);
+            floorStart.add(*flatHead - floorRate * headSeconds);
+            fps.add(result.steadyFps);
             firstFrame.add(result.firstFrameMs);
         }
         state.SetIterationTime(ours.median());
     }
     state.counters["cpu_ratio_median"] = ratio.median();
-    std::printf("playback CPU: %d s of %dx%d interlaced H.264 + AAC (%llu frames shown in the last round)\n", seconds,
-                result.width, result.height, static_cast<unsigned long long>(result.frames));
-    ours.print("playback graph, fed at the stream's pace, painted (CPU s)", "%6.2f");
-    floor.print("floor: filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink", "%6.2f");
+    state.counters["paced_cpu_ratio_median"] = pacedRatio.median();
+    std::printf("playback CPU: %d s of %dx%d interlaced H.264 + AAC into a %dx%d panel (%llu frames shown in the last "
+                "round, %s platform)\n",
+                seconds, result.width, result.height, panelSize.width(), panelSize.height(),
+                static_cast<unsigned long long>(result.frames), qPrintable(QGuiApplication::platformName()));
+    std::printf(" steady, CPU seconds per second of stream:\n");
+    ours.print("playback graph, fed as by the reader at the stream's pace", "%6.3f");
+    floor.print("floor: filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink", "%6.3f");
     ratio.print("ratio graph / floor, within each round", "%6.2f", "at most 1.1");
+    pacedFloor.print("the same floor at the stream's pace (fakesink sync=true)", "%6.3f");
+    pacedRatio.print("ratio graph / floor at the stream's pace", "%6.2f");
+    fps.print("frames painted per second", "%6.1f");
+    std::printf(" one-off starts, CPU seconds above the steady rate:\n");
+    oursStart.print("the graph's build and start to its steady span", "%6.3f");
+    floorStart.print("the floor's process, plugins and pipeline", "%6.3f");
     firstFrame.print("first block fed to first frame painted (ms)", "%6.0f");
 }
 
