@@ -60,9 +60,10 @@ function(vk_test dir)
   target_include_directories(test_${dir} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   vk_existing(deps ${VK_DEPS})
   target_link_libraries(test_${dir} PRIVATE ${deps} GTest::gtest GTest::gmock test_support vk_warnings)
+  # Labelled by their folder, so that a phase can run some programs' tests (ctest -L).
   gtest_discover_tests(test_${dir}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${dir})
 endfunction()
 
 # vk_programs(<prefix> <glob> [DASHES] [LIBS <targets...>]): one program per source file,
