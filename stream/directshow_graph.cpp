@@ -275,6 +275,10 @@ bool TDirectShowGraph::takesData(uint64_t waitUs) {
 
 void TDirectShowGraph::retire() {
     retired_.store(true);
+    // A picture that passed the check in show() before this finds its link cut: the panel
+    // renews it now, unless a graph built since has done so already.
+    if (VideoPanel* panel = owner.data(); panel && panel->link() == panelLink)
+        panel->newLink();
     watcher_.reset();
     dot_.remove();
 }
@@ -397,6 +401,7 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad* pad, GstPadProbeInfo* 
 }
 
 void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
+    // Retired: nothing more to make (a picture past this goes nowhere: retire() cuts the link).
     if (retired_.load())
         return;
     // The picture is made at the size the panel paints at here, on the streaming thread, in

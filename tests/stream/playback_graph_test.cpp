@@ -7,6 +7,7 @@
 #include "stream/dib_header.h"
 #include "stream/feed_history.h"
 #include "stream/graph_worker.h"
+#include "stream/gst_elements.h"
 #include "stream/gst_packages.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_support.h"
@@ -24,7 +25,10 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using playtest::PlaybackTest;
 using playtest::pumpFor;
@@ -49,6 +53,57 @@ void writeFile(const QString& path, const QByteArray& text) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
+}
+
+// An audio sink (a fakesink) that notes the threads it is stopped on (its change from ready to
+// null: when its graph is freed).
+struct SinkStops {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    std::vector<std::thread::id> taken() {
+        std::lock_guard lock(mutex);
+        return std::exchange(threads, {});
+    }
+};
+SinkStops sinkStops;
+GstElementClass* fakeSinkClass = nullptr;
+
+GstStateChangeReturn noteSinkStop(GstElement* element, GstStateChange change) {
+    if (change == GST_STATE_CHANGE_READY_TO_NULL) {
+        std::lock_guard lock(sinkStops.mutex);
+        sinkStops.threads.push_back(std::this_thread::get_id());
+    }
+    return fakeSinkClass->change_state(element, change);
+}
+
+// The factory name of that sink (registered once), for VARKENDALE_AUDIO_SINK; empty when it
+// cannot be made.
+QByteArray stopNotingSink() {
+    static const bool registered = [] {
+        if (!stream::ensureGstreamer())
+            return false;
+        GstElementFactory* fake = gst_element_factory_find("fakesink");
+        if (!fake)
+            return false;
+        auto* loaded = GST_ELEMENT_FACTORY(gst_plugin_feature_load(GST_PLUGIN_FEATURE(fake)));
+        gst_object_unref(fake);
+        if (!loaded)
+            return false;
+        const GType parent = gst_element_factory_get_element_type(loaded);
+        gst_object_unref(loaded);
+        GTypeQuery query;
+        g_type_query(parent, &query);
+        GTypeInfo info{};
+        info.class_size = guint16(query.class_size);
+        info.instance_size = guint16(query.instance_size);
+        info.class_init = [](gpointer klass, gpointer) {
+            fakeSinkClass = GST_ELEMENT_CLASS(g_type_class_peek_parent(klass));
+            GST_ELEMENT_CLASS(klass)->change_state = &noteSinkStop;
+        };
+        const GType type = g_type_register_static(parent, "VkStopNotingSink", &info, GTypeFlags(0));
+        return gst_element_register(nullptr, "vkstopnotingsink", GST_RANK_NONE, type) != FALSE;
+    }();
+    return registered ? QByteArrayLiteral("vkstopnotingsink") : QByteArray();
 }
 
 }  // namespace
@@ -239,9 +294,13 @@ TEST_F(PlaybackTest, NewPidsStopAndRunTheGraph) {
 
 // A change of PIDs and the free of a graph are handed to the graph worker: the calls return
 // while the worker is busy, the graph runs on the new PIDs once it is done, and a graph
-// freed no longer brings its pictures to the panel.
+// freed brings no picture to the panel from the call on (its link is cut at once, whatever a
+// streaming thread is doing) and stops on the worker, after what was handed to it before.
 TEST_F(PlaybackTest, GraphChangesAreHandedToTheGraphWorker) {
     REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    const QByteArray sink = stopNotingSink();
+    ASSERT_FALSE(sink.isEmpty());
+    qputenv("VARKENDALE_AUDIO_SINK", sink);
     ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
     const auto holdWorker = [] {
         auto release = std::make_shared<std::promise<void>>();
@@ -259,15 +318,23 @@ TEST_F(PlaybackTest, GraphChangesAreHandedToTheGraphWorker) {
 
     startFeeding("H264_AAC.ts", 256, 257, true);
     ASSERT_TRUE(waitForPicture());
+    const std::shared_ptr<stream::VideoPanelLink> graphLink = panel->link();  // the graph's
+    sinkStops.taken();
     release = holdWorker();
     streamState.GraphFeedOn.store(0);
     stream::FreeDirectShowGraph();
     EXPECT_FALSE(stream::PlaybackGraphExists());
+    EXPECT_TRUE(sinkStops.taken().empty()) << "the graph was stopped on the GUI thread";
     const uint64_t received = panel->framesReceived();
+    // As from a streaming thread that passed the graph's check just before the free.
+    graphLink->present(stream::VideoFrame::fromImage(QImage(320, 240, QImage::Format_RGB32)));
     pumpFor(400);
     EXPECT_EQ(panel->framesReceived(), received) << "a freed graph's pictures reached the panel";
     release->set_value();
     EXPECT_TRUE(stream::FinishGraphChanges(10000));
+    const std::vector<std::thread::id> stops = sinkStops.taken();
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_NE(stops.front(), std::this_thread::get_id()) << "the graph was stopped on the GUI thread";
     EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
 }
 
