@@ -1,7 +1,7 @@
 #pragma once
-// Order that a library without instrumentation keeps with locks of its own (GLib's and
-// GStreamer's), told to the thread sanitizer: what a thread did before `handOver(key)` comes
-// before what another does after a later `takeOver(key)`. Nothing in other builds.
+// Order that a library without instrumentation keeps with locks of its own (GLib's,
+// GStreamer's, Qt's), told to the thread sanitizer: what a thread did before `handOver(key)`
+// comes before what another does after a later `takeOver(key)`. Nothing in other builds.
 
 #if defined(__SANITIZE_THREAD__)
 #define VK_THREAD_ORDER 1

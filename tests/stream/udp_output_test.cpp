@@ -11,14 +11,11 @@
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <set>
-#include <thread>
 
 using namespace stream;
 
@@ -256,31 +253,10 @@ TEST_F(UdpReaderTest, FfprobeFindsTheSameProgramsInTheDatagrams) {
     ASSERT_TRUE(ScanTransportStreamFile(path, expected, error)) << error;
     receiver.close();  // the port is ffprobe's now
 
-    // ffprobe runs from a thread of its own, to its end: the thread sanitizer takes the way Qt
-    // starts a child for a fork of a multi-threaded process and stops following the locks of
-    // the thread that started it.
-    enum { Starting, Started, Failed };
-    std::atomic<int> start{Starting};
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray output, errors;
-    std::thread probe([&] {
-        QProcess ffprobe;
-        ffprobe.start("ffprobe",
-                      {"-v", "error", "-analyzeduration", "3000000", "-probesize", "3000000", "-show_programs", "-of",
-                       "json", QString("udp://127.0.0.1:%1?timeout=15000000").arg(port)});
-        start.store(ffprobe.waitForStarted() ? Started : Failed);
-        finished = ffprobe.waitForFinished(40'000);
-        exitCode = ffprobe.exitCode();
-        output = ffprobe.readAllStandardOutput();
-        errors = ffprobe.readAllStandardError();
-    });
-    const auto joinProbe = qScopeGuard([&] {
-        if (probe.joinable())
-            probe.join();
-    });
-    ASSERT_TRUE(rig::waitUntil([&] { return start.load() != Starting; }, 10));
-    ASSERT_EQ(start.load(), Started);
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-analyzeduration", "3000000", "-probesize", "3000000", "-show_programs",
+                              "-of", "json", QString("udp://127.0.0.1:%1?timeout=15000000").arg(port)});
+    ASSERT_TRUE(ffprobe.waitForStarted());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ffprobe binds its port
 
     rig::ReaderRig r(rig::readFile(path), 1'000'000, nullptr);  // real time: ffprobe reads as it comes
@@ -288,11 +264,10 @@ TEST_F(UdpReaderTest, FfprobeFindsTheSameProgramsInTheDatagrams) {
     InitTS_UDP(settings);
     UDPswitch(r.state, true);
     ASSERT_TRUE(r.start());
-    probe.join();
+    ASSERT_TRUE(rig::waitUntil([&] { return ffprobe.state() == QProcess::NotRunning; }, 40));
     UDPswitch(r.state, false);
-    ASSERT_TRUE(finished);
-    ASSERT_EQ(exitCode, 0) << errors.toStdString();
-    const QJsonArray programs = QJsonDocument::fromJson(output)["programs"].toArray();
+    ASSERT_EQ(ffprobe.exitCode(), 0) << ffprobe.readAllStandardError().toStdString();
+    const QJsonArray programs = QJsonDocument::fromJson(ffprobe.readAllStandardOutput())["programs"].toArray();
     ASSERT_EQ(static_cast<size_t>(programs.size()), expected.programs.size());
     std::set<std::tuple<int, int, std::string>> fromFfprobe, ours;
     for (const QJsonValue& v : programs) {
