@@ -53,7 +53,7 @@ public:
     // up to `waitUs` (real time) for a change handed over or under way to end.
     bool takesData(uint64_t waitUs);
     // GUI thread, before the graph goes to the worker to be freed: its watch and its DOT dump
-    // end here, and no picture of it reaches the panel from now on.
+    // end here, and no picture of it reaches the panel from now on (its link is renewed).
     void retire();
     bool applyAudioLevel(uint32_t level);
     QImage currentImage();
