@@ -361,10 +361,11 @@ TEST_F(PlaybackTest, TheWaitForARunningGraphEndsWhenItRuns) {
     EXPECT_TRUE(ran);
 }
 
-// The fixture's first picture is due 0.7 s after its first bytes (its decoder buffer delay):
-// fed all at once after a new mapping, the picture shows as soon as it is decoded.
+// The fixture's first picture is due 3 s after its first bytes (its decoder buffer delay):
+// fed all at once after a new mapping, the picture shows as soon as it is decoded, long before
+// its time even on a busy machine.
 TEST_F(PlaybackTest, TheFirstPictureOfARunShowsWhenDecoded) {
-    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC_late.ts"));
     ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
     ASSERT_TRUE(stream::WaitGraphRunning(10'000'000));
@@ -373,12 +374,13 @@ TEST_F(PlaybackTest, TheFirstPictureOfARunShowsWhenDecoded) {
     feeder->setFeedFlag(&streamState.GraphFeedOn);
     feeder->setSpeed(0);  // no pacing: every byte at once
     QString why;
-    ASSERT_TRUE(feeder->open(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts"))), &why));
+    ASSERT_TRUE(
+        feeder->open(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC_late.ts"))), &why));
     QElapsedTimer timer;
     timer.start();
     feeder->start();
-    ASSERT_TRUE(pumpUntil([&] { return panel->framesPainted() >= 1; }, 5000));
-    EXPECT_LT(timer.elapsed(), 450) << "the first picture waited for its presentation time";
+    ASSERT_TRUE(pumpUntil([&] { return panel->framesPainted() >= 1; }, 8000));
+    EXPECT_LT(timer.elapsed(), 2000) << "the first picture waited for its presentation time";
     // The renderer leaves that picture out when its time comes: later ones follow in order.
     ASSERT_TRUE(pumpUntil([&] { return panel->framesReceived() >= 10; }, 8000));
     EXPECT_TRUE(stream::playbackStats().lastError.isEmpty());
