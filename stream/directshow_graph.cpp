@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace stream {
 
@@ -123,7 +124,15 @@ bool TDirectShowGraph::setBuffer(uint32_t byteCount) {
 bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const FeedHistory* held) {
     if (!buffer && byteCount > 0)
         return false;
-    std::lock_guard lock(feedMutex_);
+    // The reader never waits for a change of PIDs (and so neither does a change of carrier
+    // nor the free of a graph, which wait for the reader): what comes meanwhile is in the
+    // history the graph starts from.
+    std::unique_lock lock(feedMutex_, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (changingPids_.load())
+            return true;
+        std::this_thread::yield();
+    }
     if (replayDue_.load() && held) {
         std::vector<uint8_t> replay;
         std::vector<FeedHistory::Stamp> stamps;
@@ -217,6 +226,7 @@ void TDirectShowGraph::mapPids(int videoPid, int audioPid) {
 }
 
 bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
+    changingPids_.store(true);
     const bool ok = [&] {
         // No feed call between the stop and the start: the first one after runs on the new PIDs.
         std::lock_guard feedLock(feedMutex_);
@@ -266,6 +276,7 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
         dotDirty_.store(true);
         return true;
     }();
+    changingPids_.store(false);
     {
         std::lock_guard lock(runMutex_);
         if (runsPending_.load() > 0)

@@ -40,7 +40,9 @@ public:
 
     bool setBuffer(uint32_t byteCount);
     // Feeds the bytes. The first call after the PIDs were mapped starts, when `held` holds a
-    // key frame of the video PID, from that (held ends with these bytes) instead.
+    // key frame of the video PID, from that (held ends with these bytes) instead. While the
+    // graph stops and starts on new PIDs it takes nothing and the call returns at once: the
+    // bytes are in `held`, from which the graph starts.
     bool sendData(const uint8_t* buffer, uint32_t byteCount, const FeedHistory* held = nullptr);
     // Mapped, and no feed call since.
     bool startPending() const { return replayDue_.load(); }
@@ -108,6 +110,7 @@ private:
 
     PidSelector selector_;
     std::mutex feedMutex_;
+    std::atomic<bool> changingPids_{false};  // setNewPids holds the feed's lock across state changes
     std::vector<uint8_t> feedOut_;
     uint32_t bufferSize_ = 0;
     std::atomic<bool> replayDue_{false};  // the next feed call may start from held packets

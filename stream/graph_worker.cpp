@@ -17,20 +17,30 @@ struct GraphWorker::Queue {
     bool ending = false, ended = false;
 };
 
-GraphWorker::~GraphWorker() {
+GraphWorker::~GraphWorker() { end(EndBoundMs); }
+
+bool GraphWorker::end(int boundMs) {
+    std::lock_guard guard(threadMutex_);
+    if (!thread_.joinable())
+        return true;
     bool ended = false;
     {
         std::unique_lock lock(queue_->mutex);
-        if (!thread_.joinable())
-            return;
         queue_->ending = true;
         queue_->wake.notify_one();
-        ended = queue_->done.wait_for(lock, std::chrono::milliseconds(EndBoundMs), [&] { return queue_->ended; });
+        ended = queue_->done.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return queue_->ended; });
     }
     if (ended)
         thread_.join();
     else
         thread_.detach();
+    queue_ = std::make_shared<Queue>();
+    return ended;
+}
+
+bool GraphWorker::hasThread() const {
+    std::lock_guard guard(threadMutex_);
+    return thread_.joinable();
 }
 
 void GraphWorker::run(const std::shared_ptr<Queue>& queue) {
@@ -55,6 +65,7 @@ void GraphWorker::run(const std::shared_ptr<Queue>& queue) {
 GraphWorker::GraphWorker() : queue_(std::make_shared<Queue>()) {}
 
 void GraphWorker::post(std::function<void()> job) {
+    std::lock_guard guard(threadMutex_);
     std::lock_guard lock(queue_->mutex);
     // The thread is made on the first post: a program that plays nothing has none.
     if (!thread_.joinable())
@@ -65,9 +76,14 @@ void GraphWorker::post(std::function<void()> job) {
 }
 
 bool GraphWorker::finish(int boundMs) {
-    std::unique_lock lock(queue_->mutex);
-    const uint64_t target = queue_->posted;
-    return queue_->done.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return queue_->finished >= target; });
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard guard(threadMutex_);
+        queue = queue_;
+    }
+    std::unique_lock lock(queue->mutex);
+    const uint64_t target = queue->posted;
+    return queue->done.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return queue->finished >= target; });
 }
 
 GraphWorker& graphWorker() {

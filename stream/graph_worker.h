@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace stream {
@@ -17,8 +18,7 @@ public:
     static constexpr int EndBoundMs = 3000;
 
     GraphWorker();
-    // Runs the jobs still posted, then ends the thread; when they take longer than
-    // EndBoundMs, the thread is let go to finish them on its own and nothing waits for it.
+    // end(EndBoundMs).
     ~GraphWorker();
     GraphWorker(const GraphWorker&) = delete;
     GraphWorker& operator=(const GraphWorker&) = delete;
@@ -27,13 +27,20 @@ public:
     // Waits until every job posted before the call has run, at most `boundMs` (real time).
     // True when they have.
     bool finish(int boundMs);
+    // Runs the jobs still posted, then ends the thread, within `boundMs` (real time); when they
+    // take longer, the thread is let go to finish them on its own and nothing waits for it
+    // again. True when they ran. A later post starts a thread anew.
+    bool end(int boundMs);
+    // A thread of the worker's own is there for an end to wait for.
+    bool hasThread() const;
 
 private:
     struct Queue;  // shared with the thread, which may outlive the worker
     static void run(const std::shared_ptr<Queue>& queue);
 
+    mutable std::mutex threadMutex_;  // guards queue_ (the pointer) and thread_
     std::shared_ptr<Queue> queue_;
-    std::thread thread_;  // made on the first post (under the queue's lock)
+    std::thread thread_;  // made on the first post
 };
 
 // The one worker of the playback graphs.

@@ -126,6 +126,7 @@ void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid) {
 }
 
 bool FinishGraphChanges(int boundMs) { return graphWorker().finish(boundMs); }
+bool EndGraphChanges(int boundMs) { return graphWorker().end(boundMs); }
 
 bool WaitGraphRunning(uint64_t boundUs) {
     platform::Clock& clock = platform::clock();

@@ -56,6 +56,9 @@ void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid);
 // Waits until the graphs' starts, stops and frees handed over so far are done, at most
 // `boundMs`; true when they are.
 bool FinishGraphChanges(int boundMs);
+// At the program's end: what was handed over is done within `boundMs`, else left to finish on
+// its own; nothing waits for the graph worker after this. True when it was done.
+bool EndGraphChanges(int boundMs);
 // Waits until the graph runs on its PIDs (mapped, its source taking data), at most `boundUs`
 // on the platform clock. False without a graph or when the bound passed first.
 bool WaitGraphRunning(uint64_t boundUs);

@@ -62,3 +62,17 @@ TEST(GraphWorker, ItsEndRunsWhatIsPostedAndLetsAJobThatDoesNotEndGo) {
     EXPECT_FALSE(held.ended->load()) << "the end waited for a job that does not end";
     held.release.set_value();  // the thread let go ends by itself
 }
+
+TEST(GraphWorker, AnEndThatLetsAJobGoWaitsNoMoreAndAPostAfterItRuns) {
+    stream::GraphWorker worker;
+    HeldJob held;
+    worker.post(held.job());
+    EXPECT_FALSE(worker.end(50));
+    EXPECT_FALSE(worker.hasThread()) << "a later end would wait for the job let go";
+    std::atomic<bool> ran{false};
+    worker.post([&ran] { ran = true; });
+    EXPECT_TRUE(worker.end(10'000));
+    EXPECT_TRUE(ran.load());
+    EXPECT_FALSE(held.ended->load());
+    held.release.set_value();
+}

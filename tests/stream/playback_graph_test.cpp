@@ -23,6 +23,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <condition_variable>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -58,13 +59,29 @@ void writeFile(const QString& path, const QByteArray& text) {
 }
 
 // An audio sink (a fakesink) that notes the threads it is stopped on (its change from ready to
-// null: when its graph is freed).
+// null: when its graph is freed), and whose start (paused to playing) can be held up.
 struct SinkStops {
     std::mutex mutex;
+    std::condition_variable changed;
     std::vector<std::thread::id> threads;
+    bool holdStarts = false;
+    bool startHeld = false;  // a start waits
     std::vector<std::thread::id> taken() {
         std::lock_guard lock(mutex);
         return std::exchange(threads, {});
+    }
+    void hold() {
+        std::lock_guard lock(mutex);
+        holdStarts = true;
+    }
+    bool waitHeld() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return startHeld; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        holdStarts = false;
+        changed.notify_all();
     }
 };
 SinkStops sinkStops;
@@ -74,6 +91,13 @@ GstStateChangeReturn noteSinkStop(GstElement* element, GstStateChange change) {
     if (change == GST_STATE_CHANGE_READY_TO_NULL) {
         std::lock_guard lock(sinkStops.mutex);
         sinkStops.threads.push_back(std::this_thread::get_id());
+    }
+    if (change == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
+        std::unique_lock lock(sinkStops.mutex);
+        sinkStops.startHeld = sinkStops.holdStarts;
+        sinkStops.changed.notify_all();
+        sinkStops.changed.wait(lock, [] { return !sinkStops.holdStarts; });
+        sinkStops.startHeld = false;
     }
     return fakeSinkClass->change_state(element, change);
 }
@@ -338,6 +362,43 @@ TEST_F(PlaybackTest, GraphChangesAreHandedToTheGraphWorker) {
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_NE(stops.front(), std::this_thread::get_id()) << "the graph was stopped on the GUI thread";
     EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+}
+
+// While a graph starts on new PIDs (its start held up here), the feed does not wait for it, so
+// neither does the GUI thread that waits for the feed (the free of the graph at a retune; a
+// change of carrier waits for the reader's hand-on): what comes meanwhile goes to the history,
+// from which the graph starts once it runs.
+TEST_F(PlaybackTest, NothingWaitsForAGraphThatIsStarting) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    const QByteArray sink = stopNotingSink();
+    ASSERT_FALSE(sink.isEmpty());
+    qputenv("VARKENDALE_AUDIO_SINK", sink);
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    QFile file(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts"))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.read(40 * stream::TsBlockSize);
+    const auto* block = reinterpret_cast<const uint8_t*>(bytes.constData());
+    stream::FeedHistory held;
+    held.add(block, stream::TsBlockSize);
+    streamState.GraphFeedOn.store(1);
+
+    sinkStops.hold();
+    struct Release {
+        ~Release() { sinkStops.release(); }
+    } release;
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    ASSERT_TRUE(sinkStops.waitHeld()) << "the graph's start did not reach its sink";
+    auto fed = std::async(std::launch::async, [&] {
+        stream::UniversalSourceSendDataWhileOn(streamState.GraphFeedOn, block, stream::TsBlockSize, &held);
+    });
+    EXPECT_EQ(fed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the feed waited for the start";
+    auto freed = std::async(std::launch::async, [] { stream::FreeDirectShowGraph(); });
+    EXPECT_EQ(freed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the free waited for the start";
+    sinkStops.release();
+    fed.wait();
+    freed.wait();
+    EXPECT_TRUE(stream::FinishGraphChanges(10000));
+    QCoreApplication::processEvents();
 }
 
 // The wait for the graph to run on its PIDs ends when it does, before any data, and at its
