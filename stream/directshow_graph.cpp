@@ -352,6 +352,7 @@ PlaybackStats TDirectShowGraph::stats() {
     s.pictureBehindNs = pictureOffsetNs_.load();
     s.soundBehindNs = soundOffsetNs_.load();
     s.aheadLatencyNs = aheadLatencyNs_.load();
+    s.aheadCeilingNs = aheadCeilingNs_.load();
     const QSize size = nativeSize();
     s.videoWidth = size.width();
     s.videoHeight = size.height();

@@ -88,9 +88,9 @@ struct PlaybackStats {
     // how far ahead of the stream's delay it shows them.
     uint64_t ranAtNs = 0, replayedAtNs = 0, replayLeadNs = 0;
     // While the graph runs ahead: pictures and sound buffers that reached their renderer after
-    // their time, the latency it runs at now (0: at the stream's own delay), and how far the
-    // pictures and the sound are held behind the lead.
-    uint64_t lateBuffers = 0, aheadLatencyNs = 0, pictureBehindNs = 0, soundBehindNs = 0;
+    // their time, the latency it runs at now (0: at the stream's own delay) and the most it may
+    // widen to, and how far the pictures and the sound are held behind the lead.
+    uint64_t lateBuffers = 0, aheadLatencyNs = 0, aheadCeilingNs = 0, pictureBehindNs = 0, soundBehindNs = 0;
 };
 PlaybackStats playbackStats();
 // Graphs built successfully since the program started.

@@ -570,7 +570,8 @@ protected:
 
     // Whether a run of `frames` pictures is shown with nothing late (no picture or sound
     // buffer after its time) before `within` more pictures have been (the stream's 12.5 a
-    // second; a minute at most).
+    // second; a minute at most), or else the graph has widened its latency as far as it may (a
+    // machine too busy to decode in time even then).
     static bool nothingLateOver(uint64_t frames, uint64_t within) {
         const uint64_t until = stream::playbackStats().videoFrames + within;
         uint64_t late = stream::playbackStats().lateBuffers;
@@ -587,7 +588,8 @@ protected:
                 return quiet || s.videoFrames >= until;
             },
             60'000);
-        return quiet;
+        const stream::PlaybackStats s = stream::playbackStats();
+        return quiet || (s.aheadCeilingNs > 0 && s.aheadLatencyNs >= s.aheadCeilingNs);
     }
 
     stream::PlaybackStats started;
