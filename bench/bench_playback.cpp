@@ -1,7 +1,8 @@
 // Playback cost: the CPU time to play a 1080i H.264 + AAC stream through the playback graph
 // (fed as the reader feeds it, at the stream's pace with its feed history, into a shown video
 // panel of the size the window gives a 1080-line picture), beside the GStreamer decode floor on
-// the same file (`filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink`), as a ratio within
+// the same file (`filesrc ! tsdemux name=d d. ! h264parse ! queue ! avdec_h264 ! fakesink
+// d. ! aacparse ! queue ! avdec_aac ! fakesink`, the same picture and sound), as a ratio within
 // each round (goal: at most 1.1). The ratio is of steady playback, CPU seconds per second of
 // stream on both sides: ours from 2 s after the first picture to the end of the file, the
 // floor's from its run on the whole file less its run on the file's first seconds. Each
@@ -313,16 +314,17 @@ double writeHead(const QString& path, const QString& headPath, double seconds) {
     return (last - first) / 27e6;
 }
 
-// The GStreamer decode floor: the file's video parsed and decoded into a fake sink by
-// gst-launch-1.0, as fast as it goes or, `paced`, at the stream's pace (the sink synchronised
-// to the clock); its own CPU time, from wait4, or nothing when it failed.
+// The GStreamer decode floor: the file's picture and sound parsed and decoded into fake sinks
+// by gst-launch-1.0, as fast as it goes or, `paced`, at the stream's pace (the sinks
+// synchronised to the clock); its own CPU time, from wait4, or nothing when it failed.
 std::optional<double> decodeFloor(const QString& path, bool paced = false) {
     const pid_t child = fork();
     if (child == 0) {
         const QByteArray location = "location=" + path.toLocal8Bit();
-        execlp("gst-launch-1.0", "gst-launch-1.0", "-q", "filesrc", location.constData(), "!", "tsdemux", "!",
-               "h264parse", "!", "avdec_h264", "!", "fakesink", paced ? "sync=true" : "sync=false",
-               static_cast<char*>(nullptr));
+        const char* sync = paced ? "sync=true" : "sync=false";
+        execlp("gst-launch-1.0", "gst-launch-1.0", "-q", "filesrc", location.constData(), "!", "tsdemux", "name=d",
+               "d.", "!", "h264parse", "!", "queue", "!", "avdec_h264", "!", "fakesink", sync, "d.", "!", "aacparse",
+               "!", "queue", "!", "avdec_aac", "!", "fakesink", sync, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -571,7 +573,7 @@ void BM_PlaybackVersusDecodeFloor(benchmark::State& state) {
                 static_cast<unsigned long long>(result.frames), qPrintable(QGuiApplication::platformName()));
     std::printf(" steady, CPU seconds per second of stream:\n");
     ours.print("playback graph, fed as by the reader at the stream's pace", "%6.3f");
-    floor.print("floor: filesrc ! tsdemux ! h264parse ! avdec_h264 ! fakesink", "%6.3f");
+    floor.print("floor: tsdemux, h264parse ! avdec_h264 and aacparse ! avdec_aac into fakesinks", "%6.3f");
     ratio.print("ratio graph / floor, within each round", "%6.2f", "at most 1.1");
     pacedFloor.print("the same floor at the stream's pace (fakesink sync=true)", "%6.3f");
     pacedRatio.print("ratio graph / floor at the stream's pace", "%6.2f");

@@ -13,7 +13,6 @@
 #include <gst/app/gstappsrc.h>
 
 #include <atomic>
-#include <cstring>
 #include <stdexcept>
 
 // Building the graph: CreateDirectShowGraph's steps, from a template file or by hand, and
@@ -145,15 +144,6 @@ bool givesDecoded(GstPad* open, const char* rawCaps) {
     return decoded;
 }
 
-// decodebin's answers to autoplug-select (its GstAutoplugSelectResult).
-enum AutoplugSelect : int { AutoplugTry = 0, AutoplugSkip = 2 };
-
-// The stream reaches decodebin parsed already: it plugs the decoder alone, not a second parser.
-int decoderOnly(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
-    const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
-    return klass && std::strstr(klass, "Parser") ? AutoplugSkip : AutoplugTry;
-}
-
 // queue ! parser ! decoder for one codec, appended to `chain`; false with the missing
 // element named in `detail`.
 bool addDecoder(const char* parser, const QStringList& decoders, const QString& codec, std::vector<GstElement*>& chain,
@@ -183,7 +173,6 @@ bool addDecoder(const char* parser, const QStringList& decoders, const QString& 
         if (GstElement* automatic = makeElement("decodebin")) {
             dropElements({d});
             d = automatic;
-            g_signal_connect(d, "autoplug-select", G_CALLBACK(&decoderOnly), nullptr);
         }
     }
     chain.insert(chain.end(), {q, p, d});
