@@ -567,10 +567,11 @@ void BM_PlaybackVersusDecodeFloor(benchmark::State& state) {
     }
     state.counters["cpu_ratio_median"] = ratio.median();
     state.counters["paced_cpu_ratio_median"] = pacedRatio.median();
-    std::printf("playback CPU: %d s of %dx%d interlaced H.264 + AAC into a %dx%d panel (%llu frames shown in the last "
-                "round, %s platform)\n",
-                seconds, result.width, result.height, panelSize.width(), panelSize.height(),
-                static_cast<unsigned long long>(result.frames), qPrintable(QGuiApplication::platformName()));
+    std::printf(
+        "playback CPU: %d s of %dx%d interlaced H.264 + AAC into a %dx%d panel (%llu frames shown in the last "
+        "round, %s platform)\n",
+        seconds, result.width, result.height, panelSize.width(), panelSize.height(),
+        static_cast<unsigned long long>(result.frames), qPrintable(QGuiApplication::platformName()));
     std::printf(" steady, CPU seconds per second of stream:\n");
     ours.print("playback graph, fed as by the reader at the stream's pace", "%6.3f");
     floor.print("floor: tsdemux, h264parse ! avdec_h264 and aacparse ! avdec_aac into fakesinks", "%6.3f");
