@@ -9,6 +9,7 @@
 #include "controls/led_bar_graph.h"
 #include "controls/two_beam_scope.h"
 #include "hardware/boards.h"
+#include "platform/clock.h"
 #include "platform/waits.h"
 #include "receiver/carrier_loop_controls.h"
 #include "receiver/tuner_controls.h"
@@ -288,13 +289,23 @@ void ReceiverGlue::handOver(const std::function<void()>& call) {
 void ReceiverGlue::run(const std::function<void(receiver::Tuning&)>& handler) {
     // A handler that another one started (through a control it set) sees what the outer one
     // changed so far.
-    if (depth_ > 0)
+    const bool outer = depth_ == 0;
+    if (!outer)
         push();
     pull();
+    const uint64_t startUs = platform::clock().nowMicroseconds();
     ++depth_;
     handler(tuning_);
     --depth_;
     push();
+    // A handler that held the event loop for longer than a pass (a retune waits on the box for
+    // about 230 ms): the operator's next key or click is read before the passes and samples
+    // that fell due meanwhile, which wait their period from here.
+    auto* pass = window_.control<QTimer>("tmrUpdate");
+    if (outer && platform::clock().nowMicroseconds() - startUs >= uint64_t(pass->interval()) * 1000)
+        for (QTimer* timer : {pass, window_.control<QTimer>("TmrConstell")})
+            if (timer->isActive())
+                timer->start();
 }
 
 void ReceiverGlue::setCnMinima(const std::array<QString, 6>& texts) {

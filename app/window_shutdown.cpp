@@ -97,8 +97,9 @@ bool TfrmMain::stopFeedTimersAndReader(uint64_t settleAfterResumeUs) {
 // The reader is gone: the graph, the UDP sender and the recording file can go.
 void TfrmMain::releaseGraphUdpAndRecording() {
     stream::FreeDirectShowGraph();
-    // The graph worker stops and frees it; the program ends after that (bounded).
-    stream::FinishGraphChanges(2000);
+    // The graph worker stops and frees it within 2 s; a graph that takes longer is left to it,
+    // and the program's end waits no more for it.
+    stream::EndGraphChanges(2000);
     stream::FreeTS_UDP();
     if (stream::RecordFileOpen()) {
         showSwitchOff(PanelDecodage->RecordOnOffBtn());

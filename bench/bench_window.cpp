@@ -13,6 +13,11 @@
 //    graph's stop and the reader's restart), the pass whose reader is still in its channel-B
 //    read (up to its 100 ms time-out) when the gate closes, and the first lock pass with its
 //    on-lock actions are the long ones.
+//  - as the operator waits: the program's window on an X server of its own (Xvfb), its timers,
+//    reader and passes running as in the program, a programme playing: from a typed frequency's
+//    Return (an XTest key) until the GUI thread reads its X input again (a request for the
+//    selection it owns, asked every 5 ms, is answered), and the longest time it reads none in
+//    the second after (goal 260 ms; later stalls within the Part's own waits plus 120 ms).
 //  - Reset NIM on a carrier playing (5000 and 27,500 kS/s, the window as the program starts it),
 //    as the operator waits: in real time from the click to the end of the event loop's first pass
 //    after it (where keys and clicks are read again), beside its floor: the re-bring-up's own
@@ -34,7 +39,9 @@
 #include "platform/clock.h"
 #include "platform/waits.h"
 #include "stream/ts_reader.h"
+#include "own_x_server.h"
 #include "spread.h"
+#include "window_on_carrier.h"
 #include "support/installed_box.h"
 #include "support/recording_notifier.h"
 #include "support/test_thread_clock.h"
@@ -46,14 +53,24 @@
 #include "stream/video_panel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QWidget>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -619,16 +636,207 @@ void printResetNim() {
     std::printf("\n");
 }
 
+// When the GUI thread reads its X input: a client of its own asks for the PRIMARY selection,
+// which the window owns, every 5 ms; the window answers when its GUI thread reads the request.
+class InputProbe {
+public:
+    struct Gap {
+        double fromMs, toMs;  // after the key
+    };
+    // Presses `keysym` (XTest) and watches for `watchMs`; false without X.
+    bool run(KeySym keysym, double watchMs) {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d)
+            return false;
+        const ::Window me = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        const Atom property = XInternAtom(d, "VK_PROBE", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+        const bool owned = XGetSelectionOwner(d, XA_PRIMARY) != None;
+        const KeyCode key = XKeysymToKeycode(d, keysym);
+        XSync(d, False);
+        answers.clear();
+        const auto now = [] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        const double t0 = now();
+        XTestFakeKeyEvent(d, key, True, 0);
+        XTestFakeKeyEvent(d, key, False, 0);
+        double nextAsk = t0;
+        int outstanding = 0;
+        while (owned && now() - t0 < watchMs) {
+            if (now() >= nextAsk && outstanding < 2) {
+                XConvertSelection(d, XA_PRIMARY, utf8, property, me, CurrentTime);
+                XFlush(d);
+                ++outstanding;
+                nextAsk = now() + 5;
+            }
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            poll(&p, 1, 1);
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type != SelectionNotify)
+                    continue;
+                --outstanding;
+                if (e.xselection.property != None)
+                    answers.push_back(now() - t0);
+            }
+        }
+        XDestroyWindow(d, me);
+        XCloseDisplay(d);
+        return owned;
+    }
+    // The gaps between answers longer than `minMs`, in order (the first from the key on).
+    std::vector<Gap> gaps(double minMs) const {
+        std::vector<Gap> out;
+        double last = 0;
+        for (double t : answers) {
+            if (t - last > minMs)
+                out.push_back({last, t});
+            last = t;
+        }
+        return out;
+    }
+    std::vector<double> answers;  // ms after the key
+};
+
+// A click of the pointer's first button at (x, y) on the screen, as the operator makes it.
+void clickAt(QPoint at) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    XTestFakeMotionEvent(d, -1, at.x(), at.y(), 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XCloseDisplay(d);
+}
+
+// The window as the program shows it on board 5 with two DVB-S2 carriers of 1500 kS/s playing a
+// programme, driven by real keys: a typed frequency's Return, then how long the GUI thread reads
+// no input. Runs in the process that bench_window starts on an X server of its own.
+void printKeysAfterARetune() {
+    QTemporaryDir dir;
+    const std::string stream = programmeStream(dir.path());
+    if (stream.empty()) {
+        std::printf("the programme stream could not be made (tools/make-scene.sh)\n\n");
+        return;
+    }
+    std::string lines = fileText(boxFilePath("board5.box"));
+    for (const char* khz : {"1180000", "1280000"})
+        lines += std::string("carrier = ") + khz + ", 1500, DVB-S2, 1/2 QPSK, 8, -50, " + stream +
+                 "\nframe = normal\npilots = off\n";
+    testsupport::ScopedNotifier notifier;
+    testsupport::InstalledBox installed(testsupport::describedBox(lines));
+    installed->setTransferLatencyUs(TransferUs);
+    std::optional<TfrmMain> window;
+    window.emplace();
+    if (!benchwindow::startWindow(*window, dir.path(), {1500, "DVB-S2", "1/2 QPSK", false}, false)) {
+        std::printf("the window did not start\n\n");
+        return;
+    }
+    window->FormShow();
+    // The LNB's 9750 MHz below the downlinks typed (the sign "-" as the window starts).
+    testsupport::typeAndEnter(window->control<QLineEdit>("MskLNBOffset"), QStringLiteral("09750000"));
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    auto* frequency = window->control<QLineEdit>("mskFrequency");
+    const auto playing = [&] {
+        const uint64_t frames = stream::playbackStats().videoFrames;
+        runFor(1000);
+        return stream::playbackStats().videoFrames > frames + 5;
+    };
+    Spread keys, later;
+    constexpr int Rounds = 8;
+    int played = 0;
+    for (int round = 0; round < Rounds + 1; ++round) {
+        // The downlink of the other carrier typed (its Return still to come), the window owning
+        // the selection that the probe asks for.
+        const uint32_t khz = (round % 2 ? 1280000 : 1180000) + 9'750'000u;
+        clickAt(frequency->mapToGlobal(frequency->rect().center()));
+        runFor(300);
+        frequency->setText(QString::asprintf("%08u", khz));
+        QGuiApplication::clipboard()->setText(QStringLiteral("probe"), QClipboard::Selection);
+        for (int i = 0; i < 10 && !playing(); ++i) {
+        }
+        if (round == 0) {
+            // The first carrier tuned by the settings: a round to settle in.
+            continue;
+        }
+        ++played;
+        InputProbe probe;
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            probe.run(XK_Return, 1500);
+            done = true;
+        });
+        while (!done)
+            runFor(20);
+        watcher.join();
+        const std::vector<InputProbe::Gap> gaps = probe.gaps(40);
+        // The Return's own wait: the first gap, begun while the key was read; then the longest
+        // within the second after the key.
+        double keyMs = probe.answers.empty() ? 1500 : probe.answers.front();
+        size_t first = 0;
+        if (!gaps.empty() && gaps.front().fromMs < 100) {
+            keyMs = gaps.front().toMs;
+            first = 1;
+        }
+        double longest = 0;
+        for (size_t i = first; i < gaps.size(); ++i)
+            if (gaps[i].fromMs < 1000)
+                longest = std::max(longest, gaps[i].toMs - gaps[i].fromMs);
+        keys.add(keyMs);
+        later.add(longest);
+        runFor(2000);
+    }
+    std::printf(
+        "keys after a typed frequency's Return, as the operator waits (the window on Xvfb, board 5, DVB-S2 "
+        "1500 kS/s, a programme playing, %d retunes between two carriers):\n",
+        played);
+    std::printf(
+        "  X input read again after the Return %s ms (goal <= 260; the demodulator's own fixed waits and the "
+        "retune's bus traffic take about 220)\n",
+        keys.text("%.0f").c_str());
+    std::printf(
+        "  the longest time after that, within the second after the Return, without input read %s ms (goal: "
+        "the Part's own waits in that pass plus 120 ms; the lock pass waits about 125 ms)\n\n",
+        later.text("%.0f").c_str());
+    stream::StopGetTSThread();
+    window.reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The keys are timed in a run of this program of its own, on an X server of its own.
+    const bool keysRun = argc > 1 && std::string(argv[1]) == "--keys";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("VARKENDALE_AUDIO_SINK", "fakesink");
     QApplication app(argc, argv);
+    if (keysRun) {
+        printKeysAfterARetune();
+        return 0;
+    }
     printFullPass();
     printTypedToStream();
     printHolds();
     printResetNim();
+    bench::OwnXServer x;
+    if (x.display().empty()) {
+        std::printf("no X server (Xvfb) for the keys\n");
+        return 0;
+    }
+    QProcess keys;
+    keys.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(x.display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    keys.setProcessEnvironment(env);
+    keys.start(QCoreApplication::applicationFilePath(), {"--keys"});
+    keys.waitForFinished(-1);
     return 0;
 }

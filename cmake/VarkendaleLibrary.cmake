@@ -66,9 +66,15 @@ function(vk_test dir)
   target_include_directories(test_${dir} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   vk_existing(deps ${VK_DEPS})
   target_link_libraries(test_${dir} PRIVATE ${deps} GTest::gtest GTest::gmock test_support vk_warnings)
+  if(VARKENDALE_SANITIZE MATCHES "thread")
+    # The children a test starts (QProcess) leave the sanitizer's view of the test whole.
+    target_sources(test_${dir} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/tsan_clone.cpp)
+    target_link_libraries(test_${dir} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+  # Labelled by their folder, so that a phase can run some programs' tests (ctest -L).
   gtest_discover_tests(test_${dir}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${dir})
 endfunction()
 
 # vk_programs(<prefix> <glob> [DASHES] [LIBS <targets...>]): one program per source file,

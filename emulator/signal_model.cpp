@@ -101,8 +101,18 @@ uint16_t agc1For(int board, double dbm) {
 
 SignalModel::SignalModel(DemodChip chip, int boardType, uint32_t quartzHz, std::vector<Carrier> carriers,
                          std::vector<ScheduleEntry> schedule, uint64_t originUs)
-    : chip_(chip), board_(boardType), quartzHz_(quartzHz), carriers_(std::move(carriers)), schedule_(schedule),
-      originUs_(originUs) {
+    : chip_(chip),
+      board_(boardType),
+      quartzHz_(quartzHz),
+      carriers_(std::move(carriers)),
+      originUs_(originUs),
+      plan_(makePlan(std::move(schedule))) {
+    for (Path& p : paths_)
+        p.history.push_back(Acquisition{});
+}
+
+std::shared_ptr<const SignalModel::Plan> SignalModel::makePlan(std::vector<ScheduleEntry> schedule) const {
+    auto plan = std::make_shared<Plan>();
     for (size_t i = 0; i < carriers_.size(); ++i) {
         const Carrier& c = carriers_[i];
         std::vector<std::pair<uint64_t, uint64_t>> spans;
@@ -120,7 +130,7 @@ SignalModel::SignalModel(DemodChip chip, int boardType, uint32_t quartzHz, std::
             else
                 cn = e.cnDb;
             const bool now = on && cn >= requiredCnDb(c);
-            const uint64_t at = originUs + e.atUs;
+            const uint64_t at = originUs_ + e.atUs;
             if (now && !good)
                 since = at;
             if (!now && good && at > since)
@@ -129,10 +139,30 @@ SignalModel::SignalModel(DemodChip chip, int boardType, uint32_t quartzHz, std::
         }
         if (good)
             spans.emplace_back(since, Forever);
-        good_.push_back(std::move(spans));
+        plan->good.push_back(std::move(spans));
     }
-    for (Path& p : paths_)
-        p.history.push_back(Acquisition{});
+    plan->schedule = std::move(schedule);
+    return plan;
+}
+
+std::shared_ptr<const SignalModel::Plan> SignalModel::plan() const {
+    std::lock_guard lock(planMutex_);
+    return plan_;
+}
+
+void SignalModel::schedule(uint64_t nowUs, uint64_t afterUs, size_t carrier, ScheduleEntry::Kind kind, double cnDb) {
+    std::lock_guard lock(planMutex_);
+    std::vector<ScheduleEntry> entries = plan_->schedule;
+    ScheduleEntry entry;
+    entry.atUs = nowUs - std::min(nowUs, originUs_) + afterUs;
+    entry.carrier = carrier;
+    entry.kind = kind;
+    entry.cnDb = cnDb;
+    // After the entries of the same time, as lines given later.
+    const auto at = std::upper_bound(entries.begin(), entries.end(), entry.atUs,
+                                     [](uint64_t t, const ScheduleEntry& e) { return t < e.atUs; });
+    entries.insert(at, entry);
+    plan_ = makePlan(std::move(entries));
 }
 
 void SignalModel::connect(int path, const TunerModel* tuner, int unit) {
@@ -323,10 +353,10 @@ void SignalModel::registersReset(uint64_t nowUs) {
 
 // ------------------------------------------------------------------ the lock over time
 
-SignalModel::Phase SignalModel::phase(const Acquisition& a, uint64_t atUs) const {
+SignalModel::Phase SignalModel::phase(const Plan& plan, const Acquisition& a, uint64_t atUs) const {
     if (!a.searching || a.carrier < 0)
         return Phase::None;
-    for (const auto& [from, until] : good_[a.carrier]) {
+    for (const auto& [from, until] : plan.good[a.carrier]) {
         if (atUs < from || atUs >= until)
             continue;
         const uint64_t start = std::max(from, a.searchStartUs);
@@ -343,6 +373,7 @@ SignalModel::Phase SignalModel::phase(const Acquisition& a, uint64_t atUs) const
 }
 
 uint64_t SignalModel::streamingMicroseconds(size_t carrier, uint64_t fromUs, uint64_t toUs) const {
+    const std::shared_ptr<const Plan> plan = this->plan();
     std::lock_guard lock(mutex_);
     uint64_t total = 0;
     for (int i = 0; i < pathCount(); ++i) {
@@ -356,7 +387,7 @@ uint64_t SignalModel::streamingMicroseconds(size_t carrier, uint64_t fromUs, uin
             const uint64_t hi = std::min(toUs, segmentEnd);
             if (lo >= hi)
                 continue;
-            for (const auto& [from, until] : good_[carrier]) {
+            for (const auto& [from, until] : plan->good[carrier]) {
                 const uint64_t lockAt = std::max(from, a.searchStartUs) + a.searchUs;
                 const uint64_t b = std::max(lo, lockAt);
                 const uint64_t e = std::min(hi, until);
@@ -373,16 +404,17 @@ SignalModel::PathView SignalModel::path(int path, uint64_t nowUs) const {
     const Path& p = paths_[path];
     if (p.heard < 0)
         return v;
+    const std::shared_ptr<const Plan> plan = this->plan();
     std::lock_guard lock(mutex_);
     const Acquisition& a = p.history.back();
     v.connected = true;
     v.band = p.lastBand;
     v.searching = a.searching;
     v.carrier = a.carrier;
-    v.locked = phase(a, nowUs) == Phase::Locked;
+    v.locked = phase(*plan, a, nowUs) == Phase::Locked;
     v.decoding = v.locked && a.decoding;
     if (a.searching && a.carrier >= 0) {
-        for (const auto& [from, until] : good_[a.carrier]) {
+        for (const auto& [from, until] : plan->good[a.carrier]) {
             const uint64_t lockAt = std::max(from, a.searchStartUs) + a.searchUs;
             if (lockAt < until && until > nowUs) {
                 v.lockAtUs = lockAt;
@@ -413,7 +445,7 @@ std::optional<uint8_t> SignalModel::statusRegister(int path, uint16_t at, uint64
         std::lock_guard lock(mutex_);
         a = paths_[path].history.back();
     }
-    const Phase ph = phase(a, nowUs);
+    const Phase ph = phase(*plan(), a, nowUs);
     const bool locked = ph == Phase::Locked;
     const bool carrierLocked = ph >= Phase::CarrierLocked;
     const Carrier* c = a.carrier >= 0 ? &carriers_[a.carrier] : nullptr;
@@ -484,6 +516,8 @@ std::optional<uint8_t> SignalModel::statusRegister(int path, uint16_t at, uint64
 
 std::optional<uint8_t> SignalModel::measurementRegister(int path, uint16_t at, const Carrier* locked,
                                                         uint64_t nowUs) const {
+    const std::shared_ptr<const Plan> plan = this->plan();
+    const std::vector<ScheduleEntry>& schedule = plan->schedule;
     auto pairByte = [&](uint16_t high, uint16_t value) -> std::optional<uint8_t> {
         return static_cast<uint8_t>(at == high ? value >> 8 : value);
     };
@@ -494,7 +528,7 @@ std::optional<uint8_t> SignalModel::measurementRegister(int path, uint16_t at, c
         for (size_t i = 0; i < carriers_.size(); ++i) {
             const Carrier& c = carriers_[i];
             const bool inBand = std::abs(c.frequencyKHz - band.centreKHz) * 2 <= band.bandwidthKHz;
-            if (c.socket == band.socket && inBand && carrierStateAt(c, i, schedule_, nowUs - originUs_).on)
+            if (c.socket == band.socket && inBand && carrierStateAt(c, i, schedule, nowUs - originUs_).on)
                 mw += std::pow(10.0, c.levelDbm / 10);
         }
         return pairByte(r::AGCIQIN1, mw > 0 ? agc1For(board_, 10 * std::log10(mw)) : 0);
@@ -510,7 +544,7 @@ std::optional<uint8_t> SignalModel::measurementRegister(int path, uint16_t at, c
         return symbolRegister(path, at);
     }
     const size_t index = static_cast<size_t>(locked - carriers_.data());
-    const double cnDb = carrierStateAt(*locked, index, schedule_, nowUs - originUs_).cnDb;
+    const double cnDb = carrierStateAt(*locked, index, schedule, nowUs - originUs_).cnDb;
     if (const auto quality = qualityRegister(path, at, *locked, cnDb, nowUs))
         return quality;
     const uint8_t ref = reg(path, r::AGC2REF);
@@ -645,10 +679,11 @@ std::optional<uint8_t> SignalModel::ldpcErrorRegister(uint16_t at, uint64_t nowU
             std::lock_guard lock(mutex_);
             a = paths_[path].history.back();
         }
-        if (phase(a, nowUs) != Phase::Locked || carriers_[a.carrier].standard != Standard::DvbS2)
+        const std::shared_ptr<const Plan> plan = this->plan();
+        if (phase(*plan, a, nowUs) != Phase::Locked || carriers_[a.carrier].standard != Standard::DvbS2)
             continue;
         const Carrier& c = carriers_[a.carrier];
-        const double cnDb = carrierStateAt(c, size_t(a.carrier), schedule_, nowUs - originUs_).cnDb;
+        const double cnDb = carrierStateAt(c, size_t(a.carrier), plan->schedule, nowUs - originUs_).cnDb;
         // The decoder corrects ten times the bits it leaves in error.
         const uint64_t count = std::min<uint64_t>(10 * errorBits(c, cnDb, ldpcResetUs_, nowUs), 0xFFFF);
         return static_cast<uint8_t>(at == r::LDPCERR1 ? count >> 8 : count);

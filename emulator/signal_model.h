@@ -35,6 +35,7 @@
 #include "emulator/tuner_models.h"
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -85,6 +86,9 @@ public:
     int pathCount() const { return chip_ == DemodChip::Stv0910 ? 2 : 1; }
 
     const std::vector<Carrier>& carriers() const { return carriers_; }
+    // A change of carrier `carrier` (from 0) `afterUs` after `nowUs`, as a `schedule` line for
+    // that time makes it: for a test that chooses the moment. What came before stays as it was.
+    void schedule(uint64_t nowUs, uint64_t afterUs, size_t carrier, ScheduleEntry::Kind kind, double cnDb = 0);
     // Microseconds of [fromUs, toUs) in which the carrier's packets leave the TS output that
     // channel B carries (path 2, or path 1 while TSGENERAL crosses the outputs; the one path of
     // the STV0903 and STV0913).
@@ -124,7 +128,16 @@ private:
     void resolve(int path, uint64_t nowUs);
     int findCarrier(int path, uint64_t& searchUs) const;
     bool decodes(int path, const Carrier& c) const;
-    Phase phase(const Acquisition& a, uint64_t atUs) const;
+    // The schedule, in time order, and per carrier the [from, until) spans in which it is on
+    // air above its C/N threshold: replaced whole by a change (plan() gives the one in force).
+    struct Plan {
+        std::vector<ScheduleEntry> schedule;
+        std::vector<std::vector<std::pair<uint64_t, uint64_t>>> good;
+    };
+    std::shared_ptr<const Plan> makePlan(std::vector<ScheduleEntry> schedule) const;
+    std::shared_ptr<const Plan> plan() const;
+
+    Phase phase(const Plan& plan, const Acquisition& a, uint64_t atUs) const;
     // The carrier's derotator and symbol-rate values as this path's registers hold them.
     int64_t derotatorOffsetHz(int path, const Carrier& c) const;
     std::optional<uint8_t> statusRegister(int path, uint16_t path1Address, uint64_t nowUs) const;
@@ -151,10 +164,9 @@ private:
     int board_;
     uint32_t quartzHz_;
     std::vector<Carrier> carriers_;
-    std::vector<ScheduleEntry> schedule_;
     uint64_t originUs_;
-    // Per carrier: the [from, until) spans in which it is on air above its C/N threshold.
-    std::vector<std::vector<std::pair<uint64_t, uint64_t>>> good_;
+    mutable std::mutex planMutex_;
+    std::shared_ptr<const Plan> plan_;  // guarded by planMutex_
     const RegisterDevice16* demod_ = nullptr;
     std::array<Path, 2> paths_;
     mutable std::mutex mutex_;  // the histories, read by channel B's thread

@@ -1,5 +1,7 @@
 #include "reports/gui_call.h"
 
+#include "platform/queued_call.h"
+
 #include <QThread>
 
 namespace reports {
@@ -24,20 +26,17 @@ bool GuiCaller::call(std::function<void()> fn) {
     const unsigned ticket = shared_->served + 1;
     auto shared = shared_;
     // The lambda holds the shared part only: it may run after this object is gone.
-    QMetaObject::invokeMethod(
-        gui,
-        [shared, fn = std::move(fn), ticket] {
-            {
-                std::lock_guard l(shared->lock);
-                if (shared->cancelled)
-                    return;
-            }
-            fn();
+    platform::postQueued(gui, [shared, fn = std::move(fn), ticket] {
+        {
             std::lock_guard l(shared->lock);
-            shared->served = ticket;
-            shared->done.notify_all();
-        },
-        Qt::QueuedConnection);
+            if (shared->cancelled)
+                return;
+        }
+        fn();
+        std::lock_guard l(shared->lock);
+        shared->served = ticket;
+        shared->done.notify_all();
+    });
     shared_->done.wait(lock, [&] { return shared_->cancelled || shared_->served == ticket; });
     return shared_->served == ticket;
 }
@@ -47,14 +46,11 @@ void GuiCaller::post(std::function<void()> fn) {
     if (!gui)
         return;
     auto shared = shared_;
-    QMetaObject::invokeMethod(
-        gui,
-        [shared, fn = std::move(fn)] {
-            if (std::lock_guard l(shared->lock); shared->cancelled)
-                return;
-            fn();
-        },
-        Qt::QueuedConnection);
+    platform::postQueued(gui, [shared, fn = std::move(fn)] {
+        if (std::lock_guard l(shared->lock); shared->cancelled)
+            return;
+        fn();
+    });
 }
 
 void GuiCaller::cancel() {

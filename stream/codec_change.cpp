@@ -5,7 +5,6 @@
 #include "stream/playback_state.h"
 #include "stream/playback_volume.h"
 #include "stream/stream_state.h"
-#include "stream/video_panel.h"
 
 #include <algorithm>
 
@@ -18,10 +17,8 @@ const QString audioItems[] = {QStringLiteral("MPA"), QStringLiteral("AAC"), QStr
 
 // Free the graph the reader feeds: feed off, free. A feed call in progress ends before the
 // free, one that comes after finds the feed off (UniversalSourceSendDataWhileOn): no wait.
-// From here on the panel shows nothing of it.
+// From here on the panel shows nothing of it (the free renews the panel's link).
 void dropGraph(CodecChangeWindow& window) {
-    if (VideoPanel* panel = window.videoPanel())
-        panel->newLink();
     window.streamState().GraphFeedOn.store(0);
     FreeDirectShowGraph();
     window.setGraphLed(false);

@@ -1,5 +1,6 @@
 #include "stream/directshow_graph.h"
 
+#include "platform/thread_order.h"
 #include "stream/gst_elements.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_volume.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace stream {
 
@@ -36,6 +38,23 @@ void setTsOffset(GstElement* sink, uint64_t offsetNs) {
     if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "ts-offset"))
         g_object_set(sink, "ts-offset", gint64(offsetNs), nullptr);
 }
+
+// A callback on one of the graph's streaming threads. GStreamer runs them after the change that
+// runs the graph and before the one that stops it ends, ordered by locks of its own: the
+// thread sanitizer is told so (the streaming threads are not ordered among themselves).
+const void* startKey(const void* graph) { return graph; }
+const void* stopKey(const void* graph) { return static_cast<const char*>(graph) + 1; }
+
+class StreamingCall {
+public:
+    explicit StreamingCall(const void* graph) : graph_(graph) { platform::takeOver(startKey(graph_)); }
+    ~StreamingCall() { platform::handOver(stopKey(graph_)); }
+    StreamingCall(const StreamingCall&) = delete;
+    StreamingCall& operator=(const StreamingCall&) = delete;
+
+private:
+    const void* graph_;
+};
 
 qint64 nowMs() {
     static QElapsedTimer timer = [] {
@@ -75,6 +94,7 @@ TDirectShowGraph::~TDirectShowGraph() {
     dot_.remove();
     if (pipeline_) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
+        platform::takeOver(stopKey(this));  // the streaming threads have ended
         if (padAddedId_ && demux_)
             g_signal_handler_disconnect(demux_, padAddedId_);
     }
@@ -104,7 +124,15 @@ bool TDirectShowGraph::setBuffer(uint32_t byteCount) {
 bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const FeedHistory* held) {
     if (!buffer && byteCount > 0)
         return false;
-    std::lock_guard lock(feedMutex_);
+    // The reader never waits for a change of PIDs (and so neither does a change of carrier
+    // nor the free of a graph, which wait for the reader): what comes meanwhile is in the
+    // history the graph starts from.
+    std::unique_lock lock(feedMutex_, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (changingPids_.load())
+            return true;
+        std::this_thread::yield();
+    }
     if (replayDue_.load() && held) {
         std::vector<uint8_t> replay;
         std::vector<FeedHistory::Stamp> stamps;
@@ -198,6 +226,7 @@ void TDirectShowGraph::mapPids(int videoPid, int audioPid) {
 }
 
 bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
+    changingPids_.store(true);
     const bool ok = [&] {
         // No feed call between the stop and the start: the first one after runs on the new PIDs.
         std::lock_guard feedLock(feedMutex_);
@@ -206,6 +235,7 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
         gst_element_get_state(pipeline_, &state, nullptr, 0);
         if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
             return false;
+        platform::takeOver(stopKey(this));  // the streaming threads have ended
         // A live graph whose video or audio PID carries nothing must still run: no sink waits
         // for a first buffer (sinks inside bins such as autoaudiosink exist from READY on).
         if (state == GST_STATE_NULL)
@@ -234,6 +264,7 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
         pictureOffsetNs_.store(0);
         lastPicturePts_.store(GST_CLOCK_TIME_NONE);
         gst_pipeline_set_latency(GST_PIPELINE(pipeline_), GST_CLOCK_TIME_NONE);
+        platform::handOver(startKey(this));  // to the streaming threads this starts
         if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return false;
         running_.store(true);
@@ -245,6 +276,7 @@ bool TDirectShowGraph::setNewPids(int videoPid, int audioPid) {
         dotDirty_.store(true);
         return true;
     }();
+    changingPids_.store(false);
     {
         std::lock_guard lock(runMutex_);
         if (runsPending_.load() > 0)
@@ -271,6 +303,10 @@ bool TDirectShowGraph::takesData(uint64_t waitUs) {
 
 void TDirectShowGraph::retire() {
     retired_.store(true);
+    // A picture that passed the check in show() before this finds its link cut: the panel
+    // renews it now, unless a graph built since has done so already.
+    if (VideoPanel* panel = owner.data(); panel && panel->link() == panelLink)
+        panel->newLink();
     watcher_.reset();
     dot_.remove();
 }
@@ -316,6 +352,7 @@ PlaybackStats TDirectShowGraph::stats() {
     s.pictureBehindNs = pictureOffsetNs_.load();
     s.soundBehindNs = soundOffsetNs_.load();
     s.aheadLatencyNs = aheadLatencyNs_.load();
+    s.aheadCeilingNs = aheadCeilingNs_.load();
     const QSize size = nativeSize();
     s.videoWidth = size.width();
     s.videoHeight = size.height();
@@ -380,6 +417,7 @@ void TDirectShowGraph::watch() {
 
 GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer selfPtr) {
     auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    const StreamingCall call(self);
     self->audioBuffers_.fetch_add(1, std::memory_order_relaxed);
     const GstBuffer* buffer = nullptr;
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
@@ -392,6 +430,7 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad* pad, GstPadProbeInfo* 
 }
 
 void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
+    // Retired: nothing more to make (a picture past this goes nowhere: retire() cuts the link).
     if (retired_.load())
         return;
     // The picture is made at the size the panel paints at here, on the streaming thread, in
@@ -467,6 +506,7 @@ void TDirectShowGraph::widenLatency() {
 
 GstPadProbeReturn TDirectShowGraph::onPictureDecoded(GstPad* pad, GstPadProbeInfo* info, gpointer selfPtr) {
     auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    const StreamingCall call(self);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer)
         return GST_PAD_PROBE_OK;
@@ -490,6 +530,7 @@ GstPadProbeReturn TDirectShowGraph::onPictureDecoded(GstPad* pad, GstPadProbeInf
 
 GstFlowReturn TDirectShowGraph::onNewSample(GstAppSink* sink, gpointer selfPtr) {
     auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    const StreamingCall call(self);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
@@ -509,6 +550,7 @@ GstFlowReturn TDirectShowGraph::onNewSample(GstAppSink* sink, gpointer selfPtr) 
 
 void TDirectShowGraph::onPadAdded(GstElement*, GstPad* pad, gpointer selfPtr) {
     auto* self = static_cast<TDirectShowGraph*>(selfPtr);
+    const StreamingCall call(self);
     gchar* name = gst_pad_get_name(pad);
     const QString padName = QString::fromUtf8(name);
     g_free(name);

@@ -40,7 +40,9 @@ public:
 
     bool setBuffer(uint32_t byteCount);
     // Feeds the bytes. The first call after the PIDs were mapped starts, when `held` holds a
-    // key frame of the video PID, from that (held ends with these bytes) instead.
+    // key frame of the video PID, from that (held ends with these bytes) instead. While the
+    // graph stops and starts on new PIDs it takes nothing and the call returns at once: the
+    // bytes are in `held`, from which the graph starts.
     bool sendData(const uint8_t* buffer, uint32_t byteCount, const FeedHistory* held = nullptr);
     // Mapped, and no feed call since.
     bool startPending() const { return replayDue_.load(); }
@@ -53,7 +55,7 @@ public:
     // up to `waitUs` (real time) for a change handed over or under way to end.
     bool takesData(uint64_t waitUs);
     // GUI thread, before the graph goes to the worker to be freed: its watch and its DOT dump
-    // end here, and no picture of it reaches the panel from now on.
+    // end here, and no picture of it reaches the panel from now on (its link is renewed).
     void retire();
     bool applyAudioLevel(uint32_t level);
     QImage currentImage();
@@ -108,6 +110,7 @@ private:
 
     PidSelector selector_;
     std::mutex feedMutex_;
+    std::atomic<bool> changingPids_{false};  // setNewPids holds the feed's lock across state changes
     std::vector<uint8_t> feedOut_;
     uint32_t bufferSize_ = 0;
     std::atomic<bool> replayDue_{false};  // the next feed call may start from held packets

@@ -104,10 +104,11 @@ bool startsKeyFrame(const uint8_t* p, VideoCodecKind codec) {
     return false;
 }
 
-uint64_t FeedHistory::decodingDelayNs(size_t index, std::optional<size_t> clockAt) const {
+template <class Reads>
+uint64_t FeedHistory::decodingDelayNs(size_t index, std::optional<size_t> clockAt, Reads& reads) const {
     // The picture's presentation time against the last clock reference before it (90 kHz).
-    const std::optional<uint64_t> pts = presentationTime(packet(index));
-    const std::optional<uint64_t> pcr = clockAt ? clockReference(packet(*clockAt)) : std::nullopt;
+    const std::optional<uint64_t> pts = presentationTime(packet(index, reads));
+    const std::optional<uint64_t> pcr = clockAt ? clockReference(packet(*clockAt, reads)) : std::nullopt;
     if (!pts || !pcr)
         return 0;
     const uint64_t ticks = (*pts - *pcr) & ((uint64_t(1) << 33) - 1);
@@ -115,11 +116,6 @@ uint64_t FeedHistory::decodingDelayNs(size_t index, std::optional<size_t> clockA
 }
 
 FeedHistory::FeedHistory(size_t capacityBytes) : capacity_(std::max<size_t>(1, capacityBytes / TsPacketSize)) {}
-
-const uint8_t* FeedHistory::packet(size_t index) const {
-    ++packetReads_;
-    return ring_.data() + ((first_ + index) % capacity_) * TsPacketSize;
-}
 
 void FeedHistory::add(const uint8_t* bytes, size_t size, uint64_t stampNs) {
     if (ring_.empty()) {
@@ -175,26 +171,27 @@ bool FeedHistory::breaksContinuity(const uint8_t* p) {
     return breaks;
 }
 
-FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs,
-                                              int audioPid) const {
+template <class Reads>
+FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs, int audioPid,
+                                              Reads& reads) const {
     Timing timing;
-    const int videoPid = pidOf(packet(key));
+    const int videoPid = pidOf(packet(key, reads));
     for (size_t i = key + 1; i < count_ && !timing.keyWhole; ++i)
-        timing.keyWhole = pidOf(packet(i)) == videoPid && unitStart(packet(i));
+        timing.keyWhole = pidOf(packet(i, reads)) == videoPid && unitStart(packet(i, reads));
     if (!clockAt)
         return timing;
     // The stream's time from the clock reference before the key frame, the pictures' margins
     // from there on; the sound's over all that is held since the oldest clock reference of that
     // PID: a PES packet of sound may span a third of a second, so that none may have ended
     // since the key frame.
-    const int clockPid = pidOf(packet(*clockAt));
+    const int clockPid = pidOf(packet(*clockAt, reads));
     size_t from = *clockAt;
     for (size_t i = 0; i < *clockAt; ++i)
-        if (const uint8_t* p = packet(i); pidOf(p) == clockPid && clockReference(p)) {
+        if (const uint8_t* p = packet(i, reads); pidOf(p) == clockPid && clockReference(p)) {
             from = i;
             break;
         }
-    const uint64_t firstClock = *clockReference(packet(from));
+    const uint64_t firstClock = *clockReference(packet(from, reads));
     const auto sinceFirstNs = [&](uint64_t ticks) {
         return ((ticks - firstClock) & ((uint64_t(1) << 33) - 1)) * 100'000 / 9;
     };
@@ -202,7 +199,7 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
     // time any of them allows (a reference fed late in a run of packets counts for no more).
     uint64_t originNs = UINT64_MAX;
     for (size_t i = *clockAt; i < count_; ++i)
-        if (const uint8_t* p = packet(i); pidOf(p) == clockPid)
+        if (const uint8_t* p = packet(i, reads); pidOf(p) == clockPid)
             if (const std::optional<uint64_t> pcr = clockReference(p)) {
                 const uint64_t stamp = stamps_[(first_ + i) % capacity_];
                 const uint64_t since = sinceFirstNs(*pcr);
@@ -214,7 +211,7 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
             return std::nullopt;
         return originNs + sinceFirstNs(*ticks);
     };
-    const std::optional<uint64_t> keyDue = dueNs(presentationTime(packet(key)));
+    const std::optional<uint64_t> keyDue = dueNs(presentationTime(packet(key, reads)));
     if (!keyDue || *keyDue <= nowNs)
         return timing;
     timing.keyDueNs = *keyDue - nowNs;
@@ -230,7 +227,7 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
     // PID -> when its PES packet under way is due to be decoded.
     std::unordered_map<int, uint64_t> open;
     for (size_t i = from; i < count_; ++i) {
-        const uint8_t* p = packet(i);
+        const uint8_t* p = packet(i, reads);
         const int pid = pidOf(p);
         if ((pid != videoPid && pid != audioPid) || (pid == videoPid && i < *clockAt) || !unitStart(p) ||
             !pesHeader(p))
@@ -256,6 +253,20 @@ FeedHistory::Timing FeedHistory::replayTiming(size_t key, std::optional<size_t> 
 
 bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
                                std::vector<Stamp>* stamps, uint64_t nowNs, Timing* timing, int audioPid) const {
+    NoReads reads;
+    return replay(videoPid, codec, out, stamps, nowNs, timing, audioPid, reads);
+}
+
+size_t FeedHistory::replayReads(int videoPid, VideoCodecKind codec, uint64_t nowNs) const {
+    std::vector<uint8_t> out;
+    size_t reads = 0;
+    replay(videoPid, codec, out, nullptr, nowNs, nullptr, NoPid, reads);
+    return reads;
+}
+
+template <class Reads>
+bool FeedHistory::replay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out, std::vector<Stamp>* stamps,
+                         uint64_t nowNs, Timing* timing, int audioPid, Reads& reads) const {
     if (!isStreamPid(videoPid))
         return false;
     size_t key = count_;
@@ -271,7 +282,7 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
             clock.reset();
             clockFrom = 0;
             for (size_t i = index + 1; i-- > 0;)
-                if (clockReference(packet(i))) {
+                if (clockReference(packet(i, reads))) {
                     clock = i;
                     clockFrom = i;
                     break;
@@ -280,7 +291,7 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
         return clock;
     };
     for (size_t i = count_; i-- > 0;) {
-        const uint8_t* p = packet(i);
+        const uint8_t* p = packet(i, reads);
         if (pidOf(p) != videoPid || !unitStart(p))
             continue;
         if (startsKeyFrame(p, codec)) {
@@ -291,7 +302,7 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
                 // once; when none was, the oldest comes nearest.
                 key = i;
                 if (nowNs == 0 || nowNs - std::min(nowNs, stamps_[(first_ + i) % capacity_]) >=
-                                      decodingDelayNs(i, lastClockReference(i)))
+                                      decodingDelayNs(i, lastClockReference(i), reads))
                     break;
             }
         }
@@ -302,10 +313,10 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
     if (key == count_)
         return false;
     if (timing)
-        *timing = nowNs ? replayTiming(key, lastClockReference(key), nowNs, audioPid) : Timing{};
+        *timing = nowNs ? replayTiming(key, lastClockReference(key), nowNs, audioPid, reads) : Timing{};
     size_t start = key;
     for (size_t i = key + 1; i-- > 0;) {
-        const uint8_t* p = packet(i);
+        const uint8_t* p = packet(i, reads);
         if (pidOf(p) == 0 && unitStart(p)) {
             start = i;
             break;
@@ -313,7 +324,7 @@ bool FeedHistory::appendReplay(int videoPid, VideoCodecKind codec, std::vector<u
     }
     out.reserve(out.size() + (count_ - start) * TsPacketSize);
     for (size_t i = start; i < count_; ++i) {
-        const uint8_t* p = packet(i);
+        const uint8_t* p = packet(i, reads);
         if (i < key && pidOf(p) == videoPid)
             continue;
         const uint64_t stamp = stamps_[(first_ + i) % capacity_];

@@ -53,8 +53,6 @@ public:
     // Empties the history and forgets the tables and clock references seen.
     void clear();
     size_t packets() const { return count_; }
-    // How many times a held packet has been looked at: the work done so far.
-    size_t packetReads() const { return packetReads_; }
 
     // Where in a replay the packets fed at one time begin.
     struct Stamp {
@@ -89,15 +87,31 @@ public:
     bool appendReplay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out,
                       std::vector<Stamp>* stamps = nullptr, uint64_t nowNs = 0, Timing* timing = nullptr,
                       int audioPid = NoPid) const;
+    // How many times appendReplay(videoPid, codec, out, nullptr, nowNs) looks at a held packet:
+    // its work, for the tests of its bound (the feed's own calls count nothing).
+    size_t replayReads(int videoPid, VideoCodecKind codec, uint64_t nowNs) const;
 
 private:
-    const uint8_t* packet(size_t index) const;  // 0: the oldest held
+    // The walks over the held packets, each look at one counted in `reads` (NoReads: not counted).
+    struct NoReads {
+        void operator++() {}
+    };
+    template <class Reads>
+    bool replay(int videoPid, VideoCodecKind codec, std::vector<uint8_t>& out, std::vector<Stamp>* stamps,
+                uint64_t nowNs, Timing* timing, int audioPid, Reads& reads) const;
+    template <class Reads>
+    const uint8_t* packet(size_t index, Reads& reads) const {  // 0: the oldest held
+        ++reads;
+        return ring_.data() + ((first_ + index) % capacity_) * TsPacketSize;
+    }
     // How long after it arrives the picture a held packet starts is due, against the clock
     // reference held at `clockAt` (0 when not known).
-    uint64_t decodingDelayNs(size_t index, std::optional<size_t> clockAt) const;
+    template <class Reads>
+    uint64_t decodingDelayNs(size_t index, std::optional<size_t> clockAt, Reads& reads) const;
 
     // The replay's timing from the key frame at `key` (appendReplay).
-    Timing replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs, int audioPid) const;
+    template <class Reads>
+    Timing replayTiming(size_t key, std::optional<size_t> clockAt, uint64_t nowNs, int audioPid, Reads& reads) const;
     // Whether `p` begins a stream that does not go on from the packets held.
     bool breaksContinuity(const uint8_t* p);
 
@@ -108,7 +122,6 @@ private:
     size_t capacity_ = 0;  // packets
     size_t first_ = 0;     // ring slot of the oldest packet
     size_t count_ = 0;
-    mutable size_t packetReads_ = 0;
 };
 
 }  // namespace stream

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/notifier.h"
+#include "platform/queued_call.h"
 #include "platform/waits.h"
 #include "stream/directshow_graph.h"
 #include "stream/graph_worker.h"
@@ -11,7 +12,6 @@
 #include "stream/stream_window.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <gst/gst.h>
@@ -49,7 +49,7 @@ void freeGraph(TDirectShowGraph* graph) {
     if (!app || QThread::currentThread() == app->thread())
         retireAndFree();
     else
-        QMetaObject::invokeMethod(app, retireAndFree, Qt::QueuedConnection);
+        platform::postQueued(app, retireAndFree);
 }
 
 TDirectShowGraph* detach(TDirectShowGraph* expected = nullptr) {
@@ -126,6 +126,7 @@ void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid) {
 }
 
 bool FinishGraphChanges(int boundMs) { return graphWorker().finish(boundMs); }
+bool EndGraphChanges(int boundMs) { return graphWorker().end(boundMs); }
 
 bool WaitGraphRunning(uint64_t boundUs) {
     platform::Clock& clock = platform::clock();

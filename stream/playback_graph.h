@@ -56,6 +56,9 @@ void Mpeg2DemultiplexerSetNewPids(int videoPid, int audioPid);
 // Waits until the graphs' starts, stops and frees handed over so far are done, at most
 // `boundMs`; true when they are.
 bool FinishGraphChanges(int boundMs);
+// At the program's end: what was handed over is done within `boundMs`, else left to finish on
+// its own; nothing waits for the graph worker after this. True when it was done.
+bool EndGraphChanges(int boundMs);
 // Waits until the graph runs on its PIDs (mapped, its source taking data), at most `boundUs`
 // on the platform clock. False without a graph or when the bound passed first.
 bool WaitGraphRunning(uint64_t boundUs);
@@ -85,9 +88,9 @@ struct PlaybackStats {
     // how far ahead of the stream's delay it shows them.
     uint64_t ranAtNs = 0, replayedAtNs = 0, replayLeadNs = 0;
     // While the graph runs ahead: pictures and sound buffers that reached their renderer after
-    // their time, the latency it runs at now (0: at the stream's own delay), and how far the
-    // pictures and the sound are held behind the lead.
-    uint64_t lateBuffers = 0, aheadLatencyNs = 0, pictureBehindNs = 0, soundBehindNs = 0;
+    // their time, the latency it runs at now (0: at the stream's own delay) and the most it may
+    // widen to, and how far the pictures and the sound are held behind the lead.
+    uint64_t lateBuffers = 0, aheadLatencyNs = 0, aheadCeilingNs = 0, pictureBehindNs = 0, soundBehindNs = 0;
 };
 PlaybackStats playbackStats();
 // Graphs built successfully since the program started.

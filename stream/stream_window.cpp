@@ -1,5 +1,6 @@
 #include "stream/stream_window.h"
 
+#include "platform/queued_call.h"
 #include "stream/playback_graph.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ void postToGui(std::function<void()> call) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+    platform::postQueued(app, std::move(call));
 }
 
 void postMessage(const QString& text, platform::MessageIcon icon) {

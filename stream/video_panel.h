@@ -60,8 +60,8 @@ public:
     ~VideoPanel() override;
 
     std::shared_ptr<VideoPanelLink> link() const { return link_; }
-    // GUI thread: a new link, for the graph built next. The graphs before can show nothing
-    // more; a picture one of them gave since the panel was last filled goes too.
+    // GUI thread: a new link, for a graph being built or as one is freed. The graphs before
+    // can show nothing more; a picture one of them gave since the panel was last filled goes too.
     std::shared_ptr<VideoPanelLink> newLink();
 
     // Any thread: a new current frame; the panel repaints once on the GUI thread.

@@ -1,9 +1,9 @@
 #include "stream/wave_sound.h"
 
+#include "platform/queued_call.h"
 #include "stream/gst_elements.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <gst/app/gstappsrc.h>
 
@@ -52,7 +52,7 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
     if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
         const uint64_t id = GPOINTER_TO_SIZE(data);
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [id] { finished(id); }, Qt::QueuedConnection);
+            platform::postQueued(app, [id] { finished(id); });
     }
     return GST_BUS_DROP;
 }

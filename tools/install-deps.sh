@@ -11,7 +11,7 @@ PKGS=(
   gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
   libftdi1-dev libusb-1.0-0-dev
   libcurl4-openssl-dev libjpeg62-turbo-dev libyuv-dev
-  ffmpeg xvfb xauth xdotool imagemagick iproute2 util-linux
+  ffmpeg xvfb xauth xdotool imagemagick iproute2 util-linux libx11-dev libxtst-dev
   php-cli socat libxml2-utils
   fonts-dejavu-core
 )

@@ -56,6 +56,10 @@ make_pair H264 AAC 2 "$dir/H264_AACLATM.ts" -mpegts_flags latm &
 pids+=($!)
 make_pair Mpeg2 EAC3 2 "$dir/Mpeg2_EAC3.ts" &
 pids+=($!)
+# The first picture due 3 s after the stream's first bytes (its decoder delay), for the test of
+# a picture shown when it is decoded rather than at its time.
+make_pair H264 AAC 2 "$dir/H264_AAC_late.ts" -muxdelay 3 &
+pids+=($!)
 
 # A stream whose codecs change on the way: two seconds of MPEG-2 + MPA, then five seconds
 # of H.264 + AAC on the same PIDs, with the clock carried on (as an encoder switched live).

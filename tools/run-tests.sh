@@ -2,8 +2,8 @@
 # Builds everything and runs every test, in four phases:
 #   plain   the whole build (RelWithDebInfo) and every test                       build/
 #   asan    every test, built with AddressSanitizer and UndefinedBehaviorSanitizer build-asan/
-#   tsan    the threaded tests (reader, UDP, playback, bridge back ends, reports)
-#           built with ThreadSanitizer                                             build-tsan/
+#   tsan    the threaded tests (reader, UDP, playback, bridge back ends, reports, the
+#           window's playback) built with ThreadSanitizer                          build-tsan/
 #   fuzz    the fuzz targets (clang, libFuzzer), each for a short while            build-fuzz/
 # The sanitizer builds build only the test programs they run. Suppressions, for the
 # libraries that are not instrumented only, are in tools/sanitizers/. Sockets are opened
@@ -71,18 +71,27 @@ asan() {
 }
 
 # The test programs of the threads: the reader, UDP output and playback (stream), the
-# bridge back ends (platform: libftdi; the emulated box behind the reader), the reports.
-tsan_programs=(test_stream test_platform test_reports)
+# bridge back ends (platform: libftdi; the emulated box behind the reader), the reports, and
+# of the window (app) its playback on the emulated box only (tsan_app_tests); beside them the
+# probe that a race on each kind of thread is reported (tests/tsan).
+tsan_programs=(test_stream test_platform test_reports test_app)
+tsan_app_tests='^(ChangeOfCarrierPlayback|NarrowCarrierPlayback)\.'
 tsan() {
   configure_sanitized build-tsan thread
-  local targets=()
+  local targets=(tsan_race_probe) labels=tsan
   for t in "${tsan_programs[@]}"; do
-    [ -d "tests/${t#test_}" ] && targets+=("$t")
+    [ -d "tests/${t#test_}" ] || continue
+    targets+=("$t")
+    [ "$t" = test_app ] || labels+="|${t#test_}"
   done
   cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
   fixtures
+  # GLib's slice allocator would hand memory on between threads unseen by the sanitizer.
   # The programs not built here are left out (ctest lists them as NOT_BUILT).
-  in_net_ctest build-tsan -E '_NOT_BUILT$'
+  G_SLICE=always-malloc in_net_ctest build-tsan -E '_NOT_BUILT$' -L "^($labels)\$"
+  if [ -d tests/app ]; then
+    G_SLICE=always-malloc in_net_ctest build-tsan -E '_NOT_BUILT$' -L '^app$' -R "$tsan_app_tests"
+  fi
 }
 
 # Fuzz targets: a clang build of the parsers, each run for a short while.

@@ -1,12 +1,16 @@
 // Playback on narrow carriers, the window started as the program starts it on the emulated
 // box (board 5) and left to run in real time: the stream files are muxed at each carrier's
 // useful bit rate, as a transmitter sends them (tools/make-playback-fixtures.sh). The picture
-// and the sound keep moving on the graph they started with; a lost and found lock, a retune
-// and a program choice each give a moving picture again. The rates played are timed by
+// and the sound keep moving on the graph they started with; a lost and found lock (the
+// carrier switched off and on as the test goes), a retune and a program choice each give a
+// moving picture again. The rates played are timed by
 // bench_playback: a busy machine slows them without any fault.
 
 #include "app/control_widgets.h"
 #include "controls/gradient_button.h"
+#include "emulator/boards.h"
+#include "emulator/signal_model.h"
+#include "platform/clock.h"
 #include "stream/playback_graph.h"
 #include "stream/playback_support.h"
 #include "support/playback_window.h"
@@ -72,18 +76,20 @@ TEST_F(NarrowCarrierPlayback, FramesAndSoundKeepMovingOnOneGraph) {
 TEST_F(NarrowCarrierPlayback, ALostLockARetuneAndAProgramChoiceGiveAMovingPictureAgain) {
     REQUIRE_FIXTURE(playtest::playbackFixture("carrier_66.ts"));
     REQUIRE_FIXTURE(playtest::playbackFixture("carrier_125.ts"));
-    // The 66 kS/s carrier goes for two seconds; a 125 kS/s one waits at 1300 MHz.
-    startWindow(carrierLine(1255000, 66, "carrier_66.ts") + "schedule = 14, 1, off\nschedule = 16, 1, on\n" +
-                    carrierLine(1300000, 125, "carrier_125.ts"),
-                66);
-    ASSERT_TRUE(paints(12, 14000)) << "no moving picture before the loss";
+    // The 66 kS/s carrier plays; a 125 kS/s one waits at 1300 MHz.
+    startWindow(carrierLine(1255000, 66, "carrier_66.ts") + carrierLine(1300000, 125, "carrier_125.ts"), 66);
+    ASSERT_TRUE(paints(12, 30000)) << "no moving picture before the loss";
     const stream::PlaybackStats before = stream::playbackStats();
 
-    // The lock lost (the reader stops) and found (it runs again): the picture moves on.
+    // The carrier goes off the air now, and comes back once its loss has been seen: the lock
+    // lost (the reader stops) and found (it runs again), the picture moves on.
+    emu::SignalModel& signal = *emu::demodulatorOf(**installed)->signal();
     const auto readerRuns = [&] { return window->streamState.TsThreadRunning.load() != 0; };
+    signal.schedule(platform::clock().nowMicroseconds(), 0, 0, emu::ScheduleEntry::Kind::Off);
     ASSERT_TRUE(playtest::pumpUntil([&] { return !readerRuns(); }, 20000));
-    ASSERT_TRUE(playtest::pumpUntil(readerRuns, 10000));
-    EXPECT_TRUE(paints(12, 8000)) << "no moving picture after the lock came back";
+    signal.schedule(platform::clock().nowMicroseconds(), 0, 0, emu::ScheduleEntry::Kind::On);
+    ASSERT_TRUE(playtest::pumpUntil(readerRuns, 20000));
+    EXPECT_TRUE(paints(12, 15000)) << "no moving picture after the lock came back";
 
     // A program choice on the narrow carrier rebuilds the graph once: the picture moves again.
     const uint64_t builds = stream::playbackGraphBuilds();

@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -423,6 +424,22 @@ TEST_F(WindowRoad, ASearchLaunchedWhileLockedLocksAgainOnEveryBoard) {
             EXPECT_GT(passUntil([&] { return locked(); }, firstLock + 10), 0);
         }
     }
+}
+
+// A typed retune holds the event loop for longer than a pass (the box's fixed waits): the pass
+// that fell due meanwhile waits its period from the handler's end, so that the operator's next
+// key or click is read first.
+TEST_F(WindowRoad, AfterARetuneTheNextKeyIsReadBeforeThePassThatFellDue) {
+    open("board5.box", "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50\n");
+    setItem("DVBmodeRg", 1);
+    tuneTo(1180000, "01500");
+    auto* pass = window->control<QTimer>("tmrUpdate");
+    pass->start(150);
+    std::this_thread::sleep_for(std::chrono::milliseconds(140));
+    const int before = pass->remainingTime();
+    type("mskFrequency", QString::asprintf("%08u", 1180000 + 9'750'000u));
+    EXPECT_GT(pass->remainingTime(), before) << "the pass due ran before the next key";
+    pass->stop();
 }
 
 TEST(RetuneButtons, FrequencyFoundAndLnbCorrection) {

@@ -10,6 +10,7 @@
 #include "hardware/i2c_master.h"
 #include "hardware/transfer_trace.h"
 #include "platform/clock.h"
+#include "stream/graph_worker.h"
 #include "stream/ts_reader.h"
 #include "stream/ts_recording.h"
 #include "support/installed_box.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -216,4 +218,22 @@ TEST_F(ShutDown, QuitWithARecordingOpenStopsItOnce) {
     }
     QDir::setCurrent(previousDir);
     stream::SetRecordCallsign("NO CALL");
+}
+
+// A graph change that does not end (a graph whose stop hangs) holds the end of the program no
+// longer than the shut-down's own bound: the worker is let go there, and nothing waits for it
+// after (the program's static end among them).
+TEST_F(ShutDown, AGraphChangeThatHangsIsLetGoAtTheShutDown) {
+    testsupport::InstalledBox box(testsupport::describedBox(PlusBoard5));
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    {
+        TfrmMain window;
+        ASSERT_TRUE(window.FormCreate({}));
+        stream::graphWorker().post([released] { released.wait_for(std::chrono::seconds(60)); });
+        ASSERT_TRUE(stream::graphWorker().hasThread());
+        window.btnExitClick();
+        EXPECT_FALSE(stream::graphWorker().hasThread()) << "the end of the program would wait for the worker again";
+    }
+    release->set_value();  // the job let go ends on its own
 }

@@ -85,6 +85,28 @@ TEST_F(StreamTest, LockedCarrierPlaysAtItsUsefulRateAndStopsWithTheLock) {
     EXPECT_GT(bytesOver(100), 18'000u);
 }
 
+// A change scheduled while the box runs (as a test chooses its moment) acts as a schedule
+// line of that time: off from now, the lock and the stream go at once; on again, the lock
+// comes back a search time later.
+TEST_F(StreamTest, AChangeScheduledWhileTheBoxRunsActsFromItsTimeOn) {
+    const std::string file = streamFile("signal_stream_c.ts", 50);
+    install(5, "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, " + file + "\n");
+    search(searchFor(1180000, 1500));
+    ASSERT_TRUE(waitForLock(200));
+    ASSERT_GT(bytesOver(100), 18'000u);
+    emu::SignalModel& signal = *emu::demodulatorOf(*box)->signal();
+    signal.schedule(clock.nowMicroseconds(), 0, 0, emu::ScheduleEntry::Kind::Off);
+    EXPECT_FALSE(definitiveLock());
+    EXPECT_EQ(bytesOver(500), 0u);
+    signal.schedule(clock.nowMicroseconds(), 100'000, 0, emu::ScheduleEntry::Kind::On);
+    EXPECT_FALSE(definitiveLock());
+    clock.advance(100'000);
+    const auto back = waitForLock(300);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(double(*back), 153'333, 3'000);
+    EXPECT_GT(bytesOver(100), 18'000u);
+}
+
 TEST_F(StreamTest, AFadeBelowTheThresholdLosesTheLockUntilTheCnReturns) {
     // 8PSK 5/6 needs 9.35 dB: 12.5 dB locks, 9 dB does not.
     install(5, "carrier = 1600000, 2000, DVB-S2, 5/6 8PSK, 12.5, -48\n"

@@ -363,10 +363,9 @@ TEST(FeedHistory, ATimedStartOnKeyFramesAfterOneClockReferenceIsLinear) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const size_t readsBefore = history.packetReads();
         Bytes out;
         ASSERT_TRUE(history.appendReplay(VideoPid, VideoCodecKind::H264, out, nullptr, c.nowNs));
-        const size_t reads = history.packetReads() - readsBefore;
+        const size_t reads = history.replayReads(VideoPid, VideoCodecKind::H264, c.nowNs);
         EXPECT_LE(reads, 8 * held) << "packets looked at for " << held << " held";
         std::vector<Packet> expected = {packets[0], packets[1]};
         expected.insert(expected.end(), packets.begin() + static_cast<std::ptrdiff_t>(c.from), packets.end());

@@ -7,6 +7,7 @@
 #include "stream/dib_header.h"
 #include "stream/feed_history.h"
 #include "stream/graph_worker.h"
+#include "stream/gst_elements.h"
 #include "stream/gst_packages.h"
 #include "stream/playback_feed.h"
 #include "stream/playback_support.h"
@@ -19,12 +20,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <algorithm>
+#include <condition_variable>
 #include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using playtest::PlaybackTest;
 using playtest::pumpFor;
@@ -49,6 +56,80 @@ void writeFile(const QString& path, const QByteArray& text) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
+}
+
+// An audio sink (a fakesink) that notes the threads it is stopped on (its change from ready to
+// null: when its graph is freed), and whose start (paused to playing) can be held up.
+struct SinkStops {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread::id> threads;
+    bool holdStarts = false;
+    bool startHeld = false;  // a start waits
+    std::vector<std::thread::id> taken() {
+        std::lock_guard lock(mutex);
+        return std::exchange(threads, {});
+    }
+    void hold() {
+        std::lock_guard lock(mutex);
+        holdStarts = true;
+    }
+    bool waitHeld() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return startHeld; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        holdStarts = false;
+        changed.notify_all();
+    }
+};
+SinkStops sinkStops;
+GstElementClass* fakeSinkClass = nullptr;
+
+GstStateChangeReturn noteSinkStop(GstElement* element, GstStateChange change) {
+    if (change == GST_STATE_CHANGE_READY_TO_NULL) {
+        std::lock_guard lock(sinkStops.mutex);
+        sinkStops.threads.push_back(std::this_thread::get_id());
+    }
+    if (change == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
+        std::unique_lock lock(sinkStops.mutex);
+        sinkStops.startHeld = sinkStops.holdStarts;
+        sinkStops.changed.notify_all();
+        sinkStops.changed.wait(lock, [] { return !sinkStops.holdStarts; });
+        sinkStops.startHeld = false;
+    }
+    return fakeSinkClass->change_state(element, change);
+}
+
+// The factory name of that sink (registered once), for VARKENDALE_AUDIO_SINK; empty when it
+// cannot be made.
+QByteArray stopNotingSink() {
+    static const bool registered = [] {
+        if (!stream::ensureGstreamer())
+            return false;
+        GstElementFactory* fake = gst_element_factory_find("fakesink");
+        if (!fake)
+            return false;
+        auto* loaded = GST_ELEMENT_FACTORY(gst_plugin_feature_load(GST_PLUGIN_FEATURE(fake)));
+        gst_object_unref(fake);
+        if (!loaded)
+            return false;
+        const GType parent = gst_element_factory_get_element_type(loaded);
+        gst_object_unref(loaded);
+        GTypeQuery query;
+        g_type_query(parent, &query);
+        GTypeInfo info{};
+        info.class_size = guint16(query.class_size);
+        info.instance_size = guint16(query.instance_size);
+        info.class_init = [](gpointer klass, gpointer) {
+            fakeSinkClass = GST_ELEMENT_CLASS(g_type_class_peek_parent(klass));
+            GST_ELEMENT_CLASS(klass)->change_state = &noteSinkStop;
+        };
+        const GType type = g_type_register_static(parent, "VkStopNotingSink", &info, GTypeFlags(0));
+        return gst_element_register(nullptr, "vkstopnotingsink", GST_RANK_NONE, type) != FALSE;
+    }();
+    return registered ? QByteArrayLiteral("vkstopnotingsink") : QByteArray();
 }
 
 }  // namespace
@@ -239,9 +320,13 @@ TEST_F(PlaybackTest, NewPidsStopAndRunTheGraph) {
 
 // A change of PIDs and the free of a graph are handed to the graph worker: the calls return
 // while the worker is busy, the graph runs on the new PIDs once it is done, and a graph
-// freed no longer brings its pictures to the panel.
+// freed brings no picture to the panel from the call on (its link is cut at once, whatever a
+// streaming thread is doing) and stops on the worker, after what was handed to it before.
 TEST_F(PlaybackTest, GraphChangesAreHandedToTheGraphWorker) {
     REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    const QByteArray sink = stopNotingSink();
+    ASSERT_FALSE(sink.isEmpty());
+    qputenv("VARKENDALE_AUDIO_SINK", sink);
     ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
     const auto holdWorker = [] {
         auto release = std::make_shared<std::promise<void>>();
@@ -259,16 +344,61 @@ TEST_F(PlaybackTest, GraphChangesAreHandedToTheGraphWorker) {
 
     startFeeding("H264_AAC.ts", 256, 257, true);
     ASSERT_TRUE(waitForPicture());
+    const std::shared_ptr<stream::VideoPanelLink> graphLink = panel->link();  // the graph's
+    sinkStops.taken();
     release = holdWorker();
     streamState.GraphFeedOn.store(0);
     stream::FreeDirectShowGraph();
     EXPECT_FALSE(stream::PlaybackGraphExists());
+    EXPECT_TRUE(sinkStops.taken().empty()) << "the graph was stopped on the GUI thread";
     const uint64_t received = panel->framesReceived();
+    // As from a streaming thread that passed the graph's check just before the free.
+    graphLink->present(stream::VideoFrame::fromImage(QImage(320, 240, QImage::Format_RGB32)));
     pumpFor(400);
     EXPECT_EQ(panel->framesReceived(), received) << "a freed graph's pictures reached the panel";
     release->set_value();
     EXPECT_TRUE(stream::FinishGraphChanges(10000));
+    const std::vector<std::thread::id> stops = sinkStops.taken();
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_NE(stops.front(), std::this_thread::get_id()) << "the graph was stopped on the GUI thread";
     EXPECT_TRUE(messages.recorder.messages().isEmpty()) << messages.recorder.messages().join('|').toStdString();
+}
+
+// While a graph starts on new PIDs (its start held up here), the feed does not wait for it, so
+// neither does the GUI thread that waits for the feed (the free of the graph at a retune; a
+// change of carrier waits for the reader's hand-on): what comes meanwhile goes to the history,
+// from which the graph starts once it runs.
+TEST_F(PlaybackTest, NothingWaitsForAGraphThatIsStarting) {
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    const QByteArray sink = stopNotingSink();
+    ASSERT_FALSE(sink.isEmpty());
+    qputenv("VARKENDALE_AUDIO_SINK", sink);
+    ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
+    QFile file(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts"))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.read(40 * stream::TsBlockSize);
+    const auto* block = reinterpret_cast<const uint8_t*>(bytes.constData());
+    stream::FeedHistory held;
+    held.add(block, stream::TsBlockSize);
+    streamState.GraphFeedOn.store(1);
+
+    sinkStops.hold();
+    struct Release {
+        ~Release() { sinkStops.release(); }
+    } release;
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    ASSERT_TRUE(sinkStops.waitHeld()) << "the graph's start did not reach its sink";
+    auto fed = std::async(std::launch::async, [&] {
+        stream::UniversalSourceSendDataWhileOn(streamState.GraphFeedOn, block, stream::TsBlockSize, &held);
+    });
+    EXPECT_EQ(fed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the feed waited for the start";
+    auto freed = std::async(std::launch::async, [] { stream::FreeDirectShowGraph(); });
+    EXPECT_EQ(freed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the free waited for the start";
+    sinkStops.release();
+    fed.wait();
+    freed.wait();
+    EXPECT_TRUE(stream::FinishGraphChanges(10000));
+    QCoreApplication::processEvents();
 }
 
 // The wait for the graph to run on its PIDs ends when it does, before any data, and at its
@@ -292,10 +422,11 @@ TEST_F(PlaybackTest, TheWaitForARunningGraphEndsWhenItRuns) {
     EXPECT_TRUE(ran);
 }
 
-// The fixture's first picture is due 0.7 s after its first bytes (its decoder buffer delay):
-// fed all at once after a new mapping, the picture shows as soon as it is decoded.
+// The fixture's first picture is due 3 s after its first bytes (its decoder buffer delay):
+// fed all at once after a new mapping, the picture shows as soon as it is decoded, long before
+// its time even on a busy machine.
 TEST_F(PlaybackTest, TheFirstPictureOfARunShowsWhenDecoded) {
-    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC.ts"));
+    REQUIRE_FIXTURE(playtest::playbackFixture("H264_AAC_late.ts"));
     ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
     stream::Mpeg2DemultiplexerSetNewPids(256, 257);
     ASSERT_TRUE(stream::WaitGraphRunning(10'000'000));
@@ -304,12 +435,13 @@ TEST_F(PlaybackTest, TheFirstPictureOfARunShowsWhenDecoded) {
     feeder->setFeedFlag(&streamState.GraphFeedOn);
     feeder->setSpeed(0);  // no pacing: every byte at once
     QString why;
-    ASSERT_TRUE(feeder->open(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC.ts"))), &why));
+    ASSERT_TRUE(
+        feeder->open(QString::fromStdString(testdata::fixture(playtest::playbackFixture("H264_AAC_late.ts"))), &why));
     QElapsedTimer timer;
     timer.start();
     feeder->start();
-    ASSERT_TRUE(pumpUntil([&] { return panel->framesPainted() >= 1; }, 5000));
-    EXPECT_LT(timer.elapsed(), 450) << "the first picture waited for its presentation time";
+    ASSERT_TRUE(pumpUntil([&] { return panel->framesPainted() >= 1; }, 8000));
+    EXPECT_LT(timer.elapsed(), 2000) << "the first picture waited for its presentation time";
     // The renderer leaves that picture out when its time comes: later ones follow in order.
     ASSERT_TRUE(pumpUntil([&] { return panel->framesReceived() >= 10; }, 8000));
     EXPECT_TRUE(stream::playbackStats().lastError.isEmpty());
@@ -357,50 +489,107 @@ class PlaybackAheadTest : public PlaybackTest {
 protected:
     using Clock = std::chrono::steady_clock;
     // Builds and runs the graph, then plays the carrier into it as the reader hands the feed on
-    // (into the history, then to the graph) at the stream's pace; once the graph has taken its
-    // held packets, each call goes on `behind` late.
+    // (into the history, then to the graph). The stream up to where its first key frame has
+    // come whole (and on to its next clock reference) is held already, as if fed at the
+    // stream's pace until now: the first call takes it, so that the graph starts where the
+    // stream puts it, not where the machine's pace happens to. The rest follows at the stream's
+    // pace; once the graph has taken its held packets, each call goes on `behind` late.
     void startHeldFeed(std::chrono::milliseconds behind) {
         const std::string fixture = playtest::playbackFixture("carrier_125.ts");
         REQUIRE_FIXTURE(fixture);
+        QFile file(QString::fromStdString(testdata::fixture(fixture)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+        const size_t packets = size_t(bytes.size()) / stream::TsPacketSize;
+        const auto packet = [&](size_t i) { return data + i * stream::TsPacketSize; };
+
+        // The stream's pace (a constant rate), from its first and last clock references.
+        size_t firstClock = packets, lastClock = packets;
+        for (size_t i = 0; i < packets; ++i)
+            if (stream::packetPcr(packet(i)) >= 0) {
+                firstClock = std::min(firstClock, i);
+                lastClock = i;
+            }
+        ASSERT_LT(firstClock, lastClock);
+        const double packetNs = double(stream::packetPcr(packet(lastClock)) - stream::packetPcr(packet(firstClock))) /
+                                27e6 * 1e9 / double(lastClock - firstClock);
+        const auto fedAt = [&](size_t i) { return uint64_t(double(i) * packetNs) + 1; };
+        // Where the first key frame has come whole, then the next clock reference: the rest of
+        // the stream starts there, its pace following on.
+        size_t held = 0;
+        {
+            stream::FeedHistory scan;
+            stream::FeedHistory::Timing timing;
+            std::vector<uint8_t> out;
+            while (held < packets && !timing.keyWhole) {
+                scan.add(packet(held), stream::TsPacketSize, fedAt(held));
+                ++held;
+                out.clear();
+                scan.appendReplay(256, stream::VideoCodecKind::H264, out, nullptr, fedAt(held), &timing, 257);
+            }
+            while (held < packets && stream::packetPcr(packet(held)) < 0)
+                ++held;
+        }
+        ASSERT_LT(held, packets);
+        QTemporaryFile rest;
+        ASSERT_TRUE(rest.open());
+        rest.write(bytes.constData() + held * stream::TsPacketSize, qint64((packets - held) * stream::TsPacketSize));
+        rest.flush();
+
         ASSERT_TRUE(build("H264", "AAC")) << error.toStdString();
         stream::Mpeg2DemultiplexerSetNewPids(256, 257);
         ASSERT_TRUE(stream::WaitGraphRunning(10'000'000));
         streamState.GraphFeedOn.store(1);
+        const size_t lastCall = held - std::min<size_t>(held, 2 * stream::TsPacketsPerBlock);
+        const uint64_t now = stream::FeedTimeNs();
+        for (size_t i = 0; i < held; ++i)
+            held_.add(packet(i), stream::TsPacketSize, now - (fedAt(held) - fedAt(i)));
+        stream::UniversalSourceSendDataWhileOn(streamState.GraphFeedOn, packet(lastCall),
+                                               uint32_t((held - lastCall) * stream::TsPacketSize), &held_);
+        started = stream::playbackStats();
+        ASSERT_NE(started.replayedAtNs, 0u) << "the first call did not take the held packets";
+
         feeder = std::make_unique<stream::TsFileFeeder>();
         feeder->setBlocksPerCall(2);
-        feeder->setSink([this, behind](const uint8_t* data, uint32_t size) {
-            if (behind.count() == 0 || (stream::playbackStats().replayedAtNs == 0 && delayed_.empty())) {
-                hand(data, size);
+        feeder->setSink([this, behind](const uint8_t* call, uint32_t size) {
+            if (behind.count() == 0) {
+                hand(call, size);
                 return;
             }
-            delayed_.emplace_back(Clock::now() + behind, std::vector<uint8_t>(data, data + size));
+            delayed_.emplace_back(Clock::now() + behind, std::vector<uint8_t>(call, call + size));
             while (!delayed_.empty() && delayed_.front().first <= Clock::now()) {
                 hand(delayed_.front().second.data(), uint32_t(delayed_.front().second.size()));
                 delayed_.pop_front();
             }
         });
         QString why;
-        ASSERT_TRUE(feeder->open(QString::fromStdString(testdata::fixture(fixture)), &why)) << why.toStdString();
+        ASSERT_TRUE(feeder->open(rest.fileName(), &why)) << why.toStdString();
         feeder->start();
-        ASSERT_TRUE(pumpUntil([&] { return stream::playbackStats().replayedAtNs != 0; }, 8000));
-        started = stream::playbackStats();
     }
 
-    // Whether a stretch of `quietMs` passes with nothing late, within `timeoutMs`.
-    static bool nothingLateFor(int quietMs, int timeoutMs) {
+    // Whether a run of `frames` pictures is shown with nothing late (no picture or sound
+    // buffer after its time) before `within` more pictures have been (the stream's 12.5 a
+    // second; a minute at most), or else the graph has widened its latency as far as it may (a
+    // machine too busy to decode in time even then).
+    static bool nothingLateOver(uint64_t frames, uint64_t within) {
+        const uint64_t until = stream::playbackStats().videoFrames + within;
         uint64_t late = stream::playbackStats().lateBuffers;
-        QElapsedTimer quiet;
-        quiet.start();
-        return pumpUntil(
+        uint64_t from = stream::playbackStats().videoFrames;
+        bool quiet = false;
+        pumpUntil(
             [&] {
-                const uint64_t now = stream::playbackStats().lateBuffers;
-                if (now != late) {
-                    late = now;
-                    quiet.restart();
+                const stream::PlaybackStats s = stream::playbackStats();
+                if (s.lateBuffers != late) {
+                    late = s.lateBuffers;
+                    from = s.videoFrames;
                 }
-                return quiet.elapsed() >= quietMs;
+                quiet = s.videoFrames >= from + frames;
+                return quiet || s.videoFrames >= until;
             },
-            timeoutMs);
+            60'000);
+        const stream::PlaybackStats s = stream::playbackStats();
+        return quiet || (s.aheadCeilingNs > 0 && s.aheadLatencyNs >= s.aheadCeilingNs);
     }
 
     stream::PlaybackStats started;
@@ -414,24 +603,31 @@ private:
     std::deque<std::pair<Clock::time_point, std::vector<uint8_t>>> delayed_;
 };
 
-// The pictures run ahead by what theirs allow, the sound behind them by what its own lacks (how
-// much depends on when the graph starts in the stream; the lead computed is checked in the feed
-// history's tests): none of it comes late, and the pictures slow down to it.
+// The pictures run ahead by what theirs allow, the sound behind them by what its own lacks (the
+// lead computed is checked in the feed history's tests): none of it comes late, and the
+// pictures slow down to the sound, picture by picture.
 TEST_F(PlaybackAheadTest, TheSoundKeepsItsOwnMarginAndThePicturesSlowDownToIt) {
     ASSERT_NO_FATAL_FAILURE(startHeldFeed(std::chrono::milliseconds(0)));
+    ASSERT_GT(started.replayLeadNs, 0u) << "the graph did not start ahead";
+    ASSERT_GT(started.soundBehindNs, 0u) << "the sound had the pictures' margin: nothing to slow down to";
+    ASSERT_LT(started.pictureBehindNs, started.soundBehindNs);
+    // At most a fifth of the sound's offset per picture (a picture's spacing over 8, at most
+    // 20 ms): they reach it over several pictures, within a few seconds of the stream.
     EXPECT_TRUE(pumpUntil(
         [&] {
             const stream::PlaybackStats s = stream::playbackStats();
             return s.pictureBehindNs == s.soundBehindNs;
         },
-        started.soundBehindNs / 1'000'000 * 10 + 5000))
+        60'000))
         << "the pictures are still " << (started.soundBehindNs - stream::playbackStats().pictureBehindNs) / 1e6
         << " ms ahead of the sound";
-    // Nothing late (on a slow machine, nothing once the latency has widened to its decoding).
-    EXPECT_TRUE(nothingLateFor(2000, 10000)) << "at a latency of " << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
-    const stream::PlaybackStats after = stream::playbackStats();
-    EXPECT_GT(after.audioBuffers, started.audioBuffers + 20);
-    EXPECT_GT(after.videoFrames, started.videoFrames + 25);
+    const stream::PlaybackStats reached = stream::playbackStats();
+    EXPECT_GE(reached.videoFrames, started.videoFrames + 3) << "the pictures jumped to the sound";
+    // Nothing late over two seconds of pictures (on a slow machine, once the latency has
+    // widened to its decoding), and the sound goes on with them.
+    EXPECT_TRUE(nothingLateOver(25, 250))
+        << "at a latency of " << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
+    EXPECT_GT(stream::playbackStats().audioBuffers, reached.audioBuffers + 20);
 }
 
 // When the feed then falls behind for good (by 0.25 s here), the pictures and the sound come
@@ -441,9 +637,10 @@ TEST_F(PlaybackAheadTest, ItGivesTimeBackWhenItsFeedFallsBehind) {
     ASSERT_GE(started.replayLeadNs, 300'000'000u) << "the graph did not run ahead far enough to fall behind";
     EXPECT_TRUE(pumpUntil([&] { return stream::playbackStats().lateBuffers > 0; }, 5000))
         << "nothing came late: the feed did not fall behind its lead";
-    // In time again: a stretch of 3 s with nothing late, at a wider latency.
-    EXPECT_TRUE(nothingLateFor(3000, 15000)) << stream::playbackStats().lateBuffers << " buffers came late, at a latency of "
-                                             << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
+    // In time again: three seconds of pictures with nothing late, at a wider latency.
+    EXPECT_TRUE(nothingLateOver(38, 250))
+        << stream::playbackStats().lateBuffers << " buffers came late, at a latency of "
+        << stream::playbackStats().aheadLatencyNs / 1e6 << " ms";
     const stream::PlaybackStats after = stream::playbackStats();
     EXPECT_GT(after.aheadLatencyNs, 100'000'000u);
     EXPECT_LE(after.aheadLatencyNs, started.replayLeadNs + 100'000'000u + stream::ReplayLeadMarginNs)

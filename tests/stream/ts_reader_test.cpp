@@ -29,6 +29,13 @@ protected:
     platform::VirtualClock clock;
 };
 
+// The capture emptied and on, holding at most `maximum` + 1 blocks.
+void captureOn(StreamState& s, uint16_t maximum = AnalysisMaxLimit) {
+    InitAnalyseBuffer(s);
+    s.AnalysisMax = maximum;
+    s.AnalysisCaptureOn = 1;
+}
+
 // Recording armed and the graph fed two blocks a call.
 void recordAndFeed(StreamState& s) {
     s.RecordArmed = 1;
@@ -151,9 +158,7 @@ TEST_F(ReaderTest, SurvivesEveryFaultOfChannelB) {
         rig::ReaderRig r(file, rate, &clock);
         StreamState& s = r.state;
         s.RecordArmed = 1;
-        InitAnalyseBuffer(s);  // misaligned blocks are counted where the capture looks at them
-        s.AnalysisCaptureOn = 1;
-        s.AnalysisMax = AnalysisMaxLimit;
+        captureOn(s);  // misaligned blocks are counted where the capture looks at them
         s.SymbolRateKs = fault.symbolRateKs;
         ASSERT_TRUE(r.start());
         ASSERT_TRUE(r.readMore(1));
@@ -284,9 +289,7 @@ TEST_F(ReaderTest, TerminateReachesAPausedReader) {
 TEST_F(ReaderTest, CaptureTakesAnalysisMaxPlusOneBlocksAndEnablesTheTimerOnce) {
     rig::ReaderRig r(file, 250'000, &clock);
     StreamState& s = r.state;
-    InitAnalyseBuffer(s);
-    s.AnalysisMax = 5;
-    s.AnalysisCaptureOn = 1;
+    captureOn(s, 5);
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(40 * TsBlockSize));
     ASSERT_TRUE(rig::waitUntil([&] { return !r.window.timer.isEmpty(); }));
@@ -305,9 +308,7 @@ TEST_F(ReaderTest, CaptureTakesAnalysisMaxPlusOneBlocksAndEnablesTheTimerOnce) {
 TEST_F(ReaderTest, BlocksReadWhileTheCarrierChangesAreNotCaptured) {
     rig::ReaderRig r(file, 250'000, &clock);
     StreamState& s = r.state;
-    InitAnalyseBuffer(s);
-    s.AnalysisMax = AnalysisMaxLimit;
-    s.AnalysisCaptureOn = 1;
+    captureOn(s);
     MarkReceptionChange(s);  // under way
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.readMore(40 * TsBlockSize));
@@ -324,9 +325,7 @@ TEST_F(ReaderTest, BlocksReadWhileTheCarrierChangesAreNotCaptured) {
 TEST_F(ReaderTest, UsbErrorAfterTheFirstCapturedBlockLeavesTheAnalysisTimerOff) {
     rig::ReaderRig r(file, 250'000, &clock);
     StreamState& s = r.state;
-    InitAnalyseBuffer(s);
-    s.AnalysisMax = AnalysisMaxLimit;
-    s.AnalysisCaptureOn = 1;
+    captureOn(s);
     // The start waits 500 ms; the box goes 200 ms after the reader began.
     r.source->unplugAt(clock.nowMicroseconds() + 700'000);
     ASSERT_TRUE(r.start());
@@ -394,9 +393,7 @@ TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButItsPacketsAreRecorded) {
         damaged[b * TsBlockSize + 3 * 188] = 0x00;
     rig::ReaderRig r(damaged, 250'000, &clock);
     StreamState& s = r.state;
-    InitAnalyseBuffer(s);
-    s.AnalysisMax = 100;
-    s.AnalysisCaptureOn = 1;
+    captureOn(s, 100);
     s.RecordArmed = 1;
     ASSERT_TRUE(r.run(30 * TsBlockSize));
     EXPECT_EQ(s.AnalysisCount.load(), 0);
@@ -736,9 +733,7 @@ TEST_F(ReaderTest, BlocksHandedOnTogetherKeepTheirOrder) {
     s.RecordArmed = 1;
     s.GraphFeedOn = 1;
     s.TotalBuffers = 3;
-    InitAnalyseBuffer(s);
-    s.AnalysisMax = 400;
-    s.AnalysisCaptureOn = 1;
+    captureOn(s, 400);
     ASSERT_TRUE(r.run(3000 * TsBlockSize));
 
     const auto stream = r.tapped();
