@@ -153,7 +153,12 @@ void TfrmMain::buildPanels() {
 void TfrmMain::wirePanels() {
     PanelQuit->BtnQuitter()->OnClick = [this] { btnExitClick(); };
     control<ctl::TzGradBtn>("ReconfigBtn")->OnClick = [this] { btnReconfigureClick(); };
-    PanelQuit->ResetNIM()->OnClick = [this] { receiver::ResetNIMClick(*this, chips, receiverState, streamState); };
+    PanelQuit->ResetNIM()->OnClick = [this] {
+        // Its retunes, the reader stopped, would build a graph each that nothing feeds: the
+        // graph is built once, for the carrier the handler ends on.
+        const stream::GraphBuildsHeld held(*playbackGlue);
+        receiver::ResetNIMClick(*this, chips, receiverState, streamState);
+    };
 
     auto* record = PanelDecodage->RecordOnOffBtn();
     app::onControlChange(record, [this, record] { stream::imgRecordClick(streamState, record->isOn()); });

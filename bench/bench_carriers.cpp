@@ -120,15 +120,7 @@ private:
 };
 
 using bench::Spread;
-
-void pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-}
+using benchwindow::pumpUntil;
 
 std::optional<Figures> runCarrier(const Carrier& c, const std::string& streamFile, int spanSeconds) {
     const std::optional<emu::BoxDescription> description = benchwindow::boxWith(c.carrier, streamFile);

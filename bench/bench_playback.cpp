@@ -706,6 +706,9 @@ void BM_ProgramVersusItsParts(benchmark::State& state) {
 // carrier after it). A carrier's stream runs only while it is tuned, so each round stays on its
 // carrier for 2 s and a part of a GOP drawn at random (a fixed seed): the Enter falls anywhere
 // in the new carrier's GOP, as an operator's would. Twice the usual rounds. Goal: 1.5 s median.
+// The same rounds again with the machine kept busy: how the new carrier's picture moves from
+// its first picture to the next Enter (frames per second, longest gap), beside the graph alone
+// on the same stream under the same load. Goal: as the graph alone.
 bool makeCarrierStream(const QString& path, int seconds, int width, int muxRate) {
     const int video = muxRate * 7 / 10;
     const QString v = QString::number(video);
@@ -726,6 +729,77 @@ struct ShownFrame {
     qint64 ns;
     int width;
 };
+
+// How a picture moved over a span: frames shown per second and the longest gap between two.
+struct Motion {
+    double fps = 0, longestGapMs = 0;
+};
+Motion motionOf(const std::vector<qint64>& shownNs, qint64 fromNs, qint64 toNs) {
+    Motion m;
+    qint64 last = -1;
+    int frames = 0;
+    for (qint64 ns : shownNs) {
+        if (ns < fromNs || ns > toNs)
+            continue;
+        if (last >= 0)
+            m.longestGapMs = std::max(m.longestGapMs, (ns - last) / 1e6);
+        last = ns;
+        ++frames;
+    }
+    if (toNs > fromNs)
+        m.fps = frames / ((toNs - fromNs) / 1e9);
+    return m;
+}
+
+// The graph alone on `path` (fed at its pace into a panel of `panelSize`): how its picture moves
+// over `seconds` from 2 s after its first picture (shown when decoded, before its time).
+bool graphAloneMotion(const QString& path, QSize panelSize, int seconds, Motion& motion) {
+    stream::StreamState streamState;
+    stream::TsFileFeeder feeder;
+    feeder.setFeedFlag(&streamState.GraphFeedOn);
+    QString error;
+    if (!feeder.open(path, &error))
+        return false;
+    stream::VideoPanel panel;
+    panel.resize(panelSize);
+    panel.show();
+    QApplication::processEvents();
+    if (!stream::CreateDirectShowGraph(&panel, false, false, stream::graphFileName("H264", "AAC"), false, error))
+        return false;
+    stream::Mpeg2DemultiplexerSetNewPids(256, 257);
+    stream::WaitGraphRunning(5'000'000);
+    streamState.GraphFeedOn.store(1);
+    QElapsedTimer clock;
+    std::mutex shownMutex;
+    std::vector<qint64> shown;
+    QObject::connect(
+        &panel, &stream::VideoPanel::frameShown, &panel,
+        [&] {
+            std::lock_guard lock(shownMutex);
+            shown.push_back(clock.nsecsElapsed());
+        },
+        Qt::DirectConnection);
+    clock.start();
+    feeder.start();
+    QElapsedTimer wait;
+    wait.start();
+    const auto first = [&]() -> qint64 {
+        std::lock_guard lock(shownMutex);
+        return shown.empty() ? -1 : shown.front();
+    };
+    const qint64 steadyNs = 2'000'000'000;
+    while ((first() < 0 || clock.nsecsElapsed() - first() < steadyNs + seconds * 1'000'000'000LL) &&
+           wait.elapsed() < 30000)
+        pump(50);
+    feeder.stop();
+    streamState.GraphFeedOn.store(0);
+    stream::FreeDirectShowGraph();
+    std::lock_guard lock(shownMutex);
+    if (shown.empty())
+        return false;
+    motion = motionOf(shown, shown.front() + steadyNs, shown.front() + steadyNs + seconds * 1'000'000'000LL);
+    return true;
+}
 
 void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
     // DVB-S2 QPSK 1/2, normal frames without pilots: 1500 kS/s x (32208 - 80) / (64800 / 2 + 90).
@@ -752,6 +826,13 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
         return;
     }
     Figure firstPicture, moving, graphRan, keyFrameFed, lead, soundBehind, late;
+    struct Condition {
+        const char* name;
+        int hogs;
+        Figure fps, gap, aloneFps, aloneGap;
+    };
+    Condition conditions[] = {{"quiet", 0, {}, {}, {}, {}}, {"loaded", hogCount(), {}, {}, {}, {}}};
+    QSize panelSize;
     for (auto _ : state) {
         QTemporaryDir settings;
         testsupport::InstalledBox installed(description);
@@ -784,7 +865,13 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
         int on = 0;
         std::mt19937 draw(1);
         std::uniform_int_distribution<int> partOfGop(0, 999);
-        for (int round = 0; round < 2 * benchRounds(); ++round) {
+        panelSize = panel.size();
+        for (int round = 0; round < 4 * benchRounds(); ++round) {
+            Condition& condition = conditions[round < 2 * benchRounds() ? 0 : 1];
+            std::optional<Hogs> hogs;
+            if (condition.hogs > 0)
+                hogs.emplace(condition.hogs);
+            const bool timed = condition.hogs == 0;
             const int to = 1 - on;
             {
                 std::lock_guard lock(shownMutex);
@@ -821,15 +908,15 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
                         continuous = (frames[k].ns - enter) / 1e9;
                 }
             }
-            if (first >= 0)
+            if (first >= 0 && timed)
                 firstPicture.add(first);
-            if (continuous >= 0)
+            if (continuous >= 0 && timed)
                 moving.add(continuous);
             // Where the time went: the graph's run at the change, its start from a held key frame.
             const stream::PlaybackStats stats = stream::playbackStats();
-            if (stats.ranAtNs > enterFeedNs)
+            if (stats.ranAtNs > enterFeedNs && timed)
                 graphRan.add((stats.ranAtNs - enterFeedNs) / 1e9);
-            if (stats.replayedAtNs > enterFeedNs) {
+            if (stats.replayedAtNs > enterFeedNs && timed) {
                 keyFrameFed.add((stats.replayedAtNs - enterFeedNs) / 1e9);
                 lead.add(stats.replayLeadNs / 1e9);
             }
@@ -837,11 +924,37 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
             pump(2000 + partOfGop(draw));
             // Pictures and sound that came after their time in the round (the graph is the same).
             const stream::PlaybackStats end = stream::playbackStats();
-            late.add(double(end.lateBuffers >= lateBefore ? end.lateBuffers - lateBefore : end.lateBuffers));
-            soundBehind.add(end.soundBehindNs / 1e9);
+            if (timed) {
+                late.add(double(end.lateBuffers >= lateBefore ? end.lateBuffers - lateBefore : end.lateBuffers));
+                soundBehind.add(end.soundBehindNs / 1e9);
+            }
+            // The new carrier's picture from its first to the next Enter.
+            if (first >= 0) {
+                std::vector<qint64> ownNs;
+                {
+                    std::lock_guard lock(shownMutex);
+                    for (const ShownFrame& f : shown)
+                        if (f.width == widths[to])
+                            ownNs.push_back(f.ns);
+                }
+                const qint64 from = enter + qint64(first * 1e9);
+                const Motion m = motionOf(ownNs, from, clock.nsecsElapsed());
+                condition.fps.add(m.fps);
+                condition.gap.add(m.longestGapMs);
+            }
         }
         stream::StopGetTSThread();
         state.SetIterationTime(moving.median());
+    }
+    for (Condition& c : conditions) {
+        const Hogs hogs(c.hogs);
+        for (int round = 0; round < benchRounds(); ++round) {
+            Motion m;
+            if (graphAloneMotion(files[round % 2], panelSize, 3, m)) {
+                c.aloneFps.add(m.fps);
+                c.aloneGap.add(m.longestGapMs);
+            }
+        }
     }
     std::printf("a typed frequency to the new carrier's picture (board 5, 1500 kS/s DVB-S2, H.264 GOP 1 s, tables every "
                 "0.9 s, %s platform), seconds from the Enter:\n",
@@ -853,6 +966,16 @@ void BM_TypedFrequencyToMovingPicture(benchmark::State& state) {
     firstPicture.print("first picture of the new carrier shown", "%5.2f");
     moving.print("continuously moving picture", "%5.2f", "at most 1.5 s median");
     late.print("pictures and sound buffers late, per round", "%5.0f");
+    std::printf(
+        "the new carrier's picture from its first to the next Enter, beside the graph alone on the same "
+        "stream (3 s, from 2 s after its first picture):\n");
+    for (const Condition& c : conditions) {
+        std::printf(" %s (%d busy processes):\n", c.name, c.hogs);
+        c.fps.print("frames per second, whole program", "%5.1f", "as the graph alone");
+        c.aloneFps.print("frames per second, graph alone", "%5.1f");
+        c.gap.print("longest gap (ms), whole program", "%5.0f", "as the graph alone");
+        c.aloneGap.print("longest gap (ms), graph alone", "%5.0f");
+    }
 }
 
 // Frames painted: the whole program on the locked carrier against the graph alone on the same

@@ -18,13 +18,22 @@
 //    Return (an XTest key) until the GUI thread reads its X input again (a request for the
 //    selection it owns, asked every 5 ms, is answered), and the longest time it reads none in
 //    the second after (goal 260 ms; later stalls within the Part's own waits plus 120 ms).
+//  - Reset NIM on a carrier playing (5000 and 27,500 kS/s, the window as the program starts it),
+//    as the operator waits: in real time from the click to the end of the event loop's first pass
+//    after it (where keys and clicks are read again), beside its floor: the re-bring-up's own
+//    fixed waits (the reset pulses, the reader's stop, the chips' waits, the retunes' waits) and
+//    its bus traffic (125 us per USB transfer and the I2C bus time), both in virtual time, plus
+//    the emulated box's own CPU time in the handler, which a real box does not cost (goal: at
+//    most 1.1 times the floor); and what the handler waits for beyond the re-bring-up.
 // Each figure over several runs: median [min..max] and the number of runs it was seen in (n).
 
 #include "app/control_widgets.h"
 #include "app/expert_glue.h"
 #include "app/main_window.h"
+#include "app/panels/main_panels.h"
 #include "app/receiver_glue.h"
 #include "receiver/lock_supervision.h"
+#include "controls/gradient_button.h"
 #include "emulator/box_files.h"
 #include "hardware/measurement_reads.h"
 #include "platform/clock.h"
@@ -37,8 +46,11 @@
 #include "support/recording_notifier.h"
 #include "support/test_thread_clock.h"
 #include "support/typing.h"
+#include "timed_bridge.h"
+#include "window_on_carrier.h"
 
 #include "stream/playback_graph.h"
+#include "stream/video_panel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -98,11 +110,12 @@ std::string streamFile() {
 
 constexpr const char* CarrierSpec = "carrier = 1180000, 1500, DVB-S2, 1/2 QPSK, 8, -50, ";
 
-// A stream of two programmes with valid tables, sent at the carrier's useful bit rate, made in
-// `dir` by tools/make-scene.sh (empty when it could not be made).
-std::string programmeStream(const QString& dir) {
+// A stream of two programmes with valid tables, sent at the useful bit rate of the carrier of
+// `carrierSpec` (a box line up to its stream file), made in `dir` by tools/make-scene.sh (empty
+// when it could not be made).
+std::string programmeStream(const QString& dir, const std::string& carrierSpec = CarrierSpec) {
     const std::string box = (dir + "/carrier.box").toStdString();
-    std::ofstream(box) << CarrierSpec << "programmes.ts\n";
+    std::ofstream(box) << carrierSpec << "programmes.ts\n";
     QProcess make;
     make.setProcessChannelMode(QProcess::ForwardedChannels);
     make.start(QStringLiteral(VK_SOURCE_DIR "/tools/make-scene.sh"),
@@ -421,6 +434,208 @@ void printHolds() {
     std::printf("  during a retune %s; during a lost lock %s\n\n", retune.text("%.1f").c_str(), loss.text("%.1f").c_str());
 }
 
+// ---- Reset NIM as the operator waits for it
+
+constexpr int ResetRuns = 5;
+
+struct ResetFloor {
+    double waitsMs = 0;        // the re-bring-up's own fixed waits
+    double readerStartMs = 0;  // the waits after the last bus transfer: the reader's new start
+    double busMs = 0;          // the USB transfers at TransferUs and the I2C bus time
+    uint64_t transfers = 0;
+    uint64_t graphBuilds = 0;
+};
+
+// The waits of the test's own thread on a clock since the last call into the box had ended.
+class TrailingWaits : public platform::Clock {
+public:
+    TrailingWaits(platform::Clock& inner, const TimedBridge& box) : inner_(inner), box_(box) {}
+    uint64_t nowMicroseconds() override { return inner_.nowMicroseconds(); }
+    void sleepMicroseconds(uint64_t us) override {
+        if (std::this_thread::get_id() == owner_) {
+            if (const uint64_t calls = box_.timedCalls(); calls != calls_) {
+                calls_ = calls;
+                trailingUs = 0;
+            }
+            trailingUs += us;
+        }
+        inner_.sleepMicroseconds(us);
+    }
+    uint64_t trailingUs = 0;
+
+private:
+    platform::Clock& inner_;
+    const TimedBridge& box_;
+    uint64_t calls_ = 0;
+    const std::thread::id owner_ = std::this_thread::get_id();
+};
+
+// The window as the program starts it on board 5 with the carrier playing `stream` at 1255 MHz
+// (settings that tune it with presets 1), its reader started as the window's first show starts
+// it; the box behind a bridge that times the calls into it.
+struct ResetWindow {
+    ResetWindow(const benchwindow::Carrier& c, const std::string& stream) : carrier(c) {
+        const auto description = benchwindow::boxWith(c, stream);
+        if (!description)
+            return;
+        installed.emplace(*description);
+        auto owner = std::make_unique<TimedBridge>(d2xx::setBridge(nullptr), TimedBridge::Calls::All);
+        timed = owner.get();
+        d2xx::setBridge(std::move(owner));
+    }
+    bool start() {
+        if (!installed)
+            return false;
+        window.emplace();
+        if (!benchwindow::startWindow(*window, settings.path(), carrier, false))
+            return false;
+        window->FormShow();
+        installed->get()->setTransferLatencyUs(TransferUs);
+        return stream::TsReader() != nullptr;
+    }
+    ~ResetWindow() {
+        stream::StopGetTSThread();
+        window.reset();
+        if (timed)
+            d2xx::setBridge(timed->release());
+    }
+    void click() { window->PanelQuit->ResetNIM()->Click(); }
+
+    benchwindow::Carrier carrier;
+    QTemporaryDir settings;
+    testsupport::ScopedNotifier notifier;
+    std::optional<testsupport::InstalledBox> installed;
+    TimedBridge* timed = nullptr;
+    std::optional<TfrmMain> window;
+};
+
+// The reader's stop waits this long once the reader has ended. The modelled run stops its reader
+// before the click: on virtual time the stop's wait for the thread's end would run to its bound
+// (the owner's waits take no real time, the thread's end does), so its fixed wait is added here.
+constexpr double ReaderStopWaitMs = 500;
+
+// Reset NIM in virtual time on the carrier streaming: what the handler waits on the clock, set
+// apart into its bus traffic (the box's counters), the waits after its last bus transfer (the
+// reader's new start at its end, beyond the module's re-bring-up) and the re-bring-up's own
+// fixed waits (the rest, with the reader stop's).
+std::optional<ResetFloor> modelledReset(const benchwindow::Carrier& c, const std::string& stream) {
+    testsupport::TestThreadClock clock;
+    platform::ScopedClock useClock(clock);
+    ResetWindow w(c, stream);
+    if (!w.start())
+        return std::nullopt;
+    const auto streaming = [&] {
+        return w.window->streamState.TsThreadRunning.load() != 0 && w.window->streamState.TsTotalBytes.load() > 20'000;
+    };
+    for (int i = 0; i < 100 && !streaming(); ++i) {
+        w.window->receiverGlue->tmrUpdateTimer();
+        clock.advance(100'000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    TrailingWaits waits(clock, *w.timed);
+    const platform::ScopedClock useWaits(waits);
+    if (!streaming() || !stream::StopGetTSThread())
+        return std::nullopt;
+    emu::EmulatedBox& box = **w.installed;
+    box.resetCounters();
+    const uint64_t builds = stream::playbackGraphBuilds();
+    const uint64_t start = clock.nowMicroseconds();
+    w.click();
+    const double tookMs = (clock.nowMicroseconds() - start) / 1000.0;
+    const emu::TransferCounters k = box.counters();
+    ResetFloor f;
+    f.transfers = k.writes + k.reads;
+    f.busMs = (double(f.transfers) * TransferUs + k.busNs / 1000.0) / 1000.0;
+    f.readerStartMs = waits.trailingUs / 1000.0;
+    f.waitsMs = tookMs - f.busMs - f.readerStartMs + ReaderStopWaitMs;
+    f.graphBuilds = stream::playbackGraphBuilds() - builds;
+    return f;
+}
+
+struct ResetWaits {
+    Spread operatorMs;  // click to the end of the event loop's first pass after it
+    Spread boxCpuMs;    // the emulated box's own CPU time within it
+    Spread cpuMs;       // the GUI thread's CPU time within it, the box's included
+};
+
+// Reset NIM in real time on the carrier playing, ResetRuns times (each once the picture moves again).
+std::optional<ResetWaits> operatorReset(const benchwindow::Carrier& c, const std::string& stream) {
+    ResetWindow w(c, stream);
+    if (!w.start())
+        return std::nullopt;
+    stream::VideoPanel& panel = *w.window->pnlVideo;
+    const auto playing = [&] {
+        const uint64_t frames = panel.framesPainted();
+        benchwindow::pumpUntil([&] { return panel.framesPainted() >= frames + 25; }, 20000);
+        return panel.framesPainted() >= frames + 25;
+    };
+    ResetWaits r;
+    for (int run = 0; run < ResetRuns && playing(); ++run) {
+        const double cpu0 = threadCpuSeconds(), box0 = w.timed->boxSeconds();
+        QElapsedTimer t;
+        t.start();
+        w.click();
+        QCoreApplication::processEvents();  // the pass that reads keys and clicks again
+        r.operatorMs.add(double(t.nsecsElapsed()) / 1e6);
+        r.cpuMs.add((threadCpuSeconds() - cpu0) * 1000.0);
+        r.boxCpuMs.add((w.timed->boxSeconds() - box0) * 1000.0);
+    }
+    if (r.operatorMs.values.size() != ResetRuns)
+        return std::nullopt;
+    return r;
+}
+
+void printResetNim() {
+    std::printf(
+        "Reset NIM on a carrier playing (board 5, DVB-S 3/4 at 1255 MHz with H.264 and AAC, the window as the "
+        "program starts it, %d runs each):\n",
+        ResetRuns);
+    for (const int rateKs : {5000, 27500}) {
+        const benchwindow::Carrier c{rateKs, "DVB-S", "3/4", false};
+        QTemporaryDir dir;
+        const std::string stream =
+            programmeStream(dir.path(), "carrier = 1255000, " + std::to_string(rateKs) + ", DVB-S, 3/4, 12, -45, ");
+        if (stream.empty()) {
+            std::printf("  %d kS/s: the programme stream could not be made (tools/make-scene.sh)\n", rateKs);
+            continue;
+        }
+        Spread waits, readerStart, bus, transfers, builds;
+        for (int run = 0; run < ResetRuns; ++run) {
+            if (const auto f = modelledReset(c, stream)) {
+                waits.add(f->waitsMs);
+                readerStart.add(f->readerStartMs);
+                bus.add(f->busMs);
+                transfers.add(double(f->transfers));
+                builds.add(double(f->graphBuilds));
+            }
+        }
+        const std::optional<ResetWaits> real = operatorReset(c, stream);
+        if (waits.values.empty() || !real) {
+            std::printf("  %d kS/s: the carrier did not play\n", rateKs);
+            continue;
+        }
+        Spread ratio;
+        const double floorMs = waits.median() + bus.median();
+        for (size_t i = 0; i < real->operatorMs.values.size(); ++i)
+            ratio.add(real->operatorMs.values[i] / (floorMs + real->boxCpuMs.values[i]));
+        std::printf("  %5d kS/s: the operator waits %s ms (click to the next pass of the event loop, real time)\n",
+                    rateKs, real->operatorMs.text("%.0f").c_str());
+        std::printf(
+            "             its floor: the re-bring-up's own fixed waits %s ms + the bus traffic %s ms (%s USB "
+            "transfers at %llu us and the I2C bus time; virtual time)\n",
+            waits.text("%.0f").c_str(), bus.text("%.0f").c_str(), transfers.text("%.0f").c_str(),
+            (unsigned long long)TransferUs);
+        std::printf("             + the emulated box's own CPU %s ms; the GUI thread's CPU %s ms\n",
+                    real->boxCpuMs.text("%.0f").c_str(), real->cpuMs.text("%.0f").c_str());
+        std::printf(
+            "             beyond the re-bring-up: the reader's new start waits %s ms; graphs built %s "
+            "(virtual time)\n",
+            readerStart.text("%.0f").c_str(), builds.text("%.0f").c_str());
+        std::printf("             ratio to the floor %s (goal <= 1.10)\n", ratio.text("%.3f").c_str());
+    }
+    std::printf("\n");
+}
+
 // When the GUI thread reads its X input: a client of its own asks for the PRIMARY selection,
 // which the window owns, every 5 ms; the window answers when its GUI thread reads the request.
 class InputProbe {
@@ -609,6 +824,7 @@ int main(int argc, char** argv) {
     printFullPass();
     printTypedToStream();
     printHolds();
+    printResetNim();
     bench::OwnXServer x;
     if (x.display().empty()) {
         std::printf("no X server (Xvfb) for the keys\n");

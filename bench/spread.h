@@ -11,6 +11,14 @@ namespace bench {
 struct Spread {
     std::vector<double> values;
     void add(double v) { values.push_back(v); }
+    // The median (0 when there is no value).
+    double median() const {
+        if (values.empty())
+            return 0;
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
     // `format` is the printf form of one value ("%.1f"); "-" when there is none.
     std::string text(const char* format = "%.2f") const {
         if (values.empty())

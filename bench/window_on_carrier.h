@@ -7,11 +7,16 @@
 #include "emulator/box_description.h"
 #include "stream/ts_udp.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
+#include <QThread>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -64,6 +69,16 @@ inline bool startWindow(TfrmMain& window, const QString& dir, const Carrier& c, 
     window.settingsGlue->applyUdpSwitch();
     window.show();
     return true;
+}
+
+// Runs the event loop until `done` holds, at most `timeoutMs`.
+inline void pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
 }
 
 }  // namespace benchwindow

@@ -24,12 +24,12 @@ void dropGraph(CodecChangeWindow& window) {
     window.setGraphLed(false);
 }
 
-// Build the graph for the current pair; on success map the PIDs and feed it again.
-void buildGraph(CodecChangeWindow& window, int videoPid, int audioPid) {
+// Build the graph of `fileName`'s codec pair; on success map the PIDs and feed it again.
+void buildGraph(CodecChangeWindow& window, const QString& fileName, int videoPid, int audioPid) {
     PlaybackChoice& p = window.playback();
     QString error;
-    const bool built = CreateDirectShowGraph(window.videoPanel(), p.UseGrfFile != 0, p.SaveGrfFile != 0,
-                                             graphFileName(p.VideoCodec, p.AudioCodec), true, error);
+    const bool built =
+        CreateDirectShowGraph(window.videoPanel(), p.UseGrfFile != 0, p.SaveGrfFile != 0, fileName, true, error);
     if (built) {
         // The graph is whole once built: no wait before its PIDs are mapped and it runs.
         window.setGraphLed(true);
@@ -41,7 +41,38 @@ void buildGraph(CodecChangeWindow& window, int videoPid, int audioPid) {
     }
 }
 
+using HeldBuild = PlaybackChoice::HeldBuild;
+
+void buildHeldGraph(CodecChangeWindow& window, const HeldBuild& b) {
+    const PlaybackChoice& p = window.playback();
+    if (b.appliedPids)
+        buildGraph(window, b.fileName, p.AppliedVideoPid, p.AppliedAudioPid);
+    else
+        buildGraph(window, b.fileName, p.VideoPid, p.AudioPid);
+}
+
+// Builds the graph of the current pair now, or when the holds end.
+void buildGraphOrHold(CodecChangeWindow& window, bool appliedPids) {
+    PlaybackChoice& p = window.playback();
+    const HeldBuild b{graphFileName(p.VideoCodec, p.AudioCodec), appliedPids};
+    if (p.GraphBuildHolds > 0)
+        p.GraphBuildDue = b;
+    else
+        buildHeldGraph(window, b);
+}
+
 }  // namespace
+
+GraphBuildsHeld::GraphBuildsHeld(CodecChangeWindow& window) : window_(window) { ++window_.playback().GraphBuildHolds; }
+
+GraphBuildsHeld::~GraphBuildsHeld() {
+    PlaybackChoice& p = window_.playback();
+    if (--p.GraphBuildHolds > 0 || !p.GraphBuildDue)
+        return;
+    const HeldBuild b = *p.GraphBuildDue;
+    p.GraphBuildDue.reset();
+    buildHeldGraph(window_, b);
+}
 
 QString videoCodecOfItem(int item) { return item >= 0 && item < 3 ? videoItems[item] : QString(); }
 QString audioCodecOfItem(int item) { return item >= 0 && item < 3 ? audioItems[item] : QString(); }
@@ -79,7 +110,7 @@ void ChangeVideoCodec(CodecChangeWindow& window) {
         window.setAudioCodecItem(item);
     p.VideoCodecChanging = 0;
     window.setCodecText(QStringLiteral("V") + p.VideoCodec + QStringLiteral(" + ") + p.AudioCodec);
-    buildGraph(window, p.VideoPid, p.AudioPid);
+    buildGraphOrHold(window, false);
     window.setFormatItem(3);
 }
 
@@ -109,7 +140,7 @@ void ChangeAudioCodec(CodecChangeWindow& window) {
         p.AudioCodec = codec;
     window.setCodecText(p.VideoCodec + QStringLiteral(" + ") + p.AudioCodec);
     // The PIDs last mapped, so the current program stays on screen.
-    buildGraph(window, p.AppliedVideoPid, p.AppliedAudioPid);
+    buildGraphOrHold(window, true);
     if (videoFilled)
         p.VideoCodec.clear();
     window.setFormatItem(3);

@@ -55,6 +55,21 @@ QString audioCodecOfItem(int item);  // "MPA", "AAC", "AC3"; empty for any other
 int itemOfVideoCodec(const QString& codec);  // -1 when none
 int itemOfAudioCodec(const QString& codec);
 
+// While one lives, a codec change frees the graph as ever but builds the graph of the new pair
+// only when the last one ends, for the PIDs of that moment: a handler that retunes over and
+// over while nothing feeds a graph (Reset NIM, its reader stopped) builds the one it ends with,
+// once.
+class GraphBuildsHeld {
+public:
+    explicit GraphBuildsHeld(CodecChangeWindow& window);
+    ~GraphBuildsHeld();
+    GraphBuildsHeld(const GraphBuildsHeld&) = delete;
+    GraphBuildsHeld& operator=(const GraphBuildsHeld&) = delete;
+
+private:
+    CodecChangeWindow& window_;
+};
+
 // OnClick of `ChoixCodecVideo`; also run by the program choice, the frequency entry and the
 // start-up.
 void ChangeVideoCodec(CodecChangeWindow& window);

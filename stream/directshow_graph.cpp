@@ -34,7 +34,7 @@ constexpr GstClockTime LatencyWideningStepNs = 50 * GST_MSECOND;
 // Pictures shown ahead of the sound slow down to it by this part of their spacing.
 constexpr GstClockTime PictureCatchUp = 8;
 
-void setTsOffset(GstElement* sink, uint64_t offsetNs) {
+void setTsOffset(GstElement* sink, int64_t offsetNs) {
     if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "ts-offset"))
         g_object_set(sink, "ts-offset", gint64(offsetNs), nullptr);
 }
@@ -155,7 +155,7 @@ bool TDirectShowGraph::sendData(const uint8_t* buffer, uint32_t byteCount, const
                 // The sound at the lead its own margin allows, from the start, so that none of
                 // it comes late; the pictures slow down to it (PictureCatchUp).
                 const uint64_t soundBehind = uint64_t(int64_t(timing.leadNs) - timing.soundLeadNs);
-                setTsOffset(audioRenderer_, soundBehind);
+                setTsOffset(audioRenderer_, int64_t(soundBehind));
                 soundOffsetNs_.store(soundBehind);
                 pictureOffsetGoalNs_.store(soundBehind);
             }
@@ -350,7 +350,7 @@ PlaybackStats TDirectShowGraph::stats() {
     s.replayLeadNs = replayLeadNs_.load();
     s.lateBuffers = lateBuffers_.load();
     s.pictureBehindNs = pictureOffsetNs_.load();
-    s.soundBehindNs = soundOffsetNs_.load();
+    s.soundBehindNs = int64_t(soundOffsetNs_.load());
     s.aheadLatencyNs = aheadLatencyNs_.load();
     s.aheadCeilingNs = aheadCeilingNs_.load();
     const QSize size = nativeSize();
@@ -425,7 +425,7 @@ GstPadProbeReturn TDirectShowGraph::onAudioBuffer(GstPad* pad, GstPadProbeInfo* 
     else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info); list && gst_buffer_list_length(list) > 0)
         buffer = gst_buffer_list_get(list, 0);
     if (buffer)
-        self->noteLateness(pad, buffer, self->soundOffsetNs_.load());
+        self->noteLateness(pad, buffer, int64_t(self->soundOffsetNs_.load()), 0);
     return GST_PAD_PROBE_OK;
 }
 
@@ -448,7 +448,7 @@ void TDirectShowGraph::show(const std::shared_ptr<const VideoFrame>& picture) {
         panelLink->present(picture);
 }
 
-void TDirectShowGraph::noteLateness(GstPad* pad, const GstBuffer* buffer, uint64_t offsetNs) {
+void TDirectShowGraph::noteLateness(GstPad* pad, const GstBuffer* buffer, int64_t offsetNs, uint64_t slackNs) {
     const GstClockTime latency = aheadLatencyNs_.load();
     if (latency == 0 || !GST_BUFFER_PTS_IS_VALID(buffer))
         return;
@@ -462,11 +462,14 @@ void TDirectShowGraph::noteLateness(GstPad* pad, const GstBuffer* buffer, uint64
     if (!GST_CLOCK_TIME_IS_VALID(running))
         return;
     // When the renderer is to play it, as it syncs: base time, running time, latency and its offset.
-    const GstClockTime due = gst_element_get_base_time(pipeline_) + running + latency + offsetNs;
+    GstClockTime due = gst_element_get_base_time(pipeline_) + running + latency + GstClockTime(offsetNs);
     const GstClockTime now = gst_clock_get_time(clock_);
     if (now <= due + LateToleranceNs)
         return;
     lateBuffers_.fetch_add(1);
+    if (now <= due + slackNs + LateToleranceNs)
+        return;
+    due += slackNs;
     uint64_t latest = lateNs_.load();
     while (now - due > latest && !lateNs_.compare_exchange_weak(latest, now - due)) {
     }
@@ -475,12 +478,13 @@ void TDirectShowGraph::noteLateness(GstPad* pad, const GstBuffer* buffer, uint64
 void TDirectShowGraph::catchUpWithSound(GstPad* pad, const GstBuffer* picture) {
     const GstClockTime pts = GST_BUFFER_PTS(picture);
     const GstClockTime last = lastPicturePts_.exchange(pts);
-    const uint64_t offset = pictureOffsetNs_.load();
-    const uint64_t goal = pictureOffsetGoalNs_.load();
+    const int64_t goal = int64_t(pictureOffsetGoalNs_.load());
+    std::lock_guard lock(pictureOffsetMutex_);
+    const int64_t offset = pictureOffsetNs_.load();
     if (offset >= goal || !GST_CLOCK_TIME_IS_VALID(pts) || !GST_CLOCK_TIME_IS_VALID(last) || pts <= last)
         return;
-    const uint64_t step = std::min<uint64_t>((pts - last) / PictureCatchUp, 20 * GST_MSECOND);
-    const uint64_t slower = std::min(goal, offset + step);
+    const int64_t step = int64_t(std::min<uint64_t>((pts - last) / PictureCatchUp, 20 * GST_MSECOND));
+    const int64_t slower = std::min(goal, offset + step);
     setTsOffset(GST_PAD_PARENT(pad), slower);
     pictureOffsetNs_.store(slower);
 }
@@ -500,6 +504,14 @@ void TDirectShowGraph::widenLatency() {
     const uint64_t widened = std::min(latency + late + LatencyWideningStepNs, aheadCeilingNs_.load());
     if (widened <= latency)
         return;
+    // The pictures keep their times: they slow down to the wider latency as to the sound. Taken
+    // off before the latency widens, so that no picture waits for both.
+    {
+        std::lock_guard offsetLock(pictureOffsetMutex_);
+        const int64_t offset = pictureOffsetNs_.load() - int64_t(widened - latency);
+        setTsOffset(videoRenderer_, offset);
+        pictureOffsetNs_.store(offset);
+    }
     gst_pipeline_set_latency(GST_PIPELINE(pipeline_), widened);
     aheadLatencyNs_.store(widened);
 }
@@ -511,7 +523,11 @@ GstPadProbeReturn TDirectShowGraph::onPictureDecoded(GstPad* pad, GstPadProbeInf
     if (!buffer)
         return GST_PAD_PROBE_OK;
     self->catchUpWithSound(pad, buffer);
-    self->noteLateness(pad, buffer, self->pictureOffsetNs_.load());
+    // Pictures still ahead of the sound are late for it only by what they lack beyond it: until
+    // then they slow down to it, and the latency need not widen for them.
+    const int64_t offset = self->pictureOffsetNs_.load();
+    const int64_t goal = int64_t(self->pictureOffsetGoalNs_.load());
+    self->noteLateness(pad, buffer, offset, uint64_t(std::max<int64_t>(goal - offset, 0)));
     if (!self->firstPictureDue_.load(std::memory_order_relaxed))
         return GST_PAD_PROBE_OK;
     GstCaps* caps = gst_pad_get_current_caps(pad);

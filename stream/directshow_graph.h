@@ -124,10 +124,17 @@ private:
     // most it may take; the latest a picture or the sound came since the last watch. A late
     // one widens the latency, so that the ones after it are in time again.
     std::atomic<uint64_t> aheadLatencyNs_{0}, aheadCeilingNs_{0}, lateNs_{0}, lateBuffers_{0};
-    void noteLateness(GstPad* pad, const GstBuffer* buffer, uint64_t offsetNs);
+    // A buffer of the renderer run at `offsetNs` counts late after its time; the latency
+    // widens for what it lacked beyond `slackNs`.
+    void noteLateness(GstPad* pad, const GstBuffer* buffer, int64_t offsetNs, uint64_t slackNs);
     // The sound runs behind the pictures by what its own margin lacks (its renderer's offset);
-    // the pictures' renderer slows down to it from the start (streaming thread).
-    std::atomic<uint64_t> soundOffsetNs_{0}, pictureOffsetGoalNs_{0}, pictureOffsetNs_{0};
+    // the pictures' renderer slows down to it from the start (streaming thread). A widening of
+    // the latency takes as much off the pictures' offset (GUI thread): they are not held back
+    // by it, but slow down to it as to the sound. The offset and its renderer's property
+    // change under pictureOffsetMutex_.
+    std::atomic<uint64_t> soundOffsetNs_{0}, pictureOffsetGoalNs_{0};
+    std::atomic<int64_t> pictureOffsetNs_{0};
+    std::mutex pictureOffsetMutex_;
     std::atomic<GstClockTime> lastPicturePts_{GST_CLOCK_TIME_NONE};
     void catchUpWithSound(GstPad* pad, const GstBuffer* picture);
     void widenLatency();  // GUI thread, from the watch

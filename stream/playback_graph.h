@@ -89,8 +89,10 @@ struct PlaybackStats {
     uint64_t ranAtNs = 0, replayedAtNs = 0, replayLeadNs = 0;
     // While the graph runs ahead: pictures and sound buffers that reached their renderer after
     // their time, the latency it runs at now (0: at the stream's own delay) and the most it may
-    // widen to, and how far the pictures and the sound are held behind the lead.
-    uint64_t lateBuffers = 0, aheadLatencyNs = 0, aheadCeilingNs = 0, pictureBehindNs = 0, soundBehindNs = 0;
+    // widen to, and how far the pictures and the sound are held behind the lead (the pictures
+    // below nothing when a widening came while they were still slowing down to the sound).
+    uint64_t lateBuffers = 0, aheadLatencyNs = 0, aheadCeilingNs = 0;
+    int64_t pictureBehindNs = 0, soundBehindNs = 0;
 };
 PlaybackStats playbackStats();
 // Graphs built successfully since the program started.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace stream {
 
@@ -27,6 +28,15 @@ struct PlaybackChoice {
     uint8_t SaveGrfFile = 0;
     // [Directshow_Graph] AddToROT: the graph is registered for outside inspection.
     uint8_t RegisterGraphInRot = 0;
+    // Graph builds held back (stream::GraphBuildsHeld): the holds that live, and the build due
+    // when the last ends: the graph file name of its codec pair, and whether it maps the PIDs
+    // last mapped (else those chosen), as they are then.
+    struct HeldBuild {
+        QString fileName;
+        bool appliedPids = false;
+    };
+    int GraphBuildHolds = 0;
+    std::optional<HeldBuild> GraphBuildDue;
 
     void reset() { *this = PlaybackChoice{}; }
 };

@@ -155,7 +155,9 @@ void SyncAnalysisTimer(StreamState& state);
 // The reader of the program (null when none).
 TGetTSThread* TsReader();
 // Replaces any reader by a new one on the link's channel B, paused at its gate; false when
-// a wait failed (the routine then ends there).
+// a wait failed (the routine then ends there). The new reader comes 500 ms after the end of
+// the one before: after one it replaces, that whole wait; after one stopped earlier, what is
+// left of it (nothing after a Reset NIM's re-bring-up); before the first one, the whole wait.
 bool StartGetTSThread(hw::FtdiLink& link, StreamState& state);
 // Stops and frees the reader (terminate, wait, resume when suspended, wait `settleUs`, wait
 // for its end); false when a wait failed.

@@ -1,14 +1,17 @@
 // Every road of the window reaches what it calls: the hooks of the window's parts are all filled
-// when it is made (the window refuses to be made otherwise, naming the hook); "Reset NIM" gives back the displays, the LNB supply and the lock; the settings
-// load reaches the chip, the recording name and the window's place; the crossed TS outputs, the
-// PLL-correction boxes, a memory of a wide-scan lock, the timing text and the entries that retune
-// once, each driven through the window's controls on the emulated box.
+// when it is made (the window refuses to be made otherwise, naming the hook); "Reset NIM" gives
+// back the displays, the LNB supply and the lock, builds the playback graph once and waits for the
+// reader only at its stop; the settings load reaches the chip, the recording name and the window's
+// place; the crossed TS outputs, the PLL-correction boxes, a memory of a wide-scan lock, the timing
+// text and the entries that retune once, each driven through the window's controls on the
+// emulated box.
 
 #include "app/panels/main_panels.h"
 #include "app/panels/movable_panels.h"
 #include "app/quality_glue.h"
 #include "app/reports_glue.h"
 #include "controls/flat_check_box.h"
+#include "controls/led.h"
 #include "controls/rocker_switch.h"
 #include "emulator/box_state.h"
 #include "emulator/signal_fixture.h"
@@ -16,6 +19,8 @@
 #include "hardware/stv0903_registers.h"
 #include "hardware/transfer_trace.h"
 #include "reports/remote_message.h"
+#include "stream/graph_files.h"
+#include "stream/playback_graph.h"
 #include "stream/ts_recording.h"
 #include "support/i2c_trace.h"
 #include "support/window_road.h"
@@ -65,6 +70,51 @@ TEST_F(WindowWiring, ResetNimGivesBackTheDisplaysTheLnbSupplyAndTheLock) {
     EXPECT_EQ(window->control<app::ImageButton>("ExpertOnOff")->tag(), 1);
     ASSERT_GT(passUntil([&] { return locked(); }), 0) << text("DemodStateTxt").toStdString();
     EXPECT_GT(constellationPoints(), 20);
+}
+
+namespace {
+
+// The waits of the test's own thread (the GUI thread) on the window's clock, of `atLeastUs` or more.
+class WaitLog : public platform::Clock {
+public:
+    WaitLog(platform::Clock& inner, uint64_t atLeastUs) : inner_(inner), atLeastUs_(atLeastUs) {}
+    uint64_t nowMicroseconds() override { return inner_.nowMicroseconds(); }
+    void sleepMicroseconds(uint64_t us) override {
+        if (us >= atLeastUs_ && std::this_thread::get_id() == owner_)
+            waits.push_back(us);
+        inner_.sleepMicroseconds(us);
+    }
+    std::vector<uint64_t> waits;
+
+private:
+    platform::Clock& inner_;
+    const uint64_t atLeastUs_;
+    const std::thread::id owner_ = std::this_thread::get_id();
+};
+
+}  // namespace
+
+// Reset NIM retunes ten times over with the reader stopped: the playback graph is built once,
+// for the carrier it ends on, and the reader, stopped with its wait of half a second at the
+// start, comes back at the end without another.
+TEST_F(WindowWiring, ResetNimBuildsTheGraphOnceAndWaitsForTheReaderOnlyAtItsStop) {
+    const std::string ts = streamFile("window_wiring.ts", 700);
+    openLikeTheProgram("board5.box", presetCarrier(ts), "");
+    ASSERT_GT(passUntil([&] { return locked(); }), 0);
+    ASSERT_TRUE(stream::PlaybackGraphExists());
+    const uint64_t builds = stream::playbackGraphBuilds();
+    WaitLog log(clock, 500'000);
+    {
+        const platform::ScopedClock logged(log);
+        window->PanelQuit->ResetNIM()->Click();
+    }
+    EXPECT_EQ(stream::playbackGraphBuilds() - builds, 1u);
+    EXPECT_TRUE(window->control<ctl::TzLed>("LedGraphe")->Enabled());
+    EXPECT_EQ(stream::playbackStats().fileName,
+              stream::graphFileName(window->playback.VideoCodec, window->playback.AudioCodec));
+    EXPECT_EQ(log.waits, std::vector<uint64_t>{500'000});
+    EXPECT_NE(stream::TsReader(), nullptr);
+    EXPECT_GT(passUntil([&] { return locked(); }), 0);
 }
 
 namespace {

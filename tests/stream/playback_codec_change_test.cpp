@@ -8,6 +8,8 @@
 
 #include "controls/wave_volume.h"
 
+#include <functional>
+
 using playtest::PlaybackTest;
 using playtest::pumpFor;
 using playtest::pumpUntil;
@@ -133,6 +135,54 @@ TEST_F(CodecChangeTest, AudioChangeFillsAnEmptyVideoCodecForTheBuildOnly) {
     EXPECT_EQ(stream::playbackStats().fileName, "decod H265AAC.grf");
     EXPECT_EQ(window->codecText, "H265 + AAC");
     EXPECT_TRUE(window->choice.VideoCodec.isEmpty());
+}
+
+// While builds are held, a codec change frees the graph at once and builds nothing; the graph of
+// the pair it asked for is built once, when the outermost hold ends, for the PIDs of that moment
+// (those chosen after a video change, those last mapped after an audio change). A hold in which
+// nothing asked for one builds nothing.
+TEST_F(CodecChangeTest, HeldBuildsAreMadeOnceWhenTheLastHoldEnds) {
+    {
+        const uint64_t builds = stream::playbackGraphBuilds();
+        const stream::GraphBuildsHeld idle(*window);
+        EXPECT_EQ(stream::playbackGraphBuilds(), builds);
+    }
+    struct Case {
+        std::function<void()> change;
+        uint16_t stream::PlaybackChoice::*pid;  // changed while the build is held
+        const char* fileName;
+        int videoPid;
+    };
+    const Case cases[] = {
+        {[&] { window->setVideoCodecItem(1); }, &stream::PlaybackChoice::VideoPid, "decod H264MPA.grf", 0x400},
+        {[&] {
+             window->choice.VideoCodec.clear();
+             window->videoItem = 2;
+             window->setAudioCodecItem(1);
+         },
+         &stream::PlaybackChoice::AppliedVideoPid, "decod H265AAC.grf", 0x400},
+    };
+    for (const Case& c : cases) {
+        const uint64_t builds = stream::playbackGraphBuilds();
+        {
+            const stream::GraphBuildsHeld outer(*window);
+            {
+                const stream::GraphBuildsHeld inner(*window);
+                c.change();
+                EXPECT_FALSE(window->led);
+                EXPECT_FALSE(stream::PlaybackGraphExists());
+                EXPECT_EQ(streamState.GraphFeedOn.load(), 0);
+            }
+            EXPECT_EQ(stream::playbackGraphBuilds(), builds) << c.fileName;
+            window->choice.*c.pid = 0x400;
+        }
+        EXPECT_EQ(stream::playbackGraphBuilds(), builds + 1) << c.fileName;
+        EXPECT_TRUE(window->led);
+        EXPECT_EQ(streamState.GraphFeedOn.load(), 1);
+        ASSERT_TRUE(stream::FinishGraphChanges(10000));
+        EXPECT_EQ(stream::playbackStats().fileName, c.fileName);
+        EXPECT_EQ(stream::playbackStats().videoPid, c.videoPid);
+    }
 }
 
 // With the graph LED off, either group only resets the codec pair to its defaults.

@@ -609,7 +609,7 @@ private:
 TEST_F(PlaybackAheadTest, TheSoundKeepsItsOwnMarginAndThePicturesSlowDownToIt) {
     ASSERT_NO_FATAL_FAILURE(startHeldFeed(std::chrono::milliseconds(0)));
     ASSERT_GT(started.replayLeadNs, 0u) << "the graph did not start ahead";
-    ASSERT_GT(started.soundBehindNs, 0u) << "the sound had the pictures' margin: nothing to slow down to";
+    ASSERT_GT(started.soundBehindNs, 0) << "the sound had the pictures' margin: nothing to slow down to";
     ASSERT_LT(started.pictureBehindNs, started.soundBehindNs);
     // At most a fifth of the sound's offset per picture (a picture's spacing over 8, at most
     // 20 ms): they reach it over several pictures, within a few seconds of the stream.
@@ -646,6 +646,35 @@ TEST_F(PlaybackAheadTest, ItGivesTimeBackWhenItsFeedFallsBehind) {
     EXPECT_LE(after.aheadLatencyNs, started.replayLeadNs + 100'000'000u + stream::ReplayLeadMarginNs)
         << "widened beyond the stream's own delay and the margin";
     EXPECT_GT(after.videoFrames, started.videoFrames + 25);
+}
+
+// A widening does not hold the pictures back (a still picture for as long as it widens by): when
+// each picture is due, the latency and the pictures' offset together, grows by no more than the
+// slowing down to the sound does, at most 20 ms a picture.
+TEST_F(PlaybackAheadTest, AWideningDoesNotHoldThePicturesBack) {
+    ASSERT_NO_FATAL_FAILURE(startHeldFeed(std::chrono::milliseconds(250)));
+    ASSERT_GE(started.replayLeadNs, 300'000'000u) << "the graph did not run ahead far enough to fall behind";
+    const auto pictureDue = [](const stream::PlaybackStats& s) {
+        return int64_t(s.aheadLatencyNs) + s.pictureBehindNs;
+    };
+    stream::PlaybackStats last = stream::playbackStats();
+    int64_t widestJumpNs = 0;
+    uint64_t framesAfterWidening = 0;
+    pumpUntil(
+        [&] {
+            const stream::PlaybackStats s = stream::playbackStats();
+            const int64_t allowed = int64_t(s.videoFrames - last.videoFrames + 1) * 20'000'000;
+            widestJumpNs = std::max(widestJumpNs, pictureDue(s) - pictureDue(last) - allowed);
+            if (s.aheadLatencyNs > last.aheadLatencyNs)
+                framesAfterWidening = s.videoFrames;
+            last = s;
+            return framesAfterWidening > 0 && s.videoFrames >= framesAfterWidening + 25;
+        },
+        30'000);
+    ASSERT_GT(framesAfterWidening, 0u) << "the latency did not widen: the feed did not fall behind its lead";
+    EXPECT_LE(widestJumpNs, 0) << "the pictures were held back by " << (widestJumpNs / 1e6)
+                               << " ms more than the slowing down allows";
+    EXPECT_GT(last.videoFrames, framesAfterWidening + 20) << "the pictures stopped after the widening";
 }
 
 // MPEG-1 video has no pin of its own: built by hand it fails at once; a template for it plays.

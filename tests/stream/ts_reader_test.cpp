@@ -357,6 +357,33 @@ TEST_F(ReaderTest, AStopWaitsOnlyUntilTheReaderHasEnded) {
     EXPECT_EQ(TsReader(), nullptr);
 }
 
+// A new reader comes 500 ms after the end of the one before: after one freed earlier only
+// what is left of that time is waited (nothing seconds later, as at the end of a Reset NIM);
+// after one the start replaces itself, the whole of it.
+TEST_F(ReaderTest, AStartWaitsWhatIsLeftOfHalfASecondSinceTheReaderBeforeEnded) {
+    rig::ReaderRig r(file, 250'000, &clock);
+    struct Case {
+        uint64_t sinceEndUs;
+        uint64_t waitUs;
+    };
+    for (const Case c :
+         {Case{0, 500'000}, Case{100'000, 400'000}, Case{499'000, 1'000}, Case{500'000, 0}, Case{3'000'000, 0}}) {
+        ASSERT_TRUE(StartGetTSThread(r.link(), r.state));
+        ASSERT_TRUE(StopGetTSThread());
+        clock.advance(c.sinceEndUs);
+        const uint64_t before = clock.nowMicroseconds();
+        ASSERT_TRUE(StartGetTSThread(r.link(), r.state));
+        EXPECT_EQ(clock.nowMicroseconds() - before, c.waitUs) << c.sinceEndUs << " us after the end";
+        ASSERT_TRUE(StopGetTSThread());
+    }
+    // Replacing a reader: its end, then the whole wait.
+    ASSERT_TRUE(StartGetTSThread(r.link(), r.state));
+    clock.advance(3'000'000);
+    const uint64_t before = clock.nowMicroseconds();
+    ASSERT_TRUE(StartGetTSThread(r.link(), r.state));
+    EXPECT_GE(clock.nowMicroseconds() - before, 2 * 500'000u);  // the end's own 500 ms and the start's
+}
+
 // The block's other packets are still recorded: five of the seven, as the packet before the
 // damaged one has no sync byte after it and may be cut.
 TEST_F(ReaderTest, MisalignedBlockIsNotCapturedButItsPacketsAreRecorded) {
