@@ -846,10 +846,14 @@ void SettingsGlue::AnalyseDVBTimer() {
     finishAnalysis();
 }
 
-void SettingsGlue::showList(const std::vector<stream::ListedProgram>& programs) {
+void SettingsGlue::printList(const std::vector<stream::ListedProgram>& programs) {
     const bool french = runtimeLanguage(settings_.LanguageSetting) == Language::French;
     for (const QString& line : stream::programListLines(programs, french))
         memo2(line);
+}
+
+void SettingsGlue::showList(const std::vector<stream::ListedProgram>& programs) {
+    printList(programs);
     std::array<bool, stream::ProgramSlotCount> filled{};
     for (const stream::SlotAssignment& a : stream::assignProgramSlots(programs)) {
         setProgramButton(a.slot, a.caption, a.program.VideoCodec);
@@ -931,9 +935,7 @@ void SettingsGlue::awaitNames() {
 void SettingsGlue::nameListedPrograms() {
     const std::vector<stream::ListedProgram> programs = stream::listPrograms(stream::Psi());
     w.Memo2->clear();
-    const bool french = runtimeLanguage(settings_.LanguageSetting) == Language::French;
-    for (const QString& line : stream::programListLines(programs, french))
-        memo2(line);
+    printList(programs);
     auto* nameShown = w.control<QLabel>("ProgramRcvTxt");
     auto* providerShown = w.control<QLabel>("ProviderTxt");
     for (const stream::SlotAssignment& a : stream::assignProgramSlots(programs)) {

@@ -157,6 +157,8 @@ private:
     // The slot (0..5) of the carrier's program that plays now, its PIDs in the edits and its
     // codecs chosen, while a program is named as received; -1 when none.
     int programPlaying() const;
+    // The list's lines in Memo2.
+    void printList(const std::vector<stream::ListedProgram>& programs);
     // The list printed and put on the buttons.
     void showList(const std::vector<stream::ListedProgram>& programs);
     // The list's automatic choice: program 1, unless the program playing is on the list.

@@ -54,6 +54,9 @@ struct StreamState {
     std::atomic<uint8_t> RecordArmed{0};
     // Forward each block as one UDP datagram.
     std::atomic<uint8_t> UdpForwardOn{0};
+    // When the last reader ended (platform clock, GUI thread): a new one starts 500 ms after it.
+    std::atomic<uint8_t> ReaderEnded{0};
+    std::atomic<uint64_t> ReaderEndedUs{0};
 
     // Every field back to its start value.
     void reset() {
@@ -76,6 +79,8 @@ struct StreamState {
         TsVeryShortCount.store(0);
         RecordArmed.store(0);
         UdpForwardOn.store(0);
+        ReaderEnded.store(0);
+        ReaderEndedUs.store(0);
     }
 };
 

@@ -84,9 +84,6 @@ void postSyncAnalysisTimer(StreamState& state) {
 uint64_t tickMs() { return platform::clock().nowMicroseconds() / 1000; }
 
 std::unique_ptr<TGetTSThread> FGetTSThread;
-// When the last reader was freed, on which clock (none yet: null).
-platform::Clock* lastEndClock = nullptr;
-uint64_t lastEndUs = 0;
 
 // Held by the reader from its look at the reception generation to the end of what it hands on,
 // and by the change of carrier while it counts: a change never falls between the two.
@@ -513,21 +510,21 @@ bool endReader(uint64_t afterResumeUs) {
     if (!hw::DelayMicroseconds(afterResumeUs))
         return false;
     FGetTSThread->WaitFor();
+    StreamState& state = FGetTSThread->state();
     FGetTSThread.reset();
-    lastEndClock = &platform::clock();
-    lastEndUs = lastEndClock->nowMicroseconds();
+    state.ReaderEndedUs.store(platform::clock().nowMicroseconds());
+    state.ReaderEnded.store(1);
     return true;
 }
 
 // The start's wait parts a new reader from the one before on channel B by StartStopWaitUs. A
 // reader freed before the start (Reset NIM's, seconds earlier) has had that time, or part of
 // it, since: only the rest is waited. Without one, the whole wait.
-uint64_t startWaitUs() {
-    platform::Clock& clock = platform::clock();
-    if (lastEndClock != &clock)
+uint64_t startWaitUs(const StreamState& state) {
+    if (!state.ReaderEnded.load())
         return StartStopWaitUs;
-    const uint64_t now = clock.nowMicroseconds();
-    const uint64_t since = now >= lastEndUs ? now - lastEndUs : 0;
+    const uint64_t now = platform::clock().nowMicroseconds(), endedUs = state.ReaderEndedUs.load();
+    const uint64_t since = now >= endedUs ? now - endedUs : 0;
     return since >= StartStopWaitUs ? 0 : StartStopWaitUs - since;
 }
 
@@ -535,7 +532,7 @@ uint64_t startWaitUs() {
 
 bool StartGetTSThread(hw::FtdiLink& link, StreamState& state) {
     // A reader it replaces itself is followed by the whole wait.
-    const uint64_t waitUs = FGetTSThread ? StartStopWaitUs : startWaitUs();
+    const uint64_t waitUs = FGetTSThread ? StartStopWaitUs : startWaitUs(state);
     if (!endReader(StartStopWaitUs))
         return false;
     if (!hw::DelayMicroseconds(waitUs))

@@ -86,6 +86,7 @@ public:
     bool Ended() const;
     // Waits for the end of the thread (which never waits for the GUI thread).
     void WaitFor();
+    StreamState& state() const { return state_; }
 
 protected:
     void run() override;
